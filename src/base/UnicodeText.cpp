@@ -1,0 +1,125 @@
+#include "base/UnicodeText.h"
+
+#include <QList>
+
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace korvanel::text {
+namespace {
+
+icu::UnicodeString alias(const QString& text)
+{
+    // Read-only alias of the QString's UTF-16 buffer; offsets match QString indices.
+    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+}
+
+// One character break iterator per thread, created on first use.
+icu::BreakIterator* graphemeIterator()
+{
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            it.reset();
+        return it;
+    }();
+    return iterator.get();
+}
+
+const icu::Normalizer2* nfcNormalizer()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    return U_SUCCESS(status) ? normalizer : nullptr;
+}
+
+} // namespace
+
+qsizetype graphemeCount(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    icu::BreakIterator* it = graphemeIterator();
+    if (!it)
+        return text.size();
+    const icu::UnicodeString source = alias(text);
+    it->setText(source);
+    qsizetype count = 0;
+    for (int32_t pos = it->next(); pos != icu::BreakIterator::DONE; pos = it->next())
+        ++count;
+    return count;
+}
+
+QString graphemePrefix(const QString& text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    icu::BreakIterator* it = graphemeIterator();
+    if (!it)
+        return text.left(count);
+    const icu::UnicodeString source = alias(text);
+    it->setText(source);
+    int32_t end = 0;
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        const int32_t next = it->next();
+        if (next == icu::BreakIterator::DONE)
+            return text;
+        end = next;
+    }
+    return text.left(end);
+}
+
+QString nfc(const QString& text)
+{
+    const icu::Normalizer2* normalizer = nfcNormalizer();
+    if (!normalizer || text.isEmpty())
+        return text;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString source = alias(text);
+    if (normalizer->isNormalized(source, status) && U_SUCCESS(status))
+        return text;
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString result = normalizer->normalize(source, status);
+    if (U_FAILURE(status))
+        return text;
+    return QString(reinterpret_cast<const QChar*>(result.getBuffer()), result.length());
+}
+
+bool canonicallyEqual(const QString& a, const QString& b)
+{
+    return a == b || nfc(a) == nfc(b);
+}
+
+bool isWhitespaceOrNewline(char32_t c)
+{
+    if (c == U'\t' || (c >= 0x0A && c <= 0x0D) || c == 0x85)
+        return true;
+    const int8_t category = u_charType(UChar32(c));
+    return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
+}
+
+QString trimmed(const QString& text)
+{
+    const QList<uint> codePoints = text.toUcs4();
+    qsizetype begin = 0;
+    qsizetype end = codePoints.size();
+    while (begin < end && isWhitespaceOrNewline(codePoints[begin]))
+        ++begin;
+    while (end > begin && isWhitespaceOrNewline(codePoints[end - 1]))
+        --end;
+    if (begin == 0 && end == codePoints.size())
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()) + begin, end - begin);
+}
+
+bool codePointLess(const QString& a, const QString& b)
+{
+    return alias(a).compareCodePointOrder(alias(b)) < 0;
+}
+
+} // namespace korvanel::text

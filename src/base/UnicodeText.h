@@ -1,0 +1,33 @@
+#pragma once
+// Text rules shared across the application: user-perceived characters
+// (extended grapheme clusters, counted by ICU), canonical equivalence (NFC),
+// the platform's white-space trimming and code-point ordering.
+
+#include <QString>
+
+namespace korvanel::text {
+
+// Number of extended grapheme clusters ("user-perceived characters").
+qsizetype graphemeCount(const QString& text);
+
+// The first `count` grapheme clusters of `text` (all of it when shorter).
+QString graphemePrefix(const QString& text, qsizetype count);
+
+// Canonical composition (NFC).
+QString nfc(const QString& text);
+
+// Whether two texts are canonically equivalent ("é" precomposed equals e + U+0301).
+bool canonicallyEqual(const QString& a, const QString& b);
+
+// Whether `c` is white space or a line break: tab, U+000A–U+000D, U+0085 and the
+// categories Zs, Zl and Zp.
+bool isWhitespaceOrNewline(char32_t c);
+
+// `text` without leading and trailing white space and line breaks.
+QString trimmed(const QString& text);
+
+// Orders by Unicode code point (QString's operator< orders by UTF-16 unit,
+// which puts U+FFxx after supplementary characters).
+bool codePointLess(const QString& a, const QString& b);
+
+} // namespace korvanel::text
