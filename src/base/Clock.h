@@ -24,6 +24,11 @@ public:
     virtual MonotonicTime monotonicNow() const = 0;
     // Suspends the calling coroutine for `duration` of monotonic time.
     // Throws CancelledError as soon as `token` is cancelled.
+    // The real clock wakes once, on a precise single-shot timer, never before
+    // the duration has passed; a cancel resumes the sleeper inside
+    // CancelSource::cancel() and leaves no timer behind. A duration of zero
+    // or less returns at once (a cancelled token still throws). The token is
+    // copied, so a temporary one is fine.
     virtual QCoro::Task<void> sleep(Duration duration, const CancelToken& token) = 0;
 
     // The real clock of the process.
