@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a test inside a private D-Bus session with a fresh gnome-keyring that
 # serves the Secret Service, in a temporary HOME, so keychain tests use the
-# real store and never touch the user's own keyring.
+# real store and never touch the user's own keyring. The command's exit
+# status is passed on; the keyring daemon is stopped and the temporary HOME
+# removed afterwards.
 set -euo pipefail
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -11,9 +13,27 @@ export XDG_RUNTIME_DIR="$home/runtime"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY
-exec dbus-run-session -- bash -c '
+# Not exec: this shell stays to remove the temporary HOME when the session ends.
+status=0
+dbus-run-session -- bash -c '
     set -euo pipefail
-    eval "$(echo -n korvanel-test | gnome-keyring-daemon --unlock --components=secrets)"
-    export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
-    exec "$@"
-' with-keyring "$@"
+    # In the foreground, so its pid is known and it can be stopped when the
+    # command ends (a daemon left behind would outlive the session bus).
+    printf %s korvanel-test | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null &
+    keyring=$!
+    stop() { kill "$keyring" 2>/dev/null || true; wait "$keyring" 2>/dev/null || true; }
+    trap stop EXIT
+    # Wait until it serves the Secret Service, so the first client does not
+    # race it (or start a second daemon through bus activation).
+    for _ in $(seq 200); do
+        if dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus / \
+               org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true; then
+            break
+        fi
+        kill -0 "$keyring" 2>/dev/null || { echo "with-keyring: gnome-keyring-daemon did not start" >&2; exit 1; }
+        sleep 0.05
+    done
+    export GNOME_KEYRING_CONTROL="$XDG_RUNTIME_DIR/keyring"
+    "$@"
+' with-keyring "$@" || status=$?
+exit "$status"
