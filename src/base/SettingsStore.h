@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 namespace korvanel {
@@ -29,6 +30,9 @@ public:
     bool contains(const QString& key) const;
     // An invalid QVariant when the key holds nothing.
     QVariant value(const QString& key) const;
+    // Stores `value` and writes the file at once. An invalid QVariant removes
+    // the key; a value of a type the store cannot keep is refused (nothing
+    // changes, a warning goes to "local.korvanel.app.settings").
     void set(const QString& key, const QVariant& value);
     void remove(const QString& key);
     QStringList keys() const;
@@ -40,6 +44,9 @@ public:
     std::optional<bool> flag(const QString& key) const;
     std::optional<QString> text(const QString& key) const;
     std::optional<QVariantMap> map(const QString& key) const;
+    std::optional<QByteArray> bytes(const QString& key) const;
+    std::optional<QStringList> textList(const QString& key) const;
+    std::optional<QVariantList> list(const QString& key) const;
 
     QString filePath() const;
 
