@@ -52,6 +52,17 @@ QString CapturedText::normalized() const
     return text::trimmed(collapseWhitespace(value));
 }
 
+std::optional<MiningContext> CapturedText::clipboardContext() const
+{
+    if (source != Source::clipboard)
+        return std::nullopt;
+    MiningContext context;
+    context.kind = QStringLiteral("reading");
+    context.sourceTitle = sourceTitle.value_or(QStringLiteral("Буфер обмена"));
+    context.snippet = normalized();
+    return context;
+}
+
 bool operator==(const CapturedText& a, const CapturedText& b)
 {
     return a.source == b.source && text::canonicallyEqual(a.value, b.value)

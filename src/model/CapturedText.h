@@ -2,6 +2,7 @@
 // A piece of text taken in for a lookup (a selection, the clipboard, a screen
 // region read by text recognition, or typing), with where it came from.
 
+#include "model/MiningContext.h"
 #include "model/RawValueEnum.h"
 
 #include <QString>
@@ -22,6 +23,12 @@ struct CapturedText {
     // `value` with every run of white space (line breaks, U+00A0 and U+3000
     // included) made one space, then trimmed.
     QString normalized() const;
+
+    // For a clipboard text, the context sent with a word mined from it: kind
+    // "reading", `sourceTitle` or else "Буфер обмена" (not translated: it is
+    // stored with the card), snippet `normalized()`. Absent for every other
+    // source.
+    std::optional<MiningContext> clipboardContext() const;
 
     // Texts compare under canonical equivalence.
     friend bool operator==(const CapturedText& a, const CapturedText& b);

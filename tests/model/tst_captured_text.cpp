@@ -7,6 +7,7 @@ using namespace korvanel;
 using Source = CapturedText::Source;
 
 Q_DECLARE_METATYPE(korvanel::CapturedText)
+Q_DECLARE_METATYPE(std::optional<korvanel::MiningContext>)
 
 class CapturedTextTest : public QObject {
     Q_OBJECT
@@ -45,6 +46,40 @@ private Q_SLOTS:
             QCOMPARE(fromRawValue<Source>(rawValue(source)), source);
         QCOMPARE(fromRawValue<Source>(u"clipboard"), std::nullopt);
         QCOMPARE(fromRawValue<Source>(u"Буфер обмена "), std::nullopt);
+    }
+
+    void givesContextOnlyForClipboardText_data()
+    {
+        QTest::addColumn<CapturedText>("captured");
+        QTest::addColumn<std::optional<MiningContext>>("expected");
+        auto context = [](const QString& title, const QString& snippet) {
+            return std::optional(MiningContext{QStringLiteral("reading"), std::nullopt, title, snippet, std::nullopt, std::nullopt});
+        };
+        const QString clipboardTitle = QStringLiteral("Буфер обмена");
+        QTest::newRow("title absent")
+            << CapturedText{QStringLiteral(" 猫が\n好き "), Source::clipboard, std::nullopt} << context(clipboardTitle, QStringLiteral("猫が 好き"));
+        QTest::newRow("title kept")
+            << CapturedText{QStringLiteral("猫"), Source::clipboard, QStringLiteral("Заметки")} << context(QStringLiteral("Заметки"), QStringLiteral("猫"));
+        QTest::newRow("empty title kept")
+            << CapturedText{QStringLiteral("猫"), Source::clipboard, QString()} << context(QString(), QStringLiteral("猫"));
+        QTest::newRow("empty value") << CapturedText{QString(), Source::clipboard, std::nullopt} << context(clipboardTitle, QString());
+        QTest::newRow("selection") << CapturedText{QStringLiteral("猫"), Source::accessibility, QStringLiteral("Safari")}
+                                   << std::optional<MiningContext>();
+        QTest::newRow("screen OCR") << CapturedText{QStringLiteral("猫"), Source::screenOCR, std::nullopt} << std::optional<MiningContext>();
+        QTest::newRow("manual") << CapturedText{QStringLiteral("猫"), Source::manual, std::nullopt} << std::optional<MiningContext>();
+    }
+
+    void givesContextOnlyForClipboardText()
+    {
+        QFETCH(CapturedText, captured);
+        QFETCH(std::optional<MiningContext>, expected);
+        const std::optional<MiningContext> context = captured.clipboardContext();
+        QVERIFY(context == expected);
+        if (!context)
+            return;
+        // Sent as the context of the mined word: no absent member is written.
+        QCOMPARE(json::decode<JSONValue>(json::encode(*context)).object()->keys(),
+                 (QStringList{QStringLiteral("kind"), QStringLiteral("snippet"), QStringLiteral("sourceTitle")}));
     }
 
     void comparesAllFieldsUnderCanonicalEquivalence_data()
