@@ -1,0 +1,31 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>OCR экрана</source>
+        <translation>Screen OCR</translation>
+    </message>
+    <message>
+        <source>Буфер обмена</source>
+        <translation>Clipboard</translation>
+    </message>
+    <message>
+        <source>Ввод вручную</source>
+        <translation>Manual input</translation>
+    </message>
+    <message>
+        <source>Верно</source>
+        <translation>Correct</translation>
+    </message>
+    <message>
+        <source>Выделение</source>
+        <translation>Selection</translation>
+    </message>
+    <message>
+        <source>Попробуйте ещё раз</source>
+        <translation>Try again</translation>
+    </message>
+</context>
+</TS>
