@@ -1,13 +1,12 @@
 #include "model/DictionaryTextCleaner.h"
 
 #include "base/UnicodeText.h"
+#include "model/IcuRegex.h"
 
 #include <unicode/brkiter.h>
-#include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <array>
 #include <initializer_list>
 #include <memory>
 
@@ -16,145 +15,27 @@ using namespace Qt::Literals::StringLiterals;
 namespace korvanel::DictionaryTextCleaner {
 namespace {
 
-// ---------------------------------------------------------------------------
-// ICU patterns: compiled once per process, one matcher per pattern and thread.
-
-enum Pattern : std::size_t {
-    LineBreakTag,
-    ClosingBlockTag,
-    AnyTag,
-    LenticularBrackets,
-    BracesWithoutBar,
-    InnermostBraces,
-    ReadingMarkerTail,
-    WhitespaceRun,
-    ParallelBar,
-    LeadingSenseNumber,
-    JapaneseTail,
-    ReadingMarkerSyntax,
-    PatternCount
+// The patterns, compiled once (a function-local static is initialised once,
+// even when threads race to it).
+struct Patterns {
+    IcuRegex lineBreakTag{u"<br\\s*/?>"};
+    IcuRegex closingBlockTag{u"</(p|div|li)>"};
+    IcuRegex anyTag{u"<[^>]+>"};
+    IcuRegex lenticularBrackets{u"【([^】]+)】"};
+    IcuRegex bracesWithoutBar{u"\\{([^|{}]*)\\}"};
+    IcuRegex innermostBraces{u"\\{([^{}]*)\\}"};
+    IcuRegex readingMarkerTail{u"\\s*⊞.*$"};
+    IcuRegex whitespaceRun{u"\\s+"};
+    IcuRegex parallelBar{u"\\s*[∥‖]\\s*"};
+    IcuRegex leadingSenseNumber{u"^(?:[①②③④⑤⑥⑦⑧⑨⑩]|\\d+[.)])\\s*"};
+    IcuRegex japaneseTail{u"\\s(?=[\\p{Han}\\p{Hiragana}\\p{Katakana}]{2,})"};
+    IcuRegex readingMarker{u"⊞\\s*([^\\s←]+)\\s*←\\s*∅(?:\\s*·\\s*([^()\\n]+))?\\s*(?:\\(([^)]+)\\))?"};
 };
 
-constexpr std::array<const char16_t*, PatternCount> patternSources = {
-    u"<br\\s*/?>",
-    u"</(p|div|li)>",
-    u"<[^>]+>",
-    u"【([^】]+)】",
-    u"\\{([^|{}]*)\\}",
-    u"\\{([^{}]*)\\}",
-    u"\\s*⊞.*$",
-    u"\\s+",
-    u"\\s*[∥‖]\\s*",
-    u"^(?:[①②③④⑤⑥⑦⑧⑨⑩]|\\d+[.)])\\s*",
-    u"\\s(?=[\\p{Han}\\p{Hiragana}\\p{Katakana}]{2,})",
-    u"⊞\\s*([^\\s←]+)\\s*←\\s*∅(?:\\s*·\\s*([^()\\n]+))?\\s*(?:\\(([^)]+)\\))?",
-};
-
-using CompiledPatterns = std::array<std::unique_ptr<icu::RegexPattern>, PatternCount>;
-
-// Compiled on first use (a function-local static is initialised once, even when
-// threads race to it); a pattern that does not compile stays null.
-const CompiledPatterns& compiledPatterns()
+const Patterns& patterns()
 {
-    static const CompiledPatterns patterns = [] {
-        CompiledPatterns compiled;
-        for (std::size_t i = 0; i < PatternCount; ++i) {
-            UErrorCode status = U_ZERO_ERROR;
-            UParseError parseError;
-            std::unique_ptr<icu::RegexPattern> pattern(
-                icu::RegexPattern::compile(icu::UnicodeString(patternSources[i]), 0, parseError, status));
-            if (U_SUCCESS(status))
-                compiled[i] = std::move(pattern);
-        }
-        return compiled;
-    }();
-    return patterns;
-}
-
-icu::RegexMatcher* threadMatcher(Pattern pattern)
-{
-    thread_local std::array<std::unique_ptr<icu::RegexMatcher>, PatternCount> matchers;
-    std::unique_ptr<icu::RegexMatcher>& matcher = matchers[pattern];
-    if (!matcher) {
-        const icu::RegexPattern* compiled = compiledPatterns()[pattern].get();
-        if (!compiled)
-            return nullptr;
-        UErrorCode status = U_ZERO_ERROR;
-        matcher.reset(compiled->matcher(status));
-        if (U_FAILURE(status))
-            matcher.reset();
-    }
-    return matcher.get();
-}
-
-icu::UnicodeString alias(const QString& text)
-{
-    // Read-only alias of the QString's buffer; ICU offsets are QString indices.
-    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-}
-
-QString toQString(const icu::UnicodeString& text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
-
-// The thread's matcher of one pattern, set on `text` for the life of the scope.
-class Matching {
-public:
-    Matching(Pattern pattern, const QString& text)
-        : m_input(alias(text))
-        , m_matcher(threadMatcher(pattern))
-    {
-        if (m_matcher)
-            m_matcher->reset(m_input);
-    }
-    ~Matching()
-    {
-        // Leave no reference to the caller's text in the long-lived matcher.
-        static const icu::UnicodeString empty;
-        if (m_matcher)
-            m_matcher->reset(empty);
-    }
-    Matching(const Matching&) = delete;
-    Matching& operator=(const Matching&) = delete;
-
-    icu::RegexMatcher* matcher() const { return m_matcher; }
-
-private:
-    icu::UnicodeString m_input;
-    icu::RegexMatcher* m_matcher;
-};
-
-// Every non-overlapping match of `pattern`, left to right, replaced by
-// `replacement` ("$1" stands for the first group). No match: `text` itself.
-QString replacePattern(Pattern pattern, const QString& text, const char16_t* replacement)
-{
-    Matching matching(pattern, text);
-    icu::RegexMatcher* matcher = matching.matcher();
-    if (!matcher || !matcher->find())
-        return text;
-    const icu::UnicodeString replacementText(true, replacement, -1);
-    icu::UnicodeString result;
-    UErrorCode status = U_ZERO_ERROR;
-    do {
-        matcher->appendReplacement(result, replacementText, status);
-    } while (U_SUCCESS(status) && matcher->find());
-    matcher->appendTail(result);
-    if (U_FAILURE(status))
-        return text;
-    return toQString(result);
-}
-
-// Index of the first match of `pattern` in `text`, or -1.
-qsizetype firstMatch(Pattern pattern, const QString& text)
-{
-    Matching matching(pattern, text);
-    icu::RegexMatcher* matcher = matching.matcher();
-    if (!matcher || !matcher->find())
-        return -1;
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t start = matcher->start(status);
-    return U_SUCCESS(status) ? start : -1;
+    static const Patterns compiled;
+    return compiled;
 }
 
 // ---------------------------------------------------------------------------
@@ -242,6 +123,11 @@ bool isCharacterBoundary(icu::BreakIterator* characters, int32_t offset)
     return !characters || characters->isBoundary(offset);
 }
 
+icu::UnicodeString alias(const QString& text)
+{
+    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+}
+
 icu::BreakIterator* characterIterator()
 {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
@@ -281,23 +167,23 @@ QList<QString> lines(const QString& gloss, bool preservingFurigana)
 {
     QString text = gloss;
     if (text.contains(u'<')) {
-        text = replacePattern(LineBreakTag, text, u"\n");
-        text = replacePattern(ClosingBlockTag, text, u"\n");
-        text = replacePattern(AnyTag, text, u"");
+        text = patterns().lineBreakTag.replaceAll(text, u"\n");
+        text = patterns().closingBlockTag.replaceAll(text, u"\n");
+        text = patterns().anyTag.replaceAll(text, u"");
     }
     // Tags go before references are decoded, so an escaped tag stays visible text.
     text = decodeReferences(text);
     text.replace(u"//"_s, u" — "_s);
     removeCharacters(text, {u'※'});
     if (text.contains(u'【'))
-        text = replacePattern(LenticularBrackets, text, u"$1");
+        text = patterns().lenticularBrackets.replaceAll(text, u"$1");
     removeCharacters(text, {u'¶', u'◇'});
     if (preservingFurigana) {
         if (text.contains(u'{'))
-            text = replacePattern(BracesWithoutBar, text, u"$1");
+            text = patterns().bracesWithoutBar.replaceAll(text, u"$1");
     } else {
         if (text.contains(u'{'))
-            text = replacePattern(InnermostBraces, text, u"$1");
+            text = patterns().innermostBraces.replaceAll(text, u"$1");
         removeCharacters(text, {u'{', u'}', u'｛', u'｝'});
     }
 
@@ -310,7 +196,7 @@ QList<QString> lines(const QString& gloss, bool preservingFurigana)
         QString piece = view.mid(start, i - start).toString();
         start = i + 1;
         if (piece.contains(u'⊞'))
-            piece = replacePattern(ReadingMarkerTail, piece, u"");
+            piece = patterns().readingMarkerTail.replaceAll(piece, u"");
         piece = text::trimmed(piece);
         if (!piece.isEmpty())
             result.append(piece);
@@ -321,11 +207,11 @@ QList<QString> lines(const QString& gloss, bool preservingFurigana)
 QString clean(const QString& text, qsizetype limit)
 {
     QString line = lines(text, false).join(u' ');
-    line = replacePattern(WhitespaceRun, line, u" ");
+    line = patterns().whitespaceRun.replaceAll(line, u" ");
     if (line.contains(u'∥') || line.contains(u'‖'))
-        line = replacePattern(ParallelBar, line, u" ∥ ");
+        line = patterns().parallelBar.replaceAll(line, u" ∥ ");
     line = text::trimmed(line);
-    line = replacePattern(LeadingSenseNumber, line, u"");
+    line = patterns().leadingSenseNumber.replaceAll(line, u"");
 
     // A text never has more user-perceived characters than UTF-16 units.
     if (limit >= line.size() || limit >= text::graphemeCount(line))
@@ -357,8 +243,8 @@ QString primaryTranslation(const QString& gloss)
             s = s.left(at);
     }
 
-    if (const qsizetype tail = firstMatch(JapaneseTail, s); tail >= 0)
-        s = s.left(tail);
+    if (const auto tail = patterns().japaneseTail.firstMatch(s))
+        s = s.left(tail->start);
 
     if (indexOfCircledSenseNumber(gloss) < 0) {
         if (const qsizetype at = s.indexOf(u';'); at >= 0)
@@ -398,7 +284,7 @@ QList<ReadingMarker> readingMarkers(const QString& gloss)
     QList<ReadingMarker> result;
     if (!gloss.contains(u'⊞'))
         return result;
-    Matching matching(ReadingMarkerSyntax, gloss);
+    const IcuRegex::Matching matching(patterns().readingMarker, gloss);
     icu::RegexMatcher* matcher = matching.matcher();
     if (!matcher)
         return result;
