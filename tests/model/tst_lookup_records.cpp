@@ -1,0 +1,155 @@
+#include "model/FrequencyInfo.h"
+#include "model/LookupBatchLimits.h"
+
+#include <QTest>
+
+using namespace korvanel;
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+using Batches = QList<QList<QString>>;
+
+QList<QString> repeated(const QString& word, qsizetype count)
+{
+    return QList<QString>(count, word);
+}
+
+QList<qsizetype> batchSizes(const Batches& batches)
+{
+    QList<qsizetype> sizes;
+    for (const QList<QString>& batch : batches)
+        sizes.append(batch.size());
+    return sizes;
+}
+} // namespace
+
+class LookupRecordsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void labelsRanksInRange_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("rank");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("absent") << std::optional<qint64>() << QString();
+        QTest::newRow("zero") << std::optional<qint64>(0) << QString();
+        QTest::newRow("negative") << std::optional<qint64>(-5) << QString();
+        QTest::newRow("over the top") << std::optional<qint64>(100001) << QString();
+        QTest::newRow("one") << std::optional<qint64>(1) << u"Jiten: №1"_s;
+        QTest::newRow("top") << std::optional<qint64>(100000) << u"Jiten: №100000"_s;
+        QTest::newRow("middle") << std::optional<qint64>(1234) << u"Jiten: №1234"_s;
+    }
+
+    void labelsRanksInRange()
+    {
+        QFETCH(std::optional<qint64>, rank);
+        QFETCH(QString, label);
+        const std::optional<FrequencyInfo> info = FrequencyInfo::fromJitenRank(rank);
+        QCOMPARE(info.has_value(), !label.isNull());
+        if (info) {
+            QCOMPARE(info->value, std::optional<QString>(label));
+            QVERIFY(!info->isCommon);
+        }
+    }
+
+    void readsFirstNumberOfLabel_data()
+    {
+        QTest::addColumn<std::optional<QString>>("value");
+        QTest::addColumn<std::optional<qint64>>("rank");
+        const auto text = [](const QString& s) { return std::optional<QString>(s); };
+        const auto rank = [](qint64 r) { return std::optional<qint64>(r); };
+        QTest::newRow("label") << text(u"Jiten: №1234"_s) << rank(1234);
+        QTest::newRow("first of two runs") << text(u"12 из 40"_s) << rank(12);
+        QTest::newRow("no digits") << text(u"Частое"_s) << std::optional<qint64>();
+        QTest::newRow("absent value") << std::optional<QString>() << std::optional<qint64>();
+        QTest::newRow("leading zeros") << text(u"№007"_s) << rank(7);
+        QTest::newRow("largest") << text(u"9223372036854775807"_s) << rank(std::numeric_limits<qint64>::max());
+        QTest::newRow("19 digits past the range") << text(u"9223372036854775808"_s) << std::optional<qint64>();
+        QTest::newRow("20 digits") << text(u"x 12345678901234567890 y 5"_s) << std::optional<qint64>();
+        // Full-width and Arabic-Indic digits are decimal digits to ICU: the
+        // first run is not ASCII, so there is no rank, even with 34 after it.
+        QTest::newRow("full-width digits") << text(u"№１２ и 34"_s) << std::optional<qint64>();
+        QTest::newRow("full-width after ascii") << text(u"56１２"_s) << std::optional<qint64>();
+        QTest::newRow("arabic-indic digits") << text(u"\u0661\u0662 5"_s) << std::optional<qint64>();
+        QTest::newRow("superscript is no digit") << text(u"²5"_s) << rank(5);
+        QTest::newRow("sign not taken") << text(u"-42"_s) << rank(42);
+    }
+
+    void readsFirstNumberOfLabel()
+    {
+        QFETCH(std::optional<QString>, value);
+        QFETCH(std::optional<qint64>, rank);
+        const FrequencyInfo info{false, value};
+        QCOMPARE(info.numericRank(), rank);
+    }
+
+    void splitsWordsIntoBatches_data()
+    {
+        QTest::addColumn<QList<QString>>("words");
+        QTest::addColumn<QList<qsizetype>>("sizes");
+        QTest::newRow("empty list") << QList<QString>() << QList<qsizetype>();
+        QTest::newRow("80 words") << repeated(u"a"_s, 80) << QList<qsizetype>{80};
+        QTest::newRow("81 words") << repeated(u"a"_s, 81) << QList<qsizetype>{80, 1};
+        QTest::newRow("161 words") << repeated(u"a"_s, 161) << QList<qsizetype>{80, 80, 1};
+        // 2599 + 1 + 2599 = 5199 fits; 2600 + 1 + 2600 = 5201 does not.
+        QTest::newRow("two of 2599 bytes") << repeated(QString(2599, u'x'), 3) << QList<qsizetype>{2, 1};
+        QTest::newRow("one of 2600 bytes") << repeated(QString(2600, u'x'), 3) << QList<qsizetype>{1, 1, 1};
+        // Exactly 5200 bytes with the comma: 2599 + 1 + 2600.
+        QTest::newRow("exactly 5200") << QList<QString>{QString(2599, u'x'), QString(2600, u'y')}
+                                      << QList<qsizetype>{2};
+        QTest::newRow("one byte over") << QList<QString>{QString(2600, u'x'), QString(2600, u'y')}
+                                       << QList<qsizetype>{1, 1};
+        QTest::newRow("one word of 5200") << QList<QString>{QString(5200, u'x')} << QList<qsizetype>{1};
+        QTest::newRow("empty and 5201 dropped") << QList<QString>{QString(), u"a"_s, QString(5201, u'x'), u"b"_s}
+                                                << QList<qsizetype>{2};
+        // Counted in UTF-8 bytes, not characters: 1732 × 3 + 1 + 3 = 5200.
+        QTest::newRow("kana count three bytes") << QList<QString>{QString(1732, u'か'), u"abc"_s, u"d"_s}
+                                                << QList<qsizetype>{2, 1};
+        QTest::newRow("kanji over 5200 bytes") << QList<QString>{QString(1734, u'語')} << QList<qsizetype>{};
+    }
+
+    void splitsWordsIntoBatches()
+    {
+        QFETCH(QList<QString>, words);
+        QFETCH(QList<qsizetype>, sizes);
+        const Batches batches = LookupBatchLimits::batches(words);
+        QCOMPARE(batchSizes(batches), sizes);
+
+        // Every batch within both limits; the carried words keep their order.
+        QList<QString> carried;
+        for (const QList<QString>& batch : batches) {
+            QVERIFY(!batch.isEmpty());
+            QVERIFY(batch.size() <= LookupBatchLimits::maxWords);
+            QVERIFY(batch.join(u',').toUtf8().size() <= LookupBatchLimits::maxBytes);
+            carried += batch;
+        }
+        QList<QString> expected;
+        for (const QString& word : words) {
+            if (!word.isEmpty() && word.toUtf8().size() <= LookupBatchLimits::maxBytes)
+                expected.append(word);
+        }
+        QCOMPARE(carried, expected);
+    }
+
+    void countsUtf8LikeTheEncoder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << u"abc"_s;
+        QTest::newRow("cyrillic") << u"слово"_s;
+        QTest::newRow("kana") << u"かな"_s;
+        QTest::newRow("supplementary") << u"𠮷😀"_s;
+        QTest::newRow("lone high surrogate") << QString(QChar(0xD800)) + u'a';
+        QTest::newRow("lone low surrogate") << u'a' + QString(QChar(0xDC00));
+    }
+
+    void countsUtf8LikeTheEncoder()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(LookupBatchLimits::utf8Length(text), text.toUtf8().size());
+    }
+};
+
+QTEST_GUILESS_MAIN(LookupRecordsTest)
+#include "tst_lookup_records.moc"
