@@ -1,5 +1,6 @@
 #include "model/FrequencyInfo.h"
 
+#include "base/UnicodeText.h"
 #include "model/IcuRegex.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,6 +35,13 @@ std::optional<qint64> FrequencyInfo::numericRank() const
     bool ok = false;
     const qint64 rank = run.toLongLong(&ok);
     return ok ? std::optional<qint64>(rank) : std::nullopt;
+}
+
+bool operator==(const FrequencyInfo& a, const FrequencyInfo& b)
+{
+    if (a.isCommon != b.isCommon || a.value.has_value() != b.value.has_value())
+        return false;
+    return !a.value || text::canonicallyEqual(*a.value, *b.value);
 }
 
 } // namespace korvanel

@@ -18,7 +18,8 @@ struct FrequencyInfo {
     // ASCII digits and fits a 64-bit integer.
     std::optional<qint64> numericRank() const;
 
-    friend bool operator==(const FrequencyInfo&, const FrequencyInfo&) = default;
+    // Texts compare under canonical equivalence.
+    friend bool operator==(const FrequencyInfo&, const FrequencyInfo&);
 };
 
 } // namespace korvanel

@@ -1,5 +1,6 @@
 #include "model/FrequencyInfo.h"
 #include "model/LookupBatchLimits.h"
+#include "model/LookupRecords.h"
 
 #include <QTest>
 
@@ -15,6 +16,33 @@ using Batches = QList<QList<QString>>;
 QList<QString> repeated(const QString& word, qsizetype count)
 {
     return QList<QString>(count, word);
+}
+
+LookupGroup group(const QString& jp, const QString& kana, const QList<QString>& glosses = {},
+                  std::optional<qint64> rank = std::nullopt)
+{
+    LookupGroup result;
+    result.jp = jp;
+    result.kana = kana;
+    for (const QString& gloss : glosses)
+        result.senses.append({u"jmdict"_s, std::nullopt, std::nullopt, gloss});
+    result.jitenRank = rank;
+    return result;
+}
+
+LookupHit hit(const QString& jp, const QString& kana, const QList<LookupGroup>& groups,
+              std::optional<qint64> headGroups = std::nullopt)
+{
+    LookupHit result;
+    result.jp = jp;
+    result.kana = kana;
+    result.ru = u"gloss"_s;
+    result.groups = groups;
+    result.headGroups = headGroups;
+    result.matchLength = 2;
+    result.contextual = true;
+    result.jitenRank = 77;
+    return result;
 }
 
 QList<qsizetype> batchSizes(const Batches& batches)
@@ -83,6 +111,100 @@ private Q_SLOTS:
         QFETCH(std::optional<qint64>, rank);
         const FrequencyInfo info{false, value};
         QCOMPARE(info.numericRank(), rank);
+    }
+
+    void picksPrimaryHeadwordGroup_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("headGroups");
+        QTest::addColumn<QString>("expectedKana"); // null: no primary group
+        QTest::newRow("all groups searched") << std::optional<qint64>() << u"いく"_s;
+        QTest::newRow("one head group") << std::optional<qint64>(1) << u"ゆく"_s;
+        QTest::newRow("count above the list") << std::optional<qint64>(9) << u"いく"_s;
+        QTest::newRow("no head groups") << std::optional<qint64>(0) << QString();
+        QTest::newRow("negative count") << std::optional<qint64>(-2) << QString();
+    }
+
+    void picksPrimaryHeadwordGroup()
+    {
+        QFETCH(std::optional<qint64>, headGroups);
+        QFETCH(QString, expectedKana);
+        const LookupHit h = hit(u"行く"_s, u"いく"_s,
+                                {group(u"行く"_s, u"ゆく"_s), group(u"往く"_s, u"いく"_s), group(u"行く"_s, u"いく"_s)},
+                                headGroups);
+        const std::optional<LookupGroup> primary = h.primaryHeadwordGroup();
+        QCOMPARE(primary.has_value(), !expectedKana.isNull());
+        if (primary)
+            QCOMPARE(primary->kana, expectedKana);
+    }
+
+    void offersEachReadingOnce()
+    {
+        // The marker gives かな first; the group's padded かな adds nothing.
+        const LookupHit markerAndGroup = hit(u"仮名"_s, u"かめい"_s,
+                                             {group(u"仮名"_s, u" かな "_s, {u"буква ⊞ かな ← ∅ · 仮名 (устар.)"_s})});
+        QCOMPARE(markerAndGroup.readingVariants(),
+                 (QList<LookupReadingVariant>{{u"かな"_s, u"仮名"_s, u"устар."_s, true}}));
+
+        // Group readings: a kana-only group has no headword; canonically
+        // equivalent readings count once; a blank reading is skipped.
+        const LookupHit groups = hit(u"学校"_s, u"がっこう"_s,
+                                     {group(u"学校"_s, u"がっこう"_s), group(u"がっこう"_s, u"がっこう"_s),
+                                      group(u"学校"_s, u"か\u3099っこう"_s), group(u"ガッコウ"_s, u"ガッコウ"_s),
+                                      group(u"学"_s, u" "_s)});
+        QCOMPARE(groups.readingVariants(),
+                 (QList<LookupReadingVariant>{{u"がっこう"_s, u"学校"_s, std::nullopt, false},
+                                              {u"ガッコウ"_s, std::nullopt, std::nullopt, true}}));
+    }
+
+    void narrowsHitToSpelling()
+    {
+        const LookupHit iku = hit(u"行く"_s, u"いく"_s,
+                                  {group(u"行く"_s, u"いく"_s, {u"① идти ② ехать"_s}, 100),
+                                   group(u"行く"_s, u"ゆく"_s, {u"<b>идти</b>"_s}, 300), group(u"逝く"_s, u"ゆく"_s)},
+                                  2);
+
+        // No reading: both head groups match, the first gives the reading.
+        const std::optional<LookupHit> any = iku.matchingSpelling(u"行く"_s, std::nullopt, false);
+        QVERIFY(any);
+        QCOMPARE(any->jp, u"行く"_s);
+        QCOMPARE(any->kana, u"いく"_s);
+        QCOMPARE(any->groups.size(), 2);
+        QCOMPARE(any->headGroups, std::optional<qint64>(2));
+        QCOMPARE(any->ru, u"идти ② ехать"_s);
+        QCOMPARE(any->jitenRank, std::optional<qint64>(77)); // the hit's own: first match is the headword
+        QCOMPARE(any->matchLength, std::optional<qint64>(2));
+        QCOMPARE(any->contextual, std::optional<bool>(true));
+
+        // One reading: only its group, unless head matches are preserved.
+        const std::optional<LookupHit> yuku = iku.matchingSpelling(u"行く"_s, u"ゆく"_s, false);
+        QVERIFY(yuku);
+        QCOMPARE(yuku->kana, u"ゆく"_s);
+        QCOMPARE(yuku->groups, QList<LookupGroup>{iku.groups[1]});
+        QCOMPARE(yuku->headGroups, std::optional<qint64>(1));
+        QCOMPARE(yuku->ru, u"идти"_s);
+        QCOMPARE(yuku->jitenRank, std::optional<qint64>(300));
+        QCOMPARE(iku.matchingSpelling(u"行く"_s, u"ゆく"_s, true)->groups, iku.groups.first(2));
+
+        // An empty reading matches any reading.
+        QCOMPARE(iku.matchingSpelling(u"行く"_s, QString(u""_s), false)->kana, u"いく"_s);
+
+        // Past the head groups nothing matches; the hit answers for itself.
+        QCOMPARE(iku.matchingSpelling(u"逝く"_s, std::nullopt, false), std::nullopt);
+        const LookupHit bare = hit(u"見る"_s, u"みる"_s, {group(u"視る"_s, u"みる"_s)});
+        QCOMPARE(bare.matchingSpelling(u"見る"_s, std::nullopt, true), std::optional<LookupHit>(bare));
+        QCOMPARE(bare.matchingSpelling(u"見る"_s, u"み\u308b"_s, true), std::optional<LookupHit>(bare));
+        QCOMPARE(bare.matchingSpelling(u"見る"_s, u"けん"_s, true), std::nullopt);
+    }
+
+    void formsIdentities()
+    {
+        QCOMPARE(group(u"行く"_s, u"いく"_s).id(), u"行く-いく--1"_s);
+        LookupGroup accented = group(u"行く"_s, u"いく"_s);
+        accented.accent = 0;
+        QCOMPARE(accented.id(), u"行く-いく-0"_s);
+        QCOMPARE(hit(u"行く"_s, u"いく"_s, {}).id(), u"行く-いく-gloss"_s);
+        QCOMPARE((LookupReadingVariant{u"かな"_s, std::nullopt, u"n"_s, true}).id(), u"かな--n"_s);
+        QCOMPARE((LookupSense{u"src"_s, std::nullopt, std::nullopt, u"ru"_s}).id(), u"src-ru"_s);
     }
 
     void splitsWordsIntoBatches_data()

@@ -1,0 +1,114 @@
+#pragma once
+// The records of a headword lookup: one query's result, a batch's result, the
+// hit with its groups (one written form and reading each) and their senses,
+// and the readings offered for a hit. Texts compare under canonical
+// equivalence.
+
+#include "model/DictionaryFrequency.h"
+#include "model/FrequencyInfo.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace korvanel {
+
+// One meaning of a group.
+struct LookupSense {
+    QString source;
+    std::optional<QString> pos;
+    std::optional<QString> tags;
+    QString ru; // may hold markup and reading markers
+
+    // source + "-" + ru
+    QString id() const;
+
+    friend bool operator==(const LookupSense&, const LookupSense&);
+};
+
+// One written form with one reading and its senses.
+struct LookupGroup {
+    QString jp;
+    QString kana;
+    std::optional<qint64> accent;
+    std::optional<QString> pos;
+    std::optional<QString> tags;
+    std::optional<DictionaryFrequency> frequency;
+    std::optional<DictionaryFrequency> freq;
+    std::optional<DictionaryFrequency> frequencyRank;
+    std::optional<bool> isCommon;
+    QList<LookupSense> senses;
+    std::optional<qint64> jitenRank;
+
+    // jp + "-" + kana + "-" + accent (-1 when absent)
+    QString id() const;
+
+    // The label of `jitenRank` in 1…100000.
+    std::optional<FrequencyInfo> frequencyInfo() const;
+
+    friend bool operator==(const LookupGroup&, const LookupGroup&);
+};
+
+// One reading offered for a hit.
+struct LookupReadingVariant {
+    QString reading;
+    std::optional<QString> headword;
+    std::optional<QString> note;
+    bool isKanaOnly = false;
+
+    // reading + "-" + headword + "-" + note, absent parts empty
+    QString id() const;
+
+    friend bool operator==(const LookupReadingVariant&, const LookupReadingVariant&);
+};
+
+// One headword that the service matched.
+struct LookupHit {
+    QString jp;
+    QString kana;
+    std::optional<qint64> matchLength;
+    std::optional<qint64> headGroups; // leading groups of the headword itself; absent: all
+    std::optional<bool> contextual;
+    QString ru;
+    QList<LookupGroup> groups;
+    std::optional<qint64> jitenRank;
+
+    // jp + "-" + kana + "-" + ru
+    QString id() const;
+
+    // The leading `headGroups` of `groups` (the count clamped to the list).
+    QList<LookupGroup> headwordGroups() const;
+
+    // The head group with the hit's own written form and reading, else the
+    // first head group; absent when there is none.
+    std::optional<LookupGroup> primaryHeadwordGroup() const;
+
+    // Each reading once: those of the reading markers in the senses first,
+    // then those of the groups.
+    QList<LookupReadingVariant> readingVariants() const;
+
+    // The hit narrowed to one written form and reading (any reading when
+    // `reading` is absent or empty); absent when it does not answer them.
+    std::optional<LookupHit> matchingSpelling(const QString& spelling, const std::optional<QString>& reading,
+                                              bool preservingHeadwordMatches) const;
+
+    friend bool operator==(const LookupHit&, const LookupHit&);
+};
+
+// The answer to one lookup query.
+struct LookupResult {
+    QString query;
+    std::optional<LookupHit> hit; // absent: nothing found
+
+    friend bool operator==(const LookupResult&, const LookupResult&);
+};
+
+// The answer to a batched lookup: per query word its hit, or none.
+struct LookupBatchResponse {
+    QList<QString> queries;
+    QMap<QString, std::optional<LookupHit>> hits;
+};
+
+} // namespace korvanel
