@@ -1,9 +1,13 @@
 // Cost of cleaning dictionary glosses, beside the same pattern set run raw in
-// ICU (patterns compiled once, no conversions, no shortcuts). Run by hand:
-//   build/dev/bench/bench_dictionary_cleaning
-// The "per_item" counter is the time per gloss.
+// ICU (patterns compiled once, no conversions, no shortcuts), and of grouping
+// dictionary hits by word, beside the creation of the kana transliterator that
+// the word key keeps per thread. Run by hand on an optimised build:
+//   build/rel/bench/bench_dictionary_cleaning
+// The "per_item" counter is the time per gloss or per hit.
 
+#include "model/DictionaryHit.h"
 #include "model/DictionaryTextCleaner.h"
+#include "model/SearchResultWordKey.h"
 
 #include <QList>
 #include <QString>
@@ -12,6 +16,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/regex.h>
+#include <unicode/translit.h>
 #include <unicode/unistr.h>
 
 #include <array>
@@ -239,6 +244,94 @@ void BM_RawIcuPrimaryTranslation(benchmark::State& state)
     perItem(state, input.size());
 }
 BENCHMARK(BM_RawIcuPrimaryTranslation)->Unit(benchmark::kMillisecond);
+
+// --- Grouping ---------------------------------------------------------------
+
+constexpr int hitCount = 5000;
+
+// A search answer: about 2,000 words, most of them coming back two or three
+// times with other glosses, with readings in hiragana, katakana or half-width
+// katakana, some ranked.
+QList<DictionaryHit> makeHits()
+{
+    const QList<QString> kanji = {u"見"_s, u"行"_s, u"学"_s, u"校"_s, u"語"_s, u"静"_s, u"書"_s, u"読"_s, u"水"_s, u"火"_s,
+                                  u"日"_s, u"本"_s, u"人"_s, u"大"_s, u"小"_s, u"山"_s, u"川"_s, u"田"_s, u"中"_s, u"手"_s};
+    const QList<QString> hiragana = {u"か"_s, u"き"_s, u"く"_s, u"さ"_s, u"し"_s, u"た"_s, u"な"_s, u"み"_s, u"る"_s, u"ん"_s};
+    const QList<QString> katakana = {u"カ"_s, u"キ"_s, u"ク"_s, u"サ"_s, u"シ"_s, u"タ"_s, u"ナ"_s, u"ミ"_s, u"ル"_s, u"ン"_s};
+    const QList<QString> halfWidth = {u"ｶ"_s, u"ｷ"_s, u"ｸ"_s, u"ｻ"_s, u"ｼ"_s, u"ﾀ"_s, u"ﾅ"_s, u"ﾐ"_s, u"ﾙ"_s, u"ﾝ"_s};
+    const QList<QString>& glossList = glosses();
+    std::mt19937 random(7);
+    QList<DictionaryHit> hits;
+    hits.reserve(hitCount);
+    for (int i = 0; hits.size() < hitCount; ++i) {
+        const int word = int(random() % 2000);
+        const QString jp = kanji[word % 20] + kanji[(word / 20) % 20] + hiragana[word / 400];
+        const QList<int> syllables = {word % 10, (word / 10) % 10, (word / 100) % 10};
+        const int script = int(random() % 4);
+        QString kana;
+        for (const int syllable : syllables)
+            kana += (script == 0 ? katakana : script == 1 ? halfWidth : hiragana)[syllable];
+        DictionaryHit hit;
+        hit.jp = jp;
+        hit.kana = kana;
+        hit.ru = glossList[i % glossList.size()];
+        hit.pos = u"n"_s;
+        if (random() % 3 == 0)
+            hit.jitenRank = qint64(random() % 120000);
+        hits.append(hit);
+    }
+    return hits;
+}
+
+void BM_GroupedByWord(benchmark::State& state)
+{
+    const QList<DictionaryHit> hits = makeHits();
+    std::size_t words = 0;
+    for (auto _ : state) {
+        const QList<DictionaryHit> grouped = DictionaryHit::groupedByWord(hits);
+        words = grouped.size();
+        benchmark::DoNotOptimize(grouped.data());
+    }
+    state.counters["words"] = double(words);
+    perItem(state, hits.size());
+}
+BENCHMARK(BM_GroupedByWord)->Unit(benchmark::kMillisecond);
+
+void BM_WordKey(benchmark::State& state)
+{
+    const QList<DictionaryHit> hits = makeHits();
+    for (auto _ : state) {
+        for (const DictionaryHit& hit : hits)
+            benchmark::DoNotOptimize(SearchResultWordKey::make(hit.jp, hit.kana));
+    }
+    perItem(state, hits.size());
+}
+BENCHMARK(BM_WordKey)->Unit(benchmark::kMillisecond);
+
+// The translation line of every grouped hit, as the result list shows it.
+void BM_DisplayTranslationOfGrouped(benchmark::State& state)
+{
+    const QList<DictionaryHit> grouped = DictionaryHit::groupedByWord(makeHits());
+    for (auto _ : state) {
+        for (const DictionaryHit& hit : grouped)
+            benchmark::DoNotOptimize(hit.displayTranslation());
+    }
+    perItem(state, grouped.size());
+}
+BENCHMARK(BM_DisplayTranslationOfGrouped)->Unit(benchmark::kMillisecond);
+
+// Reference: what the word key would pay per call with a new transliterator.
+void BM_RawIcuTransliteratorCreation(benchmark::State& state)
+{
+    for (auto _ : state) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> transliterator(
+            icu::Transliterator::createInstance("Katakana-Hiragana", UTRANS_FORWARD, status));
+        benchmark::DoNotOptimize(transliterator.get());
+    }
+    perItem(state, 1);
+}
+BENCHMARK(BM_RawIcuTransliteratorCreation)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
