@@ -1,0 +1,93 @@
+#include "model/QueueRecords.h"
+
+#include <cmath>
+#include <limits>
+
+namespace korvanel {
+
+QString QueueItem::id() const
+{
+    if (cardId)
+        return *cardId;
+    if (remoteID)
+        return *remoteID;
+    const QString first = kind ? *kind : QStringLiteral("card");
+    const QString second = jp ? *jp : front.value_or(QString());
+    const QString third = kana ? *kana : reading.value_or(QString());
+    return first + QLatin1Char('-') + second + QLatin1Char('-') + third;
+}
+
+namespace {
+
+// An optional sign and one or more ASCII digits, within the 64-bit range.
+std::optional<qint64> baseTenInteger(const QString& text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    // Accumulate as a negative number, whose range holds -2^63.
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const int digit = c - u'0';
+        if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (negative)
+        return value;
+    if (value == std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return -value;
+}
+
+} // namespace
+
+std::optional<qint64> QueueItem::pitchAccent() const
+{
+    if (accent)
+        return accent;
+    if (!pitch)
+        return std::nullopt;
+    const JSONValue* member = pitch->member(QStringLiteral("accent"));
+    if (!member)
+        return std::nullopt;
+    const std::optional<QString> shown = member->displayString();
+    if (!shown)
+        return std::nullopt;
+    return baseTenInteger(*shown);
+}
+
+qint64 ReviewRequest::elapsedMilliseconds(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0)
+        return 0;
+    return qint64(std::trunc(std::min(seconds, 1800.0) * 1000.0));
+}
+
+ReviewUndo ReviewUndo::fromJSON(const JSONValue& value)
+{
+    const JSONValue::Object* members = value.object();
+    if (!members)
+        throw json::DecodeError(QStringLiteral("expected an object for the undo token"));
+    return ReviewUndo{*members};
+}
+
+JSONValue ReviewUndo::toJSON() const
+{
+    return JSONValue::fromObject(payload);
+}
+
+bool operator==(const ReviewUndo& a, const ReviewUndo& b)
+{
+    return JSONValue::fromObject(a.payload) == JSONValue::fromObject(b.payload);
+}
+
+} // namespace korvanel
