@@ -1,11 +1,12 @@
 #pragma once
 // The records of a headword lookup: one query's result, a batch's result, the
 // hit with its groups (one written form and reading each) and their senses,
-// and the readings offered for a hit. Texts compare under canonical
-// equivalence.
+// and the readings offered for a hit. Decoded only (model/JSONCodec.h); texts
+// compare under canonical equivalence.
 
 #include "model/DictionaryFrequency.h"
 #include "model/FrequencyInfo.h"
+#include "model/JSONCodec.h"
 
 #include <QList>
 #include <QMap>
@@ -26,6 +27,13 @@ struct LookupSense {
     QString id() const;
 
     friend bool operator==(const LookupSense&, const LookupSense&);
+
+    static constexpr auto jsonFields = std::tuple{
+        json::required("source", &LookupSense::source),
+        json::optional("pos", &LookupSense::pos),
+        json::optional("tags", &LookupSense::tags),
+        json::required("ru", &LookupSense::ru),
+    };
 };
 
 // One written form with one reading and its senses.
@@ -49,9 +57,23 @@ struct LookupGroup {
     std::optional<FrequencyInfo> frequencyInfo() const;
 
     friend bool operator==(const LookupGroup&, const LookupGroup&);
+
+    static constexpr auto jsonFields = std::tuple{
+        json::required("jp", &LookupGroup::jp),
+        json::required("kana", &LookupGroup::kana),
+        json::optional("accent", &LookupGroup::accent),
+        json::optional("pos", &LookupGroup::pos),
+        json::optional("tags", &LookupGroup::tags),
+        json::optional("frequency", &LookupGroup::frequency),
+        json::optional("freq", &LookupGroup::freq),
+        json::optional("frequencyRank", &LookupGroup::frequencyRank),
+        json::optional("isCommon", &LookupGroup::isCommon),
+        json::required("senses", &LookupGroup::senses),
+        json::optional("jitenRank", &LookupGroup::jitenRank),
+    };
 };
 
-// One reading offered for a hit.
+// One reading offered for a hit (built, never decoded).
 struct LookupReadingVariant {
     QString reading;
     std::optional<QString> headword;
@@ -95,6 +117,17 @@ struct LookupHit {
                                               bool preservingHeadwordMatches) const;
 
     friend bool operator==(const LookupHit&, const LookupHit&);
+
+    static constexpr auto jsonFields = std::tuple{
+        json::required("jp", &LookupHit::jp),
+        json::required("kana", &LookupHit::kana),
+        json::optional("matchLength", &LookupHit::matchLength),
+        json::optional("headGroups", &LookupHit::headGroups),
+        json::optional("contextual", &LookupHit::contextual),
+        json::required("ru", &LookupHit::ru),
+        json::required("groups", &LookupHit::groups),
+        json::optional("jitenRank", &LookupHit::jitenRank),
+    };
 };
 
 // The answer to one lookup query.
@@ -103,12 +136,22 @@ struct LookupResult {
     std::optional<LookupHit> hit; // absent: nothing found
 
     friend bool operator==(const LookupResult&, const LookupResult&);
+
+    static constexpr auto jsonFields = std::tuple{
+        json::required("query", &LookupResult::query),
+        json::optional("hit", &LookupResult::hit),
+    };
 };
 
-// The answer to a batched lookup: per query word its hit, or none.
+// The answer to a batched lookup: per query word its hit, or none (null).
 struct LookupBatchResponse {
     QList<QString> queries;
     QMap<QString, std::optional<LookupHit>> hits;
+
+    static constexpr auto jsonFields = std::tuple{
+        json::required("queries", &LookupBatchResponse::queries),
+        json::required("hits", &LookupBatchResponse::hits),
+    };
 };
 
 } // namespace korvanel

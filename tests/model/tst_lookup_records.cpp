@@ -57,6 +57,112 @@ QList<qsizetype> batchSizes(const Batches& batches)
 class LookupRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void decodesFrequencyOfAnyScalar_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<std::optional<QString>>("expected");
+        const auto text = [](const QString& s) { return std::optional<QString>(s); };
+        QTest::newRow("integer") << QByteArray("5") << text(u"5"_s);
+        QTest::newRow("string") << QByteArray(R"("5")") << text(u"5"_s);
+        QTest::newRow("string kept as sent") << QByteArray(R"(" top 5 ")") << text(u" top 5 "_s);
+        QTest::newRow("fraction") << QByteArray("2.5") << text(u"2.5"_s);
+        QTest::newRow("whole with fraction part") << QByteArray("5.0") << text(u"5"_s);
+        QTest::newRow("negative") << QByteArray("-12") << text(u"-12"_s);
+        QTest::newRow("shortest double") << QByteArray("0.1") << text(u"0.1"_s);
+        QTest::newRow("past 64 bits") << QByteArray("18446744073709551616") << text(u"18446744073709552000"_s);
+        QTest::newRow("true") << QByteArray("true") << text(u"Частое"_s);
+        QTest::newRow("false") << QByteArray("false") << text(QString(u""_s));
+        QTest::newRow("null") << QByteArray("null") << std::optional<QString>();
+    }
+
+    void decodesFrequencyOfAnyScalar()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(std::optional<QString>, expected);
+        const QByteArray json = R"({"jp":"a","kana":"b","senses":[],"frequency":)" + value + "}";
+        const LookupGroup decoded = json::decode<LookupGroup>(json);
+        QCOMPARE(decoded.frequency.has_value(), expected.has_value());
+        if (expected)
+            QCOMPARE(decoded.frequency->displayValue, *expected);
+        QCOMPARE(decoded.freq, std::nullopt); // the three members stay apart
+        QCOMPARE(decoded.frequencyRank, std::nullopt);
+    }
+
+    void refusesFrequencyObjectOrArray_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("object") << QByteArray(R"({"rank":5})");
+        QTest::newRow("array") << QByteArray("[5]");
+    }
+
+    void refusesFrequencyObjectOrArray()
+    {
+        QFETCH(QByteArray, value);
+        const QByteArray json = R"({"query":"q","hit":{"jp":"a","kana":"b","ru":"c","groups":[)"
+                                R"({"jp":"a","kana":"b","senses":[],"freq":1},{"jp":"a","kana":"b","senses":[],"freq":)"
+            + value + "}]}}";
+        try {
+            json::decode<LookupResult>(json);
+            QFAIL("decoded a frequency object or array");
+        } catch (const json::DecodeError& error) {
+            QCOMPARE(error.path(), u"hit.groups[1].freq"_s);
+            QVERIFY2(error.reason().contains(u"Unsupported frequency value"_s), qPrintable(error.message()));
+            QVERIFY2(error.reason().contains(u"expected a string"_s), qPrintable(error.message()));
+        }
+    }
+
+    void decodesLookupAnswers()
+    {
+        const QByteArray json = R"({"query":"行く","hit":{"jp":"行く","kana":"いく","matchLength":2,"headGroups":1,)"
+                                R"("contextual":false,"ru":"идти","jitenRank":42,"extra":[1],"groups":[)"
+                                R"({"jp":"行く","kana":"いく","accent":0,"pos":"v5k-s","isCommon":true,"jitenRank":42,)"
+                                R"("senses":[{"source":"jmdict","tags":"uk","ru":"идти"}]}]}})";
+        const LookupResult result = json::decode<LookupResult>(json);
+        QCOMPARE(result.query, u"行く"_s);
+        QVERIFY(result.hit);
+        QCOMPARE(result.hit->headGroups, std::optional<qint64>(1));
+        QCOMPARE(result.hit->contextual, std::optional<bool>(false));
+        QCOMPARE(result.hit->groups.size(), 1);
+        const LookupGroup& g = result.hit->groups.first();
+        QCOMPARE(g.id(), u"行く-いく-0"_s);
+        QCOMPARE(g.isCommon, std::optional<bool>(true));
+        QCOMPARE(g.frequencyInfo(), FrequencyInfo::fromJitenRank(42));
+        QCOMPARE(g.senses.first().pos, std::nullopt);
+        QCOMPARE(g.senses.first().tags, std::optional<QString>(u"uk"_s));
+
+        QCOMPARE(json::decode<LookupResult>(QByteArray(R"({"query":"x","hit":null})")).hit, std::nullopt);
+        QCOMPARE(json::decode<LookupResult>(QByteArray(R"({"query":"x"})")).hit, std::nullopt);
+
+        const LookupBatchResponse batch = json::decode<LookupBatchResponse>(QByteArray(
+            R"({"queries":["a","b"],"hits":{"a":null,"b":{"jp":"b","kana":"び","ru":"r","groups":[]}}})"));
+        QCOMPARE(batch.queries, (QList<QString>{u"a"_s, u"b"_s}));
+        QCOMPARE(batch.hits.size(), 2);
+        QCOMPARE(batch.hits.value(u"a"_s), std::nullopt);
+        QCOMPARE(batch.hits.value(u"b"_s)->kana, u"び"_s);
+    }
+
+    void refusesMalformedLookupAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("hit without groups") << QByteArray(R"({"query":"q","hit":{"jp":"a","kana":"b","ru":"c"}})");
+        QTest::newRow("sense without source")
+            << QByteArray(R"({"query":"q","hit":{"jp":"a","kana":"b","ru":"c","groups":[{"jp":"a","kana":"b","senses":[{"ru":"x"}]}]}})");
+        QTest::newRow("rank as string") << QByteArray(R"({"query":"q","hit":{"jp":"a","kana":"b","ru":"c","groups":[],"jitenRank":"5"}})");
+        QTest::newRow("flag as number") << QByteArray(R"({"query":"q","hit":{"jp":"a","kana":"b","ru":"c","groups":[],"contextual":1}})");
+        QTest::newRow("null query") << QByteArray(R"({"query":null})");
+        QTest::newRow("batch without hits") << QByteArray(R"({"queries":[]})");
+    }
+
+    void refusesMalformedLookupAnswers()
+    {
+        QFETCH(QByteArray, json);
+        if (QByteArrayView(json).startsWith(R"({"queries")"))
+            QVERIFY_THROWS_EXCEPTION(json::DecodeError, json::decode<LookupBatchResponse>(json));
+        else
+            QVERIFY_THROWS_EXCEPTION(json::DecodeError, json::decode<LookupResult>(json));
+    }
+
     void labelsRanksInRange_data()
     {
         QTest::addColumn<std::optional<qint64>>("rank");
