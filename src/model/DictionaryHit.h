@@ -4,6 +4,7 @@
 
 #include "model/DictionaryFrequency.h"
 #include "model/FrequencyInfo.h"
+#include "model/JSONCodec.h"
 
 #include <QList>
 #include <QString>
@@ -12,7 +13,8 @@
 
 namespace korvanel {
 
-// One entry of a dictionary search. Identified by `id`; not comparable.
+// One entry of a dictionary search (decoded only). Identified by `id`; not
+// comparable.
 struct DictionaryHit {
     QString jp;
     QString kana;
@@ -37,12 +39,31 @@ struct DictionaryHit {
 
     // One merged hit per word (SearchResultWordKey), in order of first occurrence.
     static QList<DictionaryHit> groupedByWord(const QList<DictionaryHit>& hits);
+
+    static constexpr auto jsonFields = std::tuple{
+        json::required("jp", &DictionaryHit::jp),
+        json::required("kana", &DictionaryHit::kana),
+        json::required("ru", &DictionaryHit::ru),
+        json::optional("pos", &DictionaryHit::pos),
+        json::optional("tags", &DictionaryHit::tags),
+        json::optional("frequency", &DictionaryHit::frequency),
+        json::optional("freq", &DictionaryHit::freq),
+        json::optional("frequencyRank", &DictionaryHit::frequencyRank),
+        json::optional("isCommon", &DictionaryHit::isCommon),
+        json::optional("jitenRank", &DictionaryHit::jitenRank),
+        json::optional("groupedDefinitions", &DictionaryHit::groupedDefinitions),
+    };
 };
 
 // The answer of a dictionary search.
 struct DictResponse {
     QString query;
     QList<DictionaryHit> hits;
+
+    static constexpr auto jsonFields = std::tuple{
+        json::required("query", &DictResponse::query),
+        json::required("hits", &DictResponse::hits),
+    };
 };
 
 } // namespace korvanel

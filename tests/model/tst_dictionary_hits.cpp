@@ -148,6 +148,27 @@ private Q_SLOTS:
         QCOMPARE(hit.displayTranslation(), expected);
     }
 
+    void decodesDictionaryAnswer()
+    {
+        const DictResponse response = json::decode<DictResponse>(QByteArray(
+            R"({"query":"みる","hits":[{"jp":"見る","kana":"みる","ru":"смотреть","jitenRank":120,"frequency":"high",)"
+            R"("groupedDefinitions":["смотреть","видеть"]},{"jp":"視る","kana":"みる","ru":"","isCommon":false,"freq":3}]})"));
+        QCOMPARE(response.query, u"みる"_s);
+        QCOMPARE(response.hits.size(), 2);
+        QCOMPARE(response.hits[0].id(), u"見る-みる-смотреть"_s);
+        QCOMPARE(response.hits[0].frequencyInfo()->value, std::optional<QString>(u"Jiten: №120"_s));
+        QCOMPARE(response.hits[0].groupedDefinitions, (QList<QString>{u"смотреть"_s, u"видеть"_s}));
+        QCOMPARE(response.hits[1].freq->displayValue, u"3"_s);
+        QCOMPARE(response.hits[1].groupedDefinitions, std::nullopt);
+        QCOMPARE(response.hits[1].frequencyInfo(), std::nullopt);
+
+        QVERIFY_THROWS_EXCEPTION(json::DecodeError, json::decode<DictResponse>(QByteArray(R"({"hits":[]})")));
+        QVERIFY_THROWS_EXCEPTION(json::DecodeError,
+                                 json::decode<DictResponse>(QByteArray(R"({"query":"q","hits":[{"jp":"a","kana":"b"}]})")));
+        QVERIFY_THROWS_EXCEPTION(json::DecodeError,
+                                 json::decode<DictResponse>(QByteArray(R"({"query":"q","hits":[{"jp":"a","kana":"b","ru":"c","frequency":{}}]})")));
+    }
+
     void makesSectionKindsFromRawValues()
     {
         QCOMPARE(searchResultSectionKind(u"exact"_s), SearchResultSectionKind::exact);
