@@ -34,7 +34,9 @@ public:
     // The first match in `text`, as QString indices.
     std::optional<Span> firstMatch(const QString& text) const;
 
-    // The thread's matcher, set on one text for the life of the scope.
+    // The thread's matcher, set on one text for the life of the scope. One
+    // pattern has one matcher per thread: scopes of the same pattern must not
+    // nest.
     class Matching {
     public:
         Matching(const IcuRegex& regex, const QString& text);

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace korvanel {
 namespace {
 
@@ -20,12 +18,6 @@ bool same(const QString& a, const QString& b)
 bool same(const std::optional<QString>& a, const std::optional<QString>& b)
 {
     return a.has_value() == b.has_value() && (!a || same(*a, *b));
-}
-
-template<typename T>
-bool same(const T& a, const T& b)
-{
-    return a == b;
 }
 
 // A reading matches when none is asked for, or when it is the one asked for.
