@@ -27,5 +27,9 @@
         <source>Попробуйте ещё раз</source>
         <translation>Try again</translation>
     </message>
+    <message>
+        <source>Частое</source>
+        <translation>Frequent</translation>
+    </message>
 </context>
 </TS>

@@ -27,5 +27,9 @@
         <source>Попробуйте ещё раз</source>
         <translation>もう一度お試しください</translation>
     </message>
+    <message>
+        <source>Частое</source>
+        <translation>頻出</translation>
+    </message>
 </context>
 </TS>
