@@ -28,6 +28,10 @@
         <translation>Try again</translation>
     </message>
     <message>
+        <source>Участник Korvanel</source>
+        <translation>Korvanel member</translation>
+    </message>
+    <message>
         <source>Частое</source>
         <translation>Frequent</translation>
     </message>

@@ -28,6 +28,10 @@
         <translation>もう一度お試しください</translation>
     </message>
     <message>
+        <source>Участник Korvanel</source>
+        <translation>Korvanel ユーザー</translation>
+    </message>
+    <message>
         <source>Частое</source>
         <translation>頻出</translation>
     </message>
