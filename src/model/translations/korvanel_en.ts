@@ -20,6 +20,10 @@
         <translation>Correct</translation>
     </message>
     <message>
+        <source>Все уровни</source>
+        <translation>All levels</translation>
+    </message>
+    <message>
         <source>Выделение</source>
         <translation>Selection</translation>
     </message>

@@ -20,6 +20,10 @@
         <translation>正解です</translation>
     </message>
     <message>
+        <source>Все уровни</source>
+        <translation>すべてのレベル</translation>
+    </message>
+    <message>
         <source>Выделение</source>
         <translation>選択テキスト</translation>
     </message>
