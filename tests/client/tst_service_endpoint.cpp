@@ -1,6 +1,7 @@
 // The client's endpoint: the built-in service with the system's trust store,
 // and the test seam that alone can point it at the stand-in.
 
+#include "support/Waits.h"
 #include "client/ServiceEndpoint.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
@@ -42,7 +43,7 @@ private Q_SLOTS:
     {
         StandInService service;
         auto reply = get(service.baseUrl().resolved(QUrl(QStringLiteral("/api/v1/me"))));
-        QTRY_VERIFY(reply->isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kNetworkWait);
         QCOMPARE(reply->error(), QNetworkReply::SslHandshakeFailedError);
         QCOMPARE(service.requestCount(), 0);
     }
@@ -56,7 +57,7 @@ private Q_SLOTS:
         QCOMPARE(ServiceEndpoint::sslConfiguration().peerVerifyMode(), QSslSocket::VerifyPeer);
 
         auto reply = get(ServiceEndpoint::baseUrl().resolved(QUrl(QStringLiteral("/api/v1/me"))));
-        QTRY_VERIFY(reply->isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kNetworkWait);
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         QCOMPARE(reply->readAll(), QByteArray("{}"));
         QCOMPARE(service.requestCount(), 1);
