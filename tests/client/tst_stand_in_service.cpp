@@ -15,7 +15,10 @@ using namespace std::chrono_literals;
 class StandInServiceTest : public QObject {
     Q_OBJECT
 
-    QNetworkAccessManager m_network;
+    // Its kept-alive connections are dropped after each function and the
+    // manager itself at the end of the run, not at exit: otherwise
+    // LeakSanitizer now and then reports OpenSSL state of its worker thread.
+    std::unique_ptr<QNetworkAccessManager> m_network;
 
     QNetworkReply* send(const QUrl& url, const QByteArray& method = "GET", const QByteArray& body = {},
                         const HeaderList& headers = {})
@@ -25,7 +28,7 @@ class StandInServiceTest : public QObject {
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         for (const auto& [name, value] : headers)
             request.setRawHeader(name, value);
-        return m_network.sendCustomRequest(request, method, body);
+        return m_network->sendCustomRequest(request, method, body);
     }
 
     static QUrl at(const StandInService& service, const QByteArray& target)
@@ -34,6 +37,10 @@ class StandInServiceTest : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { m_network = std::make_unique<QNetworkAccessManager>(); }
+    void cleanup() { m_network->clearConnectionCache(); }
+    void cleanupTestCase() { m_network.reset(); }
+
     void answersAsScriptedAndRecordsTheRequest()
     {
         StandInService service;
