@@ -78,6 +78,12 @@ OrderedCardsRequestGate& KorvanelAPIClient::orderedGate()
     return gate;
 }
 
+APIReadCache& KorvanelAPIClient::reads()
+{
+    static APIReadCache cache(Clock::system());
+    return cache;
+}
+
 const QLoggingCategory& KorvanelAPIClient::logger() { return lcAPI(); }
 
 KorvanelAPIClient::SessionTimeouts& KorvanelAPIClient::sessionTimeouts()
@@ -144,6 +150,13 @@ APIRequest KorvanelAPIClient::formRequest(const QString& path, const QString& me
     return request;
 }
 
+QCoro::Task<QByteArray> KorvanelAPIClient::request(QString path, QString method, QueryItems queryItems,
+                                                   std::optional<QByteArray> body, CancelToken token) const
+{
+    APIRequest formed = formRequest(path, method, queryItems, body);
+    co_return co_await perform(std::move(formed), std::move(token));
+}
+
 QString KorvanelAPIClient::pathComponent(const QString& text)
 {
     // Letters, digits and "-._~" are never encoded; these are kept besides.
@@ -183,6 +196,22 @@ QString KorvanelAPIClient::sanitizeHeaderValue(const QString& text)
     }
     return result;
 }
+
+// ---- The road through the read cache ----------------------------------------
+
+QCoro::Task<QByteArray> KorvanelAPIClient::perform(APIRequest request, CancelToken token)
+{
+    const std::optional<QString> method = request.method;
+    const QUrl url = request.network.url();
+    const QByteArray authorization = request.network.rawHeader("Authorization");
+    const QByteArray body = request.body.value_or(QByteArray());
+    APIReadCache::Load send = [request = std::move(request)](CancelToken loadToken) {
+        return performNetwork(request, std::move(loadToken));
+    };
+    co_return co_await reads().serve(method, url, authorization, body, std::move(send), std::move(token));
+}
+
+void KorvanelAPIClient::invalidateReads() { reads().invalidate(); }
 
 // ---- Decoding ----------------------------------------------------------------
 

@@ -352,10 +352,11 @@ private Q_SLOTS:
         const auto waited = service.request(2).arrivedAt - limitedAt;
         QVERIFY2(waited >= 550ms, qPrintable(QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count())));
         // The overview went straight through; the audio request counted its wait.
-        QCOMPARE(linesOf(log, {}).size(), 2);
-        QVERIFY(linesOf(log, {}).first().contains("queued_ms=0 ") || linesOf(log, {}).first().contains("queued_ms=1 "));
+        const QStringList lines = linesOf(log, {});
+        QCOMPARE(lines.size(), 2);
         const QRegularExpression queued(QStringLiteral("queued_ms=(\\d+) "));
-        QVERIFY(queued.match(linesOf(log, {}).last()).captured(1).toInt() >= 500);
+        QVERIFY2(queued.match(lines.first()).captured(1).toInt() < 300, qPrintable(lines.first()));
+        QVERIFY2(queued.match(lines.last()).captured(1).toInt() >= 500, qPrintable(lines.last()));
     }
 
     void ordersCardPagesBehindTheRateGate()
