@@ -46,7 +46,8 @@ QByteArray deckCard(int i)
         "\"jitenRank\":" + QByteArray::number(1 + i % 30000) + "}";
 }
 
-// A page of about 10 MiB (some 17,000 cards), with the page's own members.
+// A page of about 10 MiB (some 14,000 cards of about 750 bytes), with the
+// page's own members.
 const QByteArray& cardsPage()
 {
     static const QByteArray bytes = [] {
