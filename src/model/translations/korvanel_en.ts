@@ -28,6 +28,10 @@
         <translation>Selection</translation>
     </message>
     <message>
+        <source>Карточка</source>
+        <translation>Card</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>Try again</translation>
     </message>

@@ -28,6 +28,10 @@
         <translation>選択テキスト</translation>
     </message>
     <message>
+        <source>Карточка</source>
+        <translation>カード</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>もう一度お試しください</translation>
     </message>
