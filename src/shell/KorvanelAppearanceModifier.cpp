@@ -4,6 +4,7 @@
 #include "shell/KorvanelApplicationStyle.h"
 #include "shell/KorvanelSystemAppearance.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -74,11 +75,23 @@ void KorvanelAppearanceModifier::reevaluate()
     m_applied = true;
     KorvanelApplicationStyle::apply(m_environment);
     if (m_root) {
-        m_root->update();
-        for (QWidget* child : m_root->findChildren<QWidget*>())
-            child->update();
+        QList<QWidget*> widgets = m_root->findChildren<QWidget*>();
+        widgets.prepend(m_root);
+        for (const QPointer<QWidget>& widget : QList<QPointer<QWidget>>(widgets.begin(), widgets.end())) {
+            if (!widget)
+                continue;
+            QEvent change(KorvanelEnvironment::changeEventType());
+            QCoreApplication::sendEvent(widget, &change);
+            widget->update();
+        }
     }
     Q_EMIT environmentChanged();
+}
+
+QEvent::Type KorvanelEnvironment::changeEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 KorvanelEnvironment KorvanelEnvironment::of(const QWidget* widget)

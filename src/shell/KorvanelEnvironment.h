@@ -8,6 +8,7 @@
 #include "shell/KorvanelPalette.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QPalette>
 
 #include <optional>
@@ -27,6 +28,11 @@ struct KorvanelEnvironment {
     // to it or to its nearest ancestor. Outside every modifier: no palette,
     // the brand colour and the application's colours.
     static KorvanelEnvironment of(const QWidget* widget);
+
+    // The event every widget inside an appearance modifier receives (sent,
+    // not posted) after its environment changed; widgets that keep colours
+    // of their own take them again.
+    static QEvent::Type changeEventType();
 
     bool operator==(const KorvanelEnvironment& other) const
     {

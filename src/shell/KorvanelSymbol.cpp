@@ -153,9 +153,19 @@ void KorvanelSymbolView::setColor(const QColor& color)
     update();
 }
 
+void KorvanelSymbolView::setTextStyle(std::optional<KorvanelTextStyle> style)
+{
+    m_style = style;
+    update();
+}
+
 QColor KorvanelSymbolView::color() const
 {
-    return m_color.isValid() ? m_color : palette().color(QPalette::WindowText);
+    if (m_color.isValid())
+        return m_color;
+    if (m_style)
+        return resolve(*m_style, KorvanelEnvironment::of(this));
+    return palette().color(QPalette::WindowText);
 }
 
 void KorvanelSymbolView::setPixelSize(qreal pixelSize)

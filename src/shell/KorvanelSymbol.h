@@ -3,6 +3,8 @@
 // Icons font by ligature name, in the colour and size a view asks for. The
 // table from each symbol name to its icon lives here and nowhere else.
 
+#include "shell/KorvanelStyles.h"
+
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -10,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QPainter;
 class QRectF;
@@ -48,8 +52,10 @@ public:
 
     QString symbolName() const { return m_symbolName; }
     void setSymbolName(const QString& symbolName);
-    // The colour to draw in; without one, the widget's text colour.
+    // The colour to draw in; without one, `textStyle` of the window's
+    // appearance when set, else the widget's text colour.
     void setColor(const QColor& color);
+    void setTextStyle(std::optional<KorvanelTextStyle> style);
     QColor color() const;
     qreal pixelSize() const { return m_pixelSize; }
     void setPixelSize(qreal pixelSize);
@@ -63,6 +69,7 @@ protected:
 private:
     QString m_symbolName;
     QColor m_color;
+    std::optional<KorvanelTextStyle> m_style;
     qreal m_pixelSize;
 };
 
