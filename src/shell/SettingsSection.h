@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of the settings screen: a titled section (title with an optional
+// Building blocks of the settings screen: a titled section (title with an optional
 // symbol, 10 points above its content), the thin divider, and the volume row
 // (title, slider over 0…1 and its percentage).
 
