@@ -10,17 +10,18 @@
 // the log channel), each made on first use and kept for the process. Main
 // thread only.
 //
-// An endpoint operation checks its arguments, puts identifiers into its path
-// with pathSegment(), encodes its body, calls request() and decodes:
+// An endpoint operation checks its arguments first, puts identifiers into its
+// path only through pathSegment() (which refuses "", "." and ".."), encodes
+// its body, calls request() and decodes the bytes:
 //
 //   QCoro::Task<BasicActionResponse> KorvanelAPIClient::deleteDeck(QString id, CancelToken token) const
 //   {
-//       const QString path = QStringLiteral("/api/v1/vocab/decks/") + pathSegment(id);  // throws first
-//       const QByteArray body = co_await request(path, QStringLiteral("DELETE"), {}, std::nullopt, token);
-//       co_return decode<BasicActionResponse>(body, decodeRecord<BasicActionResponse>);
+//       const QString path = QStringLiteral("/api/v1/vocab/decks/") + pathSegment(id); // throws before anything is sent
+//       const QByteArray bytes = co_await request(path, QStringLiteral("DELETE"), {}, std::nullopt, token);
+//       co_return decode<BasicActionResponse>(bytes, decodeRecord<BasicActionResponse>);
 //   }
 //
-// (decodeRecord<T> being a function QByteArray -> T over the model's codec.)
+// where decodeRecord<T> is a function QByteArray -> T over the model's codec.
 
 #include "base/Cancellation.h"
 #include "client/KorvanelError.h"
