@@ -1,0 +1,231 @@
+#include "model/JSONValue.h"
+
+#include "base/UnicodeText.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvanel {
+
+JSONValue JSONValue::fromString(QString text)
+{
+    JSONValue v;
+    v.m_data = std::move(text);
+    return v;
+}
+
+JSONValue JSONValue::fromNumber(double number)
+{
+    JSONValue v;
+    v.m_data = Number{number, false, 0};
+    return v;
+}
+
+JSONValue JSONValue::fromInteger(qint64 integer)
+{
+    JSONValue v;
+    v.m_data = Number{double(integer), true, integer};
+    return v;
+}
+
+JSONValue JSONValue::fromBool(bool flag)
+{
+    JSONValue v;
+    v.m_data = flag;
+    return v;
+}
+
+JSONValue JSONValue::fromObject(Object members)
+{
+    JSONValue v;
+    v.m_data = std::move(members);
+    return v;
+}
+
+JSONValue JSONValue::fromArray(Array elements)
+{
+    JSONValue v;
+    v.m_data = std::move(elements);
+    return v;
+}
+
+JSONValue::Kind JSONValue::kind() const
+{
+    switch (m_data.index()) {
+    case 1: return Kind::string;
+    case 2: return Kind::number;
+    case 3: return Kind::boolean;
+    case 4: return Kind::object;
+    case 5: return Kind::array;
+    default: return Kind::null;
+    }
+}
+
+const QString* JSONValue::string() const
+{
+    return std::get_if<QString>(&m_data);
+}
+
+std::optional<double> JSONValue::number() const
+{
+    if (const Number* n = std::get_if<Number>(&m_data))
+        return n->value;
+    return std::nullopt;
+}
+
+std::optional<qint64> JSONValue::exactInteger() const
+{
+    if (const Number* n = std::get_if<Number>(&m_data); n && n->exact)
+        return n->integer;
+    return std::nullopt;
+}
+
+std::optional<bool> JSONValue::boolean() const
+{
+    if (const bool* b = std::get_if<bool>(&m_data))
+        return *b;
+    return std::nullopt;
+}
+
+const JSONValue::Object* JSONValue::object() const
+{
+    return std::get_if<Object>(&m_data);
+}
+
+const JSONValue::Array* JSONValue::array() const
+{
+    return std::get_if<Array>(&m_data);
+}
+
+const JSONValue* JSONValue::member(const QString& name) const
+{
+    const Object* members = object();
+    if (!members)
+        return nullptr;
+    const auto it = members->constFind(name);
+    return it == members->constEnd() ? nullptr : &it.value();
+}
+
+namespace {
+
+// -2^63 and 2^63 as doubles: a whole double in [low, high) converts to qint64 exactly.
+constexpr double int64Low = -9223372036854775808.0;
+constexpr double int64High = 9223372036854775808.0;
+
+QString numberText(double value)
+{
+    if (std::isfinite(value) && std::trunc(value) == value && value >= int64Low && value < int64High)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// Objects whose member names match only under canonical equivalence.
+JSONValue::Object withCanonicalNames(const JSONValue::Object& members)
+{
+    JSONValue::Object result;
+    for (auto it = members.constBegin(); it != members.constEnd(); ++it)
+        result.insert(text::nfc(it.key()), it.value());
+    return result;
+}
+
+bool sameMembers(const JSONValue::Object& a, const JSONValue::Object& b, bool& missingName)
+{
+    missingName = false;
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.constBegin(); it != a.constEnd(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.constEnd()) {
+            missingName = true;
+            return false;
+        }
+        if (!(it.value() == other.value()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> JSONValue::displayString() const
+{
+    switch (kind()) {
+    case Kind::string:
+        return *string();
+    case Kind::number: {
+        const Number& n = std::get<Number>(m_data);
+        return n.exact ? QString::number(n.integer) : numberText(n.value);
+    }
+    case Kind::boolean:
+        return std::get<bool>(m_data) ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::object: {
+        const Object& members = std::get<Object>(m_data);
+        QList<QString> names = members.keys();
+        std::sort(names.begin(), names.end(), text::codePointLess);
+        QStringList pieces;
+        for (const QString& name : names) {
+            if (const std::optional<QString> shown = members.value(name).displayString())
+                pieces.append(name + QStringLiteral(": ") + *shown);
+        }
+        if (pieces.isEmpty())
+            return std::nullopt;
+        return pieces.join(QStringLiteral(", "));
+    }
+    case Kind::array: {
+        QStringList pieces;
+        for (const JSONValue& element : std::get<Array>(m_data)) {
+            if (const std::optional<QString> shown = element.displayString())
+                pieces.append(*shown);
+        }
+        if (pieces.isEmpty())
+            return std::nullopt;
+        return pieces.join(QStringLiteral(", "));
+    }
+    case Kind::null:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool operator==(const JSONValue& a, const JSONValue& b)
+{
+    if (a.m_data.index() != b.m_data.index())
+        return false;
+    switch (a.kind()) {
+    case JSONValue::Kind::string:
+        return text::canonicallyEqual(*a.string(), *b.string());
+    case JSONValue::Kind::number:
+        return *a.number() == *b.number(); // 0 == -0
+    case JSONValue::Kind::boolean:
+        return *a.boolean() == *b.boolean();
+    case JSONValue::Kind::object: {
+        bool missingName = false;
+        if (sameMembers(*a.object(), *b.object(), missingName))
+            return true;
+        if (!missingName)
+            return false;
+        // Member names are texts too: try them under canonical equivalence.
+        const JSONValue::Object canonicalA = withCanonicalNames(*a.object());
+        const JSONValue::Object canonicalB = withCanonicalNames(*b.object());
+        return sameMembers(canonicalA, canonicalB, missingName);
+    }
+    case JSONValue::Kind::array: {
+        const JSONValue::Array& x = *a.array();
+        const JSONValue::Array& y = *b.array();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!(x[i] == y[i]))
+                return false;
+        }
+        return true;
+    }
+    case JSONValue::Kind::null:
+        return true;
+    }
+    return false;
+}
+
+} // namespace korvanel

@@ -1,0 +1,47 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>OCR экрана</source>
+        <translation>Screen OCR</translation>
+    </message>
+    <message>
+        <source>Буфер обмена</source>
+        <translation>Clipboard</translation>
+    </message>
+    <message>
+        <source>Ввод вручную</source>
+        <translation>Manual input</translation>
+    </message>
+    <message>
+        <source>Верно</source>
+        <translation>Correct</translation>
+    </message>
+    <message>
+        <source>Все уровни</source>
+        <translation>All levels</translation>
+    </message>
+    <message>
+        <source>Выделение</source>
+        <translation>Selection</translation>
+    </message>
+    <message>
+        <source>Карточка</source>
+        <translation>Card</translation>
+    </message>
+    <message>
+        <source>Попробуйте ещё раз</source>
+        <translation>Try again</translation>
+    </message>
+    <message>
+        <source>Участник Korvanel</source>
+        <translation>Korvanel member</translation>
+    </message>
+    <message>
+        <source>Частое</source>
+        <translation>Frequent</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,47 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja" sourcelanguage="ru">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>OCR экрана</source>
+        <translation>画面OCR</translation>
+    </message>
+    <message>
+        <source>Буфер обмена</source>
+        <translation>クリップボード</translation>
+    </message>
+    <message>
+        <source>Ввод вручную</source>
+        <translation>手入力</translation>
+    </message>
+    <message>
+        <source>Верно</source>
+        <translation>正解です</translation>
+    </message>
+    <message>
+        <source>Все уровни</source>
+        <translation>すべてのレベル</translation>
+    </message>
+    <message>
+        <source>Выделение</source>
+        <translation>選択テキスト</translation>
+    </message>
+    <message>
+        <source>Карточка</source>
+        <translation>カード</translation>
+    </message>
+    <message>
+        <source>Попробуйте ещё раз</source>
+        <translation>もう一度お試しください</translation>
+    </message>
+    <message>
+        <source>Участник Korvanel</source>
+        <translation>Korvanel ユーザー</translation>
+    </message>
+    <message>
+        <source>Частое</source>
+        <translation>頻出</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,199 @@
+#include "model/DictionaryTextCleaner.h"
+
+#include <QTest>
+
+using namespace korvanel;
+using namespace Qt::Literals::StringLiterals;
+namespace Cleaner = korvanel::DictionaryTextCleaner;
+
+using Marker = Cleaner::ReadingMarker;
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+std::optional<QString> opt(const QString& text)
+{
+    return text.isNull() ? std::nullopt : std::optional<QString>(text);
+}
+} // namespace
+
+class DictionaryTextCleanerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void splitsGlossIntoDisplayLines_data()
+    {
+        QTest::addColumn<QString>("gloss");
+        QTest::addColumn<bool>("furigana");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("double slash") << u"a//b"_s << false << QStringList{u"a — b"_s};
+        QTest::newRow("lenticular brackets") << u"【разг.】 слово"_s << false << QStringList{u"разг. слово"_s};
+        QTest::newRow("reading marker tail") << u"слово ⊞ よみ ← ∅"_s << false << QStringList{u"слово"_s};
+        QTest::newRow("marker ends at its line") << u"слово ⊞ よみ\nвторая"_s << false
+                                                 << QStringList{u"слово"_s, u"вторая"_s};
+        QTest::newRow("break and block tags") << u"a<br>b</p>c<br />d</li>e"_s << false
+                                              << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
+        QTest::newRow("upper-case tag is just a tag") << u"a<BR>b"_s << false << QStringList{u"ab"_s};
+        QTest::newRow("escaped tag stays visible") << u"&lt;b&gt;"_s << false << QStringList{u"<b>"_s};
+        QTest::newRow("markup alone") << u"<i></i>※¶◇<br>"_s << false << QStringList{};
+        QTest::newRow("furigana kept") << u"{漢字|かんじ} и {слово}"_s << true
+                                       << QStringList{u"{漢字|かんじ} и слово"_s};
+        QTest::newRow("furigana dropped") << u"{漢字|かんじ} и {слово}"_s << false
+                                          << QStringList{u"漢字|かんじ и слово"_s};
+        QTest::newRow("full-width braces") << u"｛слово｝ and {слово} {{x}}"_s << false
+                                           << QStringList{u"слово and слово x"_s};
+        QTest::newRow("every line break kind") << u"a\r\nb\u2028c\u0085d\u000be\u2029 f "_s << false
+                                               << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s};
+        QTest::newRow("nbsp and quotes") << u"&quot;a&nbsp;b&#39;"_s << false << QStringList{u"\"a b'"_s};
+        // References are decoded once: an escaped reference shows as written.
+        QTest::newRow("escaped lt") << u"&amp;lt;b&amp;gt;"_s << false << QStringList{u"&lt;b&gt;"_s};
+        QTest::newRow("escaped quot") << u"&amp;quot;"_s << false << QStringList{u"&quot;"_s};
+        QTest::newRow("escaped amp") << u"&amp;amp; &amp;"_s << false << QStringList{u"&amp; &"_s};
+        QTest::newRow("escaped nbsp") << u"&amp;nbsp;"_s << false << QStringList{u"&nbsp;"_s};
+        QTest::newRow("bare ampersand") << u"R&D &am"_s << false << QStringList{u"R&D &am"_s};
+    }
+
+    void splitsGlossIntoDisplayLines()
+    {
+        QFETCH(QString, gloss);
+        QFETCH(bool, furigana);
+        QFETCH(QStringList, expected);
+        QCOMPARE(Cleaner::lines(gloss, furigana), expected);
+    }
+
+    void cleansToOneLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("limit");
+        QTest::addColumn<QString>("expected");
+        const qsizetype unlimited = Cleaner::noLimit;
+        QTest::newRow("circled number and bar") << u"①  первое ∥второе"_s << unlimited << u"первое ∥ второе"_s;
+        QTest::newRow("double bar") << u"a‖b"_s << unlimited << u"a ∥ b"_s;
+        QTest::newRow("parenthesised number") << u"2) слово"_s << unlimited << u"слово"_s;
+        QTest::newRow("decimal read as number") << u"12.5 кг"_s << unlimited << u"5 кг"_s;
+        QTest::newRow("full-width sense number") << u"１２. слово"_s << unlimited << u"слово"_s;
+        QTest::newRow("only one number") << u"1. 2. слово"_s << unlimited << u"2. слово"_s;
+        QTest::newRow("whitespace folded") << u" a\u3000\t b<br>c "_s << unlimited << u"a b c"_s;
+        QTest::newRow("fits exactly") << u"abcdefghij"_s << qsizetype(10) << u"abcdefghij"_s;
+        QTest::newRow("cut") << u"abcdefghij"_s << qsizetype(4) << u"abcd…"_s;
+        QTest::newRow("cut is trimmed") << u"abc defghij"_s << qsizetype(4) << u"abc…"_s;
+        QTest::newRow("limit zero") << u"abc"_s << qsizetype(0) << u"…"_s;
+        QTest::newRow("empty limit zero") << QString() << qsizetype(0) << QString();
+        // Six UTF-16 units, three user-perceived characters.
+        QTest::newRow("combining marks fit") << u"e\u0301e\u0301e\u0301"_s << qsizetype(3) << u"e\u0301e\u0301e\u0301"_s;
+        QTest::newRow("combining marks cut") << u"e\u0301e\u0301e\u0301"_s << qsizetype(2) << u"e\u0301e\u0301…"_s;
+        QTest::newRow("emoji sequences cut") << u"👨‍👩‍👧🇯🇵ab"_s << qsizetype(2) << u"👨‍👩‍👧🇯🇵…"_s;
+        QTest::newRow("emoji sequences fit") << u"👨‍👩‍👧🇯🇵"_s << qsizetype(2) << u"👨‍👩‍👧🇯🇵"_s;
+    }
+
+    void cleansToOneLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, limit);
+        QFETCH(QString, expected);
+        QCOMPARE(Cleaner::clean(text, limit), expected);
+    }
+
+    void findsPrimaryTranslation_data()
+    {
+        QTest::addColumn<QString>("gloss");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("codes and semicolon") << u"n vs идти; ходить"_s << u"идти"_s;
+        QTest::newRow("code then circled senses") << u"n ① идти ② ехать"_s << u"идти"_s;
+        QTest::newRow("leading circled sense") << u"① идти; ходить ② ехать"_s << u"ехать"_s;
+        QTest::newRow("arrow") << u"идти → ехать"_s << u"идти"_s;
+        QTest::newRow("double arrow") << u"идти ⇔ стоять"_s << u"идти"_s;
+        QTest::newRow("parallel bar") << u"идти ‖ ехать"_s << u"идти"_s;
+        QTest::newRow("japanese tail") << u"идти 行く"_s << u"идти"_s;
+        QTest::newRow("one kanji is no tail") << u"идти 行"_s << u"идти 行"_s;
+        QTest::newRow("codes alone") << u"n vs"_s << QString();
+        QTest::newRow("late code stays") << u"идти n"_s << u"идти n"_s;
+        QTest::newRow("code case and underscore") << u"ADJ_NA тихий"_s << u"тихий"_s;
+        QTest::newRow("markup") << u"<b>n</b> 【разг.】 идти"_s << u"разг. идти"_s;
+        QTest::newRow("long gloss cut")
+            << QString(200, u'я') << QString(180, u'я') + u'…';
+    }
+
+    void findsPrimaryTranslation()
+    {
+        QFETCH(QString, gloss);
+        QFETCH(QString, expected);
+        QCOMPARE(Cleaner::primaryTranslation(gloss), expected);
+    }
+
+    void splitsTagValues_data()
+    {
+        QTest::addColumn<std::optional<QString>>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("separators and star") << opt(u"n, vs;uk|★p"_s) << QStringList{u"n"_s, u"vs"_s, u"uk"_s, u"p"_s};
+        QTest::newRow("spaces do not split") << opt(u"vs uk"_s) << QStringList{u"vs uk"_s};
+        QTest::newRow("no-break space trimmed") << opt(u"\u00a0vs\u00a0\nuk"_s) << QStringList{u"vs"_s, u"uk"_s};
+        QTest::newRow("separators alone") << opt(u", ;"_s) << QStringList{};
+        QTest::newRow("absent") << std::optional<QString>() << QStringList{};
+    }
+
+    void splitsTagValues()
+    {
+        QFETCH(std::optional<QString>, text);
+        QFETCH(QStringList, expected);
+        QCOMPARE(Cleaner::tagValues(text), expected);
+    }
+
+    void findsReadingMarkers_data()
+    {
+        QTest::addColumn<QString>("gloss");
+        QTest::addColumn<QList<Marker>>("expected");
+        QTest::newRow("full marker") << u"⊞ かな ← ∅ · 仮名 (устар.)"_s
+                                     << QList<Marker>{{u"かな"_s, u"仮名"_s, u"устар."_s}};
+        QTest::newRow("bare marker") << u"⊞かな←∅"_s << QList<Marker>{{u"かな"_s, {}, {}}};
+        QTest::newRow("two markers in order") << u"a ⊞ かな ← ∅ (x)\nb ⊞ カナ ← ∅"_s
+                                              << QList<Marker>{{u"かな"_s, {}, u"x"_s}, {u"カナ"_s, {}, {}}};
+        QTest::newRow("blank headword is empty, not absent") << u"⊞ かな ← ∅ · (x)"_s
+                                                             << QList<Marker>{{u"かな"_s, QString(""), u"x"_s}};
+        // The combining mark belongs to ⊞, so the reading starts inside a character.
+        QTest::newRow("reading off character boundary") << u"⊞\u0301かな ← ∅"_s << QList<Marker>{};
+        QTest::newRow("no empty-set sign") << u"⊞ かな ←"_s << QList<Marker>{};
+    }
+
+    void findsReadingMarkers()
+    {
+        QFETCH(QString, gloss);
+        QFETCH(QList<Marker>, expected);
+        const QList<Marker> markers = Cleaner::readingMarkers(gloss);
+        QCOMPARE(markers.size(), expected.size());
+        for (qsizetype i = 0; i < markers.size(); ++i) {
+            QCOMPARE(markers[i].reading, expected[i].reading);
+            QCOMPARE(markers[i].headword, expected[i].headword);
+            QCOMPARE(markers[i].note, expected[i].note);
+        }
+    }
+
+    void recognisesMetadataCodes_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("isCode");
+        QTest::newRow("upper case") << u"N"_s << true;
+        QTest::newRow("underscore") << u"adj_na"_s << true;
+        QTest::newRow("upper case and hyphen") << u"V5K-S"_s << true;
+        QTest::newRow("level") << u"n5"_s << true;
+        QTest::newRow("word") << u"nouns"_s << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("padded") << u" n"_s << false;
+    }
+
+    void recognisesMetadataCodes()
+    {
+        QFETCH(QString, word);
+        QFETCH(bool, isCode);
+        QCOMPARE(Cleaner::isMetadataCode(word), isCode);
+    }
+
+    void holdsTheCodeSet()
+    {
+        const QSet<QString>& codes = Cleaner::metadataCodes();
+        QCOMPARE(codes.size(), 105);
+        for (const QString& code : codes)
+            QCOMPARE(code, code.toLower());
+    }
+};
+
+QTEST_GUILESS_MAIN(DictionaryTextCleanerTest)
+#include "tst_dictionary_text_cleaner.moc"

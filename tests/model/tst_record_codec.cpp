@@ -1,0 +1,211 @@
+#include "model/JSONCodec.h"
+
+#include <QTest>
+
+using namespace korvanel;
+
+namespace {
+
+struct Inner {
+    QString name;
+    std::optional<qint64> rank;
+
+    static constexpr auto jsonFields = std::tuple{
+        json::required("name", &Inner::name),
+        json::optional("rank", &Inner::rank),
+    };
+};
+
+struct Sample {
+    QString text;
+    std::optional<qint64> count;
+    std::optional<double> ratio;
+    std::optional<bool> flag;
+    std::optional<QList<QString>> words;
+    std::optional<QMap<QString, qint64>> scores;
+    std::optional<JSONValue> extra;
+    std::optional<Inner> inner;
+    std::optional<QList<std::optional<qint64>>> gaps;
+
+    static constexpr auto jsonFields = std::tuple{
+        json::required("text", &Sample::text),
+        json::optional("count", &Sample::count),
+        json::optional("ratio", &Sample::ratio),
+        json::optional("flag", &Sample::flag),
+        json::optional("words", &Sample::words),
+        json::optional("scores", &Sample::scores),
+        json::optional("extra", &Sample::extra),
+        json::optional("inner", &Sample::inner),
+        json::optional("gaps", &Sample::gaps),
+    };
+};
+
+struct Page {
+    QList<Sample> items;
+    static constexpr auto jsonFields = std::tuple{json::required("items", &Page::items)};
+};
+
+struct Limits {
+    std::optional<qint64> first;
+    std::optional<qint64> second;
+    qint64 always = 0;
+    QString label() const { return QStringLiteral("L%1").arg(always); }
+    std::optional<QString> note() const { return first ? std::optional<QString>(QStringLiteral("n")) : std::nullopt; }
+
+    static constexpr auto jsonFields = std::tuple{
+        json::nullable("first", &Limits::first),
+        json::optional("second", &Limits::second),
+        json::required("always", &Limits::always),
+        json::computed("label", &Limits::label),
+        json::computed("note", &Limits::note),
+    };
+};
+
+} // namespace
+
+class RecordCodecTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void typesAreStrict_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("plain") << QByteArray(R"({"text":"a"})") << true;
+        QTest::newRow("string of digits for integer") << QByteArray(R"({"text":"a","count":"5"})") << false;
+        QTest::newRow("string of digits for number") << QByteArray(R"({"text":"a","ratio":"0.5"})") << false;
+        QTest::newRow("0 for flag") << QByteArray(R"({"text":"a","flag":0})") << false;
+        QTest::newRow("1 for flag") << QByteArray(R"({"text":"a","flag":1})") << false;
+        QTest::newRow("flag for integer") << QByteArray(R"({"text":"a","count":true})") << false;
+        QTest::newRow("number for text") << QByteArray(R"({"text":5})") << false;
+        QTest::newRow("null for required text") << QByteArray(R"({"text":null})") << false;
+        QTest::newRow("missing required text") << QByteArray(R"({"count":1})") << false;
+        QTest::newRow("fraction for integer") << QByteArray(R"({"text":"a","count":1.5})") << false;
+        QTest::newRow("2^63 for integer") << QByteArray(R"({"text":"a","count":9223372036854775808})") << false;
+        QTest::newRow("beyond 64 bits for integer") << QByteArray(R"({"text":"a","count":100000000000000000000})") << false;
+        QTest::newRow("whole 5.0 for integer") << QByteArray(R"({"text":"a","count":5.0})") << true;
+        QTest::newRow("5e0 for integer") << QByteArray(R"({"text":"a","count":5e0})") << true;
+        QTest::newRow("integer for number") << QByteArray(R"({"text":"a","ratio":2})") << true;
+        QTest::newRow("beyond 64 bits for number") << QByteArray(R"({"text":"a","ratio":100000000000000000000})") << true;
+        QTest::newRow("object for list") << QByteArray(R"({"text":"a","words":{}})") << false;
+        QTest::newRow("null element in list") << QByteArray(R"({"text":"a","words":["x",null]})") << false;
+        QTest::newRow("null element in optional list") << QByteArray(R"({"text":"a","gaps":[1,null]})") << true;
+        QTest::newRow("string for record") << QByteArray(R"({"text":"a","inner":"x"})") << false;
+        QTest::newRow("nested required missing") << QByteArray(R"({"text":"a","inner":{"rank":1}})") << false;
+        QTest::newRow("bad map value") << QByteArray(R"({"text":"a","scores":{"x":1,"y":"2"}})") << false;
+        QTest::newRow("unknown member of any kind") << QByteArray(R"({"text":"a","zzz":{"q":[1,"2"]},"Count":"x"})") << true;
+        QTest::newRow("keys are case-sensitive") << QByteArray(R"({"Text":"a"})") << false;
+        QTest::newRow("array for record") << QByteArray("[]") << false;
+        QTest::newRow("null document for record") << QByteArray("null") << false;
+        QTest::newRow("not JSON") << QByteArray(R"({"text":"a")") << false;
+    }
+    void typesAreStrict()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, decodes);
+        bool ok = true;
+        try {
+            json::decode<Sample>(json);
+        } catch (const json::DecodeError&) {
+            ok = false;
+        }
+        QCOMPARE(ok, decodes);
+        // The same rules hold for a record read from a JSONValue.
+        if (const auto value = tryValue(json)) {
+            ok = true;
+            try {
+                json::decode<Sample>(*value);
+            } catch (const json::DecodeError&) {
+                ok = false;
+            }
+            QCOMPARE(ok, decodes);
+        }
+    }
+
+    void missingNullAndEmptyStayApart()
+    {
+        const Sample missing = json::decode<Sample>(R"({"text":""})");
+        QCOMPARE(missing.text, QString());
+        QVERIFY(!missing.count && !missing.words && !missing.extra && !missing.flag);
+
+        const Sample nulls = json::decode<Sample>(R"({"text":"a","count":null,"words":null,"extra":null,"inner":null})");
+        QVERIFY(!nulls.count && !nulls.words && !nulls.extra && !nulls.inner);
+
+        const Sample empty = json::decode<Sample>(R"({"text":"a","count":0,"words":[],"flag":false,"extra":[null]})");
+        QCOMPARE(empty.count, std::optional<qint64>(0));
+        QCOMPARE(empty.words, std::optional<QList<QString>>(QList<QString>()));
+        QCOMPARE(empty.flag, std::optional<bool>(false));
+        QVERIFY(empty.extra && empty.extra->array());
+        QCOMPARE(empty.extra->array()->size(), 1);
+        QVERIFY(empty.extra->array()->at(0).isNull());
+
+        const Sample values = json::decode<Sample>(R"({"text":"t","count":5.0,"ratio":2,"gaps":[null,3]})");
+        QCOMPARE(values.count, std::optional<qint64>(5));
+        QCOMPARE(values.ratio, std::optional<double>(2.0));
+        QCOMPARE(values.gaps, std::optional<QList<std::optional<qint64>>>({std::nullopt, 3}));
+    }
+
+    void onePageFailsOnOneBadElement()
+    {
+        try {
+            json::decode<Page>(R"({"items":[{"text":"a"},{"text":"b"},"card",{"text":"d"}]})");
+            QFAIL("the page decoded");
+        } catch (const json::DecodeError& error) {
+            QCOMPARE(error.path(), QStringLiteral("items[2]"));
+        }
+        try {
+            json::decode<Page>(R"({"items":[{"text":"a"},{"text":"b","inner":{"name":"x","rank":"1"}}]})");
+            QFAIL("the page decoded");
+        } catch (const json::DecodeError& error) {
+            QCOMPARE(error.path(), QStringLiteral("items[1].inner.rank"));
+        }
+        QCOMPARE(json::decode<Page>(R"({"items":[{"text":"a"},{"text":"b"}]})").items.size(), 2);
+    }
+
+    void absentOptionalsAreLeftOut()
+    {
+        Sample sample;
+        sample.text = QStringLiteral("a");
+        QCOMPARE(json::encode(sample), QByteArray(R"({"text":"a"})"));
+        sample.count = 0;
+        sample.words = QList<QString>();
+        sample.extra = JSONValue::null();
+        QCOMPARE(json::encode(sample), QByteArray(R"({"text":"a","count":0,"words":[],"extra":null})"));
+    }
+
+    void nullableAndComputedFields()
+    {
+        Limits limits;
+        limits.always = 7;
+        QCOMPARE(json::encode(limits), QByteArray(R"({"first":null,"always":7,"label":"L7"})"));
+        limits.first = 20;
+        limits.second = 3;
+        QCOMPARE(json::encode(limits), QByteArray(R"({"first":20,"second":3,"always":7,"label":"L7","note":"n"})"));
+        const Limits back = json::decode<Limits>(json::encode(limits));
+        QCOMPARE(back.first, std::optional<qint64>(20));
+        QCOMPARE(back.always, qint64(7));
+    }
+
+    void roundTripsThroughJSONValue()
+    {
+        const QByteArray json = R"({"text":"a","count":9007199254740993,"scores":{"x":1},"inner":{"name":"n"}})";
+        const Sample sample = json::decode<Sample>(json);
+        const JSONValue value = json::toJSONValue(sample);
+        const Sample again = json::decode<Sample>(value);
+        QCOMPARE(again.count, std::optional<qint64>(9007199254740993));
+        QCOMPARE(again.inner->name, QStringLiteral("n"));
+        QCOMPARE(json::encode(again), json::encode(sample));
+    }
+
+private:
+    static std::optional<JSONValue> tryValue(const QByteArray& json)
+    {
+        try {
+            return json::decode<JSONValue>(json);
+        } catch (const json::DecodeError&) {
+            return std::nullopt;
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(RecordCodecTest)
+#include "tst_record_codec.moc"
