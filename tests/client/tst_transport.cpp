@@ -4,6 +4,7 @@
 
 #include "client/APIRequestMetrics.h"
 #include "client/KorvanelAPIClient.h"
+#include "model/CardActionRecords.h"
 #include "support/KorvanelAPIClientTestSeam.h"
 #include "support/LogCapture.h"
 #include "support/ServiceEndpointTestSeam.h"
@@ -471,28 +472,26 @@ private Q_SLOTS:
         QCOMPARE(linesOf(log, "transport "), QStringList{QStringLiteral("transport /api/v1/overview error_code=-1001")});
     }
 
-    void decodesWithTheGivenDecoder()
+    void decodesRecordsAndTurnsEveryFailureIntoInvalidResponse()
     {
-        struct Probe {
-            int value = 0;
-        };
-        const auto decoder = [](const QByteArray& bytes) {
-            bool ok = false;
-            const int value = bytes.toInt(&ok);
-            if (!ok)
-                throw std::runtime_error("not a number");
-            return Probe{value};
-        };
         LogCapture log;
-        QCOMPARE(KorvanelAPIClient::decode<Probe>("42", decoder).value, 42);
-        try {
-            KorvanelAPIClient::decode<Probe>("{}", decoder);
-            QFAIL("decoded garbage");
-        } catch (const KorvanelError& error) {
-            QCOMPARE(error.kind(), KorvanelError::Kind::invalidResponse);
+        const auto record = KorvanelAPIClient::decode<BasicActionResponse>(R"({"ok":true,"id":"d1"})");
+        QVERIFY(record.ok);
+        QCOMPARE(record.id, std::optional<QString>("d1"));
+        for (const QByteArray& bytes : {QByteArray("{}"), QByteArray("not JSON"), QByteArray(R"({"ok":"yes"})")}) {
+            try {
+                KorvanelAPIClient::decode<BasicActionResponse>(bytes);
+                QFAIL(bytes.constData());
+            } catch (const KorvanelError& error) {
+                QCOMPARE(error.kind(), KorvanelError::Kind::invalidResponse);
+            }
         }
-        QCOMPARE(log.texts(), (QStringList{QStringLiteral("decode Probe ms=0"), QStringLiteral("decode Probe ms=0")}));
-        QCOMPARE(log.messages().first().type, QtDebugMsg);
+        const QRegularExpression line(QRegularExpression::anchoredPattern("decode BasicActionResponse ms=\\d+"));
+        QCOMPARE(log.texts().size(), 4);
+        for (const LogCapture::Message& message : log.messages()) {
+            QVERIFY2(line.match(message.text).hasMatch(), qPrintable(message.text));
+            QCOMPARE(message.type, QtDebugMsg);
+        }
     }
 };
 
