@@ -302,17 +302,17 @@ private Q_SLOTS:
     {
         StandInService service;
         ServiceEndpointTestSeam::pointAt(service);
-        service.route("GET", "/api/v1/vocab/decks/deck%2F42/cards", StandInResponse(200, "cards"));
+        service.route("GET", "/api/v1/vocab/decks/dqz%2Fxw/cards", StandInResponse(200, "cards"));
         LogCapture log;
 
-        const auto outcome = send(requestTo(at(service.baseUrl(), "/api/v1/vocab/decks/deck%2F42/cards?cursor=c9")));
+        const auto outcome = send(requestTo(at(service.baseUrl(), "/api/v1/vocab/decks/dqz%2Fxw/cards?cursor=pqv")));
         QTRY_VERIFY(outcome->finished);
         QVERIFY(outcome->succeeded());
         verifyRequestLine(log, "GET", "/api/v1/vocab/decks/:id/cards", "200", 5);
         QCOMPARE(linesOf(log, "timing ").size(), 1);
         QVERIFY(linesOf(log, "timing ").first().startsWith("timing /api/v1/vocab/decks/:id/cards "));
         for (const QString& line : log.texts()) {
-            for (const char* secret : {"42", "c9", "cursor", "secret-token", "%2F"})
+            for (const char* secret : {"dqz", "xw", "pqv", "cursor", "secret-token", "%2F"})
                 QVERIFY2(!line.contains(QLatin1String(secret)), qPrintable(line));
         }
     }
