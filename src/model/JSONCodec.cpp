@@ -144,11 +144,10 @@ JSONValue fromQt(const QJsonValue& value)
     return JSONValue::null();
 }
 
-// Documents up to this size reuse one parser per thread, so that the many
-// small answers skip the parser's allocation; larger ones get a parser of
-// their own that is released afterwards.
-constexpr size_t reusedParserLimit = 1 << 20;
-
+// Each thread keeps one parser and its buffers, so that answers of every size
+// skip the parser's allocation and the page faults of fresh buffers; the
+// buffers grow to the largest document the thread has read. A document read
+// while that parser is in use (a decode inside a decode) gets its own.
 thread_local bool reusableParserBusy = false;
 
 } // namespace
@@ -169,7 +168,7 @@ struct Document::Impl {
 Document::Document(const QByteArray& json) : m_impl(std::make_unique<Impl>())
 {
     Impl& d = *m_impl;
-    if (size_t(json.size()) <= reusedParserLimit && !reusableParserBusy) {
+    if (!reusableParserBusy) {
         static thread_local simdjson::dom::parser reusable;
         reusableParserBusy = true;
         d.borrowed = true;

@@ -337,21 +337,25 @@ private:
     const JSONValue* m_value;
 };
 
-// Member names against ASCII field keys, in one order for both kinds of name.
+// Member names against ASCII field keys, in one order for both kinds of
+// name: shorter first, then unit by unit (most lookups end at the length).
 inline int compareKey(std::string_view name, std::string_view key)
 {
-    return name.compare(key);
+    if (name.size() != key.size())
+        return name.size() < key.size() ? -1 : 1;
+    return std::memcmp(name.data(), key.data(), key.size());
 }
 inline int compareKey(QStringView name, std::string_view key)
 {
-    const qsizetype n = std::min(name.size(), qsizetype(key.size()));
-    for (qsizetype i = 0; i < n; ++i) {
-        const int a = name[i].unicode();
-        const int b = static_cast<unsigned char>(key[size_t(i)]);
+    if (size_t(name.size()) != key.size())
+        return size_t(name.size()) < key.size() ? -1 : 1;
+    for (size_t i = 0; i < key.size(); ++i) {
+        const int a = name[qsizetype(i)].unicode();
+        const int b = static_cast<unsigned char>(key[i]);
         if (a != b)
             return a < b ? -1 : 1;
     }
-    return name.size() == qsizetype(key.size()) ? 0 : (name.size() < qsizetype(key.size()) ? -1 : 1);
+    return 0;
 }
 inline QString keyText(std::string_view name)
 {
@@ -368,7 +372,7 @@ inline QString keyText(QStringView name)
 [[noreturn]] void failOutOfRange();
 
 template<class T, class Node>
-T decodeAs(const Node& node);
+void decodeInto(const Node& node, T& out);
 
 template<class T> struct IsMemberField : std::false_type {};
 template<class R, class M, FieldKind K> struct IsMemberField<MemberField<R, M, K>> : std::true_type {};
@@ -420,11 +424,20 @@ public:
     const Entry* end() const { return m_entries.data() + m_count; }
 
 private:
-    RecordTable() : m_entries(make(std::make_index_sequence<size>{}))
+    RecordTable()
     {
-        auto keyed = std::stable_partition(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.handler != nullptr; });
-        m_count = size_t(keyed - m_entries.begin());
-        std::sort(m_entries.begin(), keyed, [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        const std::array<Entry, size> all = make(std::make_index_sequence<size>{});
+        for (const Entry& entry : all) {
+            if (!entry.handler)
+                continue;
+            // Insertion by key: tables are small and built once.
+            size_t at = m_count++;
+            while (at > 0 && compareKey(entry.key, m_entries[at - 1].key) < 0) {
+                m_entries[at] = m_entries[at - 1];
+                --at;
+            }
+            m_entries[at] = entry;
+        }
     }
 
     template<size_t... I>
@@ -452,12 +465,14 @@ private:
         if constexpr (Field::kind == FieldKind::required) {
             if (value.kind() == NodeKind::null)
                 failNullRequired();
-            slot = decodeAs<std::remove_cvref_t<decltype(slot)>>(value);
+            decodeInto(value, slot);
         } else {
-            if (value.kind() == NodeKind::null)
+            if (value.kind() == NodeKind::null) {
                 slot.reset();
-            else
-                slot = decodeAs<typename std::remove_cvref_t<decltype(slot)>::value_type>(value);
+            } else {
+                slot.emplace();
+                decodeInto(value, *slot);
+            }
         }
     }
 
@@ -473,14 +488,14 @@ constexpr bool hasAssembledFields()
     }(std::make_index_sequence<std::tuple_size_v<FieldsOf<T>>>{});
 }
 
+// Reads the object `node` into `record`, whose fields start out default.
 template<class T, class Node>
-T decodeRecord(const Node& node)
+void decodeRecord(const Node& node, T& record)
 {
     if (node.kind() != NodeKind::object)
         failType("an object", node.kind());
     using Table = RecordTable<T, Node>;
     const Table& table = Table::shared();
-    T record{};
     std::bitset<Table::size> seen;
     node.forEachMember([&](const auto& name, const Node& value) {
         const typename Table::Entry* entry = table.find(name);
@@ -510,86 +525,97 @@ T decodeRecord(const Node& node)
             },
             T::jsonFields);
     }
-    return record;
 }
 
 constexpr double int64Low = -9223372036854775808.0; // -2^63
 constexpr double int64High = 9223372036854775808.0; // 2^63
 
+// Reads `node` into `out`, which holds a default value of T.
 template<class T, class Node>
-T decodeAs(const Node& node)
+void decodeInto(const Node& node, T& out)
 {
     if constexpr (std::is_same_v<T, JSONValue>) {
-        return node.toValue();
+        out = node.toValue();
     } else if constexpr (isOptional<T>) {
-        if (node.kind() == NodeKind::null)
-            return std::nullopt;
-        return decodeAs<typename T::value_type>(node);
+        if (node.kind() == NodeKind::null) {
+            out.reset();
+        } else {
+            out.emplace();
+            decodeInto(node, *out);
+        }
     } else if constexpr (std::is_same_v<T, QString>) {
         if (node.kind() != NodeKind::string)
             failType("a string", node.kind());
-        return node.string();
+        out = node.string();
     } else if constexpr (std::is_same_v<T, bool>) {
         if (node.kind() != NodeKind::boolean)
             failType("true or false", node.kind());
-        return node.boolean();
+        out = node.boolean();
     } else if constexpr (std::is_same_v<T, qint64>) {
         switch (node.kind()) {
-        case NodeKind::integer: return node.integer();
+        case NodeKind::integer: out = node.integer(); return;
         case NodeKind::bigUnsigned: failOutOfRange();
         case NodeKind::real: {
             const double d = node.real();
             if (!(std::trunc(d) == d && d >= int64Low && d < int64High))
                 failOutOfRange();
-            return qint64(d);
+            out = qint64(d);
+            return;
         }
         default: failType("an integer", node.kind());
         }
     } else if constexpr (std::is_same_v<T, double>) {
         switch (node.kind()) {
-        case NodeKind::integer: return double(node.integer());
-        case NodeKind::bigUnsigned: return double(node.bigUnsigned());
-        case NodeKind::real: return node.real();
+        case NodeKind::integer: out = double(node.integer()); return;
+        case NodeKind::bigUnsigned: out = double(node.bigUnsigned()); return;
+        case NodeKind::real: out = node.real(); return;
         default: failType("a number", node.kind());
         }
     } else if constexpr (IsList<T>::value) {
         if (node.kind() != NodeKind::array)
             failType("an array", node.kind());
-        T list;
-        list.reserve(node.countHint());
+        out.reserve(node.countHint());
         qsizetype index = 0;
         node.forEachElement([&](const Node& element) {
             try {
-                list.append(decodeAs<typename T::value_type>(element));
+                out.emplace_back();
+                decodeInto(element, out.back());
             } catch (DecodeError& error) {
                 error.prependIndex(index);
                 throw;
             }
             ++index;
         });
-        return list;
     } else if constexpr (IsMap<T>::value) {
         static_assert(std::is_same_v<typename T::key_type, QString>, "maps are keyed by QString");
         if (node.kind() != NodeKind::object)
             failType("an object", node.kind());
-        T map;
         node.forEachMember([&](const auto& name, const Node& value) {
             QString key = keyText(name);
             try {
-                map.insert(key, decodeAs<typename T::mapped_type>(value));
+                typename T::mapped_type element{};
+                decodeInto(value, element);
+                out.insert(key, std::move(element));
             } catch (DecodeError& error) {
                 error.prependMember(key);
                 throw;
             }
         });
-        return map;
     } else if constexpr (CustomDecoded<T>) {
-        return T::fromJSON(node.toValue());
+        out = T::fromJSON(node.toValue());
     } else if constexpr (FieldRecord<T>) {
-        return decodeRecord<T>(node);
+        decodeRecord(node, out);
     } else {
         static_assert(dependentFalse<T>, "type not supported by the JSON codec (integers are qint64)");
     }
+}
+
+template<class T, class Node>
+T decodeAs(const Node& node)
+{
+    T out{};
+    decodeInto(node, out);
+    return out;
 }
 
 // A parsed document: simdjson's tape, or, for a document simdjson refuses

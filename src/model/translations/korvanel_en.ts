@@ -20,12 +20,24 @@
         <translation>Correct</translation>
     </message>
     <message>
+        <source>Все уровни</source>
+        <translation>All levels</translation>
+    </message>
+    <message>
         <source>Выделение</source>
         <translation>Selection</translation>
     </message>
     <message>
+        <source>Карточка</source>
+        <translation>Card</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>Try again</translation>
+    </message>
+    <message>
+        <source>Участник Korvanel</source>
+        <translation>Korvanel member</translation>
     </message>
     <message>
         <source>Частое</source>

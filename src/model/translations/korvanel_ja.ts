@@ -20,12 +20,24 @@
         <translation>正解です</translation>
     </message>
     <message>
+        <source>Все уровни</source>
+        <translation>すべてのレベル</translation>
+    </message>
+    <message>
         <source>Выделение</source>
         <translation>選択テキスト</translation>
     </message>
     <message>
+        <source>Карточка</source>
+        <translation>カード</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>もう一度お試しください</translation>
+    </message>
+    <message>
+        <source>Участник Korvanel</source>
+        <translation>Korvanel ユーザー</translation>
     </message>
     <message>
         <source>Частое</source>
