@@ -9,9 +9,11 @@
 // value really changes.
 
 #include "base/Cancellation.h"
+#include "base/SharedFlight.h"
 #include "base/TaskHandle.h"
 #include "model/AccountRecords.h"
 #include "model/CapturedText.h"
+#include "model/DeckCard.h"
 #include "model/DeckRecords.h"
 #include "model/DictionaryHit.h"
 #include "model/FrequencyInfo.h"
@@ -88,6 +90,7 @@ public:
     Q_PROPERTY(QList<Deck> decks READ decks NOTIFY decksChanged)
     Q_PROPERTY(DeckIDsByHitID vocabularyDeckIDsByHitID READ vocabularyDeckIDsByHitID NOTIFY vocabularyDeckIDsByHitIDChanged)
     Q_PROPERTY(std::optional<Deck> selectedDeck READ selectedDeck NOTIFY selectedDeckChanged)
+    Q_PROPERTY(QList<DeckCard> selectedDeckCards READ selectedDeckCards NOTIFY selectedDeckCardsChanged)
     Q_PROPERTY(bool isLoadingDeckCards READ isLoadingDeckCards NOTIFY isLoadingDeckCardsChanged)
     Q_PROPERTY(bool isLoadingMoreDeckCards READ isLoadingMoreDeckCards NOTIFY isLoadingMoreDeckCardsChanged)
     Q_PROPERTY(bool hasMoreDeckCards READ hasMoreDeckCards NOTIFY hasMoreDeckCardsChanged)
@@ -171,6 +174,7 @@ public:
     const QList<Deck>& decks() const { return m_decks; }
     const DeckIDsByHitID& vocabularyDeckIDsByHitID() const { return m_vocabularyDeckIDsByHitID; }
     const std::optional<Deck>& selectedDeck() const { return m_selectedDeck; }
+    const QList<DeckCard>& selectedDeckCards() const { return m_selectedDeckCards; }
     bool isLoadingDeckCards() const { return m_isLoadingDeckCards; }
     bool isLoadingMoreDeckCards() const { return m_isLoadingMoreDeckCards; }
     bool hasMoreDeckCards() const { return m_hasMoreDeckCards; }
@@ -232,6 +236,7 @@ Q_SIGNALS:
     void decksChanged();
     void vocabularyDeckIDsByHitIDChanged();
     void selectedDeckChanged();
+    void selectedDeckCardsChanged();
     void isLoadingDeckCardsChanged();
     void isLoadingMoreDeckCardsChanged();
     void hasMoreDeckCardsChanged();
@@ -245,6 +250,14 @@ Q_SIGNALS:
 
 private:
     friend class KorvanelModelTestPeer; // tests read and seed the private state
+
+    // One running full load of a deck's cards, shared by its callers.
+    struct DeckLoadFlight {
+        QUuid id;
+        quint64 version = 0; // deckCardsMutationVersion at its start
+        SharedFlight<QList<DeckCard>> task;
+        QSet<QUuid> leases;
+    };
 
     KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, SettingsStore& settings, Clock& clock,
                   KeychainTokenStore* tokenStore, QObject* parent);
@@ -287,6 +300,7 @@ private:
     void setDecks(QList<Deck> value);
     void setVocabularyDeckIDsByHitID(DeckIDsByHitID value);
     void setSelectedDeck(std::optional<Deck> value);
+    void setSelectedDeckCards(QList<DeckCard> value);
     void setIsLoadingDeckCards(bool value);
     void setIsLoadingMoreDeckCards(bool value);
     void setHasMoreDeckCards(bool value);
@@ -355,6 +369,7 @@ private:
     QList<Deck> m_decks;
     DeckIDsByHitID m_vocabularyDeckIDsByHitID;
     std::optional<Deck> m_selectedDeck;
+    QList<DeckCard> m_selectedDeckCards;
     bool m_isLoadingDeckCards = false;
     bool m_isLoadingMoreDeckCards = false;
     bool m_hasMoreDeckCards = false;
@@ -415,9 +430,11 @@ private:
     int m_selectedDeckCardsPage = 1;
     std::optional<QString> m_selectedDeckCardsID;
     quint64 m_deckCardsMutationVersion = 0;
+    QMap<QString, QList<DeckCard>> m_cachedDeckCardsByID; // as read from the cache file at start
     QMap<QString, QDateTime> m_deckCacheUpdatedAt;
     QSet<QString> m_dirtyDeckIDs;
     bool m_isLoadingDeckList = false;
+    QMap<QString, DeckLoadFlight> m_deckLoadFlights;
 
     // The long-lived tasks, last: they end before the state they use.
     TaskHandle m_tokenSaveTask;

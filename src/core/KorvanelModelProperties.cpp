@@ -211,6 +211,11 @@ void KorvanelModel::setSelectedDeck(std::optional<Deck> value)
     publish(m_selectedDeck, std::move(value), &KorvanelModel::selectedDeckChanged);
 }
 
+void KorvanelModel::setSelectedDeckCards(QList<DeckCard> value)
+{
+    publish(m_selectedDeckCards, std::move(value), &KorvanelModel::selectedDeckCardsChanged);
+}
+
 void KorvanelModel::setIsLoadingDeckCards(bool value)
 {
     publish(m_isLoadingDeckCards, std::move(value), &KorvanelModel::isLoadingDeckCardsChanged);

@@ -8,6 +8,7 @@
 #include "model/KorvanelLocalization.h"
 
 #include <algorithm>
+#include <utility>
 
 // The one place where everything of an account is dropped, and the sign-out
 // built on it. Any new account-bound state is cleared in resetAccountState
@@ -52,6 +53,13 @@ void KorvanelModel::resetAccountState(const QString& newToken)
 
     m_dirtyDeckIDs.clear();
     m_deckCacheUpdatedAt.clear();
+
+    // Copied first: a cancelled flight's waiters resume inside cancel().
+    const auto flights = std::exchange(m_deckLoadFlights, {});
+    for (const DeckLoadFlight& flight : flights) {
+        if (flight.task.isValid())
+            flight.task.cancel();
+    }
 
     ++m_deckCardsMutationVersion;
 
@@ -101,8 +109,11 @@ void KorvanelModel::resetAccountState(const QString& newToken)
 
     setDecks({});
     setSelectedDeck(std::nullopt);
+    setSelectedDeckCards({});
     m_selectedDeckCardsID.reset();
     setHasMoreDeckCards(false);
+
+    m_cachedDeckCardsByID.clear();
 }
 
 void KorvanelModel::signOut()

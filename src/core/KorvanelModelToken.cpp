@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "client/KeychainTokenStore.h"
 #include "client/KorvanelError.h"
+#include "core/DeckCardsCacheStore.h"
 #include "core/TokenRule.h"
 #include "model/KorvanelLocalization.h"
 
@@ -59,6 +60,7 @@ void KorvanelModel::saveToken()
         return;
     if (token != m_activeToken)
         resetAccountState(token);
+    m_cachedDeckCardsByID = DeckCardsCacheStore::load(token);
     setIsAuthenticated(true);
     setStatus(KorvanelLocalization::text(QStringLiteral("Токен сохранён.")));
 }
@@ -96,6 +98,7 @@ QCoro::Task<void> KorvanelModel::applyTokenChange(QString scheduledToken)
         co_return;
     if (token != m_activeToken)
         resetAccountState(token);
+    m_cachedDeckCardsByID = DeckCardsCacheStore::load(token);
     setIsAuthenticated(true);
 }
 

@@ -56,6 +56,7 @@ public:
     QList<Deck>& decks = model.m_decks;
     KorvanelModel::DeckIDsByHitID& vocabularyDeckIDsByHitID = model.m_vocabularyDeckIDsByHitID;
     std::optional<Deck>& selectedDeck = model.m_selectedDeck;
+    QList<DeckCard>& selectedDeckCards = model.m_selectedDeckCards;
     bool& isLoadingDeckCards = model.m_isLoadingDeckCards;
     bool& isLoadingMoreDeckCards = model.m_isLoadingMoreDeckCards;
     bool& hasMoreDeckCards = model.m_hasMoreDeckCards;
@@ -105,9 +106,11 @@ public:
     int& selectedDeckCardsPage = model.m_selectedDeckCardsPage;
     std::optional<QString>& selectedDeckCardsID = model.m_selectedDeckCardsID;
     quint64& deckCardsMutationVersion = model.m_deckCardsMutationVersion;
+    QMap<QString, QList<DeckCard>>& cachedDeckCardsByID = model.m_cachedDeckCardsByID;
     QMap<QString, QDateTime>& deckCacheUpdatedAt = model.m_deckCacheUpdatedAt;
     QSet<QString>& dirtyDeckIDs = model.m_dirtyDeckIDs;
     bool& isLoadingDeckList = model.m_isLoadingDeckList;
+    QMap<QString, KorvanelModel::DeckLoadFlight>& deckLoadFlights = model.m_deckLoadFlights;
     TaskHandle& tokenSaveTask = model.m_tokenSaveTask;
     TaskHandle& countersRefreshTask = model.m_countersRefreshTask;
     TaskHandle& studySettingsAutosaveTask = model.m_studySettingsAutosaveTask;

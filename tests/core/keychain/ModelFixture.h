@@ -6,12 +6,15 @@
 
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
+#include "core/DeckCardsCacheStore.h"
 #include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
 #include "model/SettingsEnumerations.h"
 #include "support/FakeClock.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +51,22 @@ inline void storeToken(const QString& token)
 {
     KeychainTokenStore other;
     other.save(token);
+}
+
+// A cache of one deck with one card, as the decks subsystem saves it.
+inline DeckCardsCacheStore::Cache oneDeckCache(const QString& deckID, const QString& front)
+{
+    DeckCard card;
+    card.cardId = deckID + QStringLiteral("-card");
+    card.front = front;
+    return {{deckID, {card}}};
+}
+
+// Removes every deck-cards cache file (they live in the keyring fixture's
+// temporary data folder).
+inline void removeCacheFiles()
+{
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
 }
 
 // Closes this process's connection to the session bus, as when the desktop

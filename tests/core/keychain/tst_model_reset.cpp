@@ -7,6 +7,7 @@
 
 #include "client/KorvanelError.h"
 #include "core/LocalAppSettings.h"
+#include "base/SharedFlight.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -31,6 +32,26 @@ QCoro::Task<void> waitForCancel(Clock& clock, CancelToken token, std::function<v
         if (onCancel)
             onCancel();
         throw;
+    }
+}
+
+// A load of deck cards that ends only by cancellation.
+std::function<QCoro::Task<QList<DeckCard>>(CancelToken)> loadCardsForever(Clock& clock)
+{
+    return [&clock](CancelToken token) -> QCoro::Task<QList<DeckCard>> {
+        co_await clock.sleep(24h, token);
+        co_return QList<DeckCard>{};
+    };
+}
+
+// Waits for the flight and notes how that ended.
+QCoro::Task<void> awaitCards(SharedFlight<QList<DeckCard>> flight, QString& outcome)
+{
+    try {
+        co_await flight.wait();
+        outcome = QStringLiteral("cards");
+    } catch (const CancelledError&) {
+        outcome = QStringLiteral("cancelled");
     }
 }
 
@@ -99,6 +120,7 @@ void seedEverything(KorvanelModelTestPeer& p, Clock& clock)
     p.decks = {deck(QStringLiteral("d1"))};
     p.vocabularyDeckIDsByHitID = {{QStringLiteral("h"), ids}};
     p.selectedDeck = deck(QStringLiteral("d1"));
+    p.selectedDeckCards = {DeckCard{}};
     p.isLoadingDeckCards = true;
     p.isLoadingMoreDeckCards = true;
     p.hasMoreDeckCards = true;
@@ -151,6 +173,7 @@ void seedEverything(KorvanelModelTestPeer& p, Clock& clock)
     p.deckCacheUpdatedAt = {{QStringLiteral("d1"), clock.now()}};
     p.dirtyDeckIDs = ids;
     p.isLoadingDeckList = true;
+    p.cachedDeckCardsByID = {{QStringLiteral("d1"), {DeckCard{}}}};
 
     for (TaskHandle* task : {&p.tokenSaveTask, &p.countersRefreshTask, &p.studySettingsAutosaveTask, &p.manualSearchTask,
                              &p.selectionMonitorTask, &p.ocrMonitorTask, &p.reviewQueueLoadTask, &p.deckCardsCacheRefreshTask})
@@ -208,6 +231,11 @@ private Q_SLOTS:
         });
         startWaiting(p.deckCardsCacheRefreshTask, rig.clock, [&] { tokenSeenByCacheRefresh = p.activeToken; });
         startWaiting(p.reviewQueueLoadTask, rig.clock, [&] { countersSeenByQueueLoad = p.countersVersion; });
+        // A running load of a deck's cards, and a caller waiting for it.
+        const auto deckLoad = SharedFlight<QList<DeckCard>>::start(loadCardsForever(rig.clock));
+        p.deckLoadFlights.insert(QStringLiteral("d1"), {QUuid::createUuid(), 70, deckLoad, {QUuid::createUuid()}});
+        QString deckLoadWaiter;
+        auto waiter = awaitCards(deckLoad, deckLoadWaiter);
 
         ChangeRecorder recorder(model);
         p.resetAccountState(QStringLiteral("kv_new"));
@@ -221,7 +249,7 @@ private Q_SLOTS:
             "user", "overview", "stats", "queueItems",
             "pendingReviewRequest", "reviewError", "lastReviewUndo",
             "statsToday", "due", "reviewDue", "frequencyByWord", "vocabularyDeckIDsByHitID",
-            "decks", "selectedDeck", "hasMoreDeckCards",
+            "decks", "selectedDeck", "selectedDeckCards", "hasMoreDeckCards",
         };
         QCOMPARE(recorder.changes, expectedOrder);
 
@@ -279,7 +307,12 @@ private Q_SLOTS:
         QVERIFY(p.vocabularyDeckIDsByHitID.isEmpty());
         QVERIFY(p.loadedVocabularyMembershipDeckIDsByHitID.isEmpty());
         QVERIFY(p.loadingVocabularyMembershipDeckIDsByHitID.isEmpty());
-        QVERIFY(p.decks.isEmpty() && !p.selectedDeck && !p.selectedDeckCardsID && !p.hasMoreDeckCards);
+        QVERIFY(p.decks.isEmpty() && !p.selectedDeck && p.selectedDeckCards.isEmpty());
+        QVERIFY(!p.selectedDeckCardsID && !p.hasMoreDeckCards);
+        QVERIFY(p.cachedDeckCardsByID.isEmpty());
+        QVERIFY(p.deckLoadFlights.isEmpty());
+        QVERIFY(deckLoad.isCancelled());
+        QCOMPARE(deckLoadWaiter, QStringLiteral("cancelled"));
 
         // Left as they are.
         QCOMPARE(p.tokenInput, QStringLiteral("kv_old"));

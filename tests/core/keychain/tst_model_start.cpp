@@ -19,6 +19,7 @@ private Q_SLOTS:
     {
         if (!isChild())
             secretTool(QStringLiteral("clear"));
+        removeCacheFiles();
     }
 
     void publishesEveryPropertyWithAChangeSignal()
@@ -33,7 +34,7 @@ private Q_SLOTS:
             "dictionaryResults", "grammarResults", "canReturnToDictionaryResults", "frequencyByWord",
             "dictionaryResultQuery",
             "pendingVocabularyHit", "miningSaveError", "decks", "vocabularyDeckIDsByHitID", "selectedDeck",
-            "isLoadingDeckCards", "isLoadingMoreDeckCards", "hasMoreDeckCards",
+            "selectedDeckCards", "isLoadingDeckCards", "isLoadingMoreDeckCards", "hasMoreDeckCards",
             "queueItems", "isAnswerRevealed", "lastReviewUndo", "reviewError", "pendingReviewRequest", "reviewDue",
         };
         const QMetaObject& meta = KorvanelModel::staticMetaObject;
@@ -76,6 +77,7 @@ private Q_SLOTS:
         QCOMPARE(peer.lastCountersRefresh, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
         QCOMPARE(peer.activeAudioVolumeKey, QStringLiteral("wordAudioVolume"));
         QCOMPARE(peer.selectedDeckCardsPage, 1);
+        QVERIFY(peer.cachedDeckCardsByID.isEmpty());
         // Nothing is written to the store at start-up: its defaults stay unregistered.
         QVERIFY(rig.settings->keys().isEmpty());
     }
@@ -123,6 +125,34 @@ private Q_SLOTS:
         KorvanelModel& model = rig.make();
         QCOMPARE(model.tokenInput(), token);
         QCOMPARE(KorvanelModelTestPeer(model).activeToken, token);
+        QCOMPARE(model.isAuthenticated(), true);
+        QCOMPARE(model.status(), ready);
+    }
+
+    void readsTheDeckCardsCacheOfTheStoredToken()
+    {
+        storeToken(QStringLiteral("kv_cached"));
+        DeckCardsCacheStore::save(oneDeckCache(QStringLiteral("d1"), QStringLiteral("水")), QStringLiteral("kv_cached"));
+        DeckCardsCacheStore::save(oneDeckCache(QStringLiteral("d2"), QStringLiteral("火")), QStringLiteral("kv_other"));
+        ModelRig rig;
+        KorvanelModelTestPeer peer(rig.make());
+        QCOMPARE(peer.cachedDeckCardsByID.keys(), QStringList{QStringLiteral("d1")});
+        QCOMPARE(peer.cachedDeckCardsByID.value(QStringLiteral("d1")).at(0).front, std::optional<QString>(QStringLiteral("水")));
+        QVERIFY(peer.deckCacheUpdatedAt.isEmpty()); // every cached deck counts as never refreshed
+    }
+
+    void startsWithAnEmptyCacheWhenItsFileIsGarbled()
+    {
+        storeToken(QStringLiteral("kv_cached"));
+        const QString path = DeckCardsCacheStore::fileURL(QStringLiteral("kv_cached"))->toLocalFile();
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"d1":[{"cardId":"c1"}],"d2":[{"cardId":)");
+        file.close();
+        ModelRig rig;
+        KorvanelModel& model = rig.make();
+        QVERIFY(KorvanelModelTestPeer(model).cachedDeckCardsByID.isEmpty());
         QCOMPARE(model.isAuthenticated(), true);
         QCOMPARE(model.status(), ready);
     }

@@ -72,6 +72,7 @@ private Q_SLOTS:
     {
         if (!isChild())
             secretTool(QStringLiteral("clear"));
+        removeCacheFiles();
     }
 
     void theLoginScreenSavesTheTrimmedTokenAtOnce()
@@ -207,6 +208,35 @@ private Q_SLOTS:
         QCOMPARE(model.isAuthenticated(), true);
         QCOMPARE(model.status(), savedText);
         QCOMPARE(storedToken(), std::optional<QString>(QStringLiteral("kv_new")));
+    }
+
+    void aSavedTokenReadsItsDeckCardsCacheAgain_data()
+    {
+        QTest::addColumn<bool>("debounced");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("login screen, new token") << false << QStringLiteral("kv_new");
+        QTest::newRow("login screen, same token") << false << QStringLiteral("kv_old");
+        QTest::newRow("settings field, new token") << true << QStringLiteral("kv_new");
+        QTest::newRow("settings field, same token") << true << QStringLiteral("kv_old");
+    }
+
+    void aSavedTokenReadsItsDeckCardsCacheAgain()
+    {
+        QFETCH(bool, debounced);
+        QFETCH(QString, token);
+        storeToken(QStringLiteral("kv_old"));
+        DeckCardsCacheStore::save(oneDeckCache(QStringLiteral("d-old"), QStringLiteral("古")), QStringLiteral("kv_old"));
+        ModelRig rig;
+        KorvanelModel& model = rig.make();
+        KorvanelModelTestPeer peer(model);
+        QCOMPARE(peer.cachedDeckCardsByID.keys(), QStringList{QStringLiteral("d-old")});
+
+        // Meanwhile the file of the token about to be saved holds another deck.
+        DeckCardsCacheStore::save(oneDeckCache(QStringLiteral("d-") + token, QStringLiteral("新")), token);
+        model.setTokenInput(token);
+        saveOnRoad(rig, debounced);
+        QCOMPARE(peer.cachedDeckCardsByID.keys(), QStringList{QStringLiteral("d-") + token});
+        QCOMPARE(peer.activeToken, token);
     }
 
     void anEmptyTokenSignsOut_data()
