@@ -82,6 +82,19 @@ private Q_SLOTS:
         QVERIFY(rig.settings->keys().isEmpty());
     }
 
+    void showsItsTextsInTheChosenInterfaceLanguage()
+    {
+        ModelRig rig;
+        rig.settings->set(QStringLiteral("interfaceLanguage"), QStringLiteral("en"));
+        KorvanelModel& model = rig.make();
+        QCOMPARE(model.status(), QStringLiteral("Ready."));
+        QCOMPARE(model.miningStatus(), QStringLiteral("Ready."));
+        rig.settings->set(QStringLiteral("interfaceLanguage"), QStringLiteral("ja"));
+        model.setTokenInput(QStringLiteral("kv_token"));
+        model.saveToken();
+        QCOMPARE(model.status(), QStringLiteral("トークンを保存しました。"));
+    }
+
     void restoresTheStoredSettings_data()
     {
         QTest::addColumn<QVariant>("keyCode");
