@@ -29,6 +29,7 @@ KorvanelModel::KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, 
       m_settings(settings),
       m_clock(clock),
       m_tokenStore(tokenStore ? *tokenStore : *m_ownTokenStore),
+      m_api(m_tokenStore),
       m_lastCountersRefresh(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
 {
     m_isAutoOCR = LocalAppSettings::flag(m_settings, QStringLiteral("autoOCR"));

@@ -11,6 +11,7 @@
 #include "base/Cancellation.h"
 #include "base/SharedFlight.h"
 #include "base/TaskHandle.h"
+#include "client/KorvanelAPIClient.h"
 #include "model/AccountRecords.h"
 #include "model/CapturedText.h"
 #include "model/DeckCard.h"
@@ -324,6 +325,8 @@ private:
     SettingsStore& m_settings;
     Clock& m_clock;
     KeychainTokenStore& m_tokenStore;
+    // The only door to the service; it reads the token from `m_tokenStore`.
+    const KorvanelAPIClient m_api;
 
     // Published state, in declaration order.
     // Core

@@ -17,6 +17,7 @@ public:
     void resetAccountState(const QString& newToken) { model.resetAccountState(newToken); }
 
     KorvanelModel& model;
+    const KorvanelAPIClient& api = model.m_api;
     KorvanelModule& selectedModule = model.m_selectedModule;
     bool& isAuthenticated = model.m_isAuthenticated;
     QString& tokenInput = model.m_tokenInput;

@@ -5,6 +5,9 @@
 #include "KorvanelModelTestPeer.h"
 #include "ModelFixture.h"
 
+#include "support/ServiceEndpointTestSeam.h"
+#include "support/StandInService.h"
+
 #include <QMetaProperty>
 #include <QSignalSpy>
 
@@ -187,6 +190,43 @@ private Q_SLOTS:
         QCOMPARE(model.isAuthenticated(), false);
         QCOMPARE(model.tokenInput(), QString());
         QCOMPARE(model.status(), ready);
+    }
+
+    void aStartAndEveryModuleLoadSendNothingYet_data()
+    {
+        QTest::addColumn<bool>("tokenStored");
+        QTest::newRow("first start, empty store, no token") << false;
+        QTest::newRow("stored token") << true;
+    }
+
+    void aStartAndEveryModuleLoadSendNothingYet()
+    {
+        QFETCH(bool, tokenStored);
+        StandInService service;
+        ServiceEndpointTestSeam::pointAt(service);
+        if (tokenStored)
+            storeToken(QStringLiteral("kv_stored"));
+        {
+            ModelRig rig;
+            KorvanelModel& model = rig.make();
+            QCOMPARE(model.isAuthenticated(), tokenStored);
+            model.start();
+            for (const KorvanelModule module : allCases<KorvanelModule>()) {
+                model.setSelectedModule(module);
+                QVERIFY(!awaitEnd(model.loadCurrentModule()));
+            }
+            QTest::qWait(100); // room for a stray request to arrive
+            QCOMPARE(service.requestCount(), 0);
+
+            // The model's client does reach the stand-in, with the stored token.
+            if (tokenStored) {
+                // The stand-in answers 404.
+                QVERIFY(isKorvanelError(awaitEnd(KorvanelModelTestPeer(model).api.request(QStringLiteral("/api/v1/me")))));
+                QCOMPARE(service.requestCount(), 1);
+                QCOMPARE(service.request(0).header("Authorization"), std::optional<QByteArray>("Bearer kv_stored"));
+            }
+        }
+        ServiceEndpointTestSeam::reset();
     }
 
     void startHasAnEffectOnlyOnce()
