@@ -6,14 +6,18 @@
 
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
+#include "client/KorvanelAPIClient.h"
 #include "client/KorvanelError.h"
 #include "core/DeckCardsCacheStore.h"
 #include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
 #include "model/SettingsEnumerations.h"
 #include "support/FakeClock.h"
+#include "support/ServiceEndpointTestSeam.h"
+#include "support/StandInService.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QDir>
 #include <QStandardPaths>
 #include <QProcess>
@@ -105,6 +109,20 @@ std::exception_ptr awaitEnd(QCoro::Task<T> task)
     (void)QTest::qWaitFor([&] { return done->has_value(); }, 10000); // judged by `done` below
     return done->value_or(std::make_exception_ptr(std::runtime_error("the task did not end")));
 }
+
+// Points the client at a stand-in service for the life of this object; at
+// its end the client's kept-alive connections are dropped before the
+// stand-in goes, so LeakSanitizer finds no TLS state of theirs at exit.
+class StandInScope {
+public:
+    StandInScope() { ServiceEndpointTestSeam::pointAt(service); }
+    ~StandInScope()
+    {
+        KorvanelAPIClient::session().clearConnectionCache();
+        ServiceEndpointTestSeam::reset();
+    }
+    StandInService service;
+};
 
 // Whether `error` is a KorvanelError.
 inline bool isKorvanelError(const std::exception_ptr& error)

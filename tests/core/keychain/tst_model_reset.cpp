@@ -9,9 +9,6 @@
 #include "core/LocalAppSettings.h"
 #include "base/SharedFlight.h"
 
-#include "support/ServiceEndpointTestSeam.h"
-#include "support/StandInService.h"
-
 #include <QMetaMethod>
 #include <QMetaProperty>
 
@@ -395,11 +392,10 @@ private Q_SLOTS:
         QCOMPARE(model.status(), QString());
 
         // No request leaves without a token.
-        StandInService service;
-        ServiceEndpointTestSeam::pointAt(service);
+        StandInScope standIn;
+        const StandInService& service = standIn.service;
         QVERIFY(isKorvanelError(awaitEnd(p.api.request(QStringLiteral("/api/v1/me")))));
         QCOMPARE(service.requestCount(), 0);
-        ServiceEndpointTestSeam::reset();
 
         // A new model of the next launch starts signed out on the defaults.
         rig.model.reset();
@@ -438,12 +434,11 @@ private Q_SLOTS:
         QCOMPARE(rig.settings->contains(QStringLiteral("autoOCR")), false);
         // The process keeps no copy of the old token, and no request carries it.
         QCOMPARE(rig.tokenStore.cachedToken(), std::nullopt);
-        StandInService service;
-        ServiceEndpointTestSeam::pointAt(service);
+        StandInScope standIn;
+        const StandInService& service = standIn.service;
         QVERIFY(isKorvanelError(awaitEnd(p.api.request(QStringLiteral("/api/v1/me")))));
         QTest::qWait(50);
         QCOMPARE(service.requestCount(), 0);
-        ServiceEndpointTestSeam::reset();
     }
 };
 

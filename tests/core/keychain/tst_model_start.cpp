@@ -5,9 +5,6 @@
 #include "KorvanelModelTestPeer.h"
 #include "ModelFixture.h"
 
-#include "support/ServiceEndpointTestSeam.h"
-#include "support/StandInService.h"
-
 #include <QMetaProperty>
 #include <QSignalSpy>
 
@@ -202,8 +199,8 @@ private Q_SLOTS:
     void aStartAndEveryModuleLoadSendNothingYet()
     {
         QFETCH(bool, tokenStored);
-        StandInService service;
-        ServiceEndpointTestSeam::pointAt(service);
+        StandInScope standIn;
+        const StandInService& service = standIn.service;
         if (tokenStored)
             storeToken(QStringLiteral("kv_stored"));
         {
@@ -226,7 +223,6 @@ private Q_SLOTS:
                 QCOMPARE(service.request(0).header("Authorization"), std::optional<QByteArray>("Bearer kv_stored"));
             }
         }
-        ServiceEndpointTestSeam::reset();
     }
 
     void startHasAnEffectOnlyOnce()
