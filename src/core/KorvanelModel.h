@@ -266,6 +266,9 @@ private:
     template<class T>
     void publish(T& field, T value, void (KorvanelModel::*changed)());
 
+    // The time of a counter refresh that never ran: 0001-01-01 UTC.
+    static QDateTime distantPast();
+
     void setIsAuthenticated(bool value);
     void setOverview(std::optional<OverviewResponse> value);
     void setStats(std::optional<StatsResponse> value);
