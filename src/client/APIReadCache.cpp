@@ -157,6 +157,20 @@ APIReadCache::~APIReadCache()
     }
 }
 
+namespace {
+
+// Writes the 32 bytes of a SHA-256 digest as 64 lowercase hex digits.
+void writeHex(const QByteArray& digest, char (&hex)[64])
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < 32 && i < digest.size(); ++i) {
+        hex[2 * i] = digits[(uchar(digest[i]) >> 4) & 0xf];
+        hex[2 * i + 1] = digits[uchar(digest[i]) & 0xf];
+    }
+}
+
+} // namespace
+
 QString APIReadCache::requestKey(const QByteArray& authorization, const QUrl& url, const QByteArray& body)
 {
     const QByteArray address = url.toEncoded();
@@ -166,8 +180,11 @@ QString APIReadCache::requestKey(const QByteArray& authorization, const QUrl& ur
     text += '\n';
     text += address;
     text += '\n';
-    text += QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+    char hex[64];
+    writeHex(QCryptographicHash::hash(body, QCryptographicHash::Sha256), hex);
+    text.append(hex, sizeof hex);
+    writeHex(QCryptographicHash::hash(text, QCryptographicHash::Sha256), hex);
+    return QString::fromLatin1(hex, sizeof hex);
 }
 
 Clock::Duration APIReadCache::lifetime(const QString& path)
@@ -183,7 +200,11 @@ QCoro::Task<QByteArray> APIReadCache::data(QString key, Clock::Duration lifetime
     // A cancelled caller gets nothing, not even a fresh body.
     caller.throwIfCancelled();
     State& state = *m_state;
-    const QString storedKey = QString::number(state.generation) + QLatin1Char(':') + key;
+    QString storedKey;
+    storedKey.reserve(21 + key.size());
+    storedKey += QString::number(state.generation);
+    storedKey += QLatin1Char(':');
+    storedKey += key;
     if (auto kept = state.values.find(storedKey); kept != state.values.end()) {
         // A copy: QCoro 0.8 moves out of a non-const lvalue given to
         // co_return, which would empty the kept body.

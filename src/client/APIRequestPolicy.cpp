@@ -137,10 +137,8 @@ Clock::Duration APIRateLimitGate::retryAfterDelay(const std::optional<QString>& 
 {
     if (!retryAfter)
         return defaultDelay;
-    if (const auto seconds = parseSeconds(*retryAfter)) {
-        const auto delay = duration_cast<Clock::Duration>(duration<double>(std::min(*seconds, double(maximumDelay.count()))));
-        return delay;
-    }
+    if (const auto seconds = parseSeconds(*retryAfter))
+        return duration_cast<Clock::Duration>(duration<double>(std::min(*seconds, double(maximumDelay.count()))));
     if (const auto date = parseHttpDate(*retryAfter)) {
         const Clock::Duration delay = milliseconds(now.msecsTo(*date));
         return std::clamp<Clock::Duration>(delay, std::chrono::seconds(1), maximumDelay);

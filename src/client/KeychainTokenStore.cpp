@@ -8,12 +8,11 @@
 
 #include <memory>
 
-// The Secret Service takes the place of the original platform's keychain:
-// a lookup, an update of the matching items or else a new item, and a clear,
-// all on the item's two attributes. Not found is a null result without
-// an error; every GError becomes keychain(code). A lookup that succeeds
-// always carries a value (possibly empty), so a successful lookup without
-// data cannot occur here.
+// Every operation is one synchronous round on the Secret Service, on the
+// item's two attributes: a lookup; an update of the matching items or else a
+// new item; a clear. Not found is a null result without an error; every
+// GError becomes keychain(code). A lookup that succeeds always carries a
+// value (possibly empty), so a successful lookup without data cannot occur.
 
 namespace korvanel {
 

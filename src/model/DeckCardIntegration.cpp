@@ -31,11 +31,11 @@ QList<DeckCard> ordered(const QList<DeckCard>& details, const QList<KorvanelCard
         const auto found = index.find(text::nfc(*entry.cardId));
         if (found == index.end() || *found == used)
             continue;
-        DeckCard card = details[*found];
+        result.append(details[*found]);
         *found = used;
+        DeckCard& card = result.last();
         card.createdAt = entry.createdAt;
         card.jitenRank = entry.jitenRank;
-        result.append(std::move(card));
     }
     return result;
 }

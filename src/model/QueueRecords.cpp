@@ -1,5 +1,7 @@
 #include "model/QueueRecords.h"
 
+#include "model/IntegerText.h"
+
 #include <cmath>
 #include <limits>
 
@@ -17,39 +19,6 @@ QString QueueItem::id() const
     return first + QLatin1Char('-') + second + QLatin1Char('-') + third;
 }
 
-namespace {
-
-// An optional sign and one or more ASCII digits, within the 64-bit range.
-std::optional<qint64> baseTenInteger(const QString& text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    if (i == text.size())
-        return std::nullopt;
-    // Accumulate as a negative number, whose range holds -2^63.
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const int digit = c - u'0';
-        if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
-            return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (negative)
-        return value;
-    if (value == std::numeric_limits<qint64>::min())
-        return std::nullopt;
-    return -value;
-}
-
-} // namespace
-
 std::optional<qint64> QueueItem::pitchAccent() const
 {
     if (accent)
@@ -62,7 +31,7 @@ std::optional<qint64> QueueItem::pitchAccent() const
     const std::optional<QString> shown = member->displayString();
     if (!shown)
         return std::nullopt;
-    return baseTenInteger(*shown);
+    return integerFromText(*shown);
 }
 
 qint64 ReviewRequest::elapsedMilliseconds(double seconds)

@@ -1,3 +1,4 @@
+#include "support/Waits.h"
 #include "base/NetworkAwait.h"
 
 #include "TaskOutcome.h"
@@ -76,7 +77,7 @@ private Q_SLOTS:
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(get(server), [](QNetworkReply* r) { r->deleteLater(); });
         CancelSource source;
         auto outcome = watch(awaitFinished(reply.get(), source.token()));
-        QTRY_VERIFY(server.hasRequest());
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasRequest(), kNetworkWait);
         QVERIFY(!outcome->finished);
 
         source.cancel();
@@ -122,9 +123,9 @@ private Q_SLOTS:
         QNetworkReply* reply = get(server);
         CancelSource source;
         auto outcome = watch(awaitFinished(reply, source.token()));
-        QTRY_VERIFY(server.hasRequest());
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasRequest(), kNetworkWait);
         server.answer(response);
-        QTRY_VERIFY(outcome->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kNetworkWait);
         QVERIFY2(outcome->succeeded(), qPrintable(outcome->errorText()));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
         QCOMPARE(int(reply->error()), error);
@@ -137,9 +138,9 @@ private Q_SLOTS:
     {
         SilentServer server;
         QNetworkReply* reply = get(server);
-        QTRY_VERIFY(server.hasRequest());
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasRequest(), kNetworkWait);
         server.answer("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
-        QTRY_VERIFY(reply->isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kNetworkWait);
         auto outcome = watch(awaitFinished(reply, CancelToken()));
         QVERIFY(outcome->succeeded());
         reply->deleteLater();
@@ -151,7 +152,7 @@ private Q_SLOTS:
         QPointer<QNetworkReply> reply = get(server);
         CancelSource source;
         auto outcome = watch(awaitFinished(reply, source.token()));
-        QTRY_VERIFY(server.hasRequest());
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasRequest(), kNetworkWait);
         delete reply.data();
         QVERIFY(outcome->failedWith<TransportError>());
         source.cancel();

@@ -1,6 +1,7 @@
 // The client's endpoint: the built-in service with the system's trust store,
 // and the test seam that alone can point it at the stand-in.
 
+#include "support/Waits.h"
 #include "client/ServiceEndpoint.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
@@ -8,23 +9,13 @@
 
 #include "BuildConfig.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QSslSocket>
 #include <QTest>
 
 using namespace korvanel;
 
 class ServiceEndpointTest : public QObject {
     Q_OBJECT
-
-    QNetworkAccessManager m_network;
-
-    std::unique_ptr<QNetworkReply> get(const QUrl& url)
-    {
-        QNetworkRequest request(url);
-        request.setSslConfiguration(ServiceEndpoint::sslConfiguration());
-        return std::unique_ptr<QNetworkReply>(m_network.get(request));
-    }
 
 private Q_SLOTS:
     void cleanup() { ServiceEndpointTestSeam::reset(); }
@@ -41,28 +32,38 @@ private Q_SLOTS:
     void refusesTheStandInWithoutTheSeam()
     {
         StandInService service;
-        auto reply = get(service.baseUrl().resolved(QUrl(QStringLiteral("/api/v1/me"))));
-        QTRY_VERIFY(reply->isFinished());
-        QCOMPARE(reply->error(), QNetworkReply::SslHandshakeFailedError);
-        QCOMPARE(service.requestCount(), 0);
+        QSslSocket socket; // on this thread, with the configuration every request carries
+        socket.setSslConfiguration(ServiceEndpoint::sslConfiguration());
+        QList<QSslError> errors;
+        connect(&socket, &QSslSocket::sslErrors, this, [&](const QList<QSslError>& reported) { errors = reported; });
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.port());
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), kNetworkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, kNetworkWait);
+        QVERIFY(!socket.isEncrypted());
+        QCOMPARE(service.connectionCount(), 0);
     }
 
     void reachesTheStandInThroughTheSeam()
     {
         StandInService service;
-        service.route("GET", "/api/v1/me", StandInResponse::json("{}"));
         ServiceEndpointTestSeam::pointAt(service);
         QCOMPARE(ServiceEndpoint::baseUrl(), service.baseUrl());
-        QCOMPARE(ServiceEndpoint::sslConfiguration().peerVerifyMode(), QSslSocket::VerifyPeer);
+        const QSslConfiguration configuration = ServiceEndpoint::sslConfiguration();
+        QCOMPARE(configuration.peerVerifyMode(), QSslSocket::VerifyPeer);
+        QVERIFY(configuration.caCertificates().contains(TestCertificates::instance().caCertificate()));
 
-        auto reply = get(ServiceEndpoint::baseUrl().resolved(QUrl(QStringLiteral("/api/v1/me"))));
-        QTRY_VERIFY(reply->isFinished());
-        QCOMPARE(reply->error(), QNetworkReply::NoError);
-        QCOMPARE(reply->readAll(), QByteArray("{}"));
-        QCOMPARE(service.requestCount(), 1);
+        QSslSocket socket;
+        socket.setSslConfiguration(configuration);
+        QList<QSslError> errors;
+        connect(&socket, &QSslSocket::sslErrors, this, [&](const QList<QSslError>& reported) { errors = reported; });
+        socket.connectToHostEncrypted(ServiceEndpoint::baseUrl().host(), quint16(ServiceEndpoint::baseUrl().port()));
+        QTRY_VERIFY_WITH_TIMEOUT(socket.isEncrypted(), kNetworkWait);
+        QVERIFY(errors.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(service.connectionCount(), 1, kNetworkWait);
 
         ServiceEndpointTestSeam::reset();
         QCOMPARE(ServiceEndpoint::baseUrl(), QUrl(QString::fromUtf8(build::serviceURL)));
+        QVERIFY(!ServiceEndpoint::sslConfiguration().caCertificates().contains(TestCertificates::instance().caCertificate()));
     }
 };
 

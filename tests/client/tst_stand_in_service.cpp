@@ -1,5 +1,6 @@
 // The stand-in service answers as scripted and records what clients send.
 
+#include "support/Waits.h"
 #include "support/StandInService.h"
 #include "support/TestCertificates.h"
 
@@ -14,7 +15,10 @@ using namespace std::chrono_literals;
 class StandInServiceTest : public QObject {
     Q_OBJECT
 
-    QNetworkAccessManager m_network;
+    // Its kept-alive connections are dropped after each function and the
+    // manager itself at the end of the run, not at exit: otherwise
+    // LeakSanitizer now and then reports OpenSSL state of its worker thread.
+    std::unique_ptr<QNetworkAccessManager> m_network;
 
     QNetworkReply* send(const QUrl& url, const QByteArray& method = "GET", const QByteArray& body = {},
                         const HeaderList& headers = {})
@@ -24,7 +28,7 @@ class StandInServiceTest : public QObject {
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         for (const auto& [name, value] : headers)
             request.setRawHeader(name, value);
-        return m_network.sendCustomRequest(request, method, body);
+        return m_network->sendCustomRequest(request, method, body);
     }
 
     static QUrl at(const StandInService& service, const QByteArray& target)
@@ -33,6 +37,10 @@ class StandInServiceTest : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() { m_network = std::make_unique<QNetworkAccessManager>(); }
+    void cleanup() { m_network->clearConnectionCache(); }
+    void cleanupTestCase() { m_network.reset(); }
+
     void answersAsScriptedAndRecordsTheRequest()
     {
         StandInService service;
@@ -44,7 +52,7 @@ private Q_SLOTS:
         const auto before = std::chrono::steady_clock::now();
         std::unique_ptr<QNetworkReply> reply(send(at(service, "/api/v1/decks/a%2Fb?q=%E3%81%82&x=a+b"), "POST", "{\"k\":1}",
                                                   {{"Authorization", "Bearer t0ken"}, {"X-Korvanel-Probe", "two"}}));
-        QTRY_VERIFY(reply->isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kNetworkWait);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 429);
         QCOMPARE(reply->rawHeader("Retry-After"), QByteArray("5"));
         QCOMPARE(reply->rawHeader("Set-Cookie"), QByteArray("a=1"));
@@ -74,7 +82,7 @@ private Q_SLOTS:
 
         // An unscripted path gets the fallback, on the same kept-alive connection.
         std::unique_ptr<QNetworkReply> second(send(at(service, "/nowhere")));
-        QTRY_VERIFY(second->isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), kNetworkWait);
         QCOMPARE(second->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
         QCOMPARE(service.request(1).connection, service.request(0).connection);
         QCOMPARE(service.connectionCount(), 1);
@@ -104,7 +112,7 @@ private Q_SLOTS:
         std::unique_ptr<QNetworkReply> reply(send(at(service, "/body")));
         QByteArray received;
         connect(reply.get(), &QIODevice::readyRead, this, [&] { received += reply->readAll(); });
-        QTRY_VERIFY(reply->isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kNetworkWait);
         received += reply->readAll();
         QCOMPARE(received, expectedBody);
         QCOMPARE(reply->error() != QNetworkReply::NoError, fails);
@@ -116,7 +124,7 @@ private Q_SLOTS:
         service.route("GET", "/held", StandInResponse(200, "late").heldUntilReleased());
         QSignalSpy held(&service, &StandInService::requestHeld);
         std::unique_ptr<QNetworkReply> reply(send(at(service, "/held")));
-        QTRY_COMPARE(service.heldCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(service.heldCount(), 1, kNetworkWait);
         QCOMPARE(held.count(), 1);
         QTest::qWait(50);
         QVERIFY(!reply->isFinished());
@@ -124,10 +132,10 @@ private Q_SLOTS:
 
         QVERIFY(service.release(0));
         QVERIFY(!service.release(0));
-        QTRY_VERIFY(reply->isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kNetworkWait);
         QCOMPARE(reply->readAll(), QByteArray("late"));
         QCOMPARE(service.heldCount(), 0);
-        QTRY_COMPARE(service.outcome(0), StandInService::Outcome::answered);
+        QTRY_COMPARE_WITH_TIMEOUT(service.outcome(0), StandInService::Outcome::answered, kNetworkWait);
     }
 
     void seesAClientCloseBeforeTheAnswerIsComplete_data()
@@ -150,15 +158,15 @@ private Q_SLOTS:
         std::unique_ptr<QNetworkReply> reply(send(at(service, "/slow")));
         bool head = false;
         connect(reply.get(), &QNetworkReply::metaDataChanged, this, [&] { head = true; });
-        QTRY_COMPARE(service.requestCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(service.requestCount(), 1, kNetworkWait);
         if (headArrives)
-            QTRY_VERIFY(head);
+            QTRY_VERIFY_WITH_TIMEOUT(head, kNetworkWait);
         QTest::qWait(20);
         QVERIFY(!reply->isFinished());
         QCOMPARE(head, headArrives);
 
         reply->abort();
-        QTRY_COMPARE(service.outcome(0), StandInService::Outcome::clientClosed);
+        QTRY_COMPARE_WITH_TIMEOUT(service.outcome(0), StandInService::Outcome::clientClosed, kNetworkWait);
         QCOMPARE(closedEarly.count(), 1);
         QCOMPARE(closedEarly.first().first().value<qsizetype>(), 0);
         QCOMPARE(service.heldCount(), 0);
@@ -171,7 +179,7 @@ private Q_SLOTS:
         service.route("GET", "/later", StandInResponse(200, "x").delayedBy(150ms));
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<QNetworkReply> reply(send(at(service, "/later")));
-        QTRY_VERIFY(reply->isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kNetworkWait);
         QVERIFY(std::chrono::steady_clock::now() - start >= 150ms);
         QCOMPARE(reply->readAll(), QByteArray("x"));
     }

@@ -68,7 +68,8 @@ struct StandInResponse {
     HeaderList headers;  // written in this order, exactly as given
     // The body. A "Content-Length" of its size is added unless the headers
     // already name "Content-Length" or "Transfer-Encoding" (so a false length
-    // is written as scripted) or the status is 1xx, 204 or 304.
+    // is written as scripted) or the status is 1xx, 204 or 304. The body is
+    // written as scripted whatever the request's method.
     QByteArray body;
     // When set, the body is sent in this chunked transfer coding in place of
     // `body`, one chunk per entry (empty entries are skipped), then the last

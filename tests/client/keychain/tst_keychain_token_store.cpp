@@ -3,6 +3,7 @@
 // process of this test: one with no bus at all, one whose bus connection is
 // closed after a successful save.
 
+#include "support/Waits.h"
 #include "client/KeychainTokenStore.h"
 #include "client/KorvanelError.h"
 
