@@ -74,6 +74,24 @@ QString graphemePrefix(const QString& text, qsizetype count)
     return text.left(end);
 }
 
+GraphemeBoundaries::GraphemeBoundaries(const QString& text)
+    : m_text(text)
+{
+    // An iterator of its own: the thread's shared one may be reset by the
+    // counting functions while this object is alive.
+    if (icu::BreakIterator* shared = graphemeIterator()) {
+        m_iterator.reset(shared->clone());
+        m_iterator->setText(alias(m_text));
+    }
+}
+
+GraphemeBoundaries::~GraphemeBoundaries() = default;
+
+bool GraphemeBoundaries::isBoundary(qsizetype offset) const
+{
+    return !m_iterator || m_iterator->isBoundary(int32_t(offset));
+}
+
 QString nfc(const QString& text)
 {
     const icu::Normalizer2* normalizer = nfcNormalizer();

@@ -5,6 +5,14 @@
 
 #include <QString>
 
+#include <memory>
+
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class BreakIterator;
+U_NAMESPACE_END
+
 namespace korvanel::text {
 
 // Number of extended grapheme clusters ("user-perceived characters").
@@ -12,6 +20,22 @@ qsizetype graphemeCount(const QString& text);
 
 // The first `count` grapheme clusters of `text` (all of it when shorter).
 QString graphemePrefix(const QString& text, qsizetype count);
+
+// Tells whether an offset (a QString index) of one text lies between two
+// grapheme clusters.
+class GraphemeBoundaries {
+public:
+    explicit GraphemeBoundaries(const QString& text);
+    ~GraphemeBoundaries();
+    GraphemeBoundaries(const GraphemeBoundaries&) = delete;
+    GraphemeBoundaries& operator=(const GraphemeBoundaries&) = delete;
+
+    bool isBoundary(qsizetype offset) const;
+
+private:
+    QString m_text;
+    std::unique_ptr<icu::BreakIterator> m_iterator;
+};
 
 // Canonical composition (NFC).
 QString nfc(const QString& text);

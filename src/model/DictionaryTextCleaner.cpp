@@ -3,7 +3,6 @@
 #include "base/UnicodeText.h"
 #include "model/IcuRegex.h"
 
-#include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -114,30 +113,6 @@ qsizetype indexOfCircledSenseNumber(QStringView text, qsizetype from = 0)
             return i;
     }
     return -1;
-}
-
-// Whether `offset` lies between two user-perceived characters of the text the
-// iterator was given.
-bool isCharacterBoundary(icu::BreakIterator* characters, int32_t offset)
-{
-    return !characters || characters->isBoundary(offset);
-}
-
-icu::UnicodeString alias(const QString& text)
-{
-    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-}
-
-icu::BreakIterator* characterIterator()
-{
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status))
-            it.reset();
-        return it;
-    }();
-    return iterator.get();
 }
 
 } // namespace
@@ -289,10 +264,7 @@ QList<ReadingMarker> readingMarkers(const QString& gloss)
     if (!matcher)
         return result;
 
-    const icu::UnicodeString source = alias(gloss);
-    icu::BreakIterator* characters = characterIterator();
-    if (characters)
-        characters->setText(source);
+    const text::GraphemeBoundaries characters(gloss);
 
     // The text of `group` when it took part in the match on character boundaries.
     const auto capture = [&](int32_t group) -> std::optional<QString> {
@@ -301,7 +273,7 @@ QList<ReadingMarker> readingMarkers(const QString& gloss)
         const int32_t end = matcher->end(group, status);
         if (U_FAILURE(status) || start < 0)
             return std::nullopt;
-        if (!isCharacterBoundary(characters, start) || !isCharacterBoundary(characters, end))
+        if (!characters.isBoundary(start) || !characters.isBoundary(end))
             return std::nullopt;
         return text::trimmed(gloss.mid(start, end - start));
     };
@@ -311,10 +283,6 @@ QList<ReadingMarker> readingMarkers(const QString& gloss)
         if (!reading)
             continue;
         result.append(ReadingMarker{*reading, capture(2), capture(3)});
-    }
-    if (characters) {
-        static const icu::UnicodeString empty;
-        characters->setText(empty);
     }
     return result;
 }
