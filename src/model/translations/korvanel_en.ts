@@ -20,6 +20,14 @@
         <translation>Correct</translation>
     </message>
     <message>
+        <source>Включено</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Все слова</source>
+        <translation>All words</translation>
+    </message>
+    <message>
         <source>Все уровни</source>
         <translation>All levels</translation>
     </message>
@@ -32,12 +40,32 @@
         <translation>Selection</translation>
     </message>
     <message>
+        <source>Выключено</source>
+        <translation>Off</translation>
+    </message>
+    <message>
         <source>Карточка</source>
         <translation>Card</translation>
     </message>
     <message>
+        <source>Логотип Korvanel</source>
+        <translation>Korvanel logo</translation>
+    </message>
+    <message>
+        <source>Очистить поиск</source>
+        <translation>Clear search</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>Try again</translation>
+    </message>
+    <message>
+        <source>Скрыть частотные</source>
+        <translation>Hide frequent words</translation>
+    </message>
+    <message>
+        <source>Только частотные</source>
+        <translation>Frequent words only</translation>
     </message>
     <message>
         <source>Участник Korvanel</source>
@@ -46,6 +74,14 @@
     <message>
         <source>Частое</source>
         <translation>Frequent</translation>
+    </message>
+    <message>
+        <source>Частотность</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Частотные сначала</source>
+        <translation>Frequent words first</translation>
     </message>
 </context>
 </TS>

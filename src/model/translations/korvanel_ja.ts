@@ -20,6 +20,14 @@
         <translation>正解です</translation>
     </message>
     <message>
+        <source>Включено</source>
+        <translation>オン</translation>
+    </message>
+    <message>
+        <source>Все слова</source>
+        <translation>すべての単語</translation>
+    </message>
+    <message>
         <source>Все уровни</source>
         <translation>すべてのレベル</translation>
     </message>
@@ -32,12 +40,32 @@
         <translation>選択テキスト</translation>
     </message>
     <message>
+        <source>Выключено</source>
+        <translation>オフ</translation>
+    </message>
+    <message>
         <source>Карточка</source>
         <translation>カード</translation>
     </message>
     <message>
+        <source>Логотип Korvanel</source>
+        <translation>Korvanel のロゴ</translation>
+    </message>
+    <message>
+        <source>Очистить поиск</source>
+        <translation>検索をクリア</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>もう一度お試しください</translation>
+    </message>
+    <message>
+        <source>Скрыть частотные</source>
+        <translation>頻出語を隠す</translation>
+    </message>
+    <message>
+        <source>Только частотные</source>
+        <translation>頻出語のみ</translation>
     </message>
     <message>
         <source>Участник Korvanel</source>
@@ -46,6 +74,14 @@
     <message>
         <source>Частое</source>
         <translation>頻出</translation>
+    </message>
+    <message>
+        <source>Частотность</source>
+        <translation>頻出度</translation>
+    </message>
+    <message>
+        <source>Частотные сначала</source>
+        <translation>頻出語を先に</translation>
     </message>
 </context>
 </TS>

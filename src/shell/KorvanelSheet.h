@@ -1,0 +1,81 @@
+#pragma once
+// Sheets: panels shown over a window's content inside the window itself (a
+// window-modal dialog would swallow the click that closes a sheet). While a
+// sheet is shown, the window beneath takes no clicks. A sheet that dismisses
+// on outside clicks closes on a left click into the window beneath it (or
+// into the sheet it is shown on); that click is consumed, so nothing under
+// the pointer is pressed. Clicks inside the sheet reach its controls; right
+// and other clicks never close it. Only the top sheet of a stack closes.
+
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+
+namespace korvanel {
+
+class SheetScrim;
+
+class KorvanelSheet : public QWidget {
+    Q_OBJECT
+public:
+    // `content` (optional) becomes the sheet's one child, filling it.
+    explicit KorvanelSheet(QWidget* content = nullptr, QWidget* parent = nullptr);
+    ~KorvanelSheet() override;
+
+    // Shows the sheet over `surface`: a window, or a sheet shown in one. The
+    // sheet becomes a child of that window. A surface that already shows a
+    // sheet gets the new one on top of that sheet's stack.
+    void present(QWidget* surface);
+    // Closes the sheet, and first every sheet shown on it; emits dismissed().
+    void dismiss();
+    bool isPresented() const { return m_presented; }
+
+    // Closes on a left click outside the sheet into the window or sheet beneath.
+    void setDismissOnOutsideClick(bool enabled) { m_dismissOnOutsideClick = enabled; }
+    bool dismissesOnOutsideClick() const { return m_dismissOnOutsideClick; }
+
+    QWidget* content() const { return m_content; }
+    // The window or sheet this sheet is shown on (none while not shown).
+    QWidget* sheetParent() const { return m_sheetParent; }
+    // The sheet shown on this one, if any.
+    KorvanelSheet* attachedSheet() const { return attachedSheet(this); }
+    // The sheet shown directly on `surface` (a window or a sheet), if any.
+    static KorvanelSheet* attachedSheet(const QWidget* surface);
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // After the sheet closed, however it was closed.
+    void dismissed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class SheetScrim;
+    void place();
+    void outsideLeftClick(const QPointF& globalPoint);
+
+    QWidget* m_content;
+    QPointer<QWidget> m_sheetParent;
+    QPointer<QWidget> m_window;
+    QPointer<SheetScrim> m_scrim;
+    bool m_presented = false;
+    bool m_dismissOnOutsideClick = false;
+    bool m_monitoring = false;
+    quint64 m_order = 0;
+};
+
+// Whether a left click at `globalPoint` into `clickedSurface` (the window or
+// sheet under the pointer) closes `sheet`: only when the sheet is shown, has
+// no sheet of its own, is the sheet its parent shows, the point is outside
+// it, the clicked surface is its parent or reached from it through the
+// parents of sheets, and the point lies in that surface's content.
+class SheetOutsideClickPolicy {
+public:
+    static bool shouldDismiss(const KorvanelSheet* sheet, const QWidget* clickedSurface, const QPointF& globalPoint);
+};
+
+} // namespace korvanel

@@ -1,0 +1,346 @@
+#include "base/SettingsStore.h"
+#include "shell/KorvanelAppearanceModifier.h"
+#include "shell/KorvanelApplicationStyle.h"
+#include "shell/KorvanelStyles.h"
+#include "shell/KorvanelSystemAppearance.h"
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+using namespace korvanel;
+
+namespace {
+
+// Counts the application palette changes a widget is told about.
+class PaletteChangeCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange)
+            ++count;
+        return false;
+    }
+};
+
+// The desktop portal's settings, answering "Read" from its own thread on a
+// private bus, the way the real portal wraps values (one variant more).
+class FakePortal : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    QVariant colorScheme;
+    QVariant accentColor;
+
+public Q_SLOTS:
+    QDBusVariant Read(const QString& settingsNamespace, const QString& key)
+    {
+        QVariant value;
+        if (settingsNamespace == QLatin1String("org.freedesktop.appearance"))
+            value = key == QLatin1String("color-scheme") ? colorScheme
+                : key == QLatin1String("accent-color")   ? accentColor
+                                                         : QVariant();
+        if (!value.isValid()) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                           QStringLiteral("Requested setting not found"));
+            return {};
+        }
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(value)));
+    }
+};
+
+QVariant rgb(double r, double g, double b)
+{
+    QDBusArgument argument;
+    argument.beginStructure();
+    argument << r << g << b;
+    argument.endStructure();
+    return QVariant::fromValue(argument);
+}
+
+// A private message bus with no services to activate.
+class PrivateBus {
+public:
+    bool start()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            return false;
+        const QString config = dir.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:tmpdir=" + dir.path().toUtf8() + "</listen>"
+                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
+                                                     QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!daemon.waitForStarted(5000) || !daemon.waitForReadyRead(5000))
+            return false;
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        return !address.isEmpty();
+    }
+
+    ~PrivateBus()
+    {
+        for (const QString& name : names)
+            QDBusConnection::disconnectFromBus(name);
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
+
+    QDBusConnection connect(const QString& name)
+    {
+        names << name;
+        return QDBusConnection::connectToBus(address, name);
+    }
+
+    QString address;
+
+private:
+    QTemporaryDir dir;
+    QProcess daemon;
+    QStringList names;
+};
+
+KorvanelEnvironment environmentFor(const KorvanelAppearanceModifier::Evaluation& e)
+{
+    KorvanelEnvironment env;
+    env.korvanelPalette = e.palette;
+    env.korvanelAccent = e.accent;
+    env.colorScheme = e.colorScheme;
+    env.systemColors = KorvanelApplicationStyle::systemPalette(e.colorScheme);
+    return env;
+}
+
+} // namespace
+
+class AppearanceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        directory = std::make_unique<QTemporaryDir>();
+        store = std::make_unique<SettingsStore>(directory->filePath(QStringLiteral("settings.json")));
+    }
+
+    void cleanup()
+    {
+        KorvanelApplicationStyle::restoreOriginal();
+        store.reset();
+        directory.reset();
+    }
+
+    void evaluatesSchemePaletteAndAccent_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("accent");
+        QTest::addColumn<QString>("customHex");
+        QTest::addColumn<ColorScheme>("system");
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<QString>("background"); // empty: no palette
+        QTest::addColumn<QString>("accentColor");
+        const auto L = ColorScheme::light;
+        const auto D = ColorScheme::dark;
+        QTest::newRow("system theme, brand, dark desktop") << "system" << "brand" << "" << D << D << "" << "#D94221";
+        QTest::newRow("light theme, sakura, dark desktop") << "light" << "sakura" << "" << D << L << "#FDF5F7" << "#BF225E";
+        QTest::newRow("light theme, tanabata") << "light" << "tanabata" << "" << L << D << "#14122E" << "#9678F5";
+        QTest::newRow("system theme, winter, light desktop") << "system" << "winter" << "" << L << L << "#F3F6FB" << "#295FA3";
+        QTest::newRow("system theme, winter, dark desktop") << "system" << "winter" << "" << D << D << "#10141C" << "#65A3E3";
+        QTest::newRow("custom, unparsable") << "dark" << "custom" << "#12345" << L << D << "" << "#D94221";
+        QTest::newRow("custom") << "light" << "custom" << "#123456" << D << L << "" << "#123456";
+        QTest::newRow("unknown texts") << "sepia" << "neon" << "" << D << D << "" << "#D94221";
+    }
+
+    void evaluatesSchemePaletteAndAccent()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, accent);
+        QFETCH(QString, customHex);
+        QFETCH(ColorScheme, system);
+        QFETCH(ColorScheme, scheme);
+        QFETCH(QString, background);
+        QFETCH(QString, accentColor);
+        const auto e = KorvanelAppearanceModifier::evaluate(theme, accent, customHex, system, {});
+        QCOMPARE(e.colorScheme, scheme);
+        QCOMPARE(e.palette ? hexString(e.palette->background) : QString(), background);
+        QCOMPARE(hexString(e.accent), accentColor);
+    }
+
+    void stylesFollowThePalette()
+    {
+        const auto sakura = environmentFor(KorvanelAppearanceModifier::evaluate("light", "sakura", "", ColorScheme::light, {}));
+        const auto tanabata = environmentFor(KorvanelAppearanceModifier::evaluate("light", "tanabata", "", ColorScheme::light, {}));
+        const auto winterDark = environmentFor(KorvanelAppearanceModifier::evaluate("dark", "winter", "", ColorScheme::light, {}));
+        const auto brand = environmentFor(KorvanelAppearanceModifier::evaluate("light", "brand", "", ColorScheme::light, {}));
+        const QColor red(Qt::red);
+
+        QCOMPARE(hexString(KorvanelButtonBackgroundStyle{sakura.korvanelAccent}.resolve(sakura)), "#BF225E");
+        const QColor pressed = KorvanelButtonBackgroundStyle{sakura.korvanelAccent, true}.resolve(sakura);
+        QCOMPARE(hexString(pressed), "#A81E53"); // #BF225E mixed with 12 % black
+        QCOMPARE(hexString(KorvanelButtonBackgroundStyle{tanabata.korvanelAccent}.resolve(tanabata)), "#7957D2");
+        QCOMPARE(hexString(KorvanelButtonBackgroundStyle{winterDark.korvanelAccent}.resolve(winterDark)), "#3977BF");
+        QCOMPARE(KorvanelButtonBackgroundStyle{red}.resolve(sakura), red);
+        QCOMPARE(KorvanelButtonBackgroundStyle{red}.resolve(brand), red);
+
+        QCOMPARE(hexString(KorvanelAccentForegroundStyle{}.resolve(sakura)), "#FFF5F8");
+        QCOMPARE(KorvanelAccentForegroundStyle{red}.resolve(sakura), QColor(Qt::white));
+        QCOMPARE(KorvanelAccentForegroundStyle{}.resolve(brand), QColor(Qt::white));
+
+        QCOMPARE(hexString(KorvanelCardStyle{0.5}.resolve(sakura)), "#F3E0E9");
+        QCOMPARE(KorvanelCardStyle{0.5}.resolve(sakura).alpha(), 255);
+        QCOMPARE(KorvanelCardStyle{0.5}.resolve(brand).alphaF(), quaternaryColor(brand).alphaF() * 0.5f);
+        QCOMPARE(hexString(resolve(KorvanelTextStyle::secondary, sakura)), "#6B4856");
+        QCOMPARE(KorvanelCanvasStyle{}.resolve(brand), brand.systemColors.color(QPalette::Window));
+    }
+
+    // The themed palette reaches the whole application (menus included) at
+    // once, and leaving it puts the platform's palette back.
+    void applicationPaletteFollowsTheSettings()
+    {
+        const QPalette original = KorvanelApplicationStyle::originalPalette();
+        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        KorvanelSystemAppearance system(QDBusConnection(QStringLiteral("not-connected")));
+        QCOMPARE(system.colorScheme(), ColorScheme::light);
+        QVERIFY(!system.chosenAccent());
+
+        QWidget root;
+        auto* child = new QWidget(&root);
+        PaletteChangeCounter counter;
+        root.installEventFilter(&counter);
+        QMenu menu;
+        auto* modifier = new KorvanelAppearanceModifier(&root, *store, system);
+        QSignalSpy changes(modifier, &KorvanelAppearanceModifier::environmentChanged);
+        QCoreApplication::sendPostedEvents();
+        const int initialPaletteChanges = counter.count;
+        QVERIFY(!KorvanelEnvironment::of(child).korvanelPalette);
+        QCOMPARE(KorvanelEnvironment::of(child).korvanelAccent, korvanelOrange());
+
+        store->set(QStringLiteral("accentMode"), QStringLiteral("sakura"));
+        QCOMPARE(hexString(QApplication::palette().color(QPalette::Window)), "#FDF5F7");
+        QTRY_COMPARE(hexString(menu.palette().color(QPalette::Window)), "#FDF5F7");
+        QTRY_COMPARE(hexString(child->palette().color(QPalette::Highlight)), "#BF225E");
+        QCOMPARE(hexString(KorvanelEnvironment::of(child).korvanelPalette->background), "#FDF5F7");
+        QCOMPARE(changes.count(), 1);
+
+        store->set(QStringLiteral("themeMode"), QStringLiteral("dark"));
+        QCOMPARE(hexString(QApplication::palette().color(QPalette::Window)), "#1D1318");
+        QCOMPARE(hexString(QApplication::palette().color(QPalette::WindowText)), "#F1DCE5");
+        QCOMPARE(changes.count(), 2);
+        QCoreApplication::sendPostedEvents();
+        const int paletteChanges = counter.count;
+        QCOMPARE(paletteChanges - initialPaletteChanges, 2); // one per real change
+
+        // An unchanged evaluation writes nothing.
+        store->set(QStringLiteral("customAccentHex"), QStringLiteral("#000000"));
+        QCOMPARE(changes.count(), 2);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(counter.count, paletteChanges);
+
+        store->set(QStringLiteral("themeMode"), QStringLiteral("system"));
+        store->set(QStringLiteral("accentMode"), QStringLiteral("brand"));
+        for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Button})
+            QCOMPARE(QApplication::palette().color(role), original.color(role));
+        QCOMPARE(QApplication::palette().color(QPalette::Highlight), korvanelOrange());
+
+        // Dark without a palette: the system's dark colours, not the light ones.
+        store->set(QStringLiteral("themeMode"), QStringLiteral("dark"));
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 128);
+        QVERIFY(QApplication::palette().color(QPalette::WindowText).lightness() > 128);
+        QVERIFY(!KorvanelEnvironment::of(child).korvanelPalette);
+    }
+
+    // The desktop's scheme and accent come from the portal, at start and as they change.
+    void followsTheDesktopPortal()
+    {
+        PrivateBus bus;
+        if (!bus.start())
+            QSKIP("dbus-daemon is not available");
+        QDBusConnection portalBus = bus.connect(QStringLiteral("fake-portal"));
+        QVERIFY(portalBus.isConnected());
+        struct PortalThread : QThread {
+            ~PortalThread() override
+            {
+                quit();
+                wait();
+            }
+        } thread;
+        auto* portal = new FakePortal;
+        portal->colorScheme = QVariant::fromValue(uint(1));
+        portal->accentColor = rgb(0.2, 0.4, 0.6);
+        portal->moveToThread(&thread);
+        connect(&thread, &QThread::finished, portal, &QObject::deleteLater);
+        thread.start();
+        QVERIFY(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal,
+                                         QDBusConnection::ExportAllSlots));
+        QVERIFY(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+        {
+            KorvanelSystemAppearance system(bus.connect(QStringLiteral("client")));
+            QCOMPARE(system.colorScheme(), ColorScheme::dark);
+            QVERIFY(system.chosenAccent());
+            QCOMPARE(hexString(*system.chosenAccent()), "#336699");
+            QVERIFY(system.accent().isCustomAccent);
+
+            store->set(QStringLiteral("accentMode"), QStringLiteral("winter"));
+            QWidget root;
+            auto* modifier = new KorvanelAppearanceModifier(&root, *store, system);
+            QCOMPARE(hexString(modifier->environment().korvanelAccent), "#65A3E3");
+
+            QSignalSpy changed(&system, &KorvanelSystemAppearance::changed);
+            auto emitSetting = [&](const QString& key, const QVariant& value) {
+                QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                                 QStringLiteral("org.freedesktop.portal.Settings"),
+                                                                 QStringLiteral("SettingChanged"));
+                signal << QStringLiteral("org.freedesktop.appearance") << key << QVariant::fromValue(QDBusVariant(value));
+                QVERIFY(portalBus.send(signal));
+            };
+            emitSetting(QStringLiteral("color-scheme"), QVariant::fromValue(uint(2)));
+            QTRY_COMPARE(changed.count(), 1);
+            QCOMPARE(system.colorScheme(), ColorScheme::light);
+            QCOMPARE(hexString(modifier->environment().korvanelAccent), "#295FA3");
+            QCOMPARE(hexString(KorvanelButtonBackgroundStyle{modifier->environment().korvanelAccent}.resolve(
+                         modifier->environment())),
+                     "#295FA3");
+            QCOMPARE(hexString(QApplication::palette().color(QPalette::Window)), "#F3F6FB");
+
+            // Components out of range mean no accent chosen.
+            emitSetting(QStringLiteral("accent-color"), rgb(-1, -1, -1));
+            QTRY_COMPARE(changed.count(), 2);
+            QVERIFY(!system.chosenAccent());
+            QVERIFY(!system.accent().isCustomAccent);
+        }
+
+        // A portal without the accent key and with "no preference": light, no accent.
+        QMetaObject::invokeMethod(portal, [portal] {
+            portal->colorScheme = QVariant::fromValue(uint(0));
+            portal->accentColor = QVariant();
+        }, Qt::BlockingQueuedConnection);
+        KorvanelSystemAppearance plain(bus.connect(QStringLiteral("client-2")));
+        QCOMPARE(plain.colorScheme(), ColorScheme::light);
+        QVERIFY(!plain.chosenAccent());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> directory;
+    std::unique_ptr<SettingsStore> store;
+};
+
+QTEST_MAIN(AppearanceTest)
+#include "tst_appearance.moc"
