@@ -44,6 +44,14 @@
         <translation>Off</translation>
     </message>
     <message>
+        <source>Готово.</source>
+        <translation>Ready.</translation>
+    </message>
+    <message>
+        <source>Дождитесь завершения текущей операции.</source>
+        <translation>Wait for the current operation to finish.</translation>
+    </message>
+    <message>
         <source>Карточка</source>
         <translation>Card</translation>
     </message>
@@ -62,6 +70,10 @@
     <message>
         <source>Скрыть частотные</source>
         <translation>Hide frequent words</translation>
+    </message>
+    <message>
+        <source>Токен сохранён.</source>
+        <translation>Token saved.</translation>
     </message>
     <message>
         <source>Только частотные</source>

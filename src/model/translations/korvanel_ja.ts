@@ -44,6 +44,14 @@
         <translation>オフ</translation>
     </message>
     <message>
+        <source>Готово.</source>
+        <translation>準備完了。</translation>
+    </message>
+    <message>
+        <source>Дождитесь завершения текущей операции.</source>
+        <translation>現在の処理が終わるまでお待ちください。</translation>
+    </message>
+    <message>
         <source>Карточка</source>
         <translation>カード</translation>
     </message>
@@ -62,6 +70,10 @@
     <message>
         <source>Скрыть частотные</source>
         <translation>頻出語を隠す</translation>
+    </message>
+    <message>
+        <source>Токен сохранён.</source>
+        <translation>トークンを保存しました。</translation>
     </message>
     <message>
         <source>Только частотные</source>
