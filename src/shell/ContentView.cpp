@@ -30,6 +30,10 @@ ContentView::ContentView(KorvanelModel& model, SettingsStore& settings, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The language rule runs before any screen reads the stored language
+    // (children see their show event before their parent does).
+    if (!LocalAppSettings::flag(m_settings, userSelectedKey))
+        m_settings.set(interfaceLanguageKey, QStringLiteral("system"));
     showScreenForState();
 
     connect(&m_model, &KorvanelModel::isAuthenticatedChanged, this, [this] {
@@ -73,8 +77,6 @@ void ContentView::showEvent(QShowEvent* event)
     if (m_appeared)
         return;
     m_appeared = true;
-    if (!LocalAppSettings::flag(m_settings, userSelectedKey))
-        m_settings.set(interfaceLanguageKey, QStringLiteral("system"));
     evaluateSuggestion();
 }
 

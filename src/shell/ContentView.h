@@ -1,9 +1,9 @@
 #pragma once
 // The root view of the window: the login screen while the model is not
 // signed in, the main content once it is (the switch fades in over 0.2 s).
-// When it first appears it returns the interface language to "system"
-// unless the user chose one, and it offers the immersion mode once to a
-// signed-in learner aiming at N2 or N1; every way the offer closes marks it
+// As it is made (just before the window first appears) it returns the
+// interface language to "system" unless the user chose one, and it offers
+// the immersion mode once to a signed-in learner aiming at N2 or N1; every way the offer closes marks it
 // handled ("didSuggestImmersionMode").
 
 #include "shell/KorvanelSheet.h"
