@@ -4,12 +4,20 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>API-токен</source>
+        <translation>API token</translation>
+    </message>
+    <message>
         <source>OCR экрана</source>
         <translation>Screen OCR</translation>
     </message>
     <message>
         <source>Буфер обмена</source>
         <translation>Clipboard</translation>
+    </message>
+    <message>
+        <source>Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.</source>
+        <translation>Your target level is %@. Try the Japanese interface without furigana to rely more on reading.</translation>
     </message>
     <message>
         <source>Ввод вручную</source>
@@ -20,8 +28,20 @@
         <translation>Correct</translation>
     </message>
     <message>
+        <source>Видео</source>
+        <translation>Video</translation>
+    </message>
+    <message>
         <source>Включено</source>
         <translation>On</translation>
+    </message>
+    <message>
+        <source>Включить режим погружения</source>
+        <translation>Turn On Immersion Mode</translation>
+    </message>
+    <message>
+        <source>Войти</source>
+        <translation>Sign In</translation>
     </message>
     <message>
         <source>Все слова</source>
@@ -30,6 +50,10 @@
     <message>
         <source>Все уровни</source>
         <translation>All levels</translation>
+    </message>
+    <message>
+        <source>Входим…</source>
+        <translation>Signing In…</translation>
     </message>
     <message>
         <source>Выберите другую колоду для переноса.</source>
@@ -48,28 +72,84 @@
         <translation>Ready.</translation>
     </message>
     <message>
+        <source>Дашборд</source>
+        <translation>Dashboard</translation>
+    </message>
+    <message>
+        <source>Добро пожаловать в Korvanel</source>
+        <translation>Welcome to Korvanel</translation>
+    </message>
+    <message>
         <source>Дождитесь завершения текущей операции.</source>
         <translation>Wait for the current operation to finish.</translation>
+    </message>
+    <message>
+        <source>Зарегистрироваться</source>
+        <translation>Sign Up</translation>
     </message>
     <message>
         <source>Карточка</source>
         <translation>Card</translation>
     </message>
     <message>
+        <source>Книги</source>
+        <translation>Books</translation>
+    </message>
+    <message>
+        <source>Колоды</source>
+        <translation>Decks</translation>
+    </message>
+    <message>
         <source>Логотип Korvanel</source>
         <translation>Korvanel logo</translation>
+    </message>
+    <message>
+        <source>Манга</source>
+        <translation>Manga</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
     </message>
     <message>
         <source>Очистить поиск</source>
         <translation>Clear search</translation>
     </message>
     <message>
+        <source>Повторения</source>
+        <translation>Reviews</translation>
+    </message>
+    <message>
+        <source>Позже</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>Показать токен</source>
+        <translation>Show Token</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>Try again</translation>
     </message>
     <message>
+        <source>Режим можно в любой момент включить или выключить в настройках. При выключении вернутся прежние язык и фуригана.</source>
+        <translation>You can turn the mode on or off in the settings at any time. Turning it off brings back your previous language and furigana.</translation>
+    </message>
+    <message>
+        <source>Режим погружения</source>
+        <translation>Immersion Mode</translation>
+    </message>
+    <message>
+        <source>Скрыть токен</source>
+        <translation>Hide Token</translation>
+    </message>
+    <message>
         <source>Скрыть частотные</source>
         <translation>Hide frequent words</translation>
+    </message>
+    <message>
+        <source>Словарь</source>
+        <translation>Dictionary</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>
@@ -94,6 +174,10 @@
     <message>
         <source>Частотные сначала</source>
         <translation>Frequent words first</translation>
+    </message>
+    <message>
+        <source>Язык</source>
+        <translation>Language</translation>
     </message>
 </context>
 </TS>

@@ -4,12 +4,20 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>API-токен</source>
+        <translation>APIトークン</translation>
+    </message>
+    <message>
         <source>OCR экрана</source>
         <translation>画面OCR</translation>
     </message>
     <message>
         <source>Буфер обмена</source>
         <translation>クリップボード</translation>
+    </message>
+    <message>
+        <source>Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.</source>
+        <translation>目標レベルは%@です。ふりがななしの日本語インターフェースで、もっと読む力に頼ってみましょう。</translation>
     </message>
     <message>
         <source>Ввод вручную</source>
@@ -20,8 +28,20 @@
         <translation>正解です</translation>
     </message>
     <message>
+        <source>Видео</source>
+        <translation>動画</translation>
+    </message>
+    <message>
         <source>Включено</source>
         <translation>オン</translation>
+    </message>
+    <message>
+        <source>Включить режим погружения</source>
+        <translation>イマージョンモードをオンにする</translation>
+    </message>
+    <message>
+        <source>Войти</source>
+        <translation>ログイン</translation>
     </message>
     <message>
         <source>Все слова</source>
@@ -30,6 +50,10 @@
     <message>
         <source>Все уровни</source>
         <translation>すべてのレベル</translation>
+    </message>
+    <message>
+        <source>Входим…</source>
+        <translation>ログイン中…</translation>
     </message>
     <message>
         <source>Выберите другую колоду для переноса.</source>
@@ -48,28 +72,84 @@
         <translation>準備完了。</translation>
     </message>
     <message>
+        <source>Дашборд</source>
+        <translation>ダッシュボード</translation>
+    </message>
+    <message>
+        <source>Добро пожаловать в Korvanel</source>
+        <translation>Korvanel へようこそ</translation>
+    </message>
+    <message>
         <source>Дождитесь завершения текущей операции.</source>
         <translation>現在の処理が終わるまでお待ちください。</translation>
+    </message>
+    <message>
+        <source>Зарегистрироваться</source>
+        <translation>新規登録</translation>
     </message>
     <message>
         <source>Карточка</source>
         <translation>カード</translation>
     </message>
     <message>
+        <source>Книги</source>
+        <translation>本</translation>
+    </message>
+    <message>
+        <source>Колоды</source>
+        <translation>デッキ</translation>
+    </message>
+    <message>
         <source>Логотип Korvanel</source>
         <translation>Korvanel のロゴ</translation>
+    </message>
+    <message>
+        <source>Манга</source>
+        <translation>マンガ</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>設定</translation>
     </message>
     <message>
         <source>Очистить поиск</source>
         <translation>検索をクリア</translation>
     </message>
     <message>
+        <source>Повторения</source>
+        <translation>復習</translation>
+    </message>
+    <message>
+        <source>Позже</source>
+        <translation>後で</translation>
+    </message>
+    <message>
+        <source>Показать токен</source>
+        <translation>トークンを表示</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>もう一度お試しください</translation>
     </message>
     <message>
+        <source>Режим можно в любой момент включить или выключить в настройках. При выключении вернутся прежние язык и фуригана.</source>
+        <translation>このモードは設定でいつでもオン・オフできます。オフにすると、以前の言語とふりがなに戻ります。</translation>
+    </message>
+    <message>
+        <source>Режим погружения</source>
+        <translation>イマージョンモード</translation>
+    </message>
+    <message>
+        <source>Скрыть токен</source>
+        <translation>トークンを隠す</translation>
+    </message>
+    <message>
         <source>Скрыть частотные</source>
         <translation>頻出語を隠す</translation>
+    </message>
+    <message>
+        <source>Словарь</source>
+        <translation>辞書</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>
@@ -94,6 +174,10 @@
     <message>
         <source>Частотные сначала</source>
         <translation>頻出語を先に</translation>
+    </message>
+    <message>
+        <source>Язык</source>
+        <translation>言語</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,146 @@
+#include "shell/ContentView.h"
+
+#include "base/SettingsStore.h"
+#include "core/KorvanelModel.h"
+#include "core/LocalAppSettings.h"
+#include "model/ImmersionModePolicy.h"
+#include "shell/ImmersionModeSheet.h"
+#include "shell/KorvanelSheet.h"
+#include "shell/LoginView.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace korvanel {
+
+namespace {
+const QString interfaceLanguageKey = QStringLiteral("interfaceLanguage");
+const QString furiganaKey = QStringLiteral("furiganaDisplayMode");
+const QString didSuggestKey = QStringLiteral("didSuggestImmersionMode");
+const QString userSelectedKey = QStringLiteral("interfaceLanguageUserSelected");
+constexpr int switchAnimationMs = 200;
+}
+
+ContentView::ContentView(KorvanelModel& model, SettingsStore& settings, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_settings(settings)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The language rule runs before any screen reads the stored language
+    // (children see their show event before their parent does).
+    if (!LocalAppSettings::flag(m_settings, userSelectedKey))
+        m_settings.set(interfaceLanguageKey, QStringLiteral("system"));
+    showScreenForState();
+
+    connect(&m_model, &KorvanelModel::isAuthenticatedChanged, this, [this] {
+        showScreenForState();
+        evaluateSuggestion();
+    });
+    for (auto changed : {&KorvanelModel::userChanged, &KorvanelModel::overviewChanged,
+                         &KorvanelModel::selectedDeckChanged, &KorvanelModel::pendingVocabularyHitChanged})
+        connect(&m_model, changed, this, &ContentView::evaluateSuggestion);
+    connect(&m_settings, &SettingsStore::changed, this, [this](const QString& key) {
+        if (key == interfaceLanguageKey || key == furiganaKey || key == didSuggestKey
+            || key == QStringLiteral("didSuggestImmersionAtN2"))
+            evaluateSuggestion();
+    });
+}
+
+std::optional<QString> ContentView::targetLevel() const
+{
+    if (m_model.user() && m_model.user()->targetLevel)
+        return m_model.user()->targetLevel;
+    if (m_model.overview() && m_model.overview()->targetLevel)
+        return m_model.overview()->targetLevel;
+    return std::nullopt;
+}
+
+bool ContentView::shouldSuggestImmersion() const
+{
+    if (!m_model.isAuthenticated() || m_model.selectedDeck() || m_model.pendingVocabularyHit())
+        return false;
+    if (!ImmersionModePolicy::isEligible(targetLevel()))
+        return false;
+    if (ImmersionModePolicy::isEnabled(LocalAppSettings::text(m_settings, interfaceLanguageKey),
+                                       LocalAppSettings::text(m_settings, furiganaKey)))
+        return false;
+    return !ImmersionModePolicy::hasHandledSuggestion(m_settings);
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    evaluateSuggestion();
+}
+
+void ContentView::showScreenForState()
+{
+    const bool authenticated = m_model.isAuthenticated();
+    if (m_shownAuthenticated == authenticated)
+        return;
+    m_shownAuthenticated = authenticated;
+
+    QWidget* previous = m_login ? static_cast<QWidget*>(m_login) : static_cast<QWidget*>(m_main);
+    QWidget* next = nullptr;
+    if (authenticated) {
+        m_main = new MainContentView(m_model, m_settings, m_moduleLoader);
+        next = m_main;
+    } else {
+        m_login = new LoginView(m_model, m_settings);
+        next = m_login;
+    }
+    if (previous) {
+        layout()->removeWidget(previous);
+        previous->hide();
+        previous->deleteLater();
+    }
+    layout()->addWidget(next);
+    if (!previous)
+        return; // the first screen is shown as it is
+
+    auto* effect = new QGraphicsOpacityEffect(next);
+    effect->setOpacity(0);
+    next->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", next);
+    fade->setDuration(switchAnimationMs);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, next, [next] { next->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ContentView::evaluateSuggestion()
+{
+    if (!m_appeared)
+        return;
+    const bool show = shouldSuggestImmersion();
+    if (!show) {
+        if (m_sheet)
+            m_sheet->dismiss(); // closing this way counts as handled too
+        return;
+    }
+    if (m_sheet || !window())
+        return;
+    auto* content = new ImmersionModeSheet(targetLevel().value_or(QStringLiteral("N2")), m_settings);
+    auto* sheet = new KorvanelSheet(content);
+    sheet->setDismissOnOutsideClick(true);
+    m_sheet = sheet;
+    connect(content, &ImmersionModeSheet::dismissRequested, sheet, &KorvanelSheet::dismiss);
+    connect(sheet, &KorvanelSheet::dismissed, this, [this, sheet] {
+        if (m_sheet == sheet)
+            m_sheet = nullptr;
+        sheet->deleteLater();
+        m_settings.set(didSuggestKey, true);
+    });
+    sheet->present(window());
+}
+
+} // namespace korvanel

@@ -1,0 +1,61 @@
+#pragma once
+// The root view of the window: the login screen while the model is not
+// signed in, the main content once it is (the switch fades in over 0.2 s).
+// As it is made (just before the window first appears) it returns the
+// interface language to "system" unless the user chose one, and it offers
+// the immersion mode once to a signed-in learner aiming at N2 or N1; every way the offer closes marks it
+// handled ("didSuggestImmersionMode").
+
+#include "shell/KorvanelSheet.h"
+#include "shell/LoginView.h"
+#include "shell/MainContentView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace korvanel {
+
+class KorvanelModel;
+class SettingsStore;
+
+class ContentView : public QWidget {
+    Q_OBJECT
+public:
+    // `model` and `settings` must outlive the view.
+    ContentView(KorvanelModel& model, SettingsStore& settings, QWidget* parent = nullptr);
+
+    // The screen shown now: the login screen or the main content (the other is null).
+    LoginView* loginView() const { return m_login; }
+    MainContentView* mainContent() const { return m_main; }
+    // The immersion offer while it is shown.
+    KorvanelSheet* immersionSheet() const { return m_sheet; }
+
+    // The level the offer names: the profile's, else the overview's, else none.
+    std::optional<QString> targetLevel() const;
+    // Whether the offer should be shown now.
+    bool shouldSuggestImmersion() const;
+
+    // Replaces what the main content runs on every module change (tests);
+    // applies to main contents made afterwards.
+    void setModuleLoader(MainContentView::ModuleLoader loader) { m_moduleLoader = std::move(loader); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showScreenForState();
+    void evaluateSuggestion();
+
+    KorvanelModel& m_model;
+    SettingsStore& m_settings;
+    MainContentView::ModuleLoader m_moduleLoader;
+    QPointer<LoginView> m_login;
+    QPointer<MainContentView> m_main;
+    QPointer<KorvanelSheet> m_sheet;
+    std::optional<bool> m_shownAuthenticated;
+    bool m_appeared = false;
+};
+
+} // namespace korvanel

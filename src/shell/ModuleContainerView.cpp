@@ -1,0 +1,87 @@
+#include "shell/ModuleContainerView.h"
+
+#include "core/KorvanelModel.h"
+#include "shell/KorvanelStyles.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace korvanel {
+
+ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& settings, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_settings(settings)
+    , m_stack(new QStackedWidget)
+    , m_empty(new QWidget)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    column->addWidget(divider);
+    column->addWidget(m_stack, 1);
+    m_stack->addWidget(m_empty);
+
+    connect(&m_model, &KorvanelModel::selectedModuleChanged, this, &ModuleContainerView::showSelectedModule);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &ModuleContainerView::applicationWillTerminate);
+    showSelectedModule();
+}
+
+ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModule module) const
+{
+    // One line per module screen, for example:
+    //   case KorvanelModule::dashboard: return [this] { return new DashboardModuleView(m_model); };
+    switch (module) {
+    case KorvanelModule::dashboard:
+    case KorvanelModule::mining:
+    case KorvanelModule::decks:
+    case KorvanelModule::review:
+    case KorvanelModule::video:
+    case KorvanelModule::books:
+    case KorvanelModule::manga:
+    case KorvanelModule::appSettings:
+        break;
+    }
+    return {};
+}
+
+QWidget* ModuleContainerView::currentScreen() const
+{
+    return m_stack->currentWidget();
+}
+
+void ModuleContainerView::showSelectedModule()
+{
+    const KorvanelModule module = m_model.selectedModule();
+    QWidget* screen = m_screens.value(module);
+    if (!screen) {
+        if (const ScreenFactory factory = factoryFor(module)) {
+            screen = factory();
+            m_stack->addWidget(screen);
+            m_screens.insert(module, screen);
+        }
+    }
+    m_stack->setCurrentWidget(screen ? screen : m_empty);
+}
+
+void ModuleContainerView::applicationWillTerminate()
+{
+    // Runs synchronously before the application ends (also on SIGTERM and
+    // SIGINT) and starts no task. The video position and the media library
+    // are stored here once their state objects live in the container.
+}
+
+void ModuleContainerView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    KorvanelStyles::paintCanvas(painter, rect(), KorvanelEnvironment::of(this));
+}
+
+} // namespace korvanel

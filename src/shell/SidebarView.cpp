@@ -1,0 +1,158 @@
+#include "shell/SidebarView.h"
+
+#include "core/KorvanelModel.h"
+#include "model/KorvanelLocalization.h"
+#include "shell/KorvanelEnvironment.h"
+#include "shell/KorvanelStyles.h"
+#include "shell/KorvanelSymbol.h"
+
+#include <QEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace korvanel {
+
+namespace {
+
+struct ModuleLook {
+    KorvanelModule module;
+    const char16_t* title;
+    const char16_t* symbol;
+    QRgb color;
+};
+
+// The system's named colours: blue, orange, purple, green, red, indigo, pink, gray.
+constexpr ModuleLook looks[] = {
+    {KorvanelModule::dashboard, u"Дашборд", u"rectangle.3.group.fill", 0x007AFF},
+    {KorvanelModule::mining, u"Словарь", u"character.book.closed", 0xFF9500},
+    {KorvanelModule::decks, u"Колоды", u"square.stack.3d.up", 0xAF52DE},
+    {KorvanelModule::review, u"Повторения", u"repeat", 0x34C759},
+    {KorvanelModule::video, u"Видео", u"play.rectangle", 0xFF3B30},
+    {KorvanelModule::books, u"Книги", u"books.vertical", 0x5856D6},
+    {KorvanelModule::manga, u"Манга", u"book.pages", 0xFF2D55},
+    {KorvanelModule::appSettings, u"Настройки", u"gearshape", 0x8E8E93},
+};
+
+const ModuleLook& lookOf(KorvanelModule module)
+{
+    for (const ModuleLook& look : looks) {
+        if (look.module == module)
+            return look;
+    }
+    return looks[0];
+}
+
+} // namespace
+
+QString SidebarModuleIcon::title(KorvanelModule module)
+{
+    return QString::fromUtf16(lookOf(module).title);
+}
+
+QString SidebarModuleIcon::symbolName(KorvanelModule module)
+{
+    return QString::fromUtf16(lookOf(module).symbol);
+}
+
+QColor SidebarModuleIcon::color(KorvanelModule module)
+{
+    return QColor::fromRgb(lookOf(module).color);
+}
+
+QPixmap SidebarModuleIcon::pixmap(KorvanelModule module, qreal devicePixelRatio)
+{
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF square(0, 0, size, size);
+    // The single colour's gradient: a little lighter at the top, the colour at the bottom.
+    const QColor base = color(module);
+    QLinearGradient gradient(square.topLeft(), square.bottomLeft());
+    gradient.setColorAt(0, base.lighter(118));
+    gradient.setColorAt(1, base);
+    QPainterPath path;
+    path.addRoundedRect(square, 6, 6);
+    painter.fillPath(path, gradient);
+    KorvanelSymbol::paint(painter, square, symbolName(module), Qt::white, KorvanelSymbol::pixelSizeFor(13));
+    return pixmap;
+}
+
+QList<KorvanelModule> SidebarView::mainModules()
+{
+    return {KorvanelModule::dashboard, KorvanelModule::mining, KorvanelModule::decks, KorvanelModule::review,
+            KorvanelModule::video,     KorvanelModule::books,  KorvanelModule::manga, KorvanelModule::appSettings};
+}
+
+SidebarView::SidebarView(KorvanelModel& model, QList<KorvanelModule> modules, QWidget* parent)
+    : QListWidget(parent)
+    , m_model(model)
+    , m_modules(std::move(modules))
+{
+    setMinimumWidth(minimumSidebarWidth);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setIconSize(QSize(SidebarModuleIcon::size, SidebarModuleIcon::size));
+    setSpacing(2);
+    setFont(KorvanelStyles::font(KorvanelFont::body));
+    for (const KorvanelModule module : m_modules) {
+        auto* item = new QListWidgetItem(this);
+        item->setIcon(QIcon(SidebarModuleIcon::pixmap(module, 2.0)));
+        item->setSizeHint(QSize(0, SidebarModuleIcon::size + 8 + 4));
+        item->setData(Qt::UserRole, rawValue(module));
+    }
+    refreshTitles();
+    showSelection();
+    refreshEnvironment();
+
+    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < m_modules.size())
+            m_model.setSelectedModule(m_modules[row]);
+    });
+    connect(&m_model, &KorvanelModel::selectedModuleChanged, this, &SidebarView::showSelection);
+}
+
+void SidebarView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        refreshTitles();
+    QListWidget::changeEvent(event);
+}
+
+bool SidebarView::event(QEvent* event)
+{
+    if (event->type() == KorvanelEnvironment::changeEventType())
+        refreshEnvironment();
+    return QListWidget::event(event);
+}
+
+void SidebarView::refreshTitles()
+{
+    for (int row = 0; row < count() && row < m_modules.size(); ++row)
+        item(row)->setText(KorvanelLocalization::text(SidebarModuleIcon::title(m_modules[row])));
+}
+
+void SidebarView::refreshEnvironment()
+{
+    // On the palette's surface colour while one is active; the system's own otherwise.
+    const KorvanelEnvironment environment = KorvanelEnvironment::of(this);
+    QPalette colors = palette();
+    const QColor surface = environment.korvanelPalette ? environment.korvanelPalette->surface
+                                                       : environment.systemColors.color(QPalette::Window);
+    colors.setColor(QPalette::Base, surface);
+    colors.setColor(QPalette::Window, surface);
+    colors.setColor(QPalette::Text, resolve(KorvanelTextStyle::primary, environment));
+    if (colors != palette())
+        setPalette(colors);
+}
+
+void SidebarView::showSelection()
+{
+    const int row = rowOf(m_model.selectedModule());
+    if (row != currentRow())
+        setCurrentRow(row);
+}
+
+} // namespace korvanel
