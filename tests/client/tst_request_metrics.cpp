@@ -1,5 +1,6 @@
 // The timing line of each transfer, from the reply's connection signals.
 
+#include "support/Waits.h"
 #include "client/KorvanelAPIClient.h"
 #include "support/LogCapture.h"
 #include "support/ServiceEndpointTestSeam.h"
@@ -57,7 +58,7 @@ private Q_SLOTS:
 
         for (int i = 0; i < 2; ++i) {
             const auto outcome = get(service, "/api/v1/vocab/decks/7?x=1");
-            QTRY_VERIFY(outcome->finished);
+            QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kNetworkWait);
         }
         QCOMPARE(service.connectionCount(), 1);
         const QStringList lines = log.texts();
@@ -87,7 +88,7 @@ private Q_SLOTS:
         LogCapture log;
 
         const auto outcome = get(service, "/api/v1/grammar/te-form");
-        QTRY_VERIFY(outcome->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kNetworkWait);
         QVERIFY(outcome->failedWith<TransportError>());
         const QStringList lines = log.texts();
         QCOMPARE(lines.size(), 3);

@@ -2,6 +2,7 @@
 // mapping and its messages, 429, redirects, the address check, the request
 // line, cancellation, transport failures and the time limits.
 
+#include "support/Waits.h"
 #include "client/APIRequestMetrics.h"
 #include "client/KorvanelAPIClient.h"
 #include "model/CardActionRecords.h"
@@ -135,7 +136,7 @@ private Q_SLOTS:
             verifyRequestLine(log, "GET", "/api/v1/overview", "200", 0);
             // The reply was aborted: the stand-in sees the connection go
             // while it still had bytes to send (or had sent them all).
-            QTRY_VERIFY(service.outcome(0) != StandInService::Outcome::pending);
+            QTRY_VERIFY_WITH_TIMEOUT(service.outcome(0) != StandInService::Outcome::pending, kNetworkWait);
         }
     }
 
@@ -202,7 +203,7 @@ private Q_SLOTS:
         LogCapture log;
 
         const auto outcome = send(requestTo(at(service.baseUrl(), "/api/v1/review"), "POST", QByteArray("{}")));
-        QTRY_VERIFY(outcome->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kNetworkWait);
         if (status == 201) {
             QCOMPARE(*outcome->value, message.toUtf8());
             verifyRequestLine(log, "POST", "/api/v1/review", "201", message.size());
@@ -228,7 +229,7 @@ private Q_SLOTS:
 
         for (const QByteArray path : {"/api/v1/overview", "/api/v1/decks"}) {
             const auto outcome = send(requestTo(at(service.baseUrl(), path)));
-            QTRY_VERIFY(outcome->finished);
+            QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kNetworkWait);
             const auto error = errorOf<KorvanelError>(*outcome);
             QCOMPARE(error.kind(), KorvanelError::Kind::http);
             QVERIFY(error.status() == 302 || error.status() == 307);
@@ -261,7 +262,7 @@ private Q_SLOTS:
 
         const QUrl url = target.isEmpty() ? QUrl() : QUrl(target.arg(service.port()));
         const auto outcome = send(requestTo(url));
-        QTRY_VERIFY(outcome->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kNetworkWait);
         if (passes) {
             QVERIFY(outcome->succeeded());
             QCOMPARE(service.requestCount(), 1);
@@ -306,7 +307,7 @@ private Q_SLOTS:
         LogCapture log;
 
         const auto outcome = send(requestTo(at(service.baseUrl(), "/api/v1/vocab/decks/dqz%2Fxw/cards?cursor=pqv")));
-        QTRY_VERIFY(outcome->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kNetworkWait);
         QVERIFY(outcome->succeeded());
         verifyRequestLine(log, "GET", "/api/v1/vocab/decks/:id/cards", "200", 5);
         QCOMPARE(linesOf(log, "timing ").size(), 1);
@@ -326,7 +327,7 @@ private Q_SLOTS:
         LogCapture log;
 
         const auto limited = send(requestTo(at(service.baseUrl(), "/api/v1/audio?q=a")));
-        QTRY_VERIFY(limited->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(limited->finished, kNetworkWait);
         const auto error = errorOf<KorvanelError>(*limited);
         QCOMPARE(error.status(), 429);
         QCOMPARE(error.detail(), QStringLiteral("slow down"));
@@ -343,10 +344,10 @@ private Q_SLOTS:
 
         const auto sameBucket = send(requestTo(at(service.baseUrl(), "/api/v1/audio?q=b")));
         const auto otherBucket = send(requestTo(at(service.baseUrl(), "/api/v1/overview")));
-        QTRY_VERIFY(otherBucket->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(otherBucket->finished, kNetworkWait);
         QVERIFY(otherBucket->succeeded());
         QVERIFY(!sameBucket->finished);
-        QTRY_VERIFY(sameBucket->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(sameBucket->finished, kNetworkWait);
         QCOMPARE(service.requestCount(), 3);
         QCOMPARE(service.request(1).path(), QByteArray("/api/v1/overview"));
         QCOMPARE(service.request(2).query(), QByteArray("q=b"));
@@ -370,7 +371,7 @@ private Q_SLOTS:
         const auto first = send(requestTo(at(service.baseUrl(), page)));
         const auto second = send(requestTo(at(service.baseUrl(), page + "&cursor=2")));
         const auto byIds = send(requestTo(at(service.baseUrl(), "/api/v1/cards?ids=1,2&limit=2")));
-        QTRY_COMPARE(service.requestCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(service.requestCount(), 2, kNetworkWait);
         QVERIFY(!second->finished);
         QTRY_VERIFY_WITH_TIMEOUT(second->finished, 5000);
         QVERIFY(first->succeeded() && second->succeeded() && byIds->succeeded());
@@ -387,10 +388,10 @@ private Q_SLOTS:
 
         CancelSource cancel;
         const auto outcome = send(requestTo(at(service.baseUrl(), "/api/v1/overview")), cancel.token());
-        QTRY_COMPARE(service.heldCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(service.heldCount(), 1, kNetworkWait);
         cancel.cancel();
         QVERIFY(outcome->cancelled());
-        QTRY_COMPARE(service.outcome(0), StandInService::Outcome::clientClosed);
+        QTRY_COMPARE_WITH_TIMEOUT(service.outcome(0), StandInService::Outcome::clientClosed, kNetworkWait);
         verifyRequestLine(log, "GET", "/api/v1/overview", "transport-error", 0);
         QCOMPARE(linesOf(log, "transport "), QStringList{QStringLiteral("transport /api/v1/overview error_code=-999")});
     }
@@ -416,7 +417,7 @@ private Q_SLOTS:
         LogCapture log;
 
         const auto refused = send(requestTo(QUrl(QStringLiteral("https://127.0.0.1:%1/api/v1/overview").arg(port))));
-        QTRY_VERIFY(refused->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(refused->finished, kNetworkWait);
         const auto error = errorOf<TransportError>(*refused);
         QCOMPARE(error.code(), QNetworkReply::ConnectionRefusedError);
         QCOMPARE(error.abortReason(), AbortReason::none);
@@ -433,7 +434,7 @@ private Q_SLOTS:
         LogCapture log;
 
         const auto outcome = send(requestTo(at(service.baseUrl(), "/api/v1/stats")));
-        QTRY_VERIFY(outcome->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kNetworkWait);
         QCOMPARE(errorOf<TransportError>(*outcome).code(), QNetworkReply::RemoteHostClosedError);
         verifyRequestLine(log, "GET", "/api/v1/stats", "500", 0);
     }

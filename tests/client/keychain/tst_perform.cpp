@@ -3,6 +3,7 @@
 // last waiter leaving. Runs against a real Secret Service (see
 // tests/support/with-keyring.sh).
 
+#include "support/Waits.h"
 #include "client/KeychainTokenStore.h"
 #include "client/KorvanelAPIClient.h"
 #include "support/LogCapture.h"
@@ -56,7 +57,7 @@ private Q_SLOTS:
 
         const auto first = call(QStringLiteral("/api/v1/overview"));
         const auto second = call(QStringLiteral("/api/v1/overview"));
-        QTRY_VERIFY(first->finished && second->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(first->finished && second->finished, kNetworkWait);
         QCOMPARE(*first->value, QByteArray("overview 1"));
         QCOMPARE(*second->value, QByteArray("overview 1"));
         QCOMPARE(m_service->requestCount(), 1);
@@ -64,7 +65,7 @@ private Q_SLOTS:
 
         // Kept: answered without a transfer and without a line.
         const auto third = call(QStringLiteral("/api/v1/overview"));
-        QTRY_VERIFY(third->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(third->finished, kNetworkWait);
         QCOMPARE(*third->value, QByteArray("overview 1"));
         QCOMPARE(m_service->requestCount(), 1);
         QCOMPARE(log.texts().size(), 2);
@@ -72,7 +73,7 @@ private Q_SLOTS:
         // Another token is another read.
         m_store.save(QStringLiteral("token-b"));
         const auto other = call(QStringLiteral("/api/v1/overview"));
-        QTRY_VERIFY(other->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(other->finished, kNetworkWait);
         QCOMPARE(*other->value, QByteArray("overview 2"));
         QCOMPARE(m_service->requestCount(), 2);
     }
@@ -87,7 +88,7 @@ private Q_SLOTS:
         for (const auto& [path, method] : QList<std::pair<QString, QString>>{
                  {decks, "GET"}, {decks, "POST"}, {decks, "GET"}, {decks + "/7", "DELETE"}, {decks, "GET"}}) {
             const auto outcome = call(path, method);
-            QTRY_VERIFY(outcome->finished);
+            QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kNetworkWait);
         }
         // Every read after a write, failed or not, went to the service.
         QCOMPARE(m_service->requestCount(), 5);
@@ -101,12 +102,12 @@ private Q_SLOTS:
 
         CancelSource cancel;
         const auto outcome = call(QStringLiteral("/api/v1/stats"), QStringLiteral("GET"), cancel.token());
-        QTRY_COMPARE(m_service->heldCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->heldCount(), 1, kNetworkWait);
         cancel.cancel();
-        QTRY_VERIFY(outcome->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kNetworkWait);
         QVERIFY(outcome->cancelled());
-        QTRY_COMPARE(m_service->outcome(0), StandInService::Outcome::clientClosed);
-        QTRY_VERIFY(log.texts().contains(QStringLiteral("transport /api/v1/stats error_code=-999")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->outcome(0), StandInService::Outcome::clientClosed, kNetworkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(log.texts().contains(QStringLiteral("transport /api/v1/stats error_code=-999")), kNetworkWait);
         const QStringList lines = log.texts();
         QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
             return line.startsWith(QLatin1String("GET /api/v1/stats result=transport-error "));
@@ -115,7 +116,7 @@ private Q_SLOTS:
         // Nothing was kept: the next read goes to the service.
         m_service->route("GET", "/api/v1/stats", StandInResponse(200, "stats"));
         const auto again = call(QStringLiteral("/api/v1/stats"));
-        QTRY_VERIFY(again->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(again->finished, kNetworkWait);
         QCOMPARE(*again->value, QByteArray("stats"));
         QCOMPARE(m_service->requestCount(), 2);
     }

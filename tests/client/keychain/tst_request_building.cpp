@@ -3,6 +3,7 @@
 // that endpoint code puts into paths and header lines. Runs against a real
 // Secret Service (see tests/support/with-keyring.sh).
 
+#include "support/Waits.h"
 #include "client/KeychainTokenStore.h"
 #include "client/KorvanelAPIClient.h"
 #include "support/LogCapture.h"
@@ -177,7 +178,7 @@ private Q_SLOTS:
         LogCapture log;
 
         const auto outcome = watch(m_client.request(QStringLiteral("/api/v1/overview")));
-        QTRY_VERIFY(outcome->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kNetworkWait);
         if (error) {
             QCOMPARE(errorKind(*outcome), error);
             QCOMPARE(m_service->requestCount(), 0);

@@ -145,7 +145,7 @@ private Q_SLOTS:
         QTest::mouseClick(login->signInButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(view.mainContent() && view.mainContent()->isVisible(), kNetworkWait);
         QCOMPARE(rig.tokenStore.read(), std::optional<QString>(QStringLiteral("kv_typed")));
-        QTRY_VERIFY(!view.loginView());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.loginView(), kNetworkWait);
         QCOMPARE(view.mainContent()->minimumSize(), QSize(980, 680));
     }
 
@@ -257,10 +257,10 @@ private Q_SLOTS:
         sidebar->setCurrentRow(sidebar->rowOf(KorvanelModule::manga));
 
         rig.settings->set(QStringLiteral("interfaceLanguage"), QStringLiteral("en"));
-        QTRY_COMPARE(sidebar->item(0)->text(), QStringLiteral("Dashboard"));
+        QTRY_COMPARE_WITH_TIMEOUT(sidebar->item(0)->text(), QStringLiteral("Dashboard"), kNetworkWait);
         QCOMPARE(sidebar->item(7)->text(), QStringLiteral("Settings"));
         rig.settings->set(QStringLiteral("interfaceLanguage"), QStringLiteral("ja"));
-        QTRY_COMPARE(sidebar->item(1)->text(), QStringLiteral("辞書"));
+        QTRY_COMPARE_WITH_TIMEOUT(sidebar->item(1)->text(), QStringLiteral("辞書"), kNetworkWait);
         QCOMPARE(view.mainContent()->sidebar(), sidebar); // not rebuilt
         QCOMPARE(rig.model->selectedModule(), KorvanelModule::manga);
     }
