@@ -28,12 +28,24 @@
         <translation>Selection</translation>
     </message>
     <message>
+        <source>Готово.</source>
+        <translation>Ready.</translation>
+    </message>
+    <message>
+        <source>Дождитесь завершения текущей операции.</source>
+        <translation>Wait for the current operation to finish.</translation>
+    </message>
+    <message>
         <source>Карточка</source>
         <translation>Card</translation>
     </message>
     <message>
         <source>Попробуйте ещё раз</source>
         <translation>Try again</translation>
+    </message>
+    <message>
+        <source>Токен сохранён.</source>
+        <translation>Token saved.</translation>
     </message>
     <message>
         <source>Участник Korvanel</source>

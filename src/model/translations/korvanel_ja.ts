@@ -28,12 +28,24 @@
         <translation>選択テキスト</translation>
     </message>
     <message>
+        <source>Готово.</source>
+        <translation>準備完了。</translation>
+    </message>
+    <message>
+        <source>Дождитесь завершения текущей операции.</source>
+        <translation>現在の処理が終わるまでお待ちください。</translation>
+    </message>
+    <message>
         <source>Карточка</source>
         <translation>カード</translation>
     </message>
     <message>
         <source>Попробуйте ещё раз</source>
         <translation>もう一度お試しください</translation>
+    </message>
+    <message>
+        <source>Токен сохранён.</source>
+        <translation>トークンを保存しました。</translation>
     </message>
     <message>
         <source>Участник Korvanel</source>

@@ -1,0 +1,84 @@
+#include "core/KorvanelModel.h"
+
+#include "base/Clock.h"
+#include "base/SettingsStore.h"
+#include "client/KeychainTokenStore.h"
+#include "core/DeckCardsCacheStore.h"
+#include "core/LocalAppSettings.h"
+#include "model/KorvanelLocalization.h"
+
+// Start-up: the initializer reads what the model needs synchronously, so the
+// window shows the right screen at once, and sends nothing to the service.
+
+namespace korvanel {
+
+KorvanelModel::KorvanelModel(QObject* parent)
+    : KorvanelModel(std::make_unique<KeychainTokenStore>(), SettingsStore::shared(), Clock::system(), nullptr, parent)
+{
+}
+
+KorvanelModel::KorvanelModel(SettingsStore& settings, Clock& clock, KeychainTokenStore& tokenStore, QObject* parent)
+    : KorvanelModel(nullptr, settings, clock, &tokenStore, parent)
+{
+}
+
+KorvanelModel::KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, SettingsStore& settings, Clock& clock,
+                             KeychainTokenStore* tokenStore, QObject* parent)
+    : QObject(parent),
+      m_ownTokenStore(std::move(ownTokenStore)),
+      m_settings(settings),
+      m_clock(clock),
+      m_tokenStore(tokenStore ? *tokenStore : *m_ownTokenStore),
+      m_lastCountersRefresh(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
+{
+    m_isAutoOCR = LocalAppSettings::flag(m_settings, QStringLiteral("autoOCR"));
+
+    // A stored value that is not an integer in 0…4294967295 gives the default.
+    m_globalShortcutKeyCode = LocalAppSettings::unsigned32(m_settings, QStringLiteral("globalShortcutKeyCode"));
+    m_globalShortcutModifiers = LocalAppSettings::unsigned32(m_settings, QStringLiteral("globalShortcutModifiers"));
+
+    // The stored token as it is, neither trimmed nor checked. A failing
+    // Secret Service counts as no token and is not reported: the login
+    // screen shows.
+    QString token;
+    try {
+        token = m_tokenStore.read().value_or(QString());
+    } catch (const std::exception&) {
+    }
+    m_tokenInput = token;
+    m_activeToken = m_tokenInput;
+    m_cachedDeckCardsByID = DeckCardsCacheStore::load(m_activeToken);
+    m_isAuthenticated = !m_tokenInput.isEmpty();
+
+    m_miningStatus = KorvanelLocalization::text(QStringLiteral("Готово."));
+    m_status = KorvanelLocalization::text(QStringLiteral("Готово."));
+}
+
+KorvanelModel::~KorvanelModel() = default;
+
+void KorvanelModel::start()
+{
+    if (m_didStart)
+        return;
+    m_didStart = true;
+}
+
+QCoro::Task<void> KorvanelModel::loadCurrentModule(CancelToken token)
+{
+    token.throwIfCancelled();
+    switch (m_selectedModule) {
+    case KorvanelModule::dashboard: // the statistics
+    case KorvanelModule::decks:     // the deck list
+    case KorvanelModule::review:    // the statistics while no profile is loaded, then the review queue
+        break;
+    case KorvanelModule::mining:
+    case KorvanelModule::books:
+    case KorvanelModule::manga:
+    case KorvanelModule::video:
+    case KorvanelModule::appSettings:
+        break; // nothing to load
+    }
+    co_return;
+}
+
+} // namespace korvanel

@@ -1,0 +1,450 @@
+#pragma once
+// The one central state object of the application, created once per process
+// and living on the main thread: the published properties the screens show
+// and bind to, the private state of every feature (generations, versions,
+// task handles), start-up, the API token's life cycle, the account reset and
+// sign-out. Feature operations of other subsystems work on the same object.
+//
+// Every published property has a change signal that fires only when the
+// value really changes.
+
+#include "base/Cancellation.h"
+#include "base/SharedFlight.h"
+#include "base/TaskHandle.h"
+#include "model/AccountRecords.h"
+#include "model/CapturedText.h"
+#include "model/DeckCard.h"
+#include "model/DeckRecords.h"
+#include "model/DictionaryHit.h"
+#include "model/FrequencyInfo.h"
+#include "model/GrammarRecords.h"
+#include "model/LookupRecords.h"
+#include "model/QueueRecords.h"
+#include "model/SettingsEnumerations.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace korvanel {
+
+class Clock;
+class KeychainTokenStore;
+class SettingsStore;
+
+class KorvanelModel : public QObject {
+    Q_OBJECT
+public:
+    using FrequencyByWord = QMap<QString, FrequencyInfo>;
+    using DeckIDsByHitID = QMap<QString, QSet<QString>>;
+
+    // Core
+    Q_PROPERTY(KorvanelModule selectedModule READ selectedModule WRITE setSelectedModule NOTIFY selectedModuleChanged)
+    Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
+    Q_PROPERTY(QString tokenInput READ tokenInput WRITE setTokenInput NOTIFY tokenInputChanged)
+    Q_PROPERTY(std::optional<OverviewResponse> overview READ overview NOTIFY overviewChanged)
+    Q_PROPERTY(std::optional<StatsResponse> stats READ stats NOTIFY statsChanged)
+    Q_PROPERTY(std::optional<StatsTodayResponse> statsToday READ statsToday NOTIFY statsTodayChanged)
+    Q_PROPERTY(std::optional<MeResponse> user READ user NOTIFY userChanged)
+    Q_PROPERTY(std::optional<DueResponse> due READ due NOTIFY dueChanged)
+    Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+    Q_PROPERTY(bool isLoadingModule READ isLoadingModule NOTIFY isLoadingModuleChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool isSavingStudySettings READ isSavingStudySettings NOTIFY isSavingStudySettingsChanged)
+    Q_PROPERTY(std::optional<QString> studySettingsSaveError READ studySettingsSaveError NOTIFY studySettingsSaveErrorChanged)
+    // Hot key and screen mining
+    Q_PROPERTY(quint32 globalShortcutKeyCode READ globalShortcutKeyCode NOTIFY globalShortcutKeyCodeChanged)
+    Q_PROPERTY(quint32 globalShortcutModifiers READ globalShortcutModifiers NOTIFY globalShortcutModifiersChanged)
+    Q_PROPERTY(std::optional<CapturedText> miningCapturedText READ miningCapturedText NOTIFY miningCapturedTextChanged)
+    Q_PROPERTY(std::optional<LookupResult> miningLookupResult READ miningLookupResult NOTIFY miningLookupResultChanged)
+    Q_PROPERTY(QList<LookupHit> miningLookupResults READ miningLookupResults NOTIFY miningLookupResultsChanged)
+    Q_PROPERTY(QStringList miningExactQueries READ miningExactQueries NOTIFY miningExactQueriesChanged)
+    Q_PROPERTY(QList<GrammarPoint> miningGrammarResults READ miningGrammarResults NOTIFY miningGrammarResultsChanged)
+    Q_PROPERTY(std::optional<QString> clipboardMiningError READ clipboardMiningError NOTIFY clipboardMiningErrorChanged)
+    Q_PROPERTY(QString miningStatus READ miningStatus NOTIFY miningStatusChanged)
+    Q_PROPERTY(bool isAutoOCR READ isAutoOCR NOTIFY isAutoOCRChanged)
+    Q_PROPERTY(bool isScreenCapturePermissionGranted READ isScreenCapturePermissionGranted NOTIFY isScreenCapturePermissionGrantedChanged)
+    // Dictionary lookup
+    Q_PROPERTY(QString manualQuery READ manualQuery WRITE setManualQuery NOTIFY manualQueryChanged)
+    Q_PROPERTY(std::optional<CapturedText> capturedText READ capturedText NOTIFY capturedTextChanged)
+    Q_PROPERTY(std::optional<LookupResult> lookupResult READ lookupResult NOTIFY lookupResultChanged)
+    Q_PROPERTY(QList<LookupHit> lookupResults READ lookupResults NOTIFY lookupResultsChanged)
+    Q_PROPERTY(QStringList lookupExactQueries READ lookupExactQueries NOTIFY lookupExactQueriesChanged)
+    Q_PROPERTY(QList<DictionaryHit> dictionaryResults READ dictionaryResults NOTIFY dictionaryResultsChanged)
+    Q_PROPERTY(QList<GrammarPoint> grammarResults READ grammarResults NOTIFY grammarResultsChanged)
+    Q_PROPERTY(bool canReturnToDictionaryResults READ canReturnToDictionaryResults NOTIFY canReturnToDictionaryResultsChanged)
+    Q_PROPERTY(FrequencyByWord frequencyByWord READ frequencyByWord NOTIFY frequencyByWordChanged)
+    Q_PROPERTY(QString dictionaryResultQuery READ dictionaryResultQuery NOTIFY dictionaryResultQueryChanged)
+    // Decks and cards
+    Q_PROPERTY(std::optional<LookupHit> pendingVocabularyHit READ pendingVocabularyHit WRITE setPendingVocabularyHit NOTIFY pendingVocabularyHitChanged)
+    Q_PROPERTY(std::optional<QString> miningSaveError READ miningSaveError NOTIFY miningSaveErrorChanged)
+    Q_PROPERTY(QList<Deck> decks READ decks NOTIFY decksChanged)
+    Q_PROPERTY(DeckIDsByHitID vocabularyDeckIDsByHitID READ vocabularyDeckIDsByHitID NOTIFY vocabularyDeckIDsByHitIDChanged)
+    Q_PROPERTY(std::optional<Deck> selectedDeck READ selectedDeck NOTIFY selectedDeckChanged)
+    Q_PROPERTY(QList<DeckCard> selectedDeckCards READ selectedDeckCards NOTIFY selectedDeckCardsChanged)
+    Q_PROPERTY(bool isLoadingDeckCards READ isLoadingDeckCards NOTIFY isLoadingDeckCardsChanged)
+    Q_PROPERTY(bool isLoadingMoreDeckCards READ isLoadingMoreDeckCards NOTIFY isLoadingMoreDeckCardsChanged)
+    Q_PROPERTY(bool hasMoreDeckCards READ hasMoreDeckCards NOTIFY hasMoreDeckCardsChanged)
+    // Review
+    Q_PROPERTY(QList<QueueItem> queueItems READ queueItems NOTIFY queueItemsChanged)
+    Q_PROPERTY(bool isAnswerRevealed READ isAnswerRevealed NOTIFY isAnswerRevealedChanged)
+    Q_PROPERTY(std::optional<ReviewUndo> lastReviewUndo READ lastReviewUndo NOTIFY lastReviewUndoChanged)
+    Q_PROPERTY(std::optional<QString> reviewError READ reviewError NOTIFY reviewErrorChanged)
+    Q_PROPERTY(std::optional<ReviewRequest> pendingReviewRequest READ pendingReviewRequest NOTIFY pendingReviewRequestChanged)
+    Q_PROPERTY(std::optional<DueResponse> reviewDue READ reviewDue NOTIFY reviewDueChanged)
+
+public:
+    // The application's model: the shared settings store, the system clock
+    // and a token store of its own. Reads the stored settings and the token
+    // synchronously; sends nothing to the service.
+    explicit KorvanelModel(QObject* parent = nullptr);
+    // The same over the given store, clock and token store, which must
+    // outlive the model.
+    KorvanelModel(SettingsStore& settings, Clock& clock, KeychainTokenStore& tokenStore, QObject* parent = nullptr);
+    ~KorvanelModel() override;
+
+    // Called when the main content comes on screen; has an effect only the
+    // first time.
+    void start();
+    // Loads what the module in `selectedModule` needs. The main content runs
+    // it once it is shown and again on every change of the module,
+    // cancelling the previous run.
+    QCoro::Task<void> loadCurrentModule(CancelToken token = {});
+
+    // The login screen: validates and stores `tokenInput` at once.
+    void saveToken();
+    // The settings field, on every edit: applies the token 0.6 s after the
+    // last call.
+    void scheduleTokenSaveAndSync();
+    // Forgets the token and all account data and resets the local settings.
+    void signOut();
+
+    // Empties the dictionary lookup's results and shows "Готово.".
+    void clearLookup();
+
+    // Core
+    KorvanelModule selectedModule() const { return m_selectedModule; }
+    bool isAuthenticated() const { return m_isAuthenticated; }
+    const QString& tokenInput() const { return m_tokenInput; }
+    const std::optional<OverviewResponse>& overview() const { return m_overview; }
+    const std::optional<StatsResponse>& stats() const { return m_stats; }
+    const std::optional<StatsTodayResponse>& statsToday() const { return m_statsToday; }
+    const std::optional<MeResponse>& user() const { return m_user; }
+    const std::optional<DueResponse>& due() const { return m_due; }
+    bool isWorking() const { return m_isWorking; }
+    bool isLoadingModule() const { return m_isLoadingModule; }
+    const QString& status() const { return m_status; }
+    bool isSavingStudySettings() const { return m_isSavingStudySettings; }
+    const std::optional<QString>& studySettingsSaveError() const { return m_studySettingsSaveError; }
+    // Hot key and screen mining
+    quint32 globalShortcutKeyCode() const { return m_globalShortcutKeyCode; }
+    quint32 globalShortcutModifiers() const { return m_globalShortcutModifiers; }
+    const std::optional<CapturedText>& miningCapturedText() const { return m_miningCapturedText; }
+    const std::optional<LookupResult>& miningLookupResult() const { return m_miningLookupResult; }
+    const QList<LookupHit>& miningLookupResults() const { return m_miningLookupResults; }
+    const QStringList& miningExactQueries() const { return m_miningExactQueries; }
+    const QList<GrammarPoint>& miningGrammarResults() const { return m_miningGrammarResults; }
+    const std::optional<QString>& clipboardMiningError() const { return m_clipboardMiningError; }
+    const QString& miningStatus() const { return m_miningStatus; }
+    bool isAutoOCR() const { return m_isAutoOCR; }
+    bool isScreenCapturePermissionGranted() const { return m_isScreenCapturePermissionGranted; }
+    // Dictionary lookup
+    const QString& manualQuery() const { return m_manualQuery; }
+    const std::optional<CapturedText>& capturedText() const { return m_capturedText; }
+    const std::optional<LookupResult>& lookupResult() const { return m_lookupResult; }
+    const QList<LookupHit>& lookupResults() const { return m_lookupResults; }
+    const QStringList& lookupExactQueries() const { return m_lookupExactQueries; }
+    const QList<DictionaryHit>& dictionaryResults() const { return m_dictionaryResults; }
+    const QList<GrammarPoint>& grammarResults() const { return m_grammarResults; }
+    bool canReturnToDictionaryResults() const { return m_canReturnToDictionaryResults; }
+    const FrequencyByWord& frequencyByWord() const { return m_frequencyByWord; }
+    const QString& dictionaryResultQuery() const { return m_dictionaryResultQuery; }
+    // Decks and cards
+    const std::optional<LookupHit>& pendingVocabularyHit() const { return m_pendingVocabularyHit; }
+    const std::optional<QString>& miningSaveError() const { return m_miningSaveError; }
+    const QList<Deck>& decks() const { return m_decks; }
+    const DeckIDsByHitID& vocabularyDeckIDsByHitID() const { return m_vocabularyDeckIDsByHitID; }
+    const std::optional<Deck>& selectedDeck() const { return m_selectedDeck; }
+    const QList<DeckCard>& selectedDeckCards() const { return m_selectedDeckCards; }
+    bool isLoadingDeckCards() const { return m_isLoadingDeckCards; }
+    bool isLoadingMoreDeckCards() const { return m_isLoadingMoreDeckCards; }
+    bool hasMoreDeckCards() const { return m_hasMoreDeckCards; }
+    // Review
+    const QList<QueueItem>& queueItems() const { return m_queueItems; }
+    bool isAnswerRevealed() const { return m_isAnswerRevealed; }
+    const std::optional<ReviewUndo>& lastReviewUndo() const { return m_lastReviewUndo; }
+    const std::optional<QString>& reviewError() const { return m_reviewError; }
+    const std::optional<ReviewRequest>& pendingReviewRequest() const { return m_pendingReviewRequest; }
+    const std::optional<DueResponse>& reviewDue() const { return m_reviewDue; }
+
+    // Written by the views' bindings.
+    void setSelectedModule(KorvanelModule value);
+    void setTokenInput(QString value);
+    void setManualQuery(QString value);
+    void setPendingVocabularyHit(std::optional<LookupHit> value);
+
+Q_SIGNALS:
+    // Core
+    void selectedModuleChanged();
+    void isAuthenticatedChanged();
+    void tokenInputChanged();
+    void overviewChanged();
+    void statsChanged();
+    void statsTodayChanged();
+    void userChanged();
+    void dueChanged();
+    void isWorkingChanged();
+    void isLoadingModuleChanged();
+    void statusChanged();
+    void isSavingStudySettingsChanged();
+    void studySettingsSaveErrorChanged();
+    // Hot key and screen mining
+    void globalShortcutKeyCodeChanged();
+    void globalShortcutModifiersChanged();
+    void miningCapturedTextChanged();
+    void miningLookupResultChanged();
+    void miningLookupResultsChanged();
+    void miningExactQueriesChanged();
+    void miningGrammarResultsChanged();
+    void clipboardMiningErrorChanged();
+    void miningStatusChanged();
+    void isAutoOCRChanged();
+    void isScreenCapturePermissionGrantedChanged();
+    // Dictionary lookup
+    void manualQueryChanged();
+    void capturedTextChanged();
+    void lookupResultChanged();
+    void lookupResultsChanged();
+    void lookupExactQueriesChanged();
+    void dictionaryResultsChanged();
+    void grammarResultsChanged();
+    void canReturnToDictionaryResultsChanged();
+    void frequencyByWordChanged();
+    void dictionaryResultQueryChanged();
+    // Decks and cards
+    void pendingVocabularyHitChanged();
+    void miningSaveErrorChanged();
+    void decksChanged();
+    void vocabularyDeckIDsByHitIDChanged();
+    void selectedDeckChanged();
+    void selectedDeckCardsChanged();
+    void isLoadingDeckCardsChanged();
+    void isLoadingMoreDeckCardsChanged();
+    void hasMoreDeckCardsChanged();
+    // Review
+    void queueItemsChanged();
+    void isAnswerRevealedChanged();
+    void lastReviewUndoChanged();
+    void reviewErrorChanged();
+    void pendingReviewRequestChanged();
+    void reviewDueChanged();
+
+private:
+    friend class KorvanelModelTestPeer; // tests read and seed the private state
+
+    // One running full load of a deck's cards, shared by its callers.
+    struct DeckLoadFlight {
+        QUuid id;
+        quint64 version = 0; // deckCardsMutationVersion at its start
+        SharedFlight<QList<DeckCard>> task;
+        QSet<QUuid> leases;
+    };
+
+    KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, SettingsStore& settings, Clock& clock,
+                  KeychainTokenStore* tokenStore, QObject* parent);
+
+    template<class T>
+    void publish(T& field, T value, void (KorvanelModel::*changed)());
+
+    void setIsAuthenticated(bool value);
+    void setOverview(std::optional<OverviewResponse> value);
+    void setStats(std::optional<StatsResponse> value);
+    void setStatsToday(std::optional<StatsTodayResponse> value);
+    void setUser(std::optional<MeResponse> value);
+    void setDue(std::optional<DueResponse> value);
+    void setIsWorking(bool value);
+    void setIsLoadingModule(bool value);
+    void setStatus(QString value);
+    void setIsSavingStudySettings(bool value);
+    void setStudySettingsSaveError(std::optional<QString> value);
+    void setGlobalShortcutKeyCode(quint32 value);
+    void setGlobalShortcutModifiers(quint32 value);
+    void setMiningCapturedText(std::optional<CapturedText> value);
+    void setMiningLookupResult(std::optional<LookupResult> value);
+    void setMiningLookupResults(QList<LookupHit> value);
+    void setMiningExactQueries(QStringList value);
+    void setMiningGrammarResults(QList<GrammarPoint> value);
+    void setClipboardMiningError(std::optional<QString> value);
+    void setMiningStatus(QString value);
+    void setIsAutoOCR(bool value);
+    void setIsScreenCapturePermissionGranted(bool value);
+    void setCapturedText(std::optional<CapturedText> value);
+    void setLookupResult(std::optional<LookupResult> value);
+    void setLookupResults(QList<LookupHit> value);
+    void setLookupExactQueries(QStringList value);
+    void setDictionaryResults(QList<DictionaryHit> value);
+    void setGrammarResults(QList<GrammarPoint> value);
+    void setCanReturnToDictionaryResults(bool value);
+    void setFrequencyByWord(FrequencyByWord value);
+    void setDictionaryResultQuery(QString value);
+    void setMiningSaveError(std::optional<QString> value);
+    void setDecks(QList<Deck> value);
+    void setVocabularyDeckIDsByHitID(DeckIDsByHitID value);
+    void setSelectedDeck(std::optional<Deck> value);
+    void setSelectedDeckCards(QList<DeckCard> value);
+    void setIsLoadingDeckCards(bool value);
+    void setIsLoadingMoreDeckCards(bool value);
+    void setHasMoreDeckCards(bool value);
+    void setQueueItems(QList<QueueItem> value);
+    void setIsAnswerRevealed(bool value);
+    void setLastReviewUndo(std::optional<ReviewUndo> value);
+    void setReviewError(std::optional<QString> value);
+    void setPendingReviewRequest(std::optional<ReviewRequest> value);
+    void setReviewDue(std::optional<DueResponse> value);
+
+    // Token life cycle and account reset.
+    bool canChangeToken(const QString& candidate);
+    QCoro::Task<void> scheduledTokenSave(QString scheduledToken, CancelToken token);
+    QCoro::Task<void> applyTokenChange(QString scheduledToken);
+    bool storeToken(const QString& token);
+    void resetAccountState(const QString& newToken);
+    void pauseReviewClock();
+
+    // Injected services.
+    std::unique_ptr<KeychainTokenStore> m_ownTokenStore;
+    SettingsStore& m_settings;
+    Clock& m_clock;
+    KeychainTokenStore& m_tokenStore;
+
+    // Published state, in declaration order.
+    // Core
+    KorvanelModule m_selectedModule = KorvanelModule::dashboard;
+    bool m_isAuthenticated = false;
+    QString m_tokenInput;
+    std::optional<OverviewResponse> m_overview;
+    std::optional<StatsResponse> m_stats;
+    std::optional<StatsTodayResponse> m_statsToday;
+    std::optional<MeResponse> m_user;
+    std::optional<DueResponse> m_due;
+    bool m_isWorking = false;
+    bool m_isLoadingModule = false;
+    QString m_status;
+    bool m_isSavingStudySettings = false;
+    std::optional<QString> m_studySettingsSaveError;
+    // Hot key and screen mining
+    quint32 m_globalShortcutKeyCode = 45;
+    quint32 m_globalShortcutModifiers = 2304;
+    std::optional<CapturedText> m_miningCapturedText;
+    std::optional<LookupResult> m_miningLookupResult;
+    QList<LookupHit> m_miningLookupResults;
+    QStringList m_miningExactQueries;
+    QList<GrammarPoint> m_miningGrammarResults;
+    std::optional<QString> m_clipboardMiningError;
+    QString m_miningStatus;
+    bool m_isAutoOCR = false;
+    bool m_isScreenCapturePermissionGranted = false;
+    // Dictionary lookup
+    QString m_manualQuery;
+    std::optional<CapturedText> m_capturedText;
+    std::optional<LookupResult> m_lookupResult;
+    QList<LookupHit> m_lookupResults;
+    QStringList m_lookupExactQueries;
+    QList<DictionaryHit> m_dictionaryResults;
+    QList<GrammarPoint> m_grammarResults;
+    bool m_canReturnToDictionaryResults = false;
+    FrequencyByWord m_frequencyByWord;
+    QString m_dictionaryResultQuery;
+    // Decks and cards
+    std::optional<LookupHit> m_pendingVocabularyHit;
+    std::optional<QString> m_miningSaveError;
+    QList<Deck> m_decks;
+    DeckIDsByHitID m_vocabularyDeckIDsByHitID;
+    std::optional<Deck> m_selectedDeck;
+    QList<DeckCard> m_selectedDeckCards;
+    bool m_isLoadingDeckCards = false;
+    bool m_isLoadingMoreDeckCards = false;
+    bool m_hasMoreDeckCards = false;
+    // Review
+    QList<QueueItem> m_queueItems;
+    bool m_isAnswerRevealed = false;
+    std::optional<ReviewUndo> m_lastReviewUndo;
+    std::optional<QString> m_reviewError;
+    std::optional<ReviewRequest> m_pendingReviewRequest;
+    std::optional<DueResponse> m_reviewDue;
+
+    // Private state of the core.
+    bool m_didStart = false;
+    QString m_activeToken;                 // the token whose account the published state belongs to
+    quint64 m_accountGeneration = 0;       // raised by every account reset
+    bool m_isLoadingStatistics = false;
+    quint64 m_countersVersion = 0;
+    QDateTime m_lastCountersRefresh;       // the distant past until the first refresh
+    bool m_countersNeedDecks = false;
+    bool m_countersNeedOverview = false;
+    QString m_activeAudioVolumeKey = QStringLiteral("wordAudioVolume");
+    std::optional<AccountStudyLimitsRequest> m_pendingStudyLimits;
+    QMap<QString, DeckStudyLimitsRequest> m_pendingDeckStudyLimits;
+    quint64 m_studySettingsEditVersion = 0;
+
+    // Private state of the review.
+    std::optional<QDateTime> m_reviewStartedAt;
+    double m_reviewElapsed = 0;            // seconds
+    std::optional<QString> m_timedReviewCardID;
+    std::optional<QString> m_autoplayedReviewCardID;
+    bool m_isReviewVisible = false;
+    bool m_hasLoadedReviewQueue = false;
+    std::optional<QString> m_loadedReviewLevelFilter;
+    std::optional<QString> m_loadedReviewDeckID;
+    std::optional<QUuid> m_reviewQueueLoadID;
+    QSet<QString> m_resolvedQueueMetadataIDs;
+    std::optional<QString> m_reviewQueueLoadingKey;
+
+    // Private state of the dictionary lookup.
+    quint64 m_lookupGeneration = 0;
+    quint64 m_miningLookupGeneration = 0;
+    QList<DictionaryHit> m_savedDictionaryResults;
+    QList<GrammarPoint> m_savedGrammarResults;
+    QMap<QString, QSet<QString>> m_frequencyFormsByWord;
+    QSet<QString> m_resolvedFrequencyWords;
+    QSet<QString> m_loadingFrequencyWords;
+    std::optional<QString> m_scheduledManualQuery;
+    quint64 m_manualSearchRevision = 0;
+
+    // Private state of screen mining.
+    std::optional<QString> m_lastMonitoredSelection;
+    std::optional<quint64> m_lastOCRImageSignature;
+    std::optional<QString> m_lastOCRText;
+
+    // Private state of decks and cards.
+    DeckIDsByHitID m_loadedVocabularyMembershipDeckIDsByHitID;
+    DeckIDsByHitID m_loadingVocabularyMembershipDeckIDsByHitID;
+    int m_selectedDeckCardsPage = 1;
+    std::optional<QString> m_selectedDeckCardsID;
+    quint64 m_deckCardsMutationVersion = 0;
+    QMap<QString, QList<DeckCard>> m_cachedDeckCardsByID; // as read from the cache file at start
+    QMap<QString, QDateTime> m_deckCacheUpdatedAt;
+    QSet<QString> m_dirtyDeckIDs;
+    bool m_isLoadingDeckList = false;
+    QMap<QString, DeckLoadFlight> m_deckLoadFlights;
+
+    // The long-lived tasks, last: they end before the state they use.
+    TaskHandle m_tokenSaveTask;
+    TaskHandle m_countersRefreshTask;
+    TaskHandle m_studySettingsAutosaveTask;
+    TaskHandle m_manualSearchTask;
+    TaskHandle m_selectionMonitorTask;
+    TaskHandle m_ocrMonitorTask;
+    TaskHandle m_reviewQueueLoadTask;
+    TaskHandle m_deckCardsCacheRefreshTask;
+};
+
+} // namespace korvanel

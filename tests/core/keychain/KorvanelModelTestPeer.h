@@ -1,0 +1,124 @@
+#pragma once
+// Test access to the model's state: every field, by reference, to seed it
+// before an operation and read it afterwards. Writing through the peer
+// bypasses the change signals.
+
+#include "core/KorvanelModel.h"
+
+namespace korvanel {
+
+class KorvanelModelTestPeer {
+public:
+    explicit KorvanelModelTestPeer(KorvanelModel& model) : model(model) {}
+
+    // Through the model's own setters, with their change signals.
+    void publishOverview(std::optional<OverviewResponse> value) { model.setOverview(std::move(value)); }
+    void publishStatsToday(std::optional<StatsTodayResponse> value) { model.setStatsToday(std::move(value)); }
+    void resetAccountState(const QString& newToken) { model.resetAccountState(newToken); }
+
+    KorvanelModel& model;
+    KorvanelModule& selectedModule = model.m_selectedModule;
+    bool& isAuthenticated = model.m_isAuthenticated;
+    QString& tokenInput = model.m_tokenInput;
+    std::optional<OverviewResponse>& overview = model.m_overview;
+    std::optional<StatsResponse>& stats = model.m_stats;
+    std::optional<StatsTodayResponse>& statsToday = model.m_statsToday;
+    std::optional<MeResponse>& user = model.m_user;
+    std::optional<DueResponse>& due = model.m_due;
+    bool& isWorking = model.m_isWorking;
+    bool& isLoadingModule = model.m_isLoadingModule;
+    QString& status = model.m_status;
+    bool& isSavingStudySettings = model.m_isSavingStudySettings;
+    std::optional<QString>& studySettingsSaveError = model.m_studySettingsSaveError;
+    quint32& globalShortcutKeyCode = model.m_globalShortcutKeyCode;
+    quint32& globalShortcutModifiers = model.m_globalShortcutModifiers;
+    std::optional<CapturedText>& miningCapturedText = model.m_miningCapturedText;
+    std::optional<LookupResult>& miningLookupResult = model.m_miningLookupResult;
+    QList<LookupHit>& miningLookupResults = model.m_miningLookupResults;
+    QStringList& miningExactQueries = model.m_miningExactQueries;
+    QList<GrammarPoint>& miningGrammarResults = model.m_miningGrammarResults;
+    std::optional<QString>& clipboardMiningError = model.m_clipboardMiningError;
+    QString& miningStatus = model.m_miningStatus;
+    bool& isAutoOCR = model.m_isAutoOCR;
+    bool& isScreenCapturePermissionGranted = model.m_isScreenCapturePermissionGranted;
+    QString& manualQuery = model.m_manualQuery;
+    std::optional<CapturedText>& capturedText = model.m_capturedText;
+    std::optional<LookupResult>& lookupResult = model.m_lookupResult;
+    QList<LookupHit>& lookupResults = model.m_lookupResults;
+    QStringList& lookupExactQueries = model.m_lookupExactQueries;
+    QList<DictionaryHit>& dictionaryResults = model.m_dictionaryResults;
+    QList<GrammarPoint>& grammarResults = model.m_grammarResults;
+    bool& canReturnToDictionaryResults = model.m_canReturnToDictionaryResults;
+    KorvanelModel::FrequencyByWord& frequencyByWord = model.m_frequencyByWord;
+    QString& dictionaryResultQuery = model.m_dictionaryResultQuery;
+    std::optional<LookupHit>& pendingVocabularyHit = model.m_pendingVocabularyHit;
+    std::optional<QString>& miningSaveError = model.m_miningSaveError;
+    QList<Deck>& decks = model.m_decks;
+    KorvanelModel::DeckIDsByHitID& vocabularyDeckIDsByHitID = model.m_vocabularyDeckIDsByHitID;
+    std::optional<Deck>& selectedDeck = model.m_selectedDeck;
+    QList<DeckCard>& selectedDeckCards = model.m_selectedDeckCards;
+    bool& isLoadingDeckCards = model.m_isLoadingDeckCards;
+    bool& isLoadingMoreDeckCards = model.m_isLoadingMoreDeckCards;
+    bool& hasMoreDeckCards = model.m_hasMoreDeckCards;
+    QList<QueueItem>& queueItems = model.m_queueItems;
+    bool& isAnswerRevealed = model.m_isAnswerRevealed;
+    std::optional<ReviewUndo>& lastReviewUndo = model.m_lastReviewUndo;
+    std::optional<QString>& reviewError = model.m_reviewError;
+    std::optional<ReviewRequest>& pendingReviewRequest = model.m_pendingReviewRequest;
+    std::optional<DueResponse>& reviewDue = model.m_reviewDue;
+    bool& didStart = model.m_didStart;
+    QString& activeToken = model.m_activeToken;
+    quint64& accountGeneration = model.m_accountGeneration;
+    bool& isLoadingStatistics = model.m_isLoadingStatistics;
+    quint64& countersVersion = model.m_countersVersion;
+    QDateTime& lastCountersRefresh = model.m_lastCountersRefresh;
+    bool& countersNeedDecks = model.m_countersNeedDecks;
+    bool& countersNeedOverview = model.m_countersNeedOverview;
+    QString& activeAudioVolumeKey = model.m_activeAudioVolumeKey;
+    std::optional<AccountStudyLimitsRequest>& pendingStudyLimits = model.m_pendingStudyLimits;
+    QMap<QString, DeckStudyLimitsRequest>& pendingDeckStudyLimits = model.m_pendingDeckStudyLimits;
+    quint64& studySettingsEditVersion = model.m_studySettingsEditVersion;
+    std::optional<QDateTime>& reviewStartedAt = model.m_reviewStartedAt;
+    double& reviewElapsed = model.m_reviewElapsed;
+    std::optional<QString>& timedReviewCardID = model.m_timedReviewCardID;
+    std::optional<QString>& autoplayedReviewCardID = model.m_autoplayedReviewCardID;
+    bool& isReviewVisible = model.m_isReviewVisible;
+    bool& hasLoadedReviewQueue = model.m_hasLoadedReviewQueue;
+    std::optional<QString>& loadedReviewLevelFilter = model.m_loadedReviewLevelFilter;
+    std::optional<QString>& loadedReviewDeckID = model.m_loadedReviewDeckID;
+    std::optional<QUuid>& reviewQueueLoadID = model.m_reviewQueueLoadID;
+    QSet<QString>& resolvedQueueMetadataIDs = model.m_resolvedQueueMetadataIDs;
+    std::optional<QString>& reviewQueueLoadingKey = model.m_reviewQueueLoadingKey;
+    quint64& lookupGeneration = model.m_lookupGeneration;
+    quint64& miningLookupGeneration = model.m_miningLookupGeneration;
+    QList<DictionaryHit>& savedDictionaryResults = model.m_savedDictionaryResults;
+    QList<GrammarPoint>& savedGrammarResults = model.m_savedGrammarResults;
+    QMap<QString, QSet<QString>>& frequencyFormsByWord = model.m_frequencyFormsByWord;
+    QSet<QString>& resolvedFrequencyWords = model.m_resolvedFrequencyWords;
+    QSet<QString>& loadingFrequencyWords = model.m_loadingFrequencyWords;
+    std::optional<QString>& scheduledManualQuery = model.m_scheduledManualQuery;
+    quint64& manualSearchRevision = model.m_manualSearchRevision;
+    std::optional<QString>& lastMonitoredSelection = model.m_lastMonitoredSelection;
+    std::optional<quint64>& lastOCRImageSignature = model.m_lastOCRImageSignature;
+    std::optional<QString>& lastOCRText = model.m_lastOCRText;
+    KorvanelModel::DeckIDsByHitID& loadedVocabularyMembershipDeckIDsByHitID = model.m_loadedVocabularyMembershipDeckIDsByHitID;
+    KorvanelModel::DeckIDsByHitID& loadingVocabularyMembershipDeckIDsByHitID = model.m_loadingVocabularyMembershipDeckIDsByHitID;
+    int& selectedDeckCardsPage = model.m_selectedDeckCardsPage;
+    std::optional<QString>& selectedDeckCardsID = model.m_selectedDeckCardsID;
+    quint64& deckCardsMutationVersion = model.m_deckCardsMutationVersion;
+    QMap<QString, QList<DeckCard>>& cachedDeckCardsByID = model.m_cachedDeckCardsByID;
+    QMap<QString, QDateTime>& deckCacheUpdatedAt = model.m_deckCacheUpdatedAt;
+    QSet<QString>& dirtyDeckIDs = model.m_dirtyDeckIDs;
+    bool& isLoadingDeckList = model.m_isLoadingDeckList;
+    QMap<QString, KorvanelModel::DeckLoadFlight>& deckLoadFlights = model.m_deckLoadFlights;
+    TaskHandle& tokenSaveTask = model.m_tokenSaveTask;
+    TaskHandle& countersRefreshTask = model.m_countersRefreshTask;
+    TaskHandle& studySettingsAutosaveTask = model.m_studySettingsAutosaveTask;
+    TaskHandle& manualSearchTask = model.m_manualSearchTask;
+    TaskHandle& selectionMonitorTask = model.m_selectionMonitorTask;
+    TaskHandle& ocrMonitorTask = model.m_ocrMonitorTask;
+    TaskHandle& reviewQueueLoadTask = model.m_reviewQueueLoadTask;
+    TaskHandle& deckCardsCacheRefreshTask = model.m_deckCardsCacheRefreshTask;
+};
+
+} // namespace korvanel
