@@ -23,6 +23,7 @@
 // (decodeRecord<T> being a function QByteArray -> T over the model's codec.)
 
 #include "base/Cancellation.h"
+#include "client/KorvanelAPIEndpoints.h"
 #include "client/KorvanelError.h"
 
 #include <QByteArray>
@@ -57,7 +58,8 @@ struct APIRequest {
     std::optional<QByteArray> body;
 };
 
-class KorvanelAPIClient {
+// The endpoint operations come from KorvanelAPIEndpoints (their own header).
+class KorvanelAPIClient : public KorvanelAPIEndpoints {
 public:
     // Query items in the order they are sent: name, value.
     using QueryItems = QList<std::pair<QString, QString>>;

@@ -24,6 +24,10 @@
         <translation>All levels</translation>
     </message>
     <message>
+        <source>Выберите другую колоду для переноса.</source>
+        <translation>Choose another deck to move the cards to.</translation>
+    </message>
+    <message>
         <source>Выделение</source>
         <translation>Selection</translation>
     </message>

@@ -24,6 +24,10 @@
         <translation>すべてのレベル</translation>
     </message>
     <message>
+        <source>Выберите другую колоду для переноса.</source>
+        <translation>カードの移動先には別のデッキを選んでください。</translation>
+    </message>
+    <message>
         <source>Выделение</source>
         <translation>選択テキスト</translation>
     </message>
