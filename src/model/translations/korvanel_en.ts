@@ -36,6 +36,10 @@
         <translation>Ready.</translation>
     </message>
     <message>
+        <source>Данные синхронизированы.</source>
+        <translation>Data synchronized.</translation>
+    </message>
+    <message>
         <source>Дождитесь завершения текущей операции.</source>
         <translation>Wait for the current operation to finish.</translation>
     </message>
@@ -44,8 +48,40 @@
         <translation>Card</translation>
     </message>
     <message>
+        <source>Карточки готовы к повторению.</source>
+        <translation>Cards are ready for review.</translation>
+    </message>
+    <message>
+        <source>Колода по умолчанию обновлена.</source>
+        <translation>Default deck updated.</translation>
+    </message>
+    <message>
+        <source>Колоды обновлены.</source>
+        <translation>Decks updated.</translation>
+    </message>
+    <message>
+        <source>Не удалось загрузить всю очередь повторений.</source>
+        <translation>Could not load the whole review queue.</translation>
+    </message>
+    <message>
+        <source>Операция отменена.</source>
+        <translation>Operation cancelled.</translation>
+    </message>
+    <message>
+        <source>Очередь повторений пуста.</source>
+        <translation>The review queue is empty.</translation>
+    </message>
+    <message>
+        <source>Повторите отправку оценки перед обновлением очереди.</source>
+        <translation>Resend the grade before refreshing the queue.</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>Try again</translation>
+    </message>
+    <message>
+        <source>Статистика обновлена.</source>
+        <translation>Statistics updated.</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>
@@ -58,42 +94,6 @@
     <message>
         <source>Частое</source>
         <translation>Frequent</translation>
-    </message>
-    <message>
-        <source>Данные синхронизированы.</source>
-        <translation>Data synchronized.</translation>
-    </message>
-    <message>
-        <source>Статистика обновлена.</source>
-        <translation>Statistics updated.</translation>
-    </message>
-    <message>
-        <source>Повторите отправку оценки перед обновлением очереди.</source>
-        <translation>Resend the grade before refreshing the queue.</translation>
-    </message>
-    <message>
-        <source>Колоды обновлены.</source>
-        <translation>Decks updated.</translation>
-    </message>
-    <message>
-        <source>Колода по умолчанию обновлена.</source>
-        <translation>Default deck updated.</translation>
-    </message>
-    <message>
-        <source>Очередь повторений пуста.</source>
-        <translation>The review queue is empty.</translation>
-    </message>
-    <message>
-        <source>Карточки готовы к повторению.</source>
-        <translation>Cards are ready for review.</translation>
-    </message>
-    <message>
-        <source>Не удалось загрузить всю очередь повторений.</source>
-        <translation>Could not load the whole review queue.</translation>
-    </message>
-    <message>
-        <source>Операция отменена.</source>
-        <translation>Operation cancelled.</translation>
     </message>
 </context>
 </TS>

@@ -36,6 +36,10 @@
         <translation>準備完了。</translation>
     </message>
     <message>
+        <source>Данные синхронизированы.</source>
+        <translation>データを同期しました。</translation>
+    </message>
+    <message>
         <source>Дождитесь завершения текущей операции.</source>
         <translation>現在の処理が終わるまでお待ちください。</translation>
     </message>
@@ -44,8 +48,40 @@
         <translation>カード</translation>
     </message>
     <message>
+        <source>Карточки готовы к повторению.</source>
+        <translation>カードの復習準備ができました。</translation>
+    </message>
+    <message>
+        <source>Колода по умолчанию обновлена.</source>
+        <translation>デフォルトのデッキを更新しました。</translation>
+    </message>
+    <message>
+        <source>Колоды обновлены.</source>
+        <translation>デッキを更新しました。</translation>
+    </message>
+    <message>
+        <source>Не удалось загрузить всю очередь повторений.</source>
+        <translation>復習キューをすべて読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Операция отменена.</source>
+        <translation>操作はキャンセルされました。</translation>
+    </message>
+    <message>
+        <source>Очередь повторений пуста.</source>
+        <translation>復習キューは空です。</translation>
+    </message>
+    <message>
+        <source>Повторите отправку оценки перед обновлением очереди.</source>
+        <translation>キューを更新する前に評価を再送信してください。</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>もう一度お試しください</translation>
+    </message>
+    <message>
+        <source>Статистика обновлена.</source>
+        <translation>統計を更新しました。</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>
@@ -58,42 +94,6 @@
     <message>
         <source>Частое</source>
         <translation>頻出</translation>
-    </message>
-    <message>
-        <source>Данные синхронизированы.</source>
-        <translation>データを同期しました。</translation>
-    </message>
-    <message>
-        <source>Статистика обновлена.</source>
-        <translation>統計を更新しました。</translation>
-    </message>
-    <message>
-        <source>Повторите отправку оценки перед обновлением очереди.</source>
-        <translation>キューを更新する前に評価を再送信してください。</translation>
-    </message>
-    <message>
-        <source>Колоды обновлены.</source>
-        <translation>デッキを更新しました。</translation>
-    </message>
-    <message>
-        <source>Колода по умолчанию обновлена.</source>
-        <translation>デフォルトのデッキを更新しました。</translation>
-    </message>
-    <message>
-        <source>Очередь повторений пуста.</source>
-        <translation>復習キューは空です。</translation>
-    </message>
-    <message>
-        <source>Карточки готовы к повторению.</source>
-        <translation>カードの復習準備ができました。</translation>
-    </message>
-    <message>
-        <source>Не удалось загрузить всю очередь повторений.</source>
-        <translation>復習キューをすべて読み込めませんでした。</translation>
-    </message>
-    <message>
-        <source>Операция отменена.</source>
-        <translation>操作はキャンセルされました。</translation>
     </message>
 </context>
 </TS>
