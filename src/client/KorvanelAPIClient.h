@@ -10,21 +10,21 @@
 // the log channel), each made on first use and kept for the process. Main
 // thread only.
 //
-// An endpoint operation checks its arguments, puts identifiers into its path
-// with pathSegment(), encodes its body, calls request() and decodes:
+// An endpoint operation checks its arguments first, puts identifiers into its
+// path only through pathSegment() (which refuses "", "." and ".."), encodes
+// its body, calls request() and decodes the bytes:
 //
 //   QCoro::Task<BasicActionResponse> KorvanelAPIClient::deleteDeck(QString id, CancelToken token) const
 //   {
-//       const QString path = QStringLiteral("/api/v1/vocab/decks/") + pathSegment(id);  // throws first
-//       const QByteArray body = co_await request(path, QStringLiteral("DELETE"), {}, std::nullopt, token);
-//       co_return decode<BasicActionResponse>(body, decodeRecord<BasicActionResponse>);
+//       const QString path = QStringLiteral("/api/v1/vocab/decks/") + pathSegment(id); // throws before anything is sent
+//       const QByteArray bytes = co_await request(path, QStringLiteral("DELETE"), {}, std::nullopt, token);
+//       co_return decode<BasicActionResponse>(bytes);
 //   }
-//
-// (decodeRecord<T> being a function QByteArray -> T over the model's codec.)
 
 #include "base/Cancellation.h"
 #include "client/KorvanelAPIEndpoints.h"
 #include "client/KorvanelError.h"
+#include "model/JSONCodec.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -115,10 +115,13 @@ public:
     // Empties the read cache (the review queue's refresh from the server).
     static void invalidateReads();
 
-    // Turns a response body into a record with `decoder` (a callable taking
-    // the bytes and returning a T, throwing on any failure). Every failure
-    // becomes invalidResponse; both outcomes write the debug line
-    // "decode <T> ms=<n>".
+    // Turns a response body into a service record with the model's codec
+    // (json::decode). Every failure becomes invalidResponse; both outcomes
+    // write the debug line "decode <T> ms=<n>".
+    template<typename T>
+    static T decode(const QByteArray& bytes);
+    // The same with another decoder: a callable taking the bytes and
+    // returning a T, throwing on any failure.
     template<typename T, typename Decoder>
     static T decode(const QByteArray& bytes, Decoder&& decoder);
 
@@ -165,6 +168,13 @@ private:
     static QByteArray plainTypeName(const std::type_info& type);
     static void logDecode(const QByteArray& typeName, qint64 milliseconds);
 };
+
+template<typename T>
+T KorvanelAPIClient::decode(const QByteArray& bytes)
+{
+    const auto codec = [](const QByteArray& json) { return json::decode<T>(json); };
+    return decode<T>(bytes, codec);
+}
 
 template<typename T, typename Decoder>
 T KorvanelAPIClient::decode(const QByteArray& bytes, Decoder&& decoder)

@@ -29,7 +29,8 @@ KorvanelModel::KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, 
       m_settings(settings),
       m_clock(clock),
       m_tokenStore(tokenStore ? *tokenStore : *m_ownTokenStore),
-      m_lastCountersRefresh(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)
+      m_api(m_tokenStore),
+      m_lastCountersRefresh(distantPast())
 {
     m_isAutoOCR = LocalAppSettings::flag(m_settings, QStringLiteral("autoOCR"));
 
@@ -56,6 +57,11 @@ KorvanelModel::KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, 
 
 KorvanelModel::~KorvanelModel() = default;
 
+QDateTime KorvanelModel::distantPast()
+{
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
 void KorvanelModel::start()
 {
     if (m_didStart)
@@ -65,7 +71,7 @@ void KorvanelModel::start()
 
 QCoro::Task<void> KorvanelModel::loadCurrentModule(CancelToken token)
 {
-    token.throwIfCancelled();
+    Q_UNUSED(token); // handed to each load
     switch (m_selectedModule) {
     case KorvanelModule::dashboard: // the statistics
     case KorvanelModule::decks:     // the deck list

@@ -11,6 +11,7 @@
 #include "base/Cancellation.h"
 #include "base/SharedFlight.h"
 #include "base/TaskHandle.h"
+#include "client/KorvanelAPIClient.h"
 #include "model/AccountRecords.h"
 #include "model/CapturedText.h"
 #include "model/DeckCard.h"
@@ -292,6 +293,9 @@ private:
     template<class T>
     void publish(T& field, T value, void (KorvanelModel::*changed)());
 
+    // The time of a counter refresh that never ran: 0001-01-01 UTC.
+    static QDateTime distantPast();
+
     void setIsAuthenticated(bool value);
     void setOverview(std::optional<OverviewResponse> value);
     void setStats(std::optional<StatsResponse> value);
@@ -389,6 +393,8 @@ private:
     SettingsStore& m_settings;
     Clock& m_clock;
     KeychainTokenStore& m_tokenStore;
+    // The only door to the service; it reads the token from `m_tokenStore`.
+    const KorvanelAPIClient m_api;
 
     // Published state, in declaration order.
     // Core

@@ -42,7 +42,7 @@ void KorvanelModel::resetAccountState(const QString& newToken)
 
     m_deckCardsCacheRefreshTask.cancel();
     m_resolvedQueueMetadataIDs.clear();
-    m_lastCountersRefresh = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    m_lastCountersRefresh = distantPast();
 
     m_reviewQueueLoadTask.cancel();
     m_countersRefreshTask.cancel();

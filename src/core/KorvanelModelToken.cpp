@@ -1,10 +1,10 @@
 #include "core/KorvanelModel.h"
 
 #include "base/Clock.h"
+#include "base/UnicodeText.h"
 #include "client/KeychainTokenStore.h"
 #include "client/KorvanelError.h"
 #include "core/DeckCardsCacheStore.h"
-#include "core/TokenRule.h"
 #include "model/KorvanelLocalization.h"
 
 #include <chrono>
@@ -16,8 +16,25 @@
 namespace korvanel {
 
 namespace {
+
 constexpr std::chrono::milliseconds tokenSaveDelay{600};
+
+// The token rule, the same the client applies to every request: the trimmed
+// token when it may be stored, the empty text (sign-out) for a blank one, and
+// nothing when it has more than 4096 characters or a control or format
+// character.
+std::optional<QString> acceptedToken(const QString& candidate)
+{
+    try {
+        return KorvanelAPIClient::checkedToken(candidate);
+    } catch (const KorvanelError& error) {
+        if (error.kind() == KorvanelError::Kind::missingToken)
+            return QString();
+        return std::nullopt;
+    }
 }
+
+} // namespace
 
 bool KorvanelModel::canChangeToken(const QString& candidate)
 {
@@ -45,11 +62,12 @@ bool KorvanelModel::storeToken(const QString& token)
 void KorvanelModel::saveToken()
 {
     // The field keeps the text as typed.
-    const QString token = TokenRule::candidate(m_tokenInput);
-    if (!TokenRule::accepts(token)) {
+    const std::optional<QString> accepted = acceptedToken(m_tokenInput);
+    if (!accepted) {
         setStatus(KorvanelError::invalidToken().errorDescription());
         return;
     }
+    const QString& token = *accepted;
     if (!canChangeToken(token))
         return;
     if (token.isEmpty()) {
@@ -68,7 +86,7 @@ void KorvanelModel::saveToken()
 void KorvanelModel::scheduleTokenSaveAndSync()
 {
     m_tokenSaveTask.cancel();
-    const QString scheduled = TokenRule::candidate(m_tokenInput);
+    const QString scheduled = text::trimmed(m_tokenInput);
     m_tokenSaveTask.start([this, scheduled](CancelToken token) { return scheduledTokenSave(scheduled, token); });
 }
 
@@ -81,13 +99,14 @@ QCoro::Task<void> KorvanelModel::scheduledTokenSave(QString scheduledToken, Canc
 
 QCoro::Task<void> KorvanelModel::applyTokenChange(QString scheduledToken)
 {
-    if (TokenRule::candidate(m_tokenInput) != scheduledToken)
+    if (text::trimmed(m_tokenInput) != scheduledToken)
         co_return; // a newer edit is pending
-    const QString token = TokenRule::candidate(scheduledToken);
-    if (!TokenRule::accepts(token)) {
+    const std::optional<QString> accepted = acceptedToken(scheduledToken);
+    if (!accepted) {
         setStatus(KorvanelError::invalidToken().errorDescription());
         co_return;
     }
+    const QString token = *accepted;
     if (!canChangeToken(token))
         co_return;
     if (token.isEmpty()) {

@@ -4,6 +4,7 @@
 
 #include "client/APIRequestMetrics.h"
 #include "client/KorvanelAPIClient.h"
+#include "model/CardActionRecords.h"
 #include "support/KorvanelAPIClientTestSeam.h"
 #include "support/LogCapture.h"
 #include "support/ServiceEndpointTestSeam.h"
@@ -301,17 +302,17 @@ private Q_SLOTS:
     {
         StandInService service;
         ServiceEndpointTestSeam::pointAt(service);
-        service.route("GET", "/api/v1/vocab/decks/deck%2F42/cards", StandInResponse(200, "cards"));
+        service.route("GET", "/api/v1/vocab/decks/dqz%2Fxw/cards", StandInResponse(200, "cards"));
         LogCapture log;
 
-        const auto outcome = send(requestTo(at(service.baseUrl(), "/api/v1/vocab/decks/deck%2F42/cards?cursor=c9")));
+        const auto outcome = send(requestTo(at(service.baseUrl(), "/api/v1/vocab/decks/dqz%2Fxw/cards?cursor=pqv")));
         QTRY_VERIFY(outcome->finished);
         QVERIFY(outcome->succeeded());
         verifyRequestLine(log, "GET", "/api/v1/vocab/decks/:id/cards", "200", 5);
         QCOMPARE(linesOf(log, "timing ").size(), 1);
         QVERIFY(linesOf(log, "timing ").first().startsWith("timing /api/v1/vocab/decks/:id/cards "));
         for (const QString& line : log.texts()) {
-            for (const char* secret : {"42", "c9", "cursor", "secret-token", "%2F"})
+            for (const char* secret : {"dqz", "xw", "pqv", "cursor", "secret-token", "%2F"})
                 QVERIFY2(!line.contains(QLatin1String(secret)), qPrintable(line));
         }
     }
@@ -471,28 +472,26 @@ private Q_SLOTS:
         QCOMPARE(linesOf(log, "transport "), QStringList{QStringLiteral("transport /api/v1/overview error_code=-1001")});
     }
 
-    void decodesWithTheGivenDecoder()
+    void decodesRecordsAndTurnsEveryFailureIntoInvalidResponse()
     {
-        struct Probe {
-            int value = 0;
-        };
-        const auto decoder = [](const QByteArray& bytes) {
-            bool ok = false;
-            const int value = bytes.toInt(&ok);
-            if (!ok)
-                throw std::runtime_error("not a number");
-            return Probe{value};
-        };
         LogCapture log;
-        QCOMPARE(KorvanelAPIClient::decode<Probe>("42", decoder).value, 42);
-        try {
-            KorvanelAPIClient::decode<Probe>("{}", decoder);
-            QFAIL("decoded garbage");
-        } catch (const KorvanelError& error) {
-            QCOMPARE(error.kind(), KorvanelError::Kind::invalidResponse);
+        const auto record = KorvanelAPIClient::decode<BasicActionResponse>(R"({"ok":true,"id":"d1"})");
+        QVERIFY(record.ok);
+        QCOMPARE(record.id, std::optional<QString>("d1"));
+        for (const QByteArray& bytes : {QByteArray("{}"), QByteArray("not JSON"), QByteArray(R"({"ok":"yes"})")}) {
+            try {
+                KorvanelAPIClient::decode<BasicActionResponse>(bytes);
+                QFAIL(bytes.constData());
+            } catch (const KorvanelError& error) {
+                QCOMPARE(error.kind(), KorvanelError::Kind::invalidResponse);
+            }
         }
-        QCOMPARE(log.texts(), (QStringList{QStringLiteral("decode Probe ms=0"), QStringLiteral("decode Probe ms=0")}));
-        QCOMPARE(log.messages().first().type, QtDebugMsg);
+        const QRegularExpression line(QRegularExpression::anchoredPattern("decode BasicActionResponse ms=\\d+"));
+        QCOMPARE(log.texts().size(), 4);
+        for (const LogCapture::Message& message : log.messages()) {
+            QVERIFY2(line.match(message.text).hasMatch(), qPrintable(message.text));
+            QCOMPARE(message.type, QtDebugMsg);
+        }
     }
 };
 

@@ -18,6 +18,7 @@ public:
     void scheduleCountersRefresh(bool decks, bool overview) { model.scheduleCountersRefresh(decks, overview); }
 
     KorvanelModel& model;
+    const KorvanelAPIClient& api = model.m_api;
     KorvanelModule& selectedModule = model.m_selectedModule;
     bool& isAuthenticated = model.m_isAuthenticated;
     QString& tokenInput = model.m_tokenInput;

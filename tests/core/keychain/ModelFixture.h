@@ -6,13 +6,18 @@
 
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
+#include "client/KorvanelAPIClient.h"
+#include "client/KorvanelError.h"
 #include "core/DeckCardsCacheStore.h"
 #include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
 #include "model/SettingsEnumerations.h"
 #include "support/FakeClock.h"
+#include "support/ServiceEndpointTestSeam.h"
+#include "support/StandInService.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QDir>
 #include <QStandardPaths>
 #include <QProcess>
@@ -21,7 +26,10 @@
 
 #include <gio/gio.h>
 
+#include <exception>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 namespace korvanel::testing {
 
@@ -79,6 +87,54 @@ inline bool closeSessionBus()
     const bool closed = g_dbus_connection_close_sync(bus, nullptr, nullptr);
     g_object_unref(bus);
     return closed;
+}
+
+// Runs `task` to its end, letting the event loop run meanwhile (also when
+// the task has already ended, which QCoro::waitFor of QCoro 0.8 does not
+// notice); the exception it ended with, or null.
+template<class T>
+std::exception_ptr awaitEnd(QCoro::Task<T> task)
+{
+    using Outcome = std::shared_ptr<std::optional<std::exception_ptr>>;
+    const Outcome done = std::make_shared<std::optional<std::exception_ptr>>();
+    const auto drive = [](QCoro::Task<T> awaited, Outcome outcome) -> QCoro::Task<void> {
+        try {
+            co_await std::move(awaited);
+            *outcome = std::exception_ptr();
+        } catch (...) {
+            *outcome = std::current_exception();
+        }
+    };
+    auto driver = drive(std::move(task), done);
+    (void)QTest::qWaitFor([&] { return done->has_value(); }, 10000); // judged by `done` below
+    return done->value_or(std::make_exception_ptr(std::runtime_error("the task did not end")));
+}
+
+// Points the client at a stand-in service for the life of this object; at
+// its end the client's kept-alive connections are dropped before the
+// stand-in goes, so LeakSanitizer finds no TLS state of theirs at exit.
+class StandInScope {
+public:
+    StandInScope() { ServiceEndpointTestSeam::pointAt(service); }
+    ~StandInScope()
+    {
+        KorvanelAPIClient::session().clearConnectionCache();
+        ServiceEndpointTestSeam::reset();
+    }
+    StandInService service;
+};
+
+// Whether `error` is a KorvanelError.
+inline bool isKorvanelError(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const KorvanelError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 inline constexpr char childModeVariable[] = "KORVANEL_MODEL_TEST_CHILD";

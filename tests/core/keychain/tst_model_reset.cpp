@@ -391,6 +391,12 @@ private Q_SLOTS:
         QVERIFY(p.selectionMonitorTask.isRunning());
         QCOMPARE(model.status(), QString());
 
+        // No request leaves without a token.
+        StandInScope standIn;
+        const StandInService& service = standIn.service;
+        QVERIFY(isKorvanelError(awaitEnd(p.api.request(QStringLiteral("/api/v1/me")))));
+        QCOMPARE(service.requestCount(), 0);
+
         // A new model of the next launch starts signed out on the defaults.
         rig.model.reset();
         KorvanelModel& next = rig.make();
@@ -426,9 +432,13 @@ private Q_SLOTS:
         QCOMPARE(p.accountGeneration, 1u);
         QCOMPARE(model.isAutoOCR(), false);
         QCOMPARE(rig.settings->contains(QStringLiteral("autoOCR")), false);
-        // The process keeps no copy of the old token.
+        // The process keeps no copy of the old token, and no request carries it.
         QCOMPARE(rig.tokenStore.cachedToken(), std::nullopt);
-        QVERIFY_THROWS_EXCEPTION(KorvanelError, rig.tokenStore.read());
+        StandInScope standIn;
+        const StandInService& service = standIn.service;
+        QVERIFY(isKorvanelError(awaitEnd(p.api.request(QStringLiteral("/api/v1/me")))));
+        QTest::qWait(50);
+        QCOMPARE(service.requestCount(), 0);
     }
 };
 

@@ -189,6 +189,42 @@ private Q_SLOTS:
         QCOMPARE(model.status(), ready);
     }
 
+    void aStartAndEveryModuleLoadSendNothingYet_data()
+    {
+        QTest::addColumn<bool>("tokenStored");
+        QTest::newRow("first start, empty store, no token") << false;
+        QTest::newRow("stored token") << true;
+    }
+
+    void aStartAndEveryModuleLoadSendNothingYet()
+    {
+        QFETCH(bool, tokenStored);
+        StandInScope standIn;
+        const StandInService& service = standIn.service;
+        if (tokenStored)
+            storeToken(QStringLiteral("kv_stored"));
+        {
+            ModelRig rig;
+            KorvanelModel& model = rig.make();
+            QCOMPARE(model.isAuthenticated(), tokenStored);
+            model.start();
+            for (const KorvanelModule module : allCases<KorvanelModule>()) {
+                model.setSelectedModule(module);
+                QVERIFY(!awaitEnd(model.loadCurrentModule()));
+            }
+            QTest::qWait(100); // room for a stray request to arrive
+            QCOMPARE(service.requestCount(), 0);
+
+            // The model's client does reach the stand-in, with the stored token.
+            if (tokenStored) {
+                // The stand-in answers 404.
+                QVERIFY(isKorvanelError(awaitEnd(KorvanelModelTestPeer(model).api.request(QStringLiteral("/api/v1/me")))));
+                QCOMPARE(service.requestCount(), 1);
+                QCOMPARE(service.request(0).header("Authorization"), std::optional<QByteArray>("Bearer kv_stored"));
+            }
+        }
+    }
+
     void startHasAnEffectOnlyOnce()
     {
         ModelRig rig;

@@ -100,6 +100,8 @@ private Q_SLOTS:
             QTest::addRow("%s4097 characters", road) << QString(4097, u'k') << debounced;
             QTest::addRow("%stab inside", road) << QStringLiteral(" kv\ttoken ") << debounced;
             QTest::addRow("%sformat character inside", road) << QStringLiteral("kv\u200Btoken") << debounced;
+            QTest::addRow("%ssupplementary format character", road) << QStringLiteral("kv\U000E0001") << debounced;
+            QTest::addRow("%s4097 combined characters", road) << QStringLiteral("e\u0301").repeated(4097) << debounced;
         }
     }
 
