@@ -57,15 +57,14 @@ QCoro::Task<void> KorvanelModel::refreshCounters(std::optional<QString> selectio
     const bool withDecks = m_countersNeedDecks;
     const bool withOverview = m_countersNeedOverview;
 
-    const KorvanelAPIClient api(m_tokenStore);
     auto dueTask = optionalResult(fetchReviewDue(selection, token));
-    auto todayTask = optionalResult(api.statsToday(token));
+    auto todayTask = optionalResult(m_api.statsToday(token));
     std::optional<QCoro::Task<std::optional<QList<Deck>>>> decksTask;
     if (withDecks)
         decksTask.emplace(optionalResult(fetchDeckList(token)));
     std::optional<QCoro::Task<std::optional<OverviewResponse>>> overviewTask;
     if (withOverview)
-        overviewTask.emplace(optionalResult(api.overview(token)));
+        overviewTask.emplace(optionalResult(m_api.overview(token)));
 
     std::optional<DueResponse> due = co_await std::move(dueTask);
     std::optional<StatsTodayResponse> today = co_await std::move(todayTask);

@@ -57,8 +57,7 @@ QCoro::Task<void> KorvanelModel::setDefaultDeck(Deck deck, CancelToken token)
     setIsLoadingModule(true);
     std::exception_ptr failure;
     try {
-        const KorvanelAPIClient api(m_tokenStore);
-        co_await api.setDefaultDeck(deck.id, token);
+        co_await m_api.setDefaultDeck(deck.id, token);
         QList<Deck> decks = co_await fetchDeckList(token);
         setDecks(std::move(decks));
         setStatus(KorvanelLocalization::text(QStringLiteral("Колода по умолчанию обновлена.")));

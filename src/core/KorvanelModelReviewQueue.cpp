@@ -60,17 +60,15 @@ QCoro::Task<DueResponse> KorvanelModel::fetchReviewDue(std::optional<QString> de
 {
     const QStringList ids = ReviewDeckSelection{deckID.value_or(QString())}.selected();
     if (ids.size() <= 1) {
-        const KorvanelAPIClient api(m_tokenStore);
         std::optional<QString> single;
         if (!ids.isEmpty())
             single = ids.first();
-        co_return co_await api.due(single, token);
+        co_return co_await m_api.due(single, token);
     }
     QList<DueResponse> responses;
     for (const QString& id : ids) {
         token.throwIfCancelled();
-        const KorvanelAPIClient api(m_tokenStore);
-        responses.append(co_await api.due(id, token));
+        responses.append(co_await m_api.due(id, token));
     }
     DueResponse combined;
     combined.grammar = responses.first().grammar;
@@ -127,9 +125,8 @@ QCoro::Task<QList<QueueItem>> KorvanelModel::fetchSingleDeckReviewQueue(QString 
     };
 
     if (levels.isEmpty()) {
-        const KorvanelAPIClient api(m_tokenStore);
         const KorvanelAPIClient::QueryItems items = query(std::nullopt);
-        const QByteArray body = co_await api.request(QStringLiteral("/api/v1/queue"), QStringLiteral("GET"), items,
+        const QByteArray body = co_await m_api.request(QStringLiteral("/api/v1/queue"), QStringLiteral("GET"), items,
                                                      std::nullopt, token);
         QList<QueueItem> result;
         for (QueueItem& item : KorvanelAPIClient::decode<QueueResponse>(body, decodeQueue).items) {
@@ -145,9 +142,8 @@ QCoro::Task<QList<QueueItem>> KorvanelModel::fetchSingleDeckReviewQueue(QString 
     std::optional<QString> cursor;
     for (;;) {
         token.throwIfCancelled();
-        const KorvanelAPIClient api(m_tokenStore);
         const KorvanelAPIClient::QueryItems items = query(cursor);
-        const QByteArray body = co_await api.request(QStringLiteral("/api/v1/queue"), QStringLiteral("GET"), items,
+        const QByteArray body = co_await m_api.request(QStringLiteral("/api/v1/queue"), QStringLiteral("GET"), items,
                                                      std::nullopt, token);
         QueueResponse page = KorvanelAPIClient::decode<QueueResponse>(body, decodeQueue);
         for (QueueItem& item : page.items) {
@@ -249,10 +245,9 @@ QCoro::Task<void> KorvanelModel::performLoadQueue(bool force, CancelToken token)
     const bool includeContext = m_user && m_user->vocabContextSentenceMode.value_or(false);
     CancelSource children(token);
     const CancelToken child = children.token();
-    const KorvanelAPIClient api(m_tokenStore);
     auto queueTask = fetchReviewQueue(levelFilter, deckID, includeContext, child);
     auto dueTask = fetchReviewDue(deckID, child);
-    auto todayTask = api.statsToday(child);
+    auto todayTask = m_api.statsToday(child);
 
     std::exception_ptr failure;
     int awaited = 0;

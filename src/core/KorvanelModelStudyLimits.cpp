@@ -84,8 +84,7 @@ QCoro::Task<void> KorvanelModel::saveStudyLimits(AccountStudyLimitsRequest reque
     setIsSavingStudySettings(true);
     BasicActionResponse response;
     try {
-        const KorvanelAPIClient api(m_tokenStore);
-        response = co_await api.updateStudyLimits(request);
+        response = co_await m_api.updateStudyLimits(request);
     } catch (...) {
         setIsSavingStudySettings(false);
         throw;
@@ -117,8 +116,7 @@ QCoro::Task<void> KorvanelModel::saveDeckStudyLimits(QString deckID, DeckStudyLi
     setIsSavingStudySettings(true);
     BasicActionResponse response;
     try {
-        const KorvanelAPIClient api(m_tokenStore);
-        response = co_await api.updateDeckStudyLimits(deckID, limits);
+        response = co_await m_api.updateDeckStudyLimits(deckID, limits);
     } catch (...) {
         setIsSavingStudySettings(false);
         throw;

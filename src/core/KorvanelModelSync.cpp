@@ -18,16 +18,14 @@ namespace korvanel {
 
 QCoro::Task<MeResponse> KorvanelModel::fetchProfile(CancelToken token)
 {
-    const KorvanelAPIClient api(m_tokenStore);
-    const QByteArray body = co_await api.request(QStringLiteral("/api/v1/me"), QStringLiteral("GET"), {}, std::nullopt, token);
+    const QByteArray body = co_await m_api.request(QStringLiteral("/api/v1/me"), QStringLiteral("GET"), {}, std::nullopt, token);
     co_return KorvanelAPIClient::decode<MeResponse>(body, [](const QByteArray& bytes) { return json::decode<MeResponse>(bytes); });
 }
 
 QCoro::Task<QList<Deck>> KorvanelModel::fetchDeckList(CancelToken token)
 {
-    const KorvanelAPIClient api(m_tokenStore);
     const QByteArray body
-        = co_await api.request(QStringLiteral("/api/v1/vocab/decks"), QStringLiteral("GET"), {}, std::nullopt, token);
+        = co_await m_api.request(QStringLiteral("/api/v1/vocab/decks"), QStringLiteral("GET"), {}, std::nullopt, token);
     DecksResponse response = KorvanelAPIClient::decode<DecksResponse>(
         body, [](const QByteArray& bytes) { return json::decode<DecksResponse>(bytes); });
     co_return std::move(response.decks);
@@ -38,12 +36,11 @@ QCoro::Task<KorvanelModel::AccountReads> KorvanelModel::fetchAccountReads(Cancel
     // The children share one source: the first failure cancels the rest.
     CancelSource children(token);
     const CancelToken child = children.token();
-    const KorvanelAPIClient api(m_tokenStore);
     auto user = fetchProfile(child);
-    auto overview = api.overview(child);
-    auto stats = api.stats(90, child);
-    auto statsToday = api.statsToday(child);
-    auto due = api.due(std::nullopt, child);
+    auto overview = m_api.overview(child);
+    auto stats = m_api.stats(90, child);
+    auto statsToday = m_api.statsToday(child);
+    auto due = m_api.due(std::nullopt, child);
     auto decks = fetchDeckList(child);
 
     AccountReads reads;

@@ -13,6 +13,8 @@
 #include "support/StandInService.h"
 #include "support/Waits.h"
 
+#include <QNetworkAccessManager>
+
 #include <memory>
 
 namespace korvanel::testing {
@@ -55,6 +57,8 @@ public:
     {
         peer.reset();
         model.reset();
+        // The kept-alive connections go before the stand-in does.
+        KorvanelAPIClient::session().clearConnectionCache();
         ServiceEndpointTestSeam::reset();
         service.reset();
     }
