@@ -219,6 +219,43 @@ private Q_SLOTS:
         QVERIFY(!rig.peer->isLoadingStatistics);
     }
 
+    void syncInTheReviewModuleLoadsTheQueue_data()
+    {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QByteArray>("queueQuery");
+        QTest::addColumn<qint64>("reviewVocab");
+        QTest::newRow("all decks: the counts just published") << QString() << QByteArray("type=vocab&limit=20&context=1") << qint64(2);
+        QTest::newRow("one deck: its own due read") << QStringLiteral("a") << QByteArray("type=vocab&limit=20&deckId=a&context=1") << qint64(7);
+    }
+    void syncInTheReviewModuleLoadsTheQueue()
+    {
+        QFETCH(QString, selection);
+        QFETCH(QByteArray, queueQuery);
+        QFETCH(qint64, reviewVocab);
+        SyncRig rig;
+        rig.settings->set(QStringLiteral("reviewNewDeckID"), selection);
+        rig.model->setSelectedModule(KorvanelModule::review);
+        rig.service->route("GET", "/api/v1/me", StandInResponse::json("{\"vocabContextSentenceMode\":true}"));
+        rig.service->route("GET", "/api/v1/queue", StandInResponse::json("{\"items\":[{\"cardId\":\"1\"}]}"));
+        rig.service->route("GET", "/api/v1/due", [](const StandInRequest& request) {
+            return StandInResponse::json(request.query().isEmpty() ? dueBody : QByteArray("{\"vocab\":7}"));
+        });
+        rig.peer->reviewError = QStringLiteral("old");
+        const auto outcome = watch(rig.model->sync());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kNetworkWait);
+        QCOMPARE(rig.model->status(), syncedText);
+        QCOMPARE(rig.service->request(rig.indexOf("/api/v1/queue")).query(), queueQuery);
+        QCOMPARE(rig.model->queueItems().size(), 1);
+        QCOMPARE(rig.model->reviewDue()->vocab, reviewVocab);
+        QCOMPARE(rig.model->due()->vocab, 2);
+        QVERIFY(!rig.model->reviewError());
+        QVERIFY(rig.peer->hasLoadedReviewQueue);
+        QCOMPARE(rig.peer->loadedReviewDeckID, selection.isEmpty() ? std::nullopt : std::optional<QString>(selection));
+        // The queue and its due read come after the six.
+        QCOMPARE(rig.service->requestCount(), selection.isEmpty() ? 7 : 8);
+        QCOMPARE(rig.service->requests().last().path(), selection.isEmpty() ? QByteArray("/api/v1/queue") : QByteArray("/api/v1/due"));
+    }
+
     void syncNormalisesTheReviewDeckSelection()
     {
         SyncRig rig;
