@@ -374,8 +374,9 @@ private:
 
     // Study limits autosave.
     QCoro::Task<void> runStudySettingsAutosave(CancelToken token);
-    QCoro::Task<void> saveStudyLimits(AccountStudyLimitsRequest request);
-    QCoro::Task<void> saveDeckStudyLimits(QString deckID, DeckStudyLimitsRequest limits);
+    // The loop's token fires only at the model's end, which ends a save in flight.
+    QCoro::Task<void> saveStudyLimits(AccountStudyLimitsRequest request, CancelToken token);
+    QCoro::Task<void> saveDeckStudyLimits(QString deckID, DeckStudyLimitsRequest limits, CancelToken token);
     bool isBusyForStudyLimits() const;
 
     // Review queue loading.

@@ -58,24 +58,26 @@ QCoro::Task<void> KorvanelModel::runStudySettingsAutosave(CancelToken token)
         try {
             if (m_pendingStudyLimits) {
                 const AccountStudyLimitsRequest request = *std::exchange(m_pendingStudyLimits, std::nullopt);
-                co_await saveStudyLimits(request);
+                co_await saveStudyLimits(request, token);
             } else {
                 const auto first = m_pendingDeckStudyLimits.begin(); // QMap: ascending id text
                 const QString deckID = first.key();
                 const DeckStudyLimitsRequest limits = first.value();
                 m_pendingDeckStudyLimits.erase(first);
-                co_await saveDeckStudyLimits(deckID, limits);
+                co_await saveDeckStudyLimits(deckID, limits, token);
             }
         } catch (...) {
             failure = std::current_exception();
         }
+        if (token.isCancelled())
+            co_return; // the model's end
         if (failure && generation == m_accountGeneration)
             setStudySettingsSaveError(errorText(failure));
     }
     // The handle forgets the loop when it ends.
 }
 
-QCoro::Task<void> KorvanelModel::saveStudyLimits(AccountStudyLimitsRequest request)
+QCoro::Task<void> KorvanelModel::saveStudyLimits(AccountStudyLimitsRequest request, CancelToken token)
 {
     const auto inRange = [](qint64 value) { return value >= 0 && value <= 500; };
     if (!inRange(request.vocabPerDay) || (request.newPerDay && !inRange(*request.newPerDay)) || isBusyForStudyLimits())
@@ -84,7 +86,7 @@ QCoro::Task<void> KorvanelModel::saveStudyLimits(AccountStudyLimitsRequest reque
     setIsSavingStudySettings(true);
     BasicActionResponse response;
     try {
-        response = co_await m_api.updateStudyLimits(request);
+        response = co_await m_api.updateStudyLimits(request, token);
     } catch (...) {
         setIsSavingStudySettings(false);
         throw;
@@ -108,7 +110,7 @@ QCoro::Task<void> KorvanelModel::saveStudyLimits(AccountStudyLimitsRequest reque
     setIsSavingStudySettings(false);
 }
 
-QCoro::Task<void> KorvanelModel::saveDeckStudyLimits(QString deckID, DeckStudyLimitsRequest limits)
+QCoro::Task<void> KorvanelModel::saveDeckStudyLimits(QString deckID, DeckStudyLimitsRequest limits, CancelToken token)
 {
     if (!limits.isValid() || isBusyForStudyLimits())
         throw KorvanelError::invalidResponse();
@@ -116,7 +118,7 @@ QCoro::Task<void> KorvanelModel::saveDeckStudyLimits(QString deckID, DeckStudyLi
     setIsSavingStudySettings(true);
     BasicActionResponse response;
     try {
-        response = co_await m_api.updateDeckStudyLimits(deckID, limits);
+        response = co_await m_api.updateDeckStudyLimits(deckID, limits, token);
     } catch (...) {
         setIsSavingStudySettings(false);
         throw;
