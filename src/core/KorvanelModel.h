@@ -132,6 +132,33 @@ public:
     // Empties the dictionary lookup's results and shows "Готово.".
     void clearLookup();
 
+    // The full refresh of the signed-in account: the six account reads at
+    // once, published together, and the review queue when the review module
+    // is shown. Ends in published state; never throws.
+    QCoro::Task<void> sync(CancelToken token = {});
+    // The same six reads for the dashboard, without the sync's guards; a
+    // call while one runs waits for it and sends nothing. Never throws.
+    QCoro::Task<void> loadStatistics(CancelToken token = {});
+
+    // Study settings: the screen writes the pending values, then calls this.
+    void scheduleStudySettingsAutosave();
+    std::optional<AccountStudyLimitsRequest>& pendingStudyLimits() { return m_pendingStudyLimits; }
+    QMap<QString, DeckStudyLimitsRequest>& pendingDeckStudyLimits() { return m_pendingDeckStudyLimits; }
+
+    // The deck list: loaded on demand (a call while one runs returns at
+    // once), the default deck and choosing another one. Never throw.
+    QCoro::Task<void> loadDecks(CancelToken token = {});
+    std::optional<Deck> defaultDeck() const;
+    QCoro::Task<void> setDefaultDeck(Deck deck, CancelToken token = {});
+
+    // The review queue of the stored level and deck selection: joins a load
+    // of the same selection, replaces one of another. Never throws.
+    QCoro::Task<void> loadQueue(bool force, bool refreshServer, CancelToken token = {});
+    // The stored review selections: "reviewLevelFilter" ("all" when absent)
+    // and "reviewNewDeckID" (none when absent or empty).
+    QString reviewLevelFilter() const;
+    std::optional<QString> reviewDeckID() const;
+
     // Core
     KorvanelModule selectedModule() const { return m_selectedModule; }
     bool isAuthenticated() const { return m_isAuthenticated; }
@@ -323,6 +350,45 @@ private:
     void resetAccountState(const QString& newToken);
     void pauseReviewClock();
 
+    // The six reads of the sync and the statistics load, in their order.
+    struct AccountReads {
+        MeResponse user;
+        OverviewResponse overview;
+        StatsResponse stats;
+        StatsTodayResponse statsToday;
+        DueResponse due;
+        QList<Deck> decks;
+    };
+    QCoro::Task<AccountReads> fetchAccountReads(CancelToken token);
+    void publishAccountReads(AccountReads reads);
+    QCoro::Task<MeResponse> fetchProfile(CancelToken token);
+    QCoro::Task<QList<Deck>> fetchDeckList(CancelToken token);
+    QCoro::Task<void> syncReviewQueue(quint64 generation, CancelToken token);
+    void finishSync(quint64 generation, const QString& startLevelFilter, const std::optional<QString>& startDeckID);
+    void startDetachedQueueLoad(bool force = false);
+
+    // Counter refresh.
+    void scheduleCountersRefresh(bool includeDecks, bool includeOverview);
+    QCoro::Task<void> refreshCounters(std::optional<QString> selection, quint64 generation, quint64 version,
+                                      CancelToken token);
+
+    // Study limits autosave.
+    QCoro::Task<void> runStudySettingsAutosave(CancelToken token);
+    // The loop's token fires only at the model's end, which ends a save in flight.
+    QCoro::Task<void> saveStudyLimits(AccountStudyLimitsRequest request, CancelToken token);
+    QCoro::Task<void> saveDeckStudyLimits(QString deckID, DeckStudyLimitsRequest limits, CancelToken token);
+    bool isBusyForStudyLimits() const;
+
+    // Review queue loading.
+    void normalizeReviewDeckSelection();
+    QCoro::Task<DueResponse> fetchReviewDue(std::optional<QString> deckID, CancelToken token);
+    QCoro::Task<QList<QueueItem>> fetchReviewQueue(QString levelFilter, std::optional<QString> deckID,
+                                                   bool includeContext, CancelToken token);
+    QCoro::Task<QList<QueueItem>> fetchSingleDeckReviewQueue(QString levelFilter, std::optional<QString> deckID,
+                                                             bool includeContext, CancelToken token);
+    QCoro::Task<void> performLoadQueue(bool force, CancelToken token);
+    QCoro::Task<void> holdQueueLoad(SharedFlight<void> flight, CancelToken token);
+
     // Injected services.
     std::unique_ptr<KeychainTokenStore> m_ownTokenStore;
     SettingsStore& m_settings;
@@ -413,6 +479,7 @@ private:
     std::optional<QUuid> m_reviewQueueLoadID;
     QSet<QString> m_resolvedQueueMetadataIDs;
     std::optional<QString> m_reviewQueueLoadingKey;
+    SharedFlight<void> m_reviewQueueLoadFlight; // the running load, awaited by the callers that started or joined it
 
     // Private state of the dictionary lookup.
     quint64 m_lookupGeneration = 0;

@@ -72,6 +72,10 @@
         <translation>Ready.</translation>
     </message>
     <message>
+        <source>Данные синхронизированы.</source>
+        <translation>Data synchronized.</translation>
+    </message>
+    <message>
         <source>Дашборд</source>
         <translation>Dashboard</translation>
     </message>
@@ -92,12 +96,24 @@
         <translation>Card</translation>
     </message>
     <message>
+        <source>Карточки готовы к повторению.</source>
+        <translation>Cards are ready for review.</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>Books</translation>
     </message>
     <message>
+        <source>Колода по умолчанию обновлена.</source>
+        <translation>Default deck updated.</translation>
+    </message>
+    <message>
         <source>Колоды</source>
         <translation>Decks</translation>
+    </message>
+    <message>
+        <source>Колоды обновлены.</source>
+        <translation>Decks updated.</translation>
     </message>
     <message>
         <source>Логотип Korvanel</source>
@@ -112,12 +128,28 @@
         <translation>Settings</translation>
     </message>
     <message>
+        <source>Не удалось загрузить всю очередь повторений.</source>
+        <translation>Could not load the whole review queue.</translation>
+    </message>
+    <message>
+        <source>Операция отменена.</source>
+        <translation>Operation cancelled.</translation>
+    </message>
+    <message>
+        <source>Очередь повторений пуста.</source>
+        <translation>The review queue is empty.</translation>
+    </message>
+    <message>
         <source>Очистить поиск</source>
         <translation>Clear search</translation>
     </message>
     <message>
         <source>Повторения</source>
         <translation>Reviews</translation>
+    </message>
+    <message>
+        <source>Повторите отправку оценки перед обновлением очереди.</source>
+        <translation>Resend the grade before refreshing the queue.</translation>
     </message>
     <message>
         <source>Позже</source>
@@ -150,6 +182,10 @@
     <message>
         <source>Словарь</source>
         <translation>Dictionary</translation>
+    </message>
+    <message>
+        <source>Статистика обновлена.</source>
+        <translation>Statistics updated.</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>

@@ -72,6 +72,10 @@
         <translation>準備完了。</translation>
     </message>
     <message>
+        <source>Данные синхронизированы.</source>
+        <translation>データを同期しました。</translation>
+    </message>
+    <message>
         <source>Дашборд</source>
         <translation>ダッシュボード</translation>
     </message>
@@ -92,12 +96,24 @@
         <translation>カード</translation>
     </message>
     <message>
+        <source>Карточки готовы к повторению.</source>
+        <translation>カードの復習準備ができました。</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>本</translation>
     </message>
     <message>
+        <source>Колода по умолчанию обновлена.</source>
+        <translation>デフォルトのデッキを更新しました。</translation>
+    </message>
+    <message>
         <source>Колоды</source>
         <translation>デッキ</translation>
+    </message>
+    <message>
+        <source>Колоды обновлены.</source>
+        <translation>デッキを更新しました。</translation>
     </message>
     <message>
         <source>Логотип Korvanel</source>
@@ -112,12 +128,28 @@
         <translation>設定</translation>
     </message>
     <message>
+        <source>Не удалось загрузить всю очередь повторений.</source>
+        <translation>復習キューをすべて読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Операция отменена.</source>
+        <translation>操作はキャンセルされました。</translation>
+    </message>
+    <message>
+        <source>Очередь повторений пуста.</source>
+        <translation>復習キューは空です。</translation>
+    </message>
+    <message>
         <source>Очистить поиск</source>
         <translation>検索をクリア</translation>
     </message>
     <message>
         <source>Повторения</source>
         <translation>復習</translation>
+    </message>
+    <message>
+        <source>Повторите отправку оценки перед обновлением очереди.</source>
+        <translation>キューを更新する前に評価を再送信してください。</translation>
     </message>
     <message>
         <source>Позже</source>
@@ -150,6 +182,10 @@
     <message>
         <source>Словарь</source>
         <translation>辞書</translation>
+    </message>
+    <message>
+        <source>Статистика обновлена.</source>
+        <translation>統計を更新しました。</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>

@@ -15,6 +15,7 @@ public:
     void publishOverview(std::optional<OverviewResponse> value) { model.setOverview(std::move(value)); }
     void publishStatsToday(std::optional<StatsTodayResponse> value) { model.setStatsToday(std::move(value)); }
     void resetAccountState(const QString& newToken) { model.resetAccountState(newToken); }
+    void scheduleCountersRefresh(bool decks, bool overview) { model.scheduleCountersRefresh(decks, overview); }
 
     KorvanelModel& model;
     const KorvanelAPIClient& api = model.m_api;
