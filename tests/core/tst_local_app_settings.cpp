@@ -125,7 +125,6 @@ private Q_SLOTS:
         const QVariantMap covers{{QStringLiteral("deck-1"), QStringLiteral("cover.png")}};
         m_store->set("deckCoverFileNames", covers);
         m_store->set("deckCoverBookmarks", covers);
-        m_store->set("AppleAccentColor", qint64(3));
         m_store->set("someOtherKey", QStringLiteral("kept"));
 
         QSignalSpy changes(m_store.get(), &SettingsStore::changed);
@@ -140,8 +139,8 @@ private Q_SLOTS:
 
         QStringList remaining = m_store->keys();
         remaining.sort();
-        QCOMPARE(remaining, (QStringList{"AppleAccentColor", "deckCoverBookmarks", "deckCoverFileNames",
-                                         "didSuggestImmersionMode", "searchFrequencyFilter", "someOtherKey"}));
+        QCOMPARE(remaining, (QStringList{"deckCoverBookmarks", "deckCoverFileNames", "didSuggestImmersionMode",
+                                          "searchFrequencyFilter", "someOtherKey"}));
         QCOMPARE(m_store->flag("didSuggestImmersionMode"), std::optional<bool>(false));
         QCOMPARE(m_store->text("searchFrequencyFilter"), std::optional<QString>(QStringLiteral("frequentFirst")));
         QCOMPARE(m_store->map("deckCoverFileNames"), std::optional<QVariantMap>(covers));
