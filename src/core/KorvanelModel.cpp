@@ -55,7 +55,10 @@ KorvanelModel::KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, 
     m_status = KorvanelLocalization::text(QStringLiteral("Готово."));
 }
 
-KorvanelModel::~KorvanelModel() = default;
+KorvanelModel::~KorvanelModel()
+{
+    m_lifetime.cancel();
+}
 
 QDateTime KorvanelModel::distantPast()
 {
@@ -71,11 +74,18 @@ void KorvanelModel::start()
 
 QCoro::Task<void> KorvanelModel::loadCurrentModule(CancelToken token)
 {
-    Q_UNUSED(token); // handed to each load
+    // Each load handles and publishes its own failures.
     switch (m_selectedModule) {
-    case KorvanelModule::dashboard: // the statistics
-    case KorvanelModule::decks:     // the deck list
-    case KorvanelModule::review:    // the statistics while no profile is loaded, then the review queue
+    case KorvanelModule::dashboard:
+        co_await loadStatistics(token);
+        break;
+    case KorvanelModule::decks:
+        co_await loadDecks(token);
+        break;
+    case KorvanelModule::review:
+        if (!m_user)
+            co_await loadStatistics(token);
+        co_await loadQueue(false, false, token);
         break;
     case KorvanelModule::mining:
     case KorvanelModule::books:

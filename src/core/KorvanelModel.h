@@ -345,7 +345,7 @@ private:
     // Token life cycle and account reset.
     bool canChangeToken(const QString& candidate);
     QCoro::Task<void> scheduledTokenSave(QString scheduledToken, CancelToken token);
-    QCoro::Task<void> applyTokenChange(QString scheduledToken);
+    QCoro::Task<void> applyTokenChange(QString scheduledToken, CancelToken token);
     bool storeToken(const QString& token);
     void resetAccountState(const QString& newToken);
     void pauseReviewClock();
@@ -510,6 +510,9 @@ private:
     QMap<QString, DeckLoadFlight> m_deckLoadFlights;
 
     // The long-lived tasks, last: they end before the state they use.
+    // Fires when the model goes away: work started without a handle of its
+    // own (the sync after a login-screen save) ends with it.
+    CancelSource m_lifetime;
     TaskHandle m_tokenSaveTask;
     TaskHandle m_countersRefreshTask;
     TaskHandle m_studySettingsAutosaveTask;

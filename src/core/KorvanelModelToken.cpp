@@ -81,6 +81,9 @@ void KorvanelModel::saveToken()
     m_cachedDeckCardsByID = DeckCardsCacheStore::load(token);
     setIsAuthenticated(true);
     setStatus(KorvanelLocalization::text(QStringLiteral("Токен сохранён.")));
+    // No handle of its own: a later sign-out does not cancel this sync (the
+    // account generation drops its results); only the model's end does.
+    [[maybe_unused]] QCoro::Task<void> syncAfterSave = sync(m_lifetime.token());
 }
 
 void KorvanelModel::scheduleTokenSaveAndSync()
@@ -94,10 +97,10 @@ QCoro::Task<void> KorvanelModel::scheduledTokenSave(QString scheduledToken, Canc
 {
     // A newer edit cancels the wait (and so ends this task) inside its call.
     co_await m_clock.sleep(tokenSaveDelay, token);
-    co_await applyTokenChange(std::move(scheduledToken));
+    co_await applyTokenChange(std::move(scheduledToken), token);
 }
 
-QCoro::Task<void> KorvanelModel::applyTokenChange(QString scheduledToken)
+QCoro::Task<void> KorvanelModel::applyTokenChange(QString scheduledToken, CancelToken token)
 {
     if (text::trimmed(m_tokenInput) != scheduledToken)
         co_return; // a newer edit is pending
@@ -106,19 +109,21 @@ QCoro::Task<void> KorvanelModel::applyTokenChange(QString scheduledToken)
         setStatus(KorvanelError::invalidToken().errorDescription());
         co_return;
     }
-    const QString token = *accepted;
-    if (!canChangeToken(token))
+    const QString accountToken = *accepted;
+    if (!canChangeToken(accountToken))
         co_return;
-    if (token.isEmpty()) {
+    if (accountToken.isEmpty()) {
         signOut();
         co_return;
     }
-    if (!storeToken(token))
+    if (!storeToken(accountToken))
         co_return;
-    if (token != m_activeToken)
-        resetAccountState(token);
-    m_cachedDeckCardsByID = DeckCardsCacheStore::load(token);
+    if (accountToken != m_activeToken)
+        resetAccountState(accountToken);
+    m_cachedDeckCardsByID = DeckCardsCacheStore::load(accountToken);
     setIsAuthenticated(true);
+    // Inside the save task: a further edit of the field cancels this sync too.
+    co_await sync(token);
 }
 
 } // namespace korvanel

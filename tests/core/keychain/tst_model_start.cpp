@@ -189,14 +189,14 @@ private Q_SLOTS:
         QCOMPARE(model.status(), ready);
     }
 
-    void aStartAndEveryModuleLoadSendNothingYet_data()
+    void aStartSendsNothingAndModuleLoadsFollowTheModuleTable_data()
     {
         QTest::addColumn<bool>("tokenStored");
         QTest::newRow("first start, empty store, no token") << false;
         QTest::newRow("stored token") << true;
     }
 
-    void aStartAndEveryModuleLoadSendNothingYet()
+    void aStartSendsNothingAndModuleLoadsFollowTheModuleTable()
     {
         QFETCH(bool, tokenStored);
         StandInScope standIn;
@@ -208,20 +208,34 @@ private Q_SLOTS:
             KorvanelModel& model = rig.make();
             QCOMPARE(model.isAuthenticated(), tokenStored);
             model.start();
-            for (const KorvanelModule module : allCases<KorvanelModule>()) {
-                model.setSelectedModule(module);
-                QVERIFY(!awaitEnd(model.loadCurrentModule()));
-            }
             QTest::qWait(100); // room for a stray request to arrive
             QCOMPARE(service.requestCount(), 0);
 
-            // The model's client does reach the stand-in, with the stored token.
-            if (tokenStored) {
-                // The stand-in answers 404.
-                QVERIFY(isKorvanelError(awaitEnd(KorvanelModelTestPeer(model).api.request(QStringLiteral("/api/v1/me")))));
-                QCOMPARE(service.requestCount(), 1);
-                QCOMPARE(service.request(0).header("Authorization"), std::optional<QByteArray>("Bearer kv_stored"));
+            // The modules without a load send nothing, signed in or not.
+            for (const KorvanelModule module : {KorvanelModule::mining, KorvanelModule::books, KorvanelModule::manga,
+                                                KorvanelModule::video, KorvanelModule::appSettings}) {
+                model.setSelectedModule(module);
+                QVERIFY(!awaitEnd(model.loadCurrentModule()));
             }
+            QTest::qWait(100);
+            QCOMPARE(service.requestCount(), 0);
+
+            // The decks module loads the deck list; the dashboard the statistics
+            // (the stand-in answers 404, which the loads show themselves).
+            model.setSelectedModule(KorvanelModule::decks);
+            QVERIFY(!awaitEnd(model.loadCurrentModule()));
+            model.setSelectedModule(KorvanelModule::dashboard);
+            QVERIFY(!awaitEnd(model.loadCurrentModule()));
+            QStringList paths;
+            for (const StandInRequest& request : service.requests())
+                paths << QString::fromUtf8(request.path());
+            if (!tokenStored) {
+                QCOMPARE(paths, QStringList()); // no token: nothing leaves the model
+                return;
+            }
+            QCOMPARE(paths.value(0), QStringLiteral("/api/v1/vocab/decks"));
+            QVERIFY(paths.contains(QStringLiteral("/api/v1/me")));
+            QCOMPARE(service.request(0).header("Authorization"), std::optional<QByteArray>("Bearer kv_stored"));
         }
     }
 

@@ -37,6 +37,37 @@ class ModelSyncTest : public QObject {
 private Q_SLOTS:
     void init() { removeCacheFiles(); }
 
+    // Both roads of a saved token end in the full sync: the login screen's
+    // save at once, the settings field's 0.6 s after the last edit.
+    void savingATokenSyncsTheAccount_data()
+    {
+        QTest::addColumn<bool>("debounced");
+        QTest::newRow("login screen") << false;
+        QTest::newRow("settings field") << true;
+    }
+
+    void savingATokenSyncsTheAccount()
+    {
+        QFETCH(bool, debounced);
+        SyncRig rig;
+        KorvanelModel& model = *rig.model;
+        model.setTokenInput(QStringLiteral("  other-token "));
+        if (debounced) {
+            model.scheduleTokenSaveAndSync();
+            rig.clock.advance(599ms);
+            QTest::qWait(50);
+            QCOMPARE(rig.service->requestCount(), 0);
+            rig.clock.advance(1ms);
+        } else {
+            model.saveToken();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(model.status(), QStringLiteral("Данные синхронизированы."), kNetworkWait);
+        QCOMPARE(rig.service->requestCount(), accountReads.size());
+        for (const StandInRequest& request : rig.service->requests())
+            QCOMPARE(request.header("Authorization"), std::optional<QByteArray>("Bearer other-token"));
+        QCOMPARE(model.decks().size(), 2);
+    }
+
     void sixReadsAreInFlightTogether_data()
     {
         QTest::addColumn<Load>("load");
