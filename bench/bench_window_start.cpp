@@ -1,0 +1,267 @@
+// Start-up to the first painted frame: this program starts itself again as a
+// child, and each iteration times from the moment the child is started to the
+// moment it reports, on its standard output, that its window's first frame is
+// painted. Two children, in the same run:
+//   BareWindowFirstPaint     a QApplication with a bare QMainWindow holding one label (the floor);
+//   KorvanelWindowFirstPaint what main() builds: the model, signed in from a
+//                            stored token with a 12,000-card deck-cards cache
+//                            file, and the main window showing the main content.
+// The second reports "ratio_to_bare": its mean over the floor's mean.
+// The token lives in the Secret Service, so run it inside the keyring fixture,
+// on an X server (or the offscreen platform), on an optimised build:
+//   tests/shell/xvfb/with-xvfb.sh build/rel/bench/bench_window_start
+//   QT_QPA_PLATFORM=offscreen tests/support/with-keyring.sh build/rel/bench/bench_window_start
+// The children send their requests to a closed port on loopback, never to the service.
+
+#include "base/SettingsStore.h"
+#include "client/KeychainTokenStore.h"
+#include "core/DeckCardsCacheStore.h"
+#include "core/KorvanelModel.h"
+#include "shell/ContentView.h"
+#include "shell/InterfaceLanguageFollower.h"
+#include "shell/KorvanelMainWindow.h"
+#include "shell/PlatformChoice.h"
+#include "support/ServiceEndpointTestSeam.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+
+using namespace korvanel;
+
+namespace {
+
+constexpr int deckCount = 12;
+constexpr int cardsPerDeck = 1000;
+const QString benchToken = QStringLiteral("kv_benchmark_token_5f2c9e71");
+constexpr const char* childFlag = "--first-paint-child=";
+constexpr const char* paintedLine = "first-paint\n";
+
+// Cards shaped like the service's, as in the model start-up benchmark.
+DeckCardsCacheStore::Cache makeCache()
+{
+    const QStringList fronts = {QStringLiteral("勉強"), QStringLiteral("静か"), QStringLiteral("食べる"),
+                                QStringLiteral("カタカナ"), QStringLiteral("ゆっくり"), QStringLiteral("図書館")};
+    const QStringList backs = {QStringLiteral("учёба, занятия"), QStringLiteral("тихий, спокойный"),
+                               QStringLiteral("есть, кушать"), QStringLiteral("катакана"),
+                               QStringLiteral("медленно, не спеша"), QStringLiteral("библиотека")};
+    std::mt19937 random(20250101);
+    DeckCardsCacheStore::Cache cache;
+    for (int d = 0; d < deckCount; ++d) {
+        QList<DeckCard> cards;
+        cards.reserve(cardsPerDeck);
+        for (int i = 0; i < cardsPerDeck; ++i) {
+            const int w = int(random() % fronts.size());
+            DeckCard card;
+            card.cardId = QStringLiteral("card-%1-%2").arg(d).arg(i);
+            card.front = fronts[w];
+            card.back = backs[w];
+            card.reading = QStringLiteral("よみかた");
+            card.state = i % 3 ? QStringLiteral("review") : QStringLiteral("new");
+            card.due = QStringLiteral("2025-02-%1T09:30:00.000Z").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+            card.createdAt = QStringLiteral("2024-11-03T18:04:12.517Z");
+            card.suspended = false;
+            card.level = JSONValue::fromString(QStringLiteral("N%1").arg(1 + i % 5));
+            card.partOfSpeech = JSONValue::fromString(QStringLiteral("noun"));
+            card.exampleJp = JSONValue::fromString(QStringLiteral("図書館で日本語を静かに勉強します。"));
+            card.exampleRu = JSONValue::fromString(QStringLiteral("Я тихо изучаю японский в библиотеке."));
+            card.jitenRank = qint64(1 + random() % 20000);
+            if (i % 4 == 0)
+                card.scene = JSONValue::fromObject({
+                    {QStringLiteral("kind"), JSONValue::fromString(QStringLiteral("reading"))},
+                    {QStringLiteral("title"), JSONValue::fromString(QStringLiteral("ノルウェイの森 · 12"))},
+                    {QStringLiteral("snippet"), JSONValue::fromString(QStringLiteral("彼女は静かに本を読んでいた。"))},
+                });
+            cards.append(std::move(card));
+        }
+        cache.insert(QStringLiteral("deck-%1").arg(d), std::move(cards));
+    }
+    return cache;
+}
+
+// ---- the children ----
+
+// Reports the first frame of `window`: its paint event starts the frame, and
+// the event loop's next turn comes after the whole frame is painted and flushed.
+class FirstPaintReporter : public QObject {
+public:
+    explicit FirstPaintReporter(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            QTimer::singleShot(0, this, [] {
+                std::fputs(paintedLine, stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_seen = false;
+};
+
+int runBareChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setCentralWidget(new QLabel(QStringLiteral("Korvanel")));
+    window.resize(1100, 720);
+    new FirstPaintReporter(&window);
+    window.show();
+    return app.exec();
+}
+
+// What main() builds, with the requests sent to a closed port on loopback.
+int runWindowChild(int argc, char** argv)
+{
+    PlatformChoice::apply(argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvanel"));
+    ServiceEndpointTestSeam::pointAt(QUrl(QStringLiteral("https://127.0.0.1:9")));
+    SettingsStore& settings = SettingsStore::shared();
+    InterfaceLanguageFollower language(settings);
+    KorvanelModel model;
+    if (!model.isAuthenticated()) {
+        std::fputs("the child is not signed in: run inside tests/support/with-keyring.sh\n", stderr);
+        return 2;
+    }
+    KorvanelMainWindow window(model, settings);
+    if (!window.contentView()->mainContent()) {
+        std::fputs("the child's window does not show the main content\n", stderr);
+        return 2;
+    }
+    new FirstPaintReporter(&window);
+    window.show();
+    return app.exec();
+}
+
+// ---- the parent ----
+
+struct Fixture {
+    QTemporaryDir home;
+    KeychainTokenStore tokenStore;
+};
+
+Fixture& fixture()
+{
+    static Fixture* f = [] {
+        auto* made = new Fixture;
+        // The children inherit these: their settings and cache file live here.
+        qputenv("XDG_DATA_HOME", made->home.filePath(QStringLiteral("data")).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", made->home.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", made->home.filePath(QStringLiteral("cache")).toLocal8Bit());
+        try {
+            made->tokenStore.save(benchToken);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "no Secret Service (%s): run inside tests/support/with-keyring.sh\n", error.what());
+            std::exit(1);
+        }
+        DeckCardsCacheStore::save(makeCache(), benchToken);
+        return made;
+    }();
+    return *f;
+}
+
+// Starts the child in `mode` and gives the seconds until it reported its first frame.
+double timeChild(const char* mode)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QStringList arguments{QString::fromLatin1(childFlag) + QString::fromLatin1(mode)};
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    QByteArray output;
+    while (!output.contains(paintedLine)) {
+        if (!child.waitForReadyRead(30000)) {
+            std::fprintf(stderr, "the %s child reported no frame (exit %d)\n", mode, child.exitCode());
+            std::exit(1);
+        }
+        output += child.readAllStandardOutput();
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!child.waitForFinished(30000))
+        child.kill();
+    return seconds;
+}
+
+double& bareMean()
+{
+    static double value = 0;
+    return value;
+}
+
+void runChildren(benchmark::State& state, const char* mode, double* meanOut)
+{
+    fixture();
+    timeChild(mode); // once unmeasured, so both start with the libraries in the page cache
+    double total = 0;
+    for (auto _ : state) {
+        const double seconds = timeChild(mode);
+        state.SetIterationTime(seconds);
+        total += seconds;
+        (void)_;
+    }
+    const double mean = total / double(state.iterations());
+    if (meanOut)
+        *meanOut = mean;
+    else if (bareMean() > 0)
+        state.counters["ratio_to_bare"] = mean / bareMean();
+}
+
+void BareWindowFirstPaint(benchmark::State& state)
+{
+    runChildren(state, "bare", &bareMean());
+}
+
+void KorvanelWindowFirstPaint(benchmark::State& state)
+{
+    runChildren(state, "window", nullptr);
+    state.counters["cards"] = deckCount * cardsPerDeck;
+}
+
+} // namespace
+
+BENCHMARK(BareWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(KorvanelWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], childFlag, std::strlen(childFlag)) != 0)
+            continue;
+        const char* mode = argv[i] + std::strlen(childFlag);
+        int childArgc = 1;
+        char* childArgv[] = {argv[0], nullptr};
+        if (std::strcmp(mode, "bare") == 0)
+            return runBareChild(childArgc, childArgv);
+        if (std::strcmp(mode, "window") == 0)
+            return runWindowChild(childArgc, childArgv);
+        std::fprintf(stderr, "unknown child mode %s\n", mode);
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,175 @@
+// The window as it reaches the X server: the login screen and the signed-in
+// main window in the light and the dark scheme, grabbed from the screen after
+// they are exposed and kept as PNG files under the build folder. A frame of
+// one colour fails (a broken paint path shows nothing but the background),
+// and so does a light window that is dark or a dark one that is light.
+
+#include "base/Clock.h"
+#include "base/SettingsStore.h"
+#include "client/KeychainTokenStore.h"
+#include "core/KorvanelModel.h"
+#include "model/KorvanelLocalization.h"
+#include "shell/ContentView.h"
+#include "shell/KorvanelAccentButton.h"
+#include "shell/KorvanelMainWindow.h"
+#include "shell/LoginView.h"
+#include "shell/MainContentView.h"
+#include "support/FakeClock.h"
+#include "support/ServiceEndpointTestSeam.h"
+#include "support/StandInService.h"
+#include "support/Waits.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace korvanel;
+
+namespace {
+
+void clearStoredToken()
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("clear"), QStringLiteral("service"),
+                                               QStringLiteral("local.korvanel.mac"), QStringLiteral("account"),
+                                               QStringLiteral("api-token")});
+    tool.waitForFinished(30000);
+}
+
+QImage grabFromScreen(const QWidget& window)
+{
+    QScreen* screen = window.screen();
+    if (!screen)
+        return {};
+    return screen->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// How many distinct colours the image holds, counting up to `enough`.
+int distinctColours(const QImage& image, int enough)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seen.insert(line[x] | 0xff000000u);
+            if (seen.size() >= enough)
+                return int(seen.size());
+        }
+    }
+    return int(seen.size());
+}
+
+// The mean lightness (0…255) of the whole frame.
+double meanLightness(const QImage& image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(line[x]);
+    }
+    return image.isNull() ? 0 : sum / (double(image.width()) * image.height());
+}
+
+// Points the interface-text lookup at a test's own store while it lives.
+struct LocalizationStore {
+    explicit LocalizationStore(SettingsStore& settings) { KorvanelLocalization::setSettingsStore(&settings); }
+    ~LocalizationStore() { KorvanelLocalization::setSettingsStore(nullptr); }
+};
+
+} // namespace
+
+class ScreenshotsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(QDir().mkpath(QStringLiteral(KORVANEL_SCREENSHOT_DIR)));
+        m_service = std::make_unique<StandInService>();
+        ServiceEndpointTestSeam::pointAt(*m_service);
+        setPreferredLanguagesSource([] { return QStringList{QStringLiteral("ru-RU")}; });
+    }
+    void cleanupTestCase()
+    {
+        setPreferredLanguagesSource({});
+        ServiceEndpointTestSeam::reset();
+        m_service.reset();
+    }
+
+    void theWindowPaints_data()
+    {
+        QTest::addColumn<QString>("themeMode");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("login-light") << QStringLiteral("light") << false;
+        QTest::newRow("login-dark") << QStringLiteral("dark") << false;
+        QTest::newRow("main-light") << QStringLiteral("light") << true;
+        QTest::newRow("main-dark") << QStringLiteral("dark") << true;
+    }
+    void theWindowPaints()
+    {
+        QFETCH(QString, themeMode);
+        QFETCH(bool, signedIn);
+
+        clearStoredToken();
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
+        settings.set(QStringLiteral("themeMode"), themeMode);
+        LocalizationStore localization(settings);
+        FakeClock clock;
+        KeychainTokenStore tokenStore;
+        KorvanelModel model(settings, clock, tokenStore);
+        KorvanelMainWindow window(model, settings);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        ContentView* content = window.contentView();
+        if (signedIn) {
+            LoginView* login = content->loginView();
+            QVERIFY(login);
+            QTest::keyClicks(login->tokenField(), QStringLiteral("kv_screenshot_test"));
+            QTest::mouseClick(login->signInButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(content->mainContent() && content->mainContent()->isVisible(), kNetworkWait);
+            // The switch fades in; the frame is taken once it has ended.
+            QTRY_VERIFY_WITH_TIMEOUT(!content->mainContent()->graphicsEffect(), kNetworkWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!content->loginView(), kNetworkWait);
+        } else {
+            QVERIFY(content->loginView());
+        }
+
+        // The first frames may still be on their way to the server: wait
+        // for one that is not blank. The last frame is kept either way, so
+        // a failing run leaves its picture behind.
+        QImage frame;
+        const auto painted = [&] {
+            frame = grabFromScreen(window);
+            return distinctColours(frame, 16) >= 16;
+        };
+        const bool wasPainted = QTest::qWaitFor(painted, 5000);
+        const QString name = QStringLiteral(KORVANEL_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(frame.save(name), qPrintable(name));
+        QVERIFY2(wasPainted, "the window's frame is blank");
+        QCOMPARE(frame.size(), window.size() * window.devicePixelRatio());
+
+        const double lightness = meanLightness(frame);
+        if (themeMode == QStringLiteral("light"))
+            QVERIFY2(lightness > 160, qPrintable(QString::number(lightness)));
+        else
+            QVERIFY2(lightness < 96, qPrintable(QString::number(lightness)));
+    }
+
+private:
+    std::unique_ptr<StandInService> m_service;
+};
+
+QTEST_MAIN(ScreenshotsTest)
+#include "tst_screenshots.moc"
