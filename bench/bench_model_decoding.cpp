@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
+#include "BenchSimdjsonWalk.h"
+
 #include <simdjson.h>
 
 using namespace korvanel;
@@ -74,31 +76,6 @@ const QByteArray& queue12k()
     return bytes;
 }
 
-// Touch every value: string lengths, numbers and flags.
-size_t walk(simdjson::dom::element e)
-{
-    switch (e.type()) {
-    case simdjson::dom::element_type::ARRAY: {
-        size_t sum = 0;
-        for (simdjson::dom::element child : simdjson::dom::array(e))
-            sum += walk(child);
-        return sum;
-    }
-    case simdjson::dom::element_type::OBJECT: {
-        size_t sum = 0;
-        for (simdjson::dom::key_value_pair member : simdjson::dom::object(e))
-            sum += member.key.size() + walk(member.value);
-        return sum;
-    }
-    case simdjson::dom::element_type::STRING: return std::string_view(e).size();
-    case simdjson::dom::element_type::INT64: return size_t(int64_t(e));
-    case simdjson::dom::element_type::UINT64: return size_t(uint64_t(e));
-    case simdjson::dom::element_type::DOUBLE: return size_t(double(e));
-    case simdjson::dom::element_type::BOOL: return bool(e) ? 1 : 0;
-    case simdjson::dom::element_type::NULL_VALUE: return 0;
-    }
-    return 0;
-}
 
 void simdjsonFloor(benchmark::State& state, const QByteArray& bytes, bool freshParser)
 {
@@ -107,7 +84,7 @@ void simdjsonFloor(benchmark::State& state, const QByteArray& bytes, bool freshP
         simdjson::dom::parser fresh;
         simdjson::dom::parser& parser = freshParser ? fresh : reused;
         simdjson::dom::element root = parser.parse(bytes.constData(), size_t(bytes.size())).value();
-        benchmark::DoNotOptimize(walk(root));
+        benchmark::DoNotOptimize(bench::walk(root));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
