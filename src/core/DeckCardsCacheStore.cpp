@@ -40,9 +40,12 @@ void DeckCardsCacheStore::save(const Cache& cards, const QString& token)
 DeckCardsCacheStore::Cache DeckCardsCacheStore::load(const QString& token)
 {
     const auto url = fileURL(token);
-    if (!url)
-        return {};
-    QFile file(url->toLocalFile());
+    return url ? read(*url) : Cache();
+}
+
+DeckCardsCacheStore::Cache DeckCardsCacheStore::read(const QUrl& url)
+{
+    QFile file(url.toLocalFile());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     try {

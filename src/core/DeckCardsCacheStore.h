@@ -38,6 +38,8 @@ public:
     // cannot be read, or its content is not, as a whole, an object of deck
     // id to card lists (one bad card empties all).
     static Cache load(const QString& token);
+    // The cache in the file at `url`, by the same rules; safe on any thread.
+    static Cache read(const QUrl& url);
 };
 
 } // namespace korvanel

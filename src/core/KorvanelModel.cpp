@@ -3,7 +3,7 @@
 #include "base/Clock.h"
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
-#include "core/DeckCardsCacheStore.h"
+#include "core/DeckCardsCacheLoad.h"
 #include "core/LocalAppSettings.h"
 #include "model/KorvanelLocalization.h"
 
@@ -48,7 +48,7 @@ KorvanelModel::KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, 
     }
     m_tokenInput = token;
     m_activeToken = m_tokenInput;
-    m_cachedDeckCardsByID = DeckCardsCacheStore::load(m_activeToken);
+    m_cachedDeckCardsByID.start(m_activeToken);
     m_isAuthenticated = !m_tokenInput.isEmpty();
 
     m_miningStatus = KorvanelLocalization::text(QStringLiteral("Готово."));

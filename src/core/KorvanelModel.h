@@ -12,6 +12,7 @@
 #include "base/SharedFlight.h"
 #include "base/TaskHandle.h"
 #include "client/KorvanelAPIClient.h"
+#include "core/DeckCardsCacheLoad.h"
 #include "model/AccountRecords.h"
 #include "model/CapturedText.h"
 #include "model/DeckCard.h"
@@ -503,7 +504,7 @@ private:
     int m_selectedDeckCardsPage = 1;
     std::optional<QString> m_selectedDeckCardsID;
     quint64 m_deckCardsMutationVersion = 0;
-    QMap<QString, QList<DeckCard>> m_cachedDeckCardsByID; // as read from the cache file at start
+    DeckCardsCacheLoad m_cachedDeckCardsByID; // the cache file of the active token
     QMap<QString, QDateTime> m_deckCacheUpdatedAt;
     QSet<QString> m_dirtyDeckIDs;
     bool m_isLoadingDeckList = false;

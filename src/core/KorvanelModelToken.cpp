@@ -4,7 +4,7 @@
 #include "base/UnicodeText.h"
 #include "client/KeychainTokenStore.h"
 #include "client/KorvanelError.h"
-#include "core/DeckCardsCacheStore.h"
+#include "core/DeckCardsCacheLoad.h"
 #include "model/KorvanelLocalization.h"
 
 #include <chrono>
@@ -78,7 +78,7 @@ void KorvanelModel::saveToken()
         return;
     if (token != m_activeToken)
         resetAccountState(token);
-    m_cachedDeckCardsByID = DeckCardsCacheStore::load(token);
+    m_cachedDeckCardsByID.start(token);
     setIsAuthenticated(true);
     setStatus(KorvanelLocalization::text(QStringLiteral("Токен сохранён.")));
     // No handle of its own: a later sign-out does not cancel this sync (the
@@ -120,7 +120,7 @@ QCoro::Task<void> KorvanelModel::applyTokenChange(QString scheduledToken, Cancel
         co_return;
     if (accountToken != m_activeToken)
         resetAccountState(accountToken);
-    m_cachedDeckCardsByID = DeckCardsCacheStore::load(accountToken);
+    m_cachedDeckCardsByID.start(accountToken);
     setIsAuthenticated(true);
     // Inside the save task: a further edit of the field cancels this sync too.
     co_await sync(token);

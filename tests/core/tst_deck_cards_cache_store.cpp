@@ -1,6 +1,7 @@
 // The deck-cards cache file: its name for a token, the whole-map atomic
 // write, and reading back, where anything unreadable is an empty cache.
 
+#include "core/DeckCardsCacheLoad.h"
 #include "core/DeckCardsCacheStore.h"
 #include "core/SameValue.h"
 #include "model/JSONCodec.h"
@@ -149,6 +150,41 @@ private Q_SLOTS:
         QVERIFY(DeckCardsCacheStore::load(QStringLiteral("kv_token")).isEmpty());
         DeckCardsCacheStore::save({{QStringLiteral("d"), {}}}, QStringLiteral("kv_token"));
         QVERIFY(QFileInfo(pathOf(QStringLiteral("kv_token"))).isDir());
+    }
+
+    // The model's copy, read on the thread pool: the last started token
+    // wins, a clear drops a read still running, and the file is read as it
+    // was when the read ran.
+    void readsInTheBackgroundForTheLastStartedToken()
+    {
+        const DeckCardsCacheStore::Cache first{{QStringLiteral("d-first"), {card(QStringLiteral("c1"), QStringLiteral("一"))}}};
+        const DeckCardsCacheStore::Cache second{{QStringLiteral("d-second"), {card(QStringLiteral("c2"), QStringLiteral("二"))}}};
+        DeckCardsCacheStore::save(first, QStringLiteral("kv_first"));
+        DeckCardsCacheStore::save(second, QStringLiteral("kv_second"));
+
+        DeckCardsCacheLoad load;
+        QVERIFY(load.cards().isEmpty()); // nothing started
+        load.start(QStringLiteral("kv_first"));
+        QVERIFY(sameValue(load.cards(), first));
+        QVERIFY(sameValue(load.cards(), first)); // read once, then held
+
+        load.start(QStringLiteral("kv_first"));
+        load.start(QStringLiteral("kv_second"));
+        QVERIFY(sameValue(load.cards(), second));
+
+        load.start(QStringLiteral("kv_first"));
+        load.clear();
+        QVERIFY(load.cards().isEmpty());
+
+        load.start(QStringLiteral("kv_second"));
+        load.start(QString()); // no file name: nothing is read, nothing kept
+        QVERIFY(load.cards().isEmpty());
+
+        // The held copy is the model's to change; the file stays as it was.
+        load.start(QStringLiteral("kv_first"));
+        load.cards().remove(QStringLiteral("d-first"));
+        QVERIFY(load.cards().isEmpty());
+        QVERIFY(sameValue(DeckCardsCacheStore::load(QStringLiteral("kv_first")), first));
     }
 };
 

@@ -108,7 +108,8 @@ public:
     int& selectedDeckCardsPage = model.m_selectedDeckCardsPage;
     std::optional<QString>& selectedDeckCardsID = model.m_selectedDeckCardsID;
     quint64& deckCardsMutationVersion = model.m_deckCardsMutationVersion;
-    QMap<QString, QList<DeckCard>>& cachedDeckCardsByID = model.m_cachedDeckCardsByID;
+    // Waits for a cache read still running.
+    DeckCardsCacheStore::Cache& cachedDeckCardsByID() { return model.m_cachedDeckCardsByID.cards(); }
     QMap<QString, QDateTime>& deckCacheUpdatedAt = model.m_deckCacheUpdatedAt;
     QSet<QString>& dirtyDeckIDs = model.m_dirtyDeckIDs;
     bool& isLoadingDeckList = model.m_isLoadingDeckList;

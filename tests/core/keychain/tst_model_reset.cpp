@@ -173,7 +173,7 @@ void seedEverything(KorvanelModelTestPeer& p, Clock& clock)
     p.deckCacheUpdatedAt = {{QStringLiteral("d1"), clock.now()}};
     p.dirtyDeckIDs = ids;
     p.isLoadingDeckList = true;
-    p.cachedDeckCardsByID = {{QStringLiteral("d1"), {DeckCard{}}}};
+    p.cachedDeckCardsByID() = {{QStringLiteral("d1"), {DeckCard{}}}};
 
     for (TaskHandle* task : {&p.tokenSaveTask, &p.countersRefreshTask, &p.studySettingsAutosaveTask, &p.manualSearchTask,
                              &p.selectionMonitorTask, &p.ocrMonitorTask, &p.reviewQueueLoadTask, &p.deckCardsCacheRefreshTask})
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(p.loadingVocabularyMembershipDeckIDsByHitID.isEmpty());
         QVERIFY(p.decks.isEmpty() && !p.selectedDeck && p.selectedDeckCards.isEmpty());
         QVERIFY(!p.selectedDeckCardsID && !p.hasMoreDeckCards);
-        QVERIFY(p.cachedDeckCardsByID.isEmpty());
+        QVERIFY(p.cachedDeckCardsByID().isEmpty());
         QVERIFY(p.deckLoadFlights.isEmpty());
         QVERIFY(deckLoad.isCancelled());
         QCOMPARE(deckLoadWaiter, QStringLiteral("cancelled"));

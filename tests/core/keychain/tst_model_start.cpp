@@ -77,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(peer.lastCountersRefresh, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
         QCOMPARE(peer.activeAudioVolumeKey, QStringLiteral("wordAudioVolume"));
         QCOMPARE(peer.selectedDeckCardsPage, 1);
-        QVERIFY(peer.cachedDeckCardsByID.isEmpty());
+        QVERIFY(peer.cachedDeckCardsByID().isEmpty());
         // Nothing is written to the store at start-up: its defaults stay unregistered.
         QVERIFY(rig.settings->keys().isEmpty());
     }
@@ -149,8 +149,8 @@ private Q_SLOTS:
         DeckCardsCacheStore::save(oneDeckCache(QStringLiteral("d2"), QStringLiteral("火")), QStringLiteral("kv_other"));
         ModelRig rig;
         KorvanelModelTestPeer peer(rig.make());
-        QCOMPARE(peer.cachedDeckCardsByID.keys(), QStringList{QStringLiteral("d1")});
-        QCOMPARE(peer.cachedDeckCardsByID.value(QStringLiteral("d1")).at(0).front, std::optional<QString>(QStringLiteral("水")));
+        QCOMPARE(peer.cachedDeckCardsByID().keys(), QStringList{QStringLiteral("d1")});
+        QCOMPARE(peer.cachedDeckCardsByID().value(QStringLiteral("d1")).at(0).front, std::optional<QString>(QStringLiteral("水")));
         QVERIFY(peer.deckCacheUpdatedAt.isEmpty()); // every cached deck counts as never refreshed
     }
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         file.close();
         ModelRig rig;
         KorvanelModel& model = rig.make();
-        QVERIFY(KorvanelModelTestPeer(model).cachedDeckCardsByID.isEmpty());
+        QVERIFY(KorvanelModelTestPeer(model).cachedDeckCardsByID().isEmpty());
         QCOMPARE(model.isAuthenticated(), true);
         QCOMPARE(model.status(), ready);
     }

@@ -231,13 +231,13 @@ private Q_SLOTS:
         ModelRig rig;
         KorvanelModel& model = rig.make();
         KorvanelModelTestPeer peer(model);
-        QCOMPARE(peer.cachedDeckCardsByID.keys(), QStringList{QStringLiteral("d-old")});
+        QCOMPARE(peer.cachedDeckCardsByID().keys(), QStringList{QStringLiteral("d-old")});
 
         // Meanwhile the file of the token about to be saved holds another deck.
         DeckCardsCacheStore::save(oneDeckCache(QStringLiteral("d-") + token, QStringLiteral("新")), token);
         model.setTokenInput(token);
         saveOnRoad(rig, debounced);
-        QCOMPARE(peer.cachedDeckCardsByID.keys(), QStringList{QStringLiteral("d-") + token});
+        QCOMPARE(peer.cachedDeckCardsByID().keys(), QStringList{QStringLiteral("d-") + token});
         QCOMPARE(peer.activeToken, token);
     }
 
