@@ -79,16 +79,11 @@ KeychainTokenStore::KeychainTokenStore()
 {
 }
 
-std::optional<QString> KeychainTokenStore::read()
+std::optional<QString> KeychainTokenStore::lookUp(const QByteArray& service, const QByteArray& account)
 {
-    if (m_cachedToken)
-        return m_cachedToken;
-
-    const QByteArray serviceValue = service.toUtf8();
-    const QByteArray accountValue = account.toUtf8();
     GError* error = nullptr;
     const std::unique_ptr<SecretValue, SecretValueUnref> value(secret_password_lookup_binary_sync(
-        tokenSchema(), nullptr, &error, "service", serviceValue.constData(), "account", accountValue.constData(), nullptr));
+        tokenSchema(), nullptr, &error, "service", service.constData(), "account", account.constData(), nullptr));
     if (error)
         throwKeychain(error);
     if (!value)
@@ -96,12 +91,39 @@ std::optional<QString> KeychainTokenStore::read()
 
     gsize length = 0;
     const char* data = secret_value_get(value.get(), &length);
-    m_cachedToken = decodeUtf8(data, length);
+    return decodeUtf8(data, length);
+}
+
+std::optional<QString> KeychainTokenStore::read()
+{
+    if (m_cachedToken)
+        return m_cachedToken;
+    if (m_prefetch.valid()) {
+        std::future<std::optional<QString>> prefetched = std::move(m_prefetch);
+        m_cachedToken = prefetched.get(); // rethrows the read's error
+        return m_cachedToken;
+    }
+    m_cachedToken = lookUp(service.toUtf8(), account.toUtf8());
     return m_cachedToken;
+}
+
+void KeychainTokenStore::prefetch()
+{
+    if (m_cachedToken || m_prefetch.valid())
+        return;
+    m_prefetch = std::async(std::launch::async, &KeychainTokenStore::lookUp, service.toUtf8(), account.toUtf8());
+}
+
+void KeychainTokenStore::dropPrefetch()
+{
+    if (m_prefetch.valid())
+        m_prefetch.wait(); // its answer may be older than the change to come
+    m_prefetch = {};
 }
 
 void KeychainTokenStore::save(const QString& token)
 {
+    dropPrefetch();
     const QByteArray bytes = token.toUtf8();
     const QByteArray serviceValue = service.toUtf8();
     const QByteArray accountValue = account.toUtf8();
@@ -137,6 +159,7 @@ void KeychainTokenStore::save(const QString& token)
 
 void KeychainTokenStore::remove()
 {
+    dropPrefetch();
     const QByteArray serviceValue = service.toUtf8();
     const QByteArray accountValue = account.toUtf8();
     // Cleared before the call: whatever the Secret Service answers, the old

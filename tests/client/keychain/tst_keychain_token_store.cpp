@@ -238,6 +238,33 @@ private Q_SLOTS:
         QCOMPARE(store.read(), std::nullopt);
     }
 
+    // The read started early at start-up stands for the first read, unless
+    // the store changes the item first.
+    void aPrefetchedReadStandsForTheFirstRead()
+    {
+        KeychainTokenStore empty;
+        empty.prefetch();
+        QCOMPARE(empty.read(), std::nullopt);
+        KeychainTokenStore().save(QStringLiteral("kv_stored"));
+        QCOMPARE(empty.read(), std::optional<QString>(QStringLiteral("kv_stored"))); // nothing found: asked again
+
+        KeychainTokenStore store;
+        store.prefetch();
+        QCOMPARE(store.read(), std::optional<QString>(QStringLiteral("kv_stored")));
+        QCOMPARE(store.cachedToken(), std::optional<QString>(QStringLiteral("kv_stored")));
+
+        KeychainTokenStore saving;
+        saving.prefetch();
+        saving.save(QStringLiteral("kv_newer"));
+        QCOMPARE(saving.read(), std::optional<QString>(QStringLiteral("kv_newer")));
+        QCOMPARE(secretTool(QStringLiteral("lookup")).output, QByteArray("kv_newer"));
+
+        KeychainTokenStore removing;
+        removing.prefetch();
+        removing.remove();
+        QCOMPARE(removing.read(), std::nullopt);
+    }
+
     void failsWithAKeychainErrorWithoutABus_data()
     {
         QTest::addColumn<bool>("missingSocket");
@@ -264,6 +291,12 @@ private Q_SLOTS:
                                environment));
             return;
         }
+        KeychainTokenStore prefetched;
+        prefetched.prefetch();
+        const auto prefetchedFailure = keychainFailure([&] { prefetched.read(); });
+        QVERIFY(prefetchedFailure);
+        QCOMPARE(prefetchedFailure->kind(), KorvanelError::Kind::keychain);
+
         KeychainTokenStore store;
         const auto readFailure = keychainFailure([&] { store.read(); });
         QVERIFY(readFailure);
