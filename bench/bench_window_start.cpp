@@ -13,8 +13,10 @@
 //   QT_QPA_PLATFORM=offscreen tests/support/with-keyring.sh build/rel/bench/bench_window_start
 // The children send their requests to a closed port on loopback, never to the service.
 
+#include "base/Clock.h"
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
+#include "client/ServiceEndpoint.h"
 #include "BenchDeckCards.h"
 #include "core/DeckCardsCacheStore.h"
 #include "core/KorvanelModel.h"
@@ -90,12 +92,14 @@ int runBareChild(int argc, char** argv)
 int runWindowChild(int argc, char** argv)
 {
     PlatformChoice::apply(argc, argv);
+    KeychainTokenStore tokenStore;
+    tokenStore.prefetch();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvanel"));
-    ServiceEndpointTestSeam::pointAt(QUrl(QStringLiteral("https://127.0.0.1:9")));
+    ServiceEndpoint::prepareInBackground();
     SettingsStore& settings = SettingsStore::shared();
     InterfaceLanguageFollower language(settings);
-    KorvanelModel model;
+    KorvanelModel model(settings, Clock::system(), tokenStore);
     if (!model.isAuthenticated()) {
         std::fputs("the child is not signed in: run inside tests/support/with-keyring.sh\n", stderr);
         return 2;
@@ -106,6 +110,9 @@ int runWindowChild(int argc, char** argv)
         return 2;
     }
     new FirstPaintReporter(&window);
+    // Before the first request, made when the window appears (the TLS
+    // configuration is first used there, as in the application).
+    ServiceEndpointTestSeam::redirectOnly(QUrl(QStringLiteral("https://127.0.0.1:9")));
     window.show();
     return app.exec();
 }

@@ -1,4 +1,7 @@
+#include "base/Clock.h"
 #include "base/SettingsStore.h"
+#include "client/KeychainTokenStore.h"
+#include "client/ServiceEndpoint.h"
 #include "core/KorvanelModel.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
@@ -12,8 +15,12 @@ using namespace korvanel;
 int main(int argc, char* argv[])
 {
     PlatformChoice::apply(argc, argv);
+    // The stored token is read while the window system comes up.
+    KeychainTokenStore tokenStore;
+    tokenStore.prefetch();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvanel"));
+    ServiceEndpoint::prepareInBackground();
 
     // SIGTERM (the session ending) and SIGINT quit through the event loop,
     // so the window's quit handlers run as on an ordinary quit.
@@ -22,7 +29,7 @@ int main(int argc, char* argv[])
 
     SettingsStore& settings = SettingsStore::shared();
     InterfaceLanguageFollower language(settings);
-    KorvanelModel model;
+    KorvanelModel model(settings, Clock::system(), tokenStore);
     KorvanelMainWindow window(model, settings);
     window.show();
     return app.exec();

@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 
 #include <QSslSocket>
+#include <QThreadPool>
 
 namespace korvanel {
 
@@ -17,6 +18,13 @@ ServiceEndpoint::State& ServiceEndpoint::state()
 {
     static State state = builtIn();
     return state;
+}
+
+void ServiceEndpoint::prepareInBackground()
+{
+    // Loading the backend and the library is guarded inside Qt; the
+    // configuration itself is still made on the main thread, on first use.
+    QThreadPool::globalInstance()->start([] { (void)QSslConfiguration::defaultConfiguration(); });
 }
 
 QUrl ServiceEndpoint::baseUrl() { return state().baseUrl; }

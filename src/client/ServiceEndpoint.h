@@ -20,6 +20,11 @@ public:
     // The configuration for every request to the service.
     static QSslConfiguration sslConfiguration();
 
+    // Loads the TLS library on the thread pool, so the first request (made
+    // when the main window appears) does not wait for it on the main thread.
+    // Call once, after the application object exists.
+    static void prepareInBackground();
+
 private:
     friend class ServiceEndpointTestSeam; // tests/support only
     struct State {

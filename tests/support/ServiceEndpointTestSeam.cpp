@@ -16,6 +16,13 @@ void ServiceEndpointTestSeam::pointAt(const QUrl& baseUrl)
     state.sslConfiguration.addCaCertificate(TestCertificates::instance().caCertificate());
 }
 
+void ServiceEndpointTestSeam::redirectOnly(const QUrl& baseUrl)
+{
+    ServiceEndpoint::State& state = ServiceEndpoint::state();
+    state = ServiceEndpoint::builtIn();
+    state.baseUrl = baseUrl;
+}
+
 void ServiceEndpointTestSeam::reset() { ServiceEndpoint::state() = ServiceEndpoint::builtIn(); }
 
 } // namespace korvanel

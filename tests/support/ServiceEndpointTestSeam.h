@@ -17,6 +17,10 @@ public:
     static void pointAt(const StandInService& service);
     // Sends the client's requests to `baseUrl` (an origin) and trusts the run's CA.
     static void pointAt(const QUrl& baseUrl);
+    // Sends the client's requests to `baseUrl` and leaves the trust list as it
+    // is: for runs whose requests never reach a TLS handshake (a closed port),
+    // which need not pay for making the run's certificates.
+    static void redirectOnly(const QUrl& baseUrl);
     // Back to the built-in base URL and the system's TLS configuration.
     static void reset();
 };
