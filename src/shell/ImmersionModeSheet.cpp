@@ -7,7 +7,6 @@
 #include "shell/KorvanelStyles.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShortcut>
@@ -51,10 +50,7 @@ ImmersionModeSheet::ImmersionModeSheet(QString targetLevel, SettingsStore& setti
     note->setWordWrap(true);
     column->addWidget(note);
 
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    column->addWidget(divider);
+    column->addWidget(new KorvanelDivider);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);

@@ -3,6 +3,7 @@
 #include "shell/ContentView.h"
 #include "shell/KorvanelAppearanceModifier.h"
 #include "shell/KorvanelSystemAppearance.h"
+#include "shell/KorvanelWindowToolbar.h"
 
 namespace korvanel {
 
@@ -10,9 +11,11 @@ KorvanelMainWindow::KorvanelMainWindow(KorvanelModel& model, SettingsStore& sett
     : QMainWindow(parent)
     , m_system(new KorvanelSystemAppearance(this))
     , m_content(new ContentView(model, settings))
+    , m_toolbar(new KorvanelWindowToolbar)
     , m_appearance(nullptr)
 {
     setWindowTitle(QStringLiteral("Korvanel"));
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
     setCentralWidget(m_content);
     m_appearance = new KorvanelAppearanceModifier(this, settings, *m_system);
     resize(1100, 720);

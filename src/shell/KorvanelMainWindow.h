@@ -1,7 +1,7 @@
 #pragma once
-// The application's one window: the root view as its content, themed by an
-// appearance modifier of its own that follows the stored appearance and the
-// desktop's scheme and accent.
+// The application's one window: the toolbar with the application's name and
+// the root view as its content, themed by an appearance modifier of its own
+// that follows the stored appearance and the desktop's scheme and accent.
 
 #include <QMainWindow>
 
@@ -11,6 +11,7 @@ class ContentView;
 class KorvanelAppearanceModifier;
 class KorvanelModel;
 class KorvanelSystemAppearance;
+class KorvanelWindowToolbar;
 class SettingsStore;
 
 class KorvanelMainWindow : public QMainWindow {
@@ -21,10 +22,12 @@ public:
 
     ContentView* contentView() const { return m_content; }
     KorvanelAppearanceModifier* appearance() const { return m_appearance; }
+    KorvanelWindowToolbar* toolbar() const { return m_toolbar; }
 
 private:
     KorvanelSystemAppearance* m_system;
     ContentView* m_content;
+    KorvanelWindowToolbar* m_toolbar;
     KorvanelAppearanceModifier* m_appearance;
 };
 

@@ -169,4 +169,17 @@ void KorvanelCardFrame::paintEvent(QPaintEvent*)
                               KorvanelEnvironment::of(this));
 }
 
+KorvanelDivider::KorvanelDivider(QWidget* parent)
+    : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(1);
+}
+
+void KorvanelDivider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), separatorColor(KorvanelEnvironment::of(this)));
+}
+
 } // namespace korvanel

@@ -97,4 +97,15 @@ private:
     qreal m_fallbackOpacity;
 };
 
+// The platform's thin divider: one line of the separator colour, across the
+// whole width.
+class KorvanelDivider : public QWidget {
+    Q_OBJECT
+public:
+    explicit KorvanelDivider(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 } // namespace korvanel

@@ -4,7 +4,6 @@
 #include "shell/KorvanelStyles.h"
 
 #include <QCoreApplication>
-#include <QFrame>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -21,10 +20,7 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    column->addWidget(divider);
+    column->addWidget(new KorvanelDivider);
     column->addWidget(m_stack, 1);
     m_stack->addWidget(m_empty);
 
