@@ -4,6 +4,8 @@
 #include "shell/KorvanelStyles.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -27,6 +29,12 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     connect(&m_model, &KorvanelModel::selectedModuleChanged, this, &ModuleContainerView::showSelectedModule);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
             &ModuleContainerView::applicationWillTerminate);
+    // The desktop session asks for unsaved data before it ends; whether the
+    // process then gets a quit, SIGTERM or nothing, the state is stored. Qt
+    // wants this handled directly, inside the session manager's call.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::commitDataRequest, this, &ModuleContainerView::applicationWillTerminate,
+                Qt::DirectConnection);
     showSelectedModule();
 }
 
@@ -70,7 +78,8 @@ void ModuleContainerView::showSelectedModule()
 void ModuleContainerView::applicationWillTerminate()
 {
     // Runs synchronously before the application ends (also on SIGTERM and
-    // SIGINT) and starts no task. The video position and the media library
+    // SIGINT, and when the desktop session asks for unsaved data) and
+    // starts no task; running it twice stores the same state twice. The video position and the media library
     // are stored here once their state objects live in the container.
 }
 
