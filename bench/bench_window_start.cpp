@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
@@ -139,6 +140,10 @@ Fixture& fixture()
             std::exit(1);
         }
         DeckCardsCacheStore::save(bench::makeDeckCardsCache(deckCount, cardsPerDeck), benchToken);
+        if (!QFileInfo::exists(DeckCardsCacheStore::fileURL(benchToken)->toLocalFile())) {
+            std::fputs("the deck-cards cache file was not written\n", stderr);
+            std::exit(1);
+        }
         return made;
     }();
     return *f;
@@ -223,6 +228,8 @@ int main(int argc, char** argv)
         return 2;
     }
     QCoreApplication app(argc, argv);
+    // The children's name: the cache file is written where they read it.
+    QCoreApplication::setApplicationName(QStringLiteral("Korvanel"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
