@@ -45,12 +45,9 @@ SettingsDivider::SettingsDivider(QWidget* parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(15);
-}
-
-void SettingsDivider::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(QRect(0, 7, width(), 1), separatorColor(KorvanelEnvironment::of(this)));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 7, 0, 7);
+    column->addWidget(new KorvanelDivider);
 }
 
 SettingsVolumeRow::SettingsVolumeRow(const InterfaceText& title, QWidget* parent)

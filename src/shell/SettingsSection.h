@@ -35,9 +35,6 @@ class SettingsDivider : public QWidget {
 public:
     explicit SettingsDivider(QWidget* parent = nullptr);
     QSize sizeHint() const override { return QSize(1, 15); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 class SettingsVolumeRow : public QWidget {
