@@ -37,7 +37,7 @@ struct Word {
     int dueInDays; // newCard, 0 (due today) or the days until it falls due
 };
 
-struct DeckSpec {
+struct SampleDeck {
     const char* id;
     const char* name;
     const char* description;
@@ -45,9 +45,9 @@ struct DeckSpec {
     std::vector<Word> words;
 };
 
-const std::vector<DeckSpec>& deckSpecs()
+const std::vector<SampleDeck>& sampleDecks()
 {
-    static const std::vector<DeckSpec> specs{
+    static const std::vector<SampleDeck> all{
         {"n5-basics", "Базовая лексика N5", "Самые частые слова первого уровня.", true,
          {
              {"水", "みず", "вода", "N5", "существительное", "水を一杯ください。", "Стакан воды, пожалуйста.", 0, 0},
@@ -94,7 +94,7 @@ const std::vector<DeckSpec>& deckSpecs()
              {"案内", "あんない", "сопровождение; справка", "N3", "существительное", "駅の案内所はどこですか。", "Где справочное бюро станции?", 3, newCard},
          }},
     };
-    return specs;
+    return all;
 }
 
 // ---- The account, made from the words at install() --------------------------
@@ -247,14 +247,14 @@ std::shared_ptr<const Account> makeAccount(const QDateTime& now)
     auto account = std::make_shared<Account>();
     account->now = now.toUTC();
     account->today = now.toLocalTime().date();
-    const std::vector<DeckSpec>& specs = deckSpecs();
-    for (std::size_t d = 0; d < specs.size(); ++d) {
-        const DeckSpec& spec = specs[d];
-        for (std::size_t i = 0; i < spec.words.size(); ++i) {
-            const Word& word = spec.words[i];
+    const std::vector<SampleDeck>& all = sampleDecks();
+    for (std::size_t d = 0; d < all.size(); ++d) {
+        const SampleDeck& sample = all[d];
+        for (std::size_t i = 0; i < sample.words.size(); ++i) {
+            const Word& word = sample.words[i];
             Card card;
-            card.id = QStringLiteral("%1-%2").arg(QLatin1String(spec.id)).arg(i + 1, 2, 10, QLatin1Char('0'));
-            card.deckID = QLatin1String(spec.id);
+            card.id = QStringLiteral("%1-%2").arg(QLatin1String(sample.id)).arg(i + 1, 2, 10, QLatin1Char('0'));
+            card.deckID = QLatin1String(sample.id);
             card.word = &word;
             // The first deck is the oldest; within a deck, words were added
             // two days apart in table order.
@@ -359,18 +359,18 @@ QJsonObject queueItemJSON(const Card& card, bool withContext)
     return json;
 }
 
-QJsonObject deckJSON(const Account& account, const DeckSpec& spec)
+QJsonObject deckJSON(const Account& account, const SampleDeck& sample)
 {
-    const QString id = QLatin1String(spec.id);
+    const QString id = QLatin1String(sample.id);
     const qint64 cardCount = account.cardsOf(id).size();
     const qint64 newCount = account.count(id, QStringLiteral("new"));
     const qint64 dueCount = account.dueNow(id);
     return QJsonObject{
         {"id", id},
-        {"name", text(spec.name)},
-        {"description", text(spec.description)},
+        {"name", text(sample.name)},
+        {"description", text(sample.description)},
         {"cardCount", cardCount},
-        {"isDefault", spec.isDefault},
+        {"isDefault", sample.isDefault},
         {"newCount", newCount},
         {"dueCount", dueCount},
         {"limits", QJsonObject{{"newPerDay", 10}, {"reviewsPerDay", 100}, {"desiredRetentionPercent", 90}}},
@@ -383,8 +383,8 @@ QJsonObject deckJSON(const Account& account, const DeckSpec& spec)
 QJsonArray decksJSON(const Account& account)
 {
     QJsonArray decks;
-    for (const DeckSpec& spec : deckSpecs())
-        decks.append(deckJSON(account, spec));
+    for (const SampleDeck& sample : sampleDecks())
+        decks.append(deckJSON(account, sample));
     return decks;
 }
 
@@ -423,7 +423,7 @@ int queryNumber(const StandInRequest& request, const QString& name, int fallback
     return ok ? std::clamp(value, low, high) : fallback;
 }
 
-// The deck filter of a request: a known deck, all decks, or a deck the account does not have.
+// The "deckId" of a request; none for all decks (a deck the account does not have has no cards).
 std::optional<QString> deckFilter(const StandInRequest& request)
 {
     return queryValue(request, QStringLiteral("deckId"));
@@ -562,9 +562,9 @@ StandInResponse decks(const Account& account) { return answer(QJsonObject{{"deck
 
 // One page of a deck's cards, newest first, optionally only those whose
 // word, reading or translation holds "q".
-StandInResponse deckCards(const Account& account, const DeckSpec& spec, const StandInRequest& request)
+StandInResponse deckCards(const Account& account, const SampleDeck& sample, const StandInRequest& request)
 {
-    const QString id = QLatin1String(spec.id);
+    const QString id = QLatin1String(sample.id);
     const int perPage = queryNumber(request, QStringLiteral("perPage"), 50, 1, 1000);
     const int page = queryNumber(request, QStringLiteral("page"), 1, 1, 100000);
     const QString q = queryValue(request, QStringLiteral("q")).value_or(QString()).trimmed();
@@ -582,7 +582,7 @@ StandInResponse deckCards(const Account& account, const DeckSpec& spec, const St
     const qint64 pageCount = std::max<qint64>(1, (matching.size() + perPage - 1) / perPage);
     const qint64 active = all.size();
     return answer(QJsonObject{
-        {"deck", deckJSON(account, spec)},
+        {"deck", deckJSON(account, sample)},
         {"cards", cards},
         {"total", qint64(all.size())},
         {"filtered", qint64(matching.size())},
@@ -657,16 +657,16 @@ QString SampleAccount::name() { return QStringLiteral("Аня"); }
 QStringList SampleAccount::deckIDs()
 {
     QStringList ids;
-    for (const DeckSpec& spec : deckSpecs())
-        ids.append(QLatin1String(spec.id));
+    for (const SampleDeck& sample : sampleDecks())
+        ids.append(QLatin1String(sample.id));
     return ids;
 }
 
 int SampleAccount::cardCount(const QString& deckID)
 {
-    for (const DeckSpec& spec : deckSpecs()) {
-        if (deckID == QLatin1String(spec.id))
-            return int(spec.words.size());
+    for (const SampleDeck& sample : sampleDecks()) {
+        if (deckID == QLatin1String(sample.id))
+            return int(sample.words.size());
     }
     return 0;
 }
@@ -685,9 +685,9 @@ void SampleAccount::install(StandInService& service, const QDateTime& now)
     get("/api/v1/stats/today", [account](const StandInRequest&) { return statsToday(*account); });
     get("/api/v1/due", [account](const StandInRequest& request) { return due(*account, request); });
     get("/api/v1/vocab/decks", [account](const StandInRequest&) { return decks(*account); });
-    for (const DeckSpec& spec : deckSpecs()) {
-        const DeckSpec* deck = &spec;
-        get("/api/v1/vocab/decks/" + QByteArray(spec.id) + "/cards",
+    for (const SampleDeck& sample : sampleDecks()) {
+        const SampleDeck* deck = &sample;
+        get("/api/v1/vocab/decks/" + QByteArray(sample.id) + "/cards",
             [account, deck](const StandInRequest& request) { return deckCards(*account, *deck, request); });
     }
     get("/api/v1/cards", [account](const StandInRequest& request) { return cardList(*account, request); });
