@@ -4,7 +4,24 @@
 # real store and never touch the user's own keyring. The command's exit
 # status is passed on; the keyring daemon is stopped and the temporary HOME
 # removed afterwards.
+#
+# With --keep-display as the first argument (tools/run-sample-account.sh),
+# the command keeps the user's display: DISPLAY and WAYLAND_DISPLAY stay,
+# XAUTHORITY is resolved before HOME changes (~/.Xauthority when unset) and
+# a relative WAYLAND_DISPLAY is made absolute before XDG_RUNTIME_DIR changes.
+# Without it, tests never see a display.
 set -euo pipefail
+keep_display=false
+if [ "${1:-}" = "--keep-display" ]; then
+    keep_display=true
+    shift
+    if [ -z "${XAUTHORITY:-}" ] && [ -n "${HOME:-}" ] && [ -f "$HOME/.Xauthority" ]; then
+        export XAUTHORITY="$HOME/.Xauthority"
+    fi
+    if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ] && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+        export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+    fi
+fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home"
@@ -12,7 +29,7 @@ export XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" XDG_CA
 export XDG_RUNTIME_DIR="$home/runtime"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset DISPLAY WAYLAND_DISPLAY
+"$keep_display" || unset DISPLAY WAYLAND_DISPLAY
 # Not exec: this shell stays to remove the temporary HOME when the session ends.
 status=0
 dbus-run-session -- bash -c '

@@ -1,0 +1,146 @@
+// The sample account behind the stand-in service, met as the application
+// meets it: signing in with its token on the login screen's road ends in the
+// full sync of its profile, decks and 90 days of statistics, and the review
+// module loads its queue; each deck's card pages and ordered listing decode
+// and agree; a wrong token and an unknown route are answered as the service
+// answers them.
+
+#include "ModelFixture.h"
+
+#include "base/TaskOutcome.h"
+#include "model/DeckCardIntegration.h"
+#include "model/DeckCardResponses.h"
+#include "model/KorvanelCard.h"
+#include "support/SampleAccount.h"
+#include "support/Waits.h"
+
+#include <algorithm>
+
+using namespace korvanel;
+using namespace korvanel::testing;
+
+namespace {
+
+// A model over a fresh rig, with no stored token, and the client pointed at
+// a stand-in that serves the sample account.
+struct SampleRig : ModelRig {
+    SampleRig()
+    {
+        SampleAccount::install(scope.service);
+        KorvanelAPIClient::invalidateReads();
+        make();
+    }
+    ~SampleRig() { model.reset(); } // before the stand-in goes
+
+    StandInScope scope;
+};
+
+} // namespace
+
+class SampleAccountTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        removeCacheFiles();
+        KeychainTokenStore().remove();
+    }
+
+    void signingInSyncsTheAccountAndLoadsTheQueue()
+    {
+        SampleRig rig;
+        KorvanelModel& model = *rig.model;
+        QVERIFY(!model.isAuthenticated());
+        model.setTokenInput(SampleAccount::token());
+        model.saveToken();
+        QTRY_COMPARE_WITH_TIMEOUT(model.status(), QStringLiteral("Данные синхронизированы."), kNetworkWait);
+        QVERIFY(model.isAuthenticated());
+        QCOMPARE(storedToken().value_or(QString()), SampleAccount::token());
+
+        QCOMPARE(model.user()->name, SampleAccount::name());
+        QCOMPARE(model.overview()->displayName(), SampleAccount::name());
+        QStringList deckIDs;
+        for (const Deck& deck : model.decks()) {
+            deckIDs.append(deck.id);
+            QCOMPARE(deck.cardCount.value_or(-1), qint64(SampleAccount::cardCount(deck.id)));
+        }
+        QCOMPARE(deckIDs, SampleAccount::deckIDs());
+        QCOMPARE(model.defaultDeck()->id, SampleAccount::deckIDs().first());
+
+        const QList<ActivityDay>& days = *model.stats()->daily;
+        QCOMPARE(days.size(), 90);
+        QCOMPARE(days.last().date, QDate::currentDate().toString(Qt::ISODate)); // oldest first, ending today
+        QVERIFY(days.last().value() > 0);
+        QVERIFY(*model.stats()->streak > 0);
+        QCOMPARE(*model.due()->total, *model.due()->grammar + *model.due()->vocab);
+        QVERIFY(*model.statsToday()->cards > 0);
+
+        model.setSelectedModule(KorvanelModule::review);
+        const auto load = watch(model.loadCurrentModule());
+        QTRY_VERIFY_WITH_TIMEOUT(load->finished, kNetworkWait);
+        QCOMPARE(model.status(), QStringLiteral("Карточки готовы к повторению."));
+        QVERIFY(!model.reviewError());
+        QCOMPARE(model.queueItems().size(), std::min<qint64>(20, *model.due()->vocab)); // the first 20 of the queue
+        for (const QueueItem& item : model.queueItems())
+            QVERIFY(item.cardId && item.jp && item.ru && item.level);
+    }
+
+    void deckCardsDecode_data()
+    {
+        QTest::addColumn<QString>("deckID");
+        for (const QString& id : SampleAccount::deckIDs())
+            QTest::newRow(qPrintable(id)) << id;
+    }
+    // The two reads the deck screens build a deck's cards from: the details
+    // pages and the ordered listing, merged into every card of the deck.
+    void deckCardsDecode()
+    {
+        QFETCH(QString, deckID);
+        SampleRig rig;
+        rig.tokenStore.save(SampleAccount::token());
+        const KorvanelAPIClient client(rig.tokenStore);
+        const auto details = watch(client.request(QStringLiteral("/api/v1/vocab/decks/") + deckID + QStringLiteral("/cards"),
+                                                  QStringLiteral("GET"),
+                                                  {{QStringLiteral("page"), QStringLiteral("1")},
+                                                   {QStringLiteral("perPage"), QStringLiteral("1000")}}));
+        const auto listing = watch(client.orderedCards(deckID));
+        QTRY_VERIFY_WITH_TIMEOUT(details->finished && listing->finished, kNetworkWait);
+        QVERIFY2(details->succeeded(), qPrintable(details->errorText()));
+        QVERIFY2(listing->succeeded(), qPrintable(listing->errorText()));
+
+        const DeckCardsResponse page = KorvanelAPIClient::decode<DeckCardsResponse>(*details->value);
+        const int count = SampleAccount::cardCount(deckID);
+        QCOMPARE(page.cards.size(), count);
+        QCOMPARE(page.total.value_or(-1), qint64(count));
+        QCOMPARE(page.pageCount.value_or(-1), qint64(1));
+        QCOMPARE(page.deck->id, deckID);
+        QVERIFY(!listing->value->nextCursor);
+        const QList<DeckCard> merged = DeckCardIntegration::ordered(page.cards, listing->value->cards);
+        QCOMPARE(merged.size(), count);
+        for (const DeckCard& card : merged)
+            QVERIFY(!card.displayBack().isEmpty() && card.displayFront() != QStringLiteral("Карточка"));
+    }
+
+    void answersAsTheServiceRefuses()
+    {
+        SampleRig rig;
+        KorvanelModel& model = *rig.model;
+        model.setTokenInput(QStringLiteral("not-the-sample-token"));
+        model.saveToken();
+        QTRY_COMPARE_WITH_TIMEOUT(model.status(), KorvanelError::http(401, SampleAccount::unauthorizedMessage()).errorDescription(),
+                                  kNetworkWait);
+        QVERIFY(!model.isAuthenticated());
+        QVERIFY(!model.user());
+
+        // With the right token, a route the account does not serve.
+        rig.tokenStore.save(SampleAccount::token());
+        const KorvanelAPIClient client(rig.tokenStore);
+        const auto unknown = watch(client.request(QStringLiteral("/api/v1/grammar/lookup")));
+        QTRY_VERIFY_WITH_TIMEOUT(unknown->finished, kNetworkWait);
+        QCOMPARE(unknown->errorText(), KorvanelError::http(404, QStringLiteral("Not found")).errorDescription());
+    }
+};
+
+QTEST_GUILESS_MAIN(SampleAccountTest)
+#include "tst_sample_account.moc"

@@ -1,0 +1,698 @@
+#include "support/SampleAccount.h"
+
+#include "support/StandInService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The account's data is a fixed table of words; everything the endpoints
+// answer is derived from it and from the moment of install(), so the answers
+// agree with each other (the due counts match the queue, the deck counts
+// match the card pages, the streak matches the activity).
+
+namespace korvanel {
+
+namespace {
+
+// ---- The words ----------------------------------------------------------------
+
+constexpr int newCard = -1; // `dueInDays` of a card never studied
+
+struct Word {
+    const char* jp;
+    const char* kana;
+    const char* ru;
+    const char* level;
+    const char* partOfSpeech;
+    const char* exampleJp;
+    const char* exampleRu;
+    int accent;
+    int dueInDays; // newCard, 0 (due today) or the days until it falls due
+};
+
+struct SampleDeck {
+    const char* id;
+    const char* name;
+    const char* description;
+    bool isDefault;
+    std::vector<Word> words;
+};
+
+const std::vector<SampleDeck>& sampleDecks()
+{
+    static const std::vector<SampleDeck> all{
+        {"n5-basics", "Базовая лексика N5", "Самые частые слова первого уровня.", true,
+         {
+             {"水", "みず", "вода", "N5", "существительное", "水を一杯ください。", "Стакан воды, пожалуйста.", 0, 0},
+             {"食べる", "たべる", "есть, кушать", "N5", "глагол", "朝ご飯を食べる。", "Завтракать.", 2, 0},
+             {"学校", "がっこう", "школа", "N5", "существительное", "学校は駅の近くです。", "Школа рядом со станцией.", 0, 3},
+             {"先生", "せんせい", "учитель", "N5", "существительное", "先生に質問します。", "Я задаю вопрос учителю.", 3, 0},
+             {"友達", "ともだち", "друг", "N5", "существительное", "友達と映画を見ました。", "Я смотрел фильм с другом.", 0, 6},
+             {"大きい", "おおきい", "большой", "N5", "прилагательное", "大きい犬がいます。", "Там большая собака.", 3, 0},
+             {"新しい", "あたらしい", "новый", "N5", "прилагательное", "新しい靴を買いました。", "Я купил новую обувь.", 4, 12},
+             {"行く", "いく", "идти, ехать", "N5", "глагол", "明日、東京に行きます。", "Завтра я еду в Токио.", 0, 0},
+             {"見る", "みる", "смотреть, видеть", "N5", "глагол", "テレビを見る。", "Смотреть телевизор.", 1, 1},
+             {"本", "ほん", "книга", "N5", "существительное", "この本はとても面白い。", "Эта книга очень интересная.", 1, 20},
+             {"時間", "じかん", "время", "N5", "существительное", "時間がありません。", "У меня нет времени.", 0, newCard},
+             {"雨", "あめ", "дождь", "N5", "существительное", "雨が降っています。", "Идёт дождь.", 1, newCard},
+             {"静か", "しずか", "тихий, спокойный", "N5", "на-прилагательное", "図書館は静かです。", "В библиотеке тихо.", 1, newCard},
+             {"毎日", "まいにち", "каждый день", "N5", "наречие", "毎日日本語を勉強します。", "Я каждый день учу японский.", 1, newCard},
+         }},
+        {"food", "Еда и кухня", "Продукты, блюда и всё, что нужно в ресторане.", false,
+         {
+             {"ご飯", "ごはん", "варёный рис; еда", "N5", "существительное", "ご飯ができました。", "Еда готова.", 1, 0},
+             {"魚", "さかな", "рыба", "N5", "существительное", "魚を焼きます。", "Я жарю рыбу.", 0, 2},
+             {"野菜", "やさい", "овощи", "N5", "существительное", "野菜を毎日食べましょう。", "Давайте есть овощи каждый день.", 0, 0},
+             {"美味しい", "おいしい", "вкусный", "N5", "прилагательное", "このラーメンは美味しい。", "Этот рамен вкусный.", 0, 5},
+             {"料理", "りょうり", "блюдо; готовка", "N4", "существительное", "母は料理が上手です。", "Мама хорошо готовит.", 1, 0},
+             {"飲む", "のむ", "пить", "N5", "глагол", "お茶を飲みませんか。", "Не выпить ли нам чаю?", 1, 9},
+             {"卵", "たまご", "яйцо", "N5", "существительное", "卵を二つ買ってください。", "Купи, пожалуйста, два яйца.", 2, newCard},
+             {"甘い", "あまい", "сладкий", "N5", "прилагательное", "このケーキは甘すぎる。", "Этот торт слишком сладкий.", 0, newCard},
+             {"箸", "はし", "палочки для еды", "N4", "существительное", "箸で食べるのは難しい。", "Есть палочками трудно.", 1, newCard},
+             {"注文", "ちゅうもん", "заказ", "N3", "существительное", "注文をお願いします。", "Примите заказ, пожалуйста.", 0, newCard},
+             {"辛い", "からい", "острый", "N4", "прилагательное", "辛い料理が好きです。", "Я люблю острую еду.", 2, 0},
+         }},
+        {"travel", "Путешествия", "Вокзал, аэропорт, гостиница и дорога.", false,
+         {
+             {"駅", "えき", "станция, вокзал", "N5", "существительное", "駅まで歩いて十分です。", "До станции десять минут пешком.", 1, 0},
+             {"切符", "きっぷ", "билет", "N5", "существительное", "切符を買いました。", "Я купил билет.", 0, 4},
+             {"空港", "くうこう", "аэропорт", "N4", "существительное", "空港までバスで行きます。", "До аэропорта я еду на автобусе.", 0, 0},
+             {"旅行", "りょこう", "путешествие, поездка", "N4", "существительное", "来月、京都へ旅行します。", "В следующем месяце я еду в Киото.", 0, 15},
+             {"地図", "ちず", "карта", "N5", "существительное", "地図を見せてください。", "Покажите, пожалуйста, карту.", 1, 0},
+             {"荷物", "にもつ", "багаж, вещи", "N4", "существительное", "荷物が重いです。", "Багаж тяжёлый.", 1, 7},
+             {"予約", "よやく", "бронирование", "N3", "существительное", "ホテルを予約しました。", "Я забронировал отель.", 0, newCard},
+             {"道", "みち", "дорога, путь", "N5", "существительное", "道に迷いました。", "Я заблудился.", 0, newCard},
+             {"乗る", "のる", "садиться (в транспорт), ехать", "N5", "глагол", "電車に乗ります。", "Я сажусь в поезд.", 0, newCard},
+             {"遠い", "とおい", "далёкий", "N5", "прилагательное", "海はここから遠いです。", "Море далеко отсюда.", 0, 0},
+             {"案内", "あんない", "сопровождение; справка", "N3", "существительное", "駅の案内所はどこですか。", "Где справочное бюро станции?", 3, newCard},
+         }},
+    };
+    return all;
+}
+
+// ---- The account, made from the words at install() --------------------------
+
+struct Card {
+    QString id;
+    QString deckID;
+    const Word* word = nullptr;
+    QString state; // "new", "learning" or "review"
+    QDateTime createdAt;
+    std::optional<QDateTime> due;
+
+    bool isDueNow(const QDateTime& now) const { return due && *due <= now; }
+};
+
+struct ActivityDay {
+    QDate date;
+    qint64 reviewsDone = 0;
+    qint64 newVocab = 0;
+    qint64 newGrammar = 0;
+
+    bool isActive() const { return reviewsDone + newVocab + newGrammar > 0; }
+};
+
+// Grammar is not in the decks; the account-wide figures only.
+constexpr qint64 grammarTotal = 40;
+constexpr qint64 grammarLearned = 18;
+constexpr qint64 grammarDue = 3;
+// Today's work so far.
+constexpr qint64 todayVocabDone = 12;
+constexpr qint64 todayGrammarDone = 2;
+constexpr qint64 longestActivity = 365;
+
+struct Account {
+    QDateTime now; // UTC
+    QDate today;   // the learner's calendar day
+    QList<Card> cards; // in the decks' order, each deck's words in table order
+
+    QList<Card> cardsOf(const std::optional<QString>& deckID) const
+    {
+        QList<Card> result;
+        for (const Card& card : cards) {
+            if (!deckID || card.deckID == *deckID)
+                result.append(card);
+        }
+        return result;
+    }
+
+    // Newest first, as the service lists a deck's cards.
+    QList<Card> newestFirst(const std::optional<QString>& deckID) const
+    {
+        QList<Card> result = cardsOf(deckID);
+        std::stable_sort(result.begin(), result.end(),
+                         [](const Card& a, const Card& b) { return a.createdAt > b.createdAt; });
+        return result;
+    }
+
+    // The review queue: cards due now, most overdue first, then new cards
+    // in the order they were added.
+    QList<Card> queue(const std::optional<QString>& deckID) const
+    {
+        QList<Card> due;
+        QList<Card> fresh;
+        for (const Card& card : cardsOf(deckID)) {
+            if (card.isDueNow(now))
+                due.append(card);
+            else if (card.state == QLatin1String("new"))
+                fresh.append(card);
+        }
+        std::stable_sort(due.begin(), due.end(), [](const Card& a, const Card& b) { return *a.due < *b.due; });
+        std::stable_sort(fresh.begin(), fresh.end(),
+                         [](const Card& a, const Card& b) { return a.createdAt < b.createdAt; });
+        return due + fresh;
+    }
+
+    qint64 count(const std::optional<QString>& deckID, const QString& state) const
+    {
+        qint64 n = 0;
+        for (const Card& card : cardsOf(deckID))
+            n += card.state == state ? 1 : 0;
+        return n;
+    }
+
+    qint64 dueNow(const std::optional<QString>& deckID) const
+    {
+        qint64 n = 0;
+        for (const Card& card : cardsOf(deckID))
+            n += card.isDueNow(now) ? 1 : 0;
+        return n;
+    }
+
+    std::optional<QDateTime> nextVocabDue() const
+    {
+        std::optional<QDateTime> next;
+        for (const Card& card : cards) {
+            if (card.due && *card.due > now && (!next || *card.due < *next))
+                next = card.due;
+        }
+        return next;
+    }
+
+    // The activity `daysAgo` days before today: a steady learner with a few
+    // rest days, lighter weekends and an unbroken run of the last two weeks.
+    ActivityDay activity(int daysAgo) const
+    {
+        ActivityDay day;
+        day.date = today.addDays(-daysAgo);
+        if (daysAgo == 0) {
+            day.reviewsDone = todayVocabDone + todayGrammarDone;
+            day.newVocab = 2;
+            day.newGrammar = 1;
+            return day;
+        }
+        quint32 h = quint32(daysAgo) * 2654435761u;
+        h ^= h >> 15;
+        h *= 2246822519u;
+        h ^= h >> 13;
+        if (daysAgo > 13 && h % 9 == 0)
+            return day; // a rest day
+        const bool weekend = day.date.dayOfWeek() >= 6;
+        day.reviewsDone = (20 + qint64(h % 41)) * (weekend ? 3 : 5) / 5;
+        day.newVocab = qint64((h >> 8) % 6);
+        day.newGrammar = qint64((h >> 16) % 3);
+        return day;
+    }
+
+    // The days in a row up to today with any activity.
+    qint64 streak() const
+    {
+        qint64 days = 0;
+        while (days < longestActivity && activity(int(days)).isActive())
+            ++days;
+        return days;
+    }
+
+    qint64 longestStreak() const
+    {
+        qint64 longest = 0;
+        qint64 run = 0;
+        for (int daysAgo = longestActivity - 1; daysAgo >= 0; --daysAgo) {
+            run = activity(daysAgo).isActive() ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    }
+};
+
+std::shared_ptr<const Account> makeAccount(const QDateTime& now)
+{
+    auto account = std::make_shared<Account>();
+    account->now = now.toUTC();
+    account->today = now.toLocalTime().date();
+    const std::vector<SampleDeck>& all = sampleDecks();
+    for (std::size_t d = 0; d < all.size(); ++d) {
+        const SampleDeck& sample = all[d];
+        for (std::size_t i = 0; i < sample.words.size(); ++i) {
+            const Word& word = sample.words[i];
+            Card card;
+            card.id = QStringLiteral("%1-%2").arg(QLatin1String(sample.id)).arg(i + 1, 2, 10, QLatin1Char('0'));
+            card.deckID = QLatin1String(sample.id);
+            card.word = &word;
+            // The first deck is the oldest; within a deck, words were added
+            // two days apart in table order.
+            card.createdAt = account->now.addDays(-qint64(85 - 25 * d - 2 * i)).addSecs(-3600 * qint64(i % 5 + 1));
+            if (word.dueInDays == newCard) {
+                card.state = QStringLiteral("new");
+            } else if (word.dueInDays == 0) {
+                card.state = i % 4 == 1 ? QStringLiteral("learning") : QStringLiteral("review");
+                card.due = account->now.addSecs(-1800 * qint64(i + 1));
+            } else {
+                card.state = QStringLiteral("review");
+                card.due = account->now.addDays(word.dueInDays).addSecs(600 * qint64(i));
+            }
+            account->cards.append(card);
+        }
+    }
+    return account;
+}
+
+// ---- JSON -------------------------------------------------------------------
+
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QString isoTime(const QDateTime& time) { return time.toUTC().toString(Qt::ISODate); }
+
+StandInResponse answer(const QJsonObject& body, int status = 200)
+{
+    return StandInResponse::json(QJsonDocument(body).toJson(QJsonDocument::Compact), status);
+}
+
+StandInResponse message(int status, const QString& text) { return answer(QJsonObject{{"message", text}}, status); }
+
+QJsonObject wordJSON(const Word& word)
+{
+    return QJsonObject{{"jp", text(word.jp)}, {"kana", text(word.kana)}, {"ru", text(word.ru)}, {"accent", word.accent}};
+}
+
+// A card as a deck's card page describes it.
+QJsonObject deckCardJSON(const Card& card)
+{
+    const Word& word = *card.word;
+    QJsonObject json{
+        {"cardId", card.id},
+        {"jp", text(word.jp)},
+        {"kana", text(word.kana)},
+        {"ru", text(word.ru)},
+        {"word", wordJSON(word)},
+        {"state", card.state},
+        {"createdAt", isoTime(card.createdAt)},
+        {"suspended", false},
+        {"level", text(word.level)},
+        {"partOfSpeech", text(word.partOfSpeech)},
+        {"exampleJp", text(word.exampleJp)},
+        {"exampleRu", text(word.exampleRu)},
+        {"accent", word.accent},
+    };
+    if (card.due)
+        json.insert(QStringLiteral("due"), isoTime(*card.due));
+    return json;
+}
+
+// A card as the card list describes it.
+QJsonObject listedCardJSON(const Card& card)
+{
+    QJsonObject json{
+        {"cardId", card.id},
+        {"type", "vocab"},
+        {"state", card.state},
+        {"suspended", false},
+        {"word", wordJSON(*card.word)},
+        {"createdAt", isoTime(card.createdAt)},
+    };
+    if (card.due)
+        json.insert(QStringLiteral("due"), isoTime(*card.due));
+    return json;
+}
+
+QJsonObject queueItemJSON(const Card& card, bool withContext)
+{
+    const Word& word = *card.word;
+    QJsonObject json{
+        {"id", QStringLiteral("queue-") + card.id},
+        {"cardId", card.id},
+        {"kind", "vocab"},
+        {"jp", text(word.jp)},
+        {"kana", text(word.kana)},
+        {"ru", text(word.ru)},
+        {"reading", text(word.kana)},
+        {"level", text(word.level)},
+        {"partOfSpeech", text(word.partOfSpeech)},
+        {"exampleJp", text(word.exampleJp)},
+        {"exampleRu", text(word.exampleRu)},
+        {"accent", word.accent},
+    };
+    // The sentence context only where the word stands in it as written.
+    if (withContext && text(word.exampleJp).contains(text(word.jp))) {
+        json.insert(QStringLiteral("context"), QJsonObject{{"jp", text(word.exampleJp)},
+                                                           {"ru", text(word.exampleRu)},
+                                                           {"targetJp", text(word.jp)},
+                                                           {"targetKana", text(word.kana)}});
+    }
+    return json;
+}
+
+QJsonObject deckJSON(const Account& account, const SampleDeck& sample)
+{
+    const QString id = QLatin1String(sample.id);
+    const qint64 cardCount = account.cardsOf(id).size();
+    const qint64 newCount = account.count(id, QStringLiteral("new"));
+    const qint64 dueCount = account.dueNow(id);
+    return QJsonObject{
+        {"id", id},
+        {"name", text(sample.name)},
+        {"description", text(sample.description)},
+        {"cardCount", cardCount},
+        {"isDefault", sample.isDefault},
+        {"newCount", newCount},
+        {"dueCount", dueCount},
+        {"limits", QJsonObject{{"newPerDay", 10}, {"reviewsPerDay", 100}, {"desiredRetentionPercent", 90}}},
+        {"depth", 0},
+        {"collapsed", false},
+        {"total", QJsonObject{{"cardCount", cardCount}, {"newCount", newCount}, {"dueCount", dueCount}}},
+    };
+}
+
+QJsonArray decksJSON(const Account& account)
+{
+    QJsonArray decks;
+    for (const SampleDeck& sample : sampleDecks())
+        decks.append(deckJSON(account, sample));
+    return decks;
+}
+
+QJsonObject activityJSON(const ActivityDay& day)
+{
+    return QJsonObject{{"date", day.date.toString(Qt::ISODate)},
+                       {"reviewsDone", day.reviewsDone},
+                       {"newVocab", day.newVocab},
+                       {"newGrammar", day.newGrammar}};
+}
+
+// The last `days` days, oldest first, ending today.
+QJsonArray activityJSON(const Account& account, int days)
+{
+    QJsonArray daily;
+    for (int daysAgo = days - 1; daysAgo >= 0; --daysAgo)
+        daily.append(activityJSON(account.activity(daysAgo)));
+    return daily;
+}
+
+// ---- Requests -----------------------------------------------------------------
+
+std::optional<QString> queryValue(const StandInRequest& request, const QString& name)
+{
+    const QUrlQuery query(QString::fromLatin1(request.query()));
+    if (!query.hasQueryItem(name))
+        return std::nullopt;
+    return query.queryItemValue(name, QUrl::FullyDecoded);
+}
+
+// A whole number from the query within `low`…`high`; `fallback` when absent or not a number.
+int queryNumber(const StandInRequest& request, const QString& name, int fallback, int low, int high)
+{
+    bool ok = false;
+    const int value = queryValue(request, name).value_or(QString()).toInt(&ok);
+    return ok ? std::clamp(value, low, high) : fallback;
+}
+
+// The "deckId" of a request; none for all decks (a deck the account does not have has no cards).
+std::optional<QString> deckFilter(const StandInRequest& request)
+{
+    return queryValue(request, QStringLiteral("deckId"));
+}
+
+// Cursors are "offset:<n>" of the list they page through.
+int cursorOffset(const StandInRequest& request)
+{
+    const QString cursor = queryValue(request, QStringLiteral("cursor")).value_or(QString());
+    bool ok = false;
+    const int offset = cursor.startsWith(QLatin1String("offset:")) ? cursor.mid(7).toInt(&ok) : 0;
+    return ok ? std::max(offset, 0) : 0;
+}
+
+QString cursorAt(int offset) { return QStringLiteral("offset:%1").arg(offset); }
+
+using Handler = StandInService::Handler;
+
+Handler authorized(Handler handler)
+{
+    return [handler = std::move(handler)](const StandInRequest& request) {
+        if (request.header("Authorization") != "Bearer " + SampleAccount::token().toUtf8())
+            return message(401, SampleAccount::unauthorizedMessage());
+        return handler(request);
+    };
+}
+
+// ---- Endpoints ----------------------------------------------------------------
+
+StandInResponse me(const Account& account)
+{
+    return answer(QJsonObject{
+        {"name", SampleAccount::name()},
+        {"targetLevel", "N4"},
+        {"streak", account.streak()},
+        {"grammarLearned", grammarLearned},
+        {"vocabLearned", account.count(std::nullopt, QStringLiteral("review"))},
+        {"vocabContextSentenceMode", false},
+        {"audioAutoplay", false},
+        {"aiKey", false},
+        {"vocabPerDay", 20},
+        {"newPerDay", 10},
+    });
+}
+
+StandInResponse overview(const Account& account)
+{
+    const qint64 total = account.cards.size();
+    const qint64 fresh = account.count(std::nullopt, QStringLiteral("new"));
+    const qint64 learning = account.count(std::nullopt, QStringLiteral("learning"));
+    const qint64 review = account.count(std::nullopt, QStringLiteral("review"));
+    const qint64 vocabRemaining = account.queue(std::nullopt).size();
+    const qint64 streak = account.streak();
+    const qint64 longest = account.longestStreak();
+    QJsonObject nextDue{{"grammar", isoTime(QDateTime(account.today.addDays(1), QTime(9, 0)))}};
+    if (const std::optional<QDateTime> vocab = account.nextVocabDue())
+        nextDue.insert(QStringLiteral("vocab"), isoTime(*vocab));
+    return answer(QJsonObject{
+        {"profile", QJsonObject{{"name", SampleAccount::name()}, {"displayName", SampleAccount::name()}, {"username", "anya"}}},
+        {"name", SampleAccount::name()},
+        {"targetLevel", "N4"},
+        {"streak", QJsonObject{{"current", streak}, {"longest", longest}, {"best", longest}}},
+        {"today", QJsonObject{
+                      {"reviewed", todayVocabDone + todayGrammarDone},
+                      {"goal", 20 + grammarDue + todayGrammarDone},
+                      {"due", vocabRemaining + grammarDue},
+                      {"doneVocab", todayVocabDone},
+                      {"doneGrammar", todayGrammarDone},
+                      {"doneTotal", todayVocabDone + todayGrammarDone},
+                      {"remainingVocab", vocabRemaining},
+                      {"remainingGrammar", grammarDue},
+                      {"remainingTotal", vocabRemaining + grammarDue},
+                  }},
+        {"deckState", QJsonObject{
+                          {"new", fresh},
+                          {"learning", learning},
+                          {"review", review},
+                          {"total", total},
+                          {"learned", review},
+                          {"vocab", QJsonObject{{"total", total}, {"new", fresh}, {"learned", review}}},
+                          {"grammar", QJsonObject{{"total", grammarTotal},
+                                                  {"new", grammarTotal - grammarLearned},
+                                                  {"learned", grammarLearned}}},
+                          {"totalCards", total},
+                          {"newCards", fresh},
+                          {"learnedCards", review},
+                      }},
+        {"daily", activityJSON(account, 30)},
+        {"nextDue", nextDue},
+        {"decks", decksJSON(account)},
+    });
+}
+
+StandInResponse stats(const Account& account, const StandInRequest& request)
+{
+    const int days = queryNumber(request, QStringLiteral("days"), 30, 1, longestActivity);
+    qint64 reviews = 0, newVocab = 0, newGrammar = 0;
+    for (int daysAgo = 0; daysAgo < days; ++daysAgo) {
+        const ActivityDay day = account.activity(daysAgo);
+        reviews += day.reviewsDone;
+        newVocab += day.newVocab;
+        newGrammar += day.newGrammar;
+    }
+    return answer(QJsonObject{
+        {"days", days},
+        {"daily", activityJSON(account, days)},
+        {"totals", QJsonObject{{"reviewsDone", reviews}, {"newGrammar", newGrammar}, {"newVocab", newVocab}}},
+        {"streak", account.streak()},
+        {"retention", QJsonObject{{"sevenDays", 0.87}, {"thirtyDays", 0.84}}},
+    });
+}
+
+StandInResponse statsToday(const Account& account)
+{
+    const qint64 cards = account.activity(0).reviewsDone;
+    const qint64 timeMs = cards * 9500;
+    return answer(QJsonObject{
+        {"cards", cards},
+        {"timeMs", timeMs},
+        {"minutes", double(timeMs) / 60000.0},
+        {"secPerCard", 9.5},
+        {"phrase", "Хороший темп — до цели дня осталось совсем немного."},
+        {"retentionToday", 0.91},
+    });
+}
+
+StandInResponse due(const Account& account, const StandInRequest& request)
+{
+    const std::optional<QString> deckID = deckFilter(request);
+    const qint64 vocab = account.queue(deckID).size();
+    const qint64 grammar = deckID ? 0 : grammarDue;
+    return answer(QJsonObject{{"grammar", grammar}, {"vocab", vocab}, {"total", grammar + vocab}});
+}
+
+StandInResponse decks(const Account& account) { return answer(QJsonObject{{"decks", decksJSON(account)}}); }
+
+// One page of a deck's cards, newest first, optionally only those whose
+// word, reading or translation holds "q".
+StandInResponse deckCards(const Account& account, const SampleDeck& sample, const StandInRequest& request)
+{
+    const QString id = QLatin1String(sample.id);
+    const int perPage = queryNumber(request, QStringLiteral("perPage"), 50, 1, 1000);
+    const int page = queryNumber(request, QStringLiteral("page"), 1, 1, 100000);
+    const QString q = queryValue(request, QStringLiteral("q")).value_or(QString()).trimmed();
+    const QList<Card> all = account.newestFirst(id);
+    QList<Card> matching;
+    for (const Card& card : all) {
+        const Word& word = *card.word;
+        if (q.isEmpty() || text(word.jp).contains(q) || text(word.kana).contains(q)
+            || text(word.ru).contains(q, Qt::CaseInsensitive))
+            matching.append(card);
+    }
+    QJsonArray cards;
+    for (qsizetype i = qsizetype(page - 1) * perPage; i < matching.size() && i < qsizetype(page) * perPage; ++i)
+        cards.append(deckCardJSON(matching[i]));
+    const qint64 pageCount = std::max<qint64>(1, (matching.size() + perPage - 1) / perPage);
+    const qint64 active = all.size();
+    return answer(QJsonObject{
+        {"deck", deckJSON(account, sample)},
+        {"cards", cards},
+        {"total", qint64(all.size())},
+        {"filtered", qint64(matching.size())},
+        {"page", page},
+        {"pageCount", pageCount},
+        {"perPage", perPage},
+        {"facets", QJsonObject{
+                       {"state", QJsonObject{{"new", account.count(id, QStringLiteral("new"))},
+                                             {"learning", account.count(id, QStringLiteral("learning"))},
+                                             {"review", account.count(id, QStringLiteral("review"))}}},
+                       {"paused", 0},
+                       {"active", active},
+                       {"vocab", active},
+                       {"anki", 0},
+                       {"ankiDecks", QJsonArray()},
+                   }},
+    });
+}
+
+// The card list: the cards named by "ids", or a deck's (all decks') cards
+// newest first, paged by cursor.
+StandInResponse cardList(const Account& account, const StandInRequest& request)
+{
+    QJsonArray cards;
+    if (const std::optional<QString> ids = queryValue(request, QStringLiteral("ids"))) {
+        const QStringList wanted = ids->split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString& id : wanted) {
+            for (const Card& card : account.cards) {
+                if (card.id == id)
+                    cards.append(listedCardJSON(card));
+            }
+        }
+        return answer(QJsonObject{{"cards", cards}, {"limit", qint64(wanted.size())}, {"offset", 0}, {"hasMore", false}});
+    }
+    const QList<Card> listed = account.newestFirst(deckFilter(request));
+    const int limit = queryNumber(request, QStringLiteral("limit"), 50, 1, 200);
+    const int offset = cursorOffset(request);
+    for (qsizetype i = offset; i < listed.size() && i < qsizetype(offset) + limit; ++i)
+        cards.append(listedCardJSON(listed[i]));
+    const bool hasMore = qsizetype(offset) + limit < listed.size();
+    QJsonObject body{{"cards", cards}, {"limit", limit}, {"offset", offset}, {"hasMore", hasMore}};
+    if (hasMore)
+        body.insert(QStringLiteral("nextCursor"), cursorAt(offset + limit));
+    return answer(body);
+}
+
+// The review queue of vocabulary cards (no grammar cards in this account),
+// paged by cursor.
+StandInResponse queue(const Account& account, const StandInRequest& request)
+{
+    const bool vocab = queryValue(request, QStringLiteral("type")).value_or(QStringLiteral("vocab")) == QLatin1String("vocab");
+    const QList<Card> queued = vocab ? account.queue(deckFilter(request)) : QList<Card>();
+    const int limit = queryNumber(request, QStringLiteral("limit"), 20, 1, 500);
+    const int offset = cursorOffset(request);
+    const bool withContext = queryValue(request, QStringLiteral("context")) == QStringLiteral("1");
+    QJsonArray items;
+    for (qsizetype i = offset; i < queued.size() && i < qsizetype(offset) + limit; ++i)
+        items.append(queueItemJSON(queued[i], withContext));
+    const bool hasMore = qsizetype(offset) + limit < queued.size();
+    QJsonObject body{{"items", items}, {"total", qint64(queued.size())}, {"hasMore", hasMore}};
+    if (hasMore)
+        body.insert(QStringLiteral("nextCursor"), cursorAt(offset + limit));
+    return answer(body);
+}
+
+} // namespace
+
+QString SampleAccount::token() { return QStringLiteral("sample-account-4f7c2e91b6d8"); }
+
+QString SampleAccount::name() { return QStringLiteral("Аня"); }
+
+QStringList SampleAccount::deckIDs()
+{
+    QStringList ids;
+    for (const SampleDeck& sample : sampleDecks())
+        ids.append(QLatin1String(sample.id));
+    return ids;
+}
+
+int SampleAccount::cardCount(const QString& deckID)
+{
+    for (const SampleDeck& sample : sampleDecks()) {
+        if (deckID == QLatin1String(sample.id))
+            return int(sample.words.size());
+    }
+    return 0;
+}
+
+QString SampleAccount::unauthorizedMessage() { return QStringLiteral("Invalid API token"); }
+
+void SampleAccount::install(StandInService& service, const QDateTime& now)
+{
+    const std::shared_ptr<const Account> account = makeAccount(now);
+    const auto get = [&service](const QByteArray& path, Handler handler) {
+        service.route("GET", path, authorized(std::move(handler)));
+    };
+    get("/api/v1/me", [account](const StandInRequest&) { return me(*account); });
+    get("/api/v1/overview", [account](const StandInRequest&) { return overview(*account); });
+    get("/api/v1/stats", [account](const StandInRequest& request) { return stats(*account, request); });
+    get("/api/v1/stats/today", [account](const StandInRequest&) { return statsToday(*account); });
+    get("/api/v1/due", [account](const StandInRequest& request) { return due(*account, request); });
+    get("/api/v1/vocab/decks", [account](const StandInRequest&) { return decks(*account); });
+    for (const SampleDeck& sample : sampleDecks()) {
+        const SampleDeck* deck = &sample;
+        get("/api/v1/vocab/decks/" + QByteArray(sample.id) + "/cards",
+            [account, deck](const StandInRequest& request) { return deckCards(*account, *deck, request); });
+    }
+    get("/api/v1/cards", [account](const StandInRequest& request) { return cardList(*account, request); });
+    get("/api/v1/queue", [account](const StandInRequest& request) { return queue(*account, request); });
+    service.setFallback(authorized([](const StandInRequest&) { return message(404, QStringLiteral("Not found")); }));
+}
+
+} // namespace korvanel
