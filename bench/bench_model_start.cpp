@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -89,13 +90,15 @@ void reportCounters(benchmark::State& state, qsizetype cards)
 }
 
 // The whole initializer: stored settings, the token (from the store's copy
-// after the first read), the cache file, the status texts.
+// after the first read), the cache file, the status texts. The file is read
+// on the thread pool; each iteration waits for that read to end.
 void ModelConstruction(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
         KorvanelModel model(*f.settings, Clock::system(), f.tokenStore);
         benchmark::DoNotOptimize(model.isAuthenticated());
+        QThreadPool::globalInstance()->waitForDone();
         (void)_;
     }
     reportCounters(state, deckCount * cardsPerDeck);
@@ -109,6 +112,7 @@ void ModelConstructionWithSecretServiceLookup(benchmark::State& state)
         KeychainTokenStore tokenStore;
         KorvanelModel model(*f.settings, Clock::system(), tokenStore);
         benchmark::DoNotOptimize(model.isAuthenticated());
+        QThreadPool::globalInstance()->waitForDone();
         (void)_;
     }
     reportCounters(state, deckCount * cardsPerDeck);
