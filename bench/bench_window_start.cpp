@@ -23,6 +23,7 @@
 #include "shell/ContentView.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
+#include "shell/KorvanelSymbol.h"
 #include "shell/PlatformChoice.h"
 #include "support/ServiceEndpointTestSeam.h"
 
@@ -98,6 +99,7 @@ int runWindowChild(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvanel"));
     ServiceEndpoint::prepareInBackground();
+    KorvanelSymbol::prepareInBackground();
     SettingsStore& settings = SettingsStore::shared();
     InterfaceLanguageFollower language(settings);
     KorvanelModel model(settings, Clock::system(), tokenStore);

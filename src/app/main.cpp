@@ -5,6 +5,7 @@
 #include "core/KorvanelModel.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
+#include "shell/KorvanelSymbol.h"
 #include "shell/PlatformChoice.h"
 #include "shell/TerminationSignals.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvanel"));
     ServiceEndpoint::prepareInBackground();
+    KorvanelSymbol::prepareInBackground();
 
     // SIGTERM (the session ending) and SIGINT quit through the event loop,
     // so the window's quit handlers run as on an ordinary quit.

@@ -3,6 +3,7 @@
 #include "shell/KorvanelStyles.h"
 
 #include <QFontDatabase>
+#include <QThreadPool>
 #include <QFontInfo>
 #include <QHash>
 #include <QPainter>
@@ -74,6 +75,14 @@ QStringList KorvanelSymbol::symbolNames()
     QStringList names = table().keys();
     names.sort();
     return names;
+}
+
+void KorvanelSymbol::prepareInBackground()
+{
+    QThreadPool::globalInstance()->start([] {
+        (void)QFontDatabase::families();
+        (void)family();
+    });
 }
 
 bool KorvanelSymbol::isAvailable()

@@ -29,6 +29,11 @@ public:
 
     // Whether the icon font could be loaded.
     static bool isAvailable();
+    // Loads the system's font list and the icon font on the thread pool
+    // (the font database is safe on any thread), so the window's first
+    // text does not wait for them on the main thread. Call once, after the
+    // application object exists.
+    static void prepareInBackground();
     // The icon font with icons `pixelSize` pixels high.
     static QFont font(qreal pixelSize);
     // The icon size that matches text of `points` interface points.

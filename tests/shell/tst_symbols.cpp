@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QTest>
 #include <QTextLayout>
+#include <QThreadPool>
 
 using namespace korvanel;
 
@@ -44,7 +45,16 @@ int drawnPixels(const QImage& image, const QColor& color, bool* allOfColor)
 class SymbolsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(KorvanelSymbol::isAvailable(), "the Material Icons font is not installed"); }
+    // As at start-up: the font list and the icon font load on the thread
+    // pool while the main thread lays out text of its own.
+    void initTestCase()
+    {
+        KorvanelSymbol::prepareInBackground();
+        QVERIFY(glyphCount(QStringLiteral("Дашборд"), QFont()) > 0);
+        QVERIFY2(KorvanelSymbol::isAvailable(), "the Material Icons font is not installed");
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(KorvanelSymbol::isAvailable());
+    }
 
     // A misspelt icon name would be drawn as its letters: every entry must
     // be one ligature glyph of the font.
