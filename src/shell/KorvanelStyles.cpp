@@ -82,6 +82,12 @@ QColor separatorColor(const KorvanelEnvironment& environment)
     return withAlpha(labelColor(environment), environment.colorScheme == ColorScheme::dark ? 0.15 : 0.1);
 }
 
+QColor surfaceColor(const KorvanelEnvironment& environment)
+{
+    return environment.korvanelPalette ? environment.korvanelPalette->surface
+                                       : environment.systemColors.color(QPalette::Window);
+}
+
 QColor KorvanelCanvasStyle::resolve(const KorvanelEnvironment& environment) const
 {
     return environment.korvanelPalette ? environment.korvanelPalette->background

@@ -55,6 +55,9 @@ struct KorvanelAccentForegroundStyle {
 QColor tertiaryColor(const KorvanelEnvironment& environment);
 QColor quaternaryColor(const KorvanelEnvironment& environment);
 QColor separatorColor(const KorvanelEnvironment& environment);
+// The window's own surface behind its toolbar and sidebar: the palette's
+// surface colour, else the system window background.
+QColor surfaceColor(const KorvanelEnvironment& environment);
 
 // Whether two colours are the same sRGB colour (8 bits per component and alpha).
 bool sameColor(const QColor& a, const QColor& b);

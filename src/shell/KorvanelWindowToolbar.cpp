@@ -55,8 +55,7 @@ void KorvanelWindowToolbar::refreshEnvironment()
     const KorvanelEnvironment environment = KorvanelEnvironment::of(this);
     m_title->setTextColor(KorvanelStyles::toolbarTitleColor(environment));
     QPalette colors = palette();
-    colors.setColor(QPalette::Window, environment.korvanelPalette ? environment.korvanelPalette->surface
-                                                                  : environment.systemColors.color(QPalette::Window));
+    colors.setColor(QPalette::Window, surfaceColor(environment));
     if (colors != palette())
         setPalette(colors);
 }

@@ -139,8 +139,7 @@ void SidebarView::refreshEnvironment()
     // On the palette's surface colour while one is active; the system's own otherwise.
     const KorvanelEnvironment environment = KorvanelEnvironment::of(this);
     QPalette colors = palette();
-    const QColor surface = environment.korvanelPalette ? environment.korvanelPalette->surface
-                                                       : environment.systemColors.color(QPalette::Window);
+    const QColor surface = surfaceColor(environment);
     colors.setColor(QPalette::Base, surface);
     colors.setColor(QPalette::Window, surface);
     colors.setColor(QPalette::Text, resolve(KorvanelTextStyle::primary, environment));
