@@ -90,6 +90,32 @@ public:
         service->setFallback([answer](const StandInRequest&) { return StandInResponse::json(answer); });
     }
 
+    // The columns of a table of sent requests: the call, the stand-in's
+    // answer, then what `verifySent` checks.
+    static void addSentColumns()
+    {
+        QTest::addColumn<EndpointCall>("call");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<std::optional<QByteArray>>("body");
+        QTest::addColumn<QString>("decoded");
+    }
+
+    // The current row of such a table: a new stand-in with its answer, then
+    // `verifySent` with the rest of the row.
+    void verifySentRow()
+    {
+        QFETCH(EndpointCall, call);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        QFETCH(std::optional<QByteArray>, body);
+        QFETCH(QString, decoded);
+        start(answer);
+        verifySent(call, method, target, body, decoded);
+    }
+
     // Runs `call` against the stand-in and checks the one request it sent
     // and the text of the decoded record. `body` absent: the request has no
     // body and no "Content-Type"; present: exactly these bytes, sent as JSON.

@@ -58,12 +58,7 @@ private Q_SLOTS:
 
     void sendsTheRequest_data()
     {
-        QTest::addColumn<EndpointCall>("call");
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QByteArray>("target");
-        QTest::addColumn<std::optional<QByteArray>>("body");
-        QTest::addColumn<QString>("decoded");
+        EndpointRig::addSentColumns();
         using Body = std::optional<QByteArray>;
         const Body none;
         const QByteArray ok = R"({"ok":true,"id":"x1"})";
@@ -193,17 +188,7 @@ private Q_SLOTS:
            << Body(R"({"limits":{"newPerDay":null,"reviewsPerDay":null,"desiredRetentionPercent":null}})") << "ok";
     }
 
-    void sendsTheRequest()
-    {
-        QFETCH(EndpointCall, call);
-        QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, method);
-        QFETCH(QByteArray, target);
-        QFETCH(std::optional<QByteArray>, body);
-        QFETCH(QString, decoded);
-        m_rig.start(answer);
-        m_rig.verifySent(call, method, target, body, decoded);
-    }
+    void sendsTheRequest() { m_rig.verifySentRow(); }
 
     // A deletion that cannot be carried out fails with a local 400 whose
     // message is looked up in the interface language of the moment.

@@ -44,12 +44,7 @@ private Q_SLOTS:
 
     void sendsTheRequest_data()
     {
-        QTest::addColumn<EndpointCall>("call");
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QByteArray>("target");
-        QTest::addColumn<std::optional<QByteArray>>("body");
-        QTest::addColumn<QString>("decoded");
+        EndpointRig::addSentColumns();
         using Body = std::optional<QByteArray>;
         const Body none;
 
@@ -144,17 +139,7 @@ private Q_SLOTS:
            << Body(R"({"input":"たべて","answer":"食べて","alternatives":["たべて"]})") << "correct";
     }
 
-    void sendsTheRequest()
-    {
-        QFETCH(EndpointCall, call);
-        QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, method);
-        QFETCH(QByteArray, target);
-        QFETCH(std::optional<QByteArray>, body);
-        QFETCH(QString, decoded);
-        m_rig.start(answer);
-        m_rig.verifySent(call, method, target, body, decoded);
-    }
+    void sendsTheRequest() { m_rig.verifySentRow(); }
 
     void refusesBatchesOverTheLimits_data()
     {

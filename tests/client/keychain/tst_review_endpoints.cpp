@@ -30,12 +30,7 @@ private Q_SLOTS:
 
     void sendsTheRequest_data()
     {
-        QTest::addColumn<EndpointCall>("call");
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QByteArray>("target");
-        QTest::addColumn<std::optional<QByteArray>>("body");
-        QTest::addColumn<QString>("decoded");
+        EndpointRig::addSentColumns();
         const std::optional<QByteArray> none;
 
         const QByteArray due = R"({"grammar":1,"vocab":2,"total":3})";
@@ -113,17 +108,7 @@ private Q_SLOTS:
                                                     << std::optional<QByteArray>(R"({"vocabPerDay":0,"newPerDay":0})") << "ok";
     }
 
-    void sendsTheRequest()
-    {
-        QFETCH(EndpointCall, call);
-        QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, method);
-        QFETCH(QByteArray, target);
-        QFETCH(std::optional<QByteArray>, body);
-        QFETCH(QString, decoded);
-        m_rig.start(answer);
-        m_rig.verifySent(call, method, target, body, decoded);
-    }
+    void sendsTheRequest() { m_rig.verifySentRow(); }
 
     void refusesStudyLimitsOutOfRange_data()
     {
