@@ -3,8 +3,8 @@
 // item, service "local.korvanel.mac", account "api-token", the token's UTF-8
 // bytes as its secret) and a copy in memory once the token has been read or
 // saved. One instance per process, used only on the main thread; every call
-// is synchronous (a prefetch only moves the first read earlier). There is no other place the token is kept: no file, no
-// plaintext fallback.
+// is synchronous (a prefetch only moves the first read earlier). There is no
+// other place the token is kept: no file, no plaintext fallback.
 
 #include <QString>
 
