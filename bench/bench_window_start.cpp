@@ -23,7 +23,7 @@
 #include "shell/ContentView.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
-#include "shell/KorvanelSymbol.h"
+#include "ui/KorvanelSymbol.h"
 #include "shell/PlatformChoice.h"
 #include "support/ServiceEndpointTestSeam.h"
 

@@ -5,7 +5,7 @@
 #include "core/KorvanelModel.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
-#include "shell/KorvanelSymbol.h"
+#include "ui/KorvanelSymbol.h"
 #include "shell/PlatformChoice.h"
 #include "shell/TerminationSignals.h"
 

@@ -5,7 +5,7 @@
 #include "core/LocalAppSettings.h"
 #include "model/ImmersionModePolicy.h"
 #include "shell/ImmersionModeSheet.h"
-#include "shell/KorvanelSheet.h"
+#include "ui/KorvanelSheet.h"
 #include "shell/LoginView.h"
 
 #include <QGraphicsOpacityEffect>

@@ -6,7 +6,7 @@
 // the immersion mode once to a signed-in learner aiming at N2 or N1; every way the offer closes marks it
 // handled ("didSuggestImmersionMode").
 
-#include "shell/KorvanelSheet.h"
+#include "ui/KorvanelSheet.h"
 #include "shell/LoginView.h"
 #include "shell/MainContentView.h"
 

@@ -2,9 +2,9 @@
 
 #include "model/ImmersionModePolicy.h"
 #include "model/KorvanelLocalization.h"
-#include "shell/KorvanelAccentButton.h"
-#include "shell/KorvanelLabel.h"
-#include "shell/KorvanelStyles.h"
+#include "ui/KorvanelAccentButton.h"
+#include "ui/KorvanelLabel.h"
+#include "ui/KorvanelStyles.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

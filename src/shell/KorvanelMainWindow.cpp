@@ -1,8 +1,8 @@
 #include "shell/KorvanelMainWindow.h"
 
 #include "shell/ContentView.h"
-#include "shell/KorvanelAppearanceModifier.h"
-#include "shell/KorvanelSystemAppearance.h"
+#include "ui/KorvanelAppearanceModifier.h"
+#include "ui/KorvanelSystemAppearance.h"
 #include "shell/KorvanelWindowToolbar.h"
 
 namespace korvanel {

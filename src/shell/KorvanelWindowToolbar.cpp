@@ -1,8 +1,8 @@
 #include "shell/KorvanelWindowToolbar.h"
 
-#include "shell/KorvanelEnvironment.h"
-#include "shell/KorvanelLabel.h"
-#include "shell/KorvanelStyles.h"
+#include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelLabel.h"
+#include "ui/KorvanelStyles.h"
 
 #include <QAction>
 #include <QHBoxLayout>

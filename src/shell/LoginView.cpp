@@ -6,12 +6,12 @@
 #include "core/KorvanelModel.h"
 #include "core/LocalAppSettings.h"
 #include "model/KorvanelLocalization.h"
-#include "shell/KorvanelLabel.h"
-#include "shell/KorvanelLogo.h"
-#include "shell/KorvanelStyles.h"
-#include "shell/KorvanelSymbol.h"
-#include "shell/SettingsInputSurface.h"
-#include "shell/SymbolButton.h"
+#include "ui/KorvanelLabel.h"
+#include "ui/KorvanelLogo.h"
+#include "ui/KorvanelStyles.h"
+#include "ui/KorvanelSymbol.h"
+#include "ui/SettingsInputSurface.h"
+#include "ui/SymbolButton.h"
 
 #include <QAccessible>
 #include <QActionGroup>

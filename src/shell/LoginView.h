@@ -5,7 +5,7 @@
 // only hands the token to the model.
 
 #include "model/SettingsEnumerations.h"
-#include "shell/KorvanelAccentButton.h"
+#include "ui/KorvanelAccentButton.h"
 
 #include <QAbstractButton>
 #include <QTimer>

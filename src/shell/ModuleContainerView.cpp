@@ -1,7 +1,7 @@
 #include "shell/ModuleContainerView.h"
 
 #include "core/KorvanelModel.h"
-#include "shell/KorvanelStyles.h"
+#include "ui/KorvanelStyles.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

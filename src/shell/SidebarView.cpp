@@ -2,9 +2,9 @@
 
 #include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
-#include "shell/KorvanelEnvironment.h"
-#include "shell/KorvanelStyles.h"
-#include "shell/KorvanelSymbol.h"
+#include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelStyles.h"
+#include "ui/KorvanelSymbol.h"
 
 #include <QEvent>
 #include <QLinearGradient>

@@ -6,7 +6,7 @@
 #include "model/KorvanelLocalization.h"
 #include "model/SettingsEnumerations.h"
 #include "shell/InterfaceLanguageFollower.h"
-#include "shell/KorvanelLabel.h"
+#include "ui/KorvanelLabel.h"
 #include "shell/PlatformChoice.h"
 #include "shell/TerminationSignals.h"
 

@@ -1,9 +1,9 @@
 #include "base/SettingsStore.h"
-#include "shell/KorvanelAppearanceModifier.h"
-#include "shell/KorvanelApplicationStyle.h"
-#include "shell/KorvanelStyles.h"
-#include "shell/KorvanelSystemAppearance.h"
-#include "shell/KorvanelLabel.h"
+#include "ui/KorvanelAppearanceModifier.h"
+#include "ui/KorvanelApplicationStyle.h"
+#include "ui/KorvanelStyles.h"
+#include "ui/KorvanelSystemAppearance.h"
+#include "ui/KorvanelLabel.h"
 #include "shell/KorvanelWindowToolbar.h"
 
 #include <QApplication>

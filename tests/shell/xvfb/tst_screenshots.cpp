@@ -10,7 +10,7 @@
 #include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
 #include "shell/ContentView.h"
-#include "shell/KorvanelAccentButton.h"
+#include "ui/KorvanelAccentButton.h"
 #include "shell/KorvanelMainWindow.h"
 #include "shell/LoginView.h"
 #include "shell/MainContentView.h"

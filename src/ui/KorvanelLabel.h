@@ -1,0 +1,52 @@
+#pragma once
+// The label of every view: always plain text (markup in a name or a server
+// message is shown as typed, never rendered), retranslated in place when the
+// interface language changes, optionally in a text style of the window's
+// appearance and cut to one line.
+
+#include "ui/InterfaceText.h"
+#include "ui/KorvanelStyles.h"
+
+#include <QLabel>
+
+#include <optional>
+
+namespace korvanel {
+
+class KorvanelLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit KorvanelLabel(const InterfaceText& text = {}, QWidget* parent = nullptr);
+
+    InterfaceText interfaceText() const { return m_text; }
+    void setInterfaceText(const InterfaceText& text);
+
+    // Draws the text in `style` of the window's appearance (none: the palette's text colour).
+    void setTextStyle(std::optional<KorvanelTextStyle> style);
+    // Draws the text in a fixed colour instead (an invalid colour removes it).
+    void setTextColor(const QColor& color);
+    // Cuts the text to one line with `mode`; Qt::ElideNone shows it all.
+    void setElideMode(Qt::TextElideMode mode);
+    Qt::TextElideMode elideMode() const { return m_elide; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refreshColor();
+
+    InterfaceText m_text;
+    std::optional<KorvanelTextStyle> m_style;
+    QColor m_color;
+    Qt::TextElideMode m_elide = Qt::ElideNone;
+};
+
+// Sets the text roles of `widget`'s own palette to `color`, only when they differ.
+void setTextColor(QWidget* widget, const QColor& color);
+
+} // namespace korvanel

@@ -1,0 +1,248 @@
+#include "ui/KorvanelSheet.h"
+
+#include "ui/KorvanelStyles.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace korvanel {
+
+namespace {
+
+constexpr int windowMargin = 24;
+constexpr qreal sheetCornerRadius = 12;
+
+quint64 nextOrder()
+{
+    static quint64 order = 0;
+    return ++order;
+}
+
+QRectF globalFrame(const QWidget* widget)
+{
+    return QRectF(widget->mapToGlobal(QPointF(0, 0)), QSizeF(widget->size()));
+}
+
+// Containment with the minimum edges inside and the maximum edges outside.
+bool frameContains(const QRectF& frame, const QPointF& point)
+{
+    return point.x() >= frame.left() && point.x() < frame.left() + frame.width() && point.y() >= frame.top()
+        && point.y() < frame.top() + frame.height();
+}
+
+} // namespace
+
+// Covers the window beneath a sheet: takes every click meant for it, and
+// hands left presses to the sheet's outside-click rule.
+class SheetScrim : public QWidget {
+public:
+    explicit SheetScrim(KorvanelSheet* sheet, QWidget* window)
+        : QWidget(window)
+        , m_sheet(sheet)
+    {
+        setAttribute(Qt::WA_NoMousePropagation);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton && m_sheet)
+            m_sheet->outsideLeftClick(event->globalPosition());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 38));
+    }
+
+private:
+    QPointer<KorvanelSheet> m_sheet;
+};
+
+KorvanelSheet::KorvanelSheet(QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_content(content)
+{
+    setAttribute(Qt::WA_StyledBackground, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (content)
+        layout->addWidget(content);
+    hide();
+}
+
+KorvanelSheet::~KorvanelSheet()
+{
+    // The scrim is a child of the window: it goes with this sheet, or has
+    // already gone with the window.
+    delete m_scrim;
+}
+
+KorvanelSheet* KorvanelSheet::attachedSheet(const QWidget* surface)
+{
+    if (!surface)
+        return nullptr;
+    const QWidget* window = surface->window();
+    KorvanelSheet* top = nullptr;
+    for (auto* sheet : window->findChildren<KorvanelSheet*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (sheet->m_presented && sheet->m_sheetParent == surface && (!top || sheet->m_order > top->m_order))
+            top = sheet;
+    }
+    return top;
+}
+
+void KorvanelSheet::present(QWidget* surface)
+{
+    if (!surface || m_presented)
+        return;
+    while (KorvanelSheet* shown = attachedSheet(surface))
+        surface = shown;
+    QWidget* window = surface->window();
+    if (m_window && m_window != window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    m_sheetParent = surface;
+    m_order = nextOrder();
+    if (parentWidget() != window)
+        setParent(window);
+    if (!m_scrim || m_scrim->parentWidget() != window) {
+        delete m_scrim;
+        m_scrim = new SheetScrim(this, window);
+    }
+    window->installEventFilter(this);
+    m_presented = true;
+    m_monitoring = true;
+    place();
+    m_scrim->show();
+    m_scrim->raise();
+    show();
+    raise();
+    // The keyboard focus moves into the sheet, to its first focusable control.
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(this) && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
+void KorvanelSheet::dismiss()
+{
+    if (!m_presented)
+        return;
+    while (KorvanelSheet* above = attachedSheet())
+        above->dismiss();
+    m_presented = false;
+    m_monitoring = false;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    if (m_scrim)
+        m_scrim->hide();
+    hide();
+    m_sheetParent = nullptr;
+    Q_EMIT dismissed();
+}
+
+QSize KorvanelSheet::sizeHint() const
+{
+    return m_content ? m_content->sizeHint() : QSize(420, 240);
+}
+
+void KorvanelSheet::place()
+{
+    if (!m_window)
+        return;
+    const QRect area = m_window->rect();
+    if (m_scrim)
+        m_scrim->setGeometry(area);
+    QSize size = sizeHint().expandedTo(minimumSizeHint());
+    size = size.boundedTo(area.size() - QSize(2 * windowMargin, 2 * windowMargin)).expandedTo(QSize(1, 1));
+    setGeometry(QRect(QPoint(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1),
+                      size));
+}
+
+bool KorvanelSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool KorvanelSheet::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && m_presented)
+        place();
+    return QWidget::event(event);
+}
+
+void KorvanelSheet::paintEvent(QPaintEvent*)
+{
+    const KorvanelEnvironment environment = KorvanelEnvironment::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(separatorColor(environment), 1));
+    painter.setBrush(KorvanelCanvasStyle{}.resolve(environment));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), sheetCornerRadius, sheetCornerRadius);
+}
+
+void KorvanelSheet::outsideLeftClick(const QPointF& globalPoint)
+{
+    if (!m_dismissOnOutsideClick || !m_monitoring)
+        return;
+    // The surface under the pointer: the nearest sheet beneath this one that
+    // holds the point, else the window.
+    QWidget* clicked = nullptr;
+    for (QWidget* surface = m_sheetParent; surface;) {
+        auto* sheet = qobject_cast<KorvanelSheet*>(surface);
+        if (!sheet) {
+            clicked = surface;
+            break;
+        }
+        if (sheet->isVisible() && frameContains(globalFrame(sheet), globalPoint)) {
+            clicked = sheet;
+            break;
+        }
+        surface = sheet->m_sheetParent;
+    }
+    if (!SheetOutsideClickPolicy::shouldDismiss(this, clicked, globalPoint))
+        return;
+    m_monitoring = false;
+    dismiss();
+}
+
+bool SheetOutsideClickPolicy::shouldDismiss(const KorvanelSheet* sheet, const QWidget* clickedSurface,
+                                            const QPointF& globalPoint)
+{
+    if (!sheet || !sheet->isPresented() || !sheet->isVisible())
+        return false;
+    if (sheet->attachedSheet())
+        return false;
+    const QWidget* parent = sheet->sheetParent();
+    if (!parent)
+        return false;
+    if (KorvanelSheet::attachedSheet(parent) != sheet)
+        return false;
+    if (frameContains(globalFrame(sheet), globalPoint))
+        return false;
+    bool reached = false;
+    for (const QWidget* surface = parent; surface;) {
+        if (surface == clickedSurface) {
+            reached = true;
+            break;
+        }
+        const auto* below = qobject_cast<const KorvanelSheet*>(surface);
+        surface = below ? below->sheetParent() : nullptr;
+    }
+    if (!reached || !clickedSurface)
+        return false;
+    return frameContains(globalFrame(clickedSurface), globalPoint);
+}
+
+} // namespace korvanel

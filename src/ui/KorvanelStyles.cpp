@@ -1,0 +1,191 @@
+#include "ui/KorvanelStyles.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace korvanel {
+
+namespace {
+
+constexpr qreal bodyPoints = 13.0;
+
+QColor labelColor(const KorvanelEnvironment& environment)
+{
+    return environment.systemColors.color(QPalette::Active, QPalette::WindowText);
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+bool isPrimary(const KorvanelEnvironment& environment, const QColor& color)
+{
+    return environment.korvanelPalette && sameColor(environment.korvanelPalette->primary, color);
+}
+
+qreal pointsOf(KorvanelFont style)
+{
+    switch (style) {
+    case KorvanelFont::body:
+    case KorvanelFont::headline:
+        return 13;
+    case KorvanelFont::callout:
+        return 12;
+    case KorvanelFont::subheadline:
+        return 11;
+    case KorvanelFont::footnote:
+    case KorvanelFont::caption:
+        return 10;
+    case KorvanelFont::title3:
+        return 15;
+    case KorvanelFont::title2:
+        return 17;
+    case KorvanelFont::title:
+        return 22;
+    case KorvanelFont::largeTitle:
+        return 26;
+    }
+    return bodyPoints;
+}
+
+} // namespace
+
+bool sameColor(const QColor& a, const QColor& b)
+{
+    return a.rgba() == b.rgba();
+}
+
+QColor resolve(KorvanelTextStyle style, const KorvanelEnvironment& environment)
+{
+    const auto& palette = environment.korvanelPalette;
+    if (style == KorvanelTextStyle::primary)
+        return palette ? palette->foreground : labelColor(environment);
+    return palette ? palette->secondary
+                   : withAlpha(labelColor(environment), environment.colorScheme == ColorScheme::dark ? 0.55 : 0.5);
+}
+
+QColor tertiaryColor(const KorvanelEnvironment& environment)
+{
+    return withAlpha(labelColor(environment), 0.26);
+}
+
+QColor quaternaryColor(const KorvanelEnvironment& environment)
+{
+    return withAlpha(labelColor(environment), 0.1);
+}
+
+QColor separatorColor(const KorvanelEnvironment& environment)
+{
+    return withAlpha(labelColor(environment), environment.colorScheme == ColorScheme::dark ? 0.15 : 0.1);
+}
+
+QColor surfaceColor(const KorvanelEnvironment& environment)
+{
+    return environment.korvanelPalette ? environment.korvanelPalette->surface
+                                       : environment.systemColors.color(QPalette::Window);
+}
+
+QColor KorvanelCanvasStyle::resolve(const KorvanelEnvironment& environment) const
+{
+    return environment.korvanelPalette ? environment.korvanelPalette->background
+                                       : environment.systemColors.color(QPalette::Active, QPalette::Window);
+}
+
+QColor KorvanelCardStyle::resolve(const KorvanelEnvironment& environment) const
+{
+    return environment.korvanelPalette ? environment.korvanelPalette->card
+                                       : withAlpha(quaternaryColor(environment), fallbackOpacity);
+}
+
+QColor KorvanelButtonBackgroundStyle::resolve(const KorvanelEnvironment& environment) const
+{
+    const QColor fill = isPrimary(environment, color) ? environment.korvanelPalette->buttonBackground : color;
+    return isPressed ? pressedColor(fill) : fill;
+}
+
+QColor KorvanelButtonBackgroundStyle::pressedColor(const QColor& color)
+{
+    const QColor rgb = color.toRgb();
+    constexpr float keep = 0.88f;
+    return QColor::fromRgbF(rgb.redF() * keep, rgb.greenF() * keep, rgb.blueF() * keep, rgb.alphaF());
+}
+
+QColor KorvanelAccentForegroundStyle::resolve(const KorvanelEnvironment& environment) const
+{
+    const QColor fill = color.value_or(environment.korvanelAccent);
+    return isPrimary(environment, fill) ? environment.korvanelPalette->primaryForeground : QColor(Qt::white);
+}
+
+QFont KorvanelStyles::systemFont(qreal points, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    const qreal base = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
+    font.setPointSizeF(base * points / bodyPoints);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont KorvanelStyles::font(KorvanelFont style, QFont::Weight weight)
+{
+    if (style == KorvanelFont::headline && weight == QFont::Normal)
+        weight = QFont::DemiBold;
+    return systemFont(pointsOf(style), weight);
+}
+
+QFont KorvanelStyles::toolbarTitleFont()
+{
+    return systemFont(15, QFont::DemiBold);
+}
+
+QColor KorvanelStyles::toolbarTitleColor(const KorvanelEnvironment& environment)
+{
+    return environment.colorScheme == ColorScheme::dark ? QColor(Qt::white) : labelColor(environment);
+}
+
+void KorvanelStyles::paintCard(QPainter& painter, const QRectF& rect, qreal cornerRadius, qreal fallbackOpacity,
+                               const KorvanelEnvironment& environment)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(KorvanelCardStyle{fallbackOpacity}.resolve(environment));
+    painter.drawRoundedRect(rect, cornerRadius, cornerRadius);
+    painter.restore();
+}
+
+void KorvanelStyles::paintCanvas(QPainter& painter, const QRectF& rect, const KorvanelEnvironment& environment)
+{
+    painter.fillRect(rect, KorvanelCanvasStyle{}.resolve(environment));
+}
+
+KorvanelCardFrame::KorvanelCardFrame(qreal cornerRadius, qreal fallbackOpacity, QWidget* parent)
+    : QWidget(parent)
+    , m_cornerRadius(cornerRadius)
+    , m_fallbackOpacity(fallbackOpacity)
+{
+}
+
+void KorvanelCardFrame::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    KorvanelStyles::paintCard(painter, QRectF(rect()), m_cornerRadius, m_fallbackOpacity,
+                              KorvanelEnvironment::of(this));
+}
+
+KorvanelDivider::KorvanelDivider(QWidget* parent)
+    : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(1);
+}
+
+void KorvanelDivider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), separatorColor(KorvanelEnvironment::of(this)));
+}
+
+} // namespace korvanel
