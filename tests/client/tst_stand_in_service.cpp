@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+// Declared before the test tables first use the type.
+Q_DECLARE_METATYPE(korvanel::StandInResponse)
+
 using namespace korvanel;
 using namespace std::chrono_literals;
 
@@ -185,7 +188,6 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(korvanel::StandInResponse)
 
 QTEST_GUILESS_MAIN(StandInServiceTest)
 #include "tst_stand_in_service.moc"

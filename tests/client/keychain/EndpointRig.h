@@ -40,6 +40,15 @@ struct ExpectedError {
     QString detail;
 };
 
+} // namespace korvanel
+
+// Declared before the rig's table helpers below first use the types.
+Q_DECLARE_METATYPE(korvanel::EndpointCall)
+Q_DECLARE_METATYPE(korvanel::ExpectedError)
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+
+namespace korvanel {
+
 // The KorvanelError an outcome failed with, if it failed with one.
 template<class T>
 std::optional<KorvanelError> korvanelErrorOf(const TaskOutcome<T>& outcome)
@@ -168,6 +177,3 @@ public:
 
 } // namespace korvanel
 
-Q_DECLARE_METATYPE(korvanel::EndpointCall)
-Q_DECLARE_METATYPE(korvanel::ExpectedError)
-Q_DECLARE_METATYPE(std::optional<QByteArray>)

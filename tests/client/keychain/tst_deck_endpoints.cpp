@@ -15,6 +15,9 @@
 
 #include <QTemporaryDir>
 
+// Declared before the test tables first use the type.
+Q_DECLARE_METATYPE(korvanel::DeckStudyLimitsRequest)
+
 using namespace korvanel;
 
 namespace {
@@ -329,8 +332,6 @@ private Q_SLOTS:
         m_rig.verifyRefused(call, {});
     }
 };
-
-Q_DECLARE_METATYPE(korvanel::DeckStudyLimitsRequest)
 
 QTEST_GUILESS_MAIN(DeckEndpointsTest)
 #include "tst_deck_endpoints.moc"

@@ -10,6 +10,9 @@
 #include "model/DeckRecords.h"
 #include "model/QueueRecords.h"
 
+// Declared before the test tables first use the type.
+Q_DECLARE_METATYPE(std::optional<qint64>)
+
 using namespace korvanel;
 
 namespace {
@@ -150,8 +153,6 @@ private Q_SLOTS:
 private:
     static inline AccountStudyLimitsRequest s_limits;
 };
-
-Q_DECLARE_METATYPE(std::optional<qint64>)
 
 QTEST_GUILESS_MAIN(ReviewEndpointsTest)
 #include "tst_review_endpoints.moc"
