@@ -34,6 +34,10 @@ korvanel_install_packages() {
 # korvanel_build <build dir> <cmake options...>
 korvanel_build() {
     local dir="$1"; shift
+    # ccache speeds rebuilds up where it is installed; it is not required.
+    if command -v ccache >/dev/null 2>&1; then
+        set -- -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
+    fi
     cmake -S "$KORVANEL_ROOT" -B "$dir" -G Ninja "$@"
     cmake --build "$dir" --parallel "$(nproc)"
 }
