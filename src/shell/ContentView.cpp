@@ -8,9 +8,10 @@
 #include "ui/KorvanelSheet.h"
 #include "shell/LoginView.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
+#include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace korvanel {
 
@@ -20,7 +21,39 @@ const QString furiganaKey = QStringLiteral("furiganaDisplayMode");
 const QString didSuggestKey = QStringLiteral("didSuggestImmersionMode");
 const QString userSelectedKey = QStringLiteral("interfaceLanguageUserSelected");
 constexpr int switchAnimationMs = 200;
-}
+
+// The screen that is leaving, as it last looked, painted over the new one
+// at a falling opacity; it takes no clicks.
+class LeavingScreen : public QWidget {
+public:
+    LeavingScreen(QPixmap picture, QWidget* parent)
+        : QWidget(parent)
+        , m_picture(std::move(picture))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    void setOpacity(qreal opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // Kept at its size and centred when the window grows for the new screen.
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        const QSizeF size = m_picture.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    qreal m_opacity = 1;
+};
+} // namespace
 
 ContentView::ContentView(KorvanelModel& model, SettingsStore& settings, QWidget* parent)
     : QWidget(parent)
@@ -88,6 +121,10 @@ void ContentView::showScreenForState()
     m_shownAuthenticated = authenticated;
 
     QWidget* previous = m_login ? static_cast<QWidget*>(m_login) : static_cast<QWidget*>(m_main);
+    // The leaving screen's picture, taken while it still shows.
+    QPixmap picture;
+    if (previous && previous->isVisible())
+        picture = previous->grab();
     QWidget* next = nullptr;
     if (authenticated) {
         m_main = new MainContentView(m_model, m_settings, m_moduleLoader);
@@ -102,19 +139,39 @@ void ContentView::showScreenForState()
         previous->deleteLater();
     }
     layout()->addWidget(next);
-    if (!previous)
-        return; // the first screen is shown as it is
+    next->show();
+    if (m_switch) {
+        // A switch during a switch: the older picture goes at once.
+        m_switch->stop();
+        m_switch->parent()->deleteLater();
+        m_switch = nullptr;
+    }
+    if (picture.isNull())
+        return; // the first screen (or one never shown) appears as it is
 
-    auto* effect = new QGraphicsOpacityEffect(next);
-    effect->setOpacity(0);
-    next->setGraphicsEffect(effect);
-    auto* fade = new QPropertyAnimation(effect, "opacity", next);
+    auto* leaving = new LeavingScreen(std::move(picture), this);
+    leaving->setGeometry(rect());
+    leaving->raise();
+    leaving->show();
+    auto* fade = new QVariantAnimation(leaving);
     fade->setDuration(switchAnimationMs);
     fade->setEasingCurve(QEasingCurve::InOutQuad);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    connect(fade, &QPropertyAnimation::finished, next, [next] { next->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QVariantAnimation::valueChanged, leaving,
+            [leaving](const QVariant& value) { leaving->setOpacity(value.toReal()); });
+    connect(fade, &QVariantAnimation::finished, leaving, &QObject::deleteLater);
+    m_switch = fade;
+    fade->start();
+}
+
+void ContentView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_switch) {
+        if (auto* leaving = qobject_cast<QWidget*>(m_switch->parent()))
+            leaving->setGeometry(rect());
+    }
 }
 
 void ContentView::evaluateSuggestion()

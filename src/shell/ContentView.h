@@ -1,6 +1,8 @@
 #pragma once
 // The root view of the window: the login screen while the model is not
-// signed in, the main content once it is (the switch fades in over 0.2 s).
+// signed in, the main content once it is (the switch cross-fades over 0.2 s:
+// the leaving screen, as it last looked, fades out over the new one, so no
+// frame in between shows an empty canvas).
 // As it is made (just before the window first appears) it returns the
 // interface language to "system" unless the user chose one, and it offers
 // the immersion mode once to a signed-in learner aiming at N2 or N1; every way the offer closes marks it
@@ -12,6 +14,8 @@
 
 #include <QPointer>
 #include <QWidget>
+
+class QVariantAnimation;
 
 #include <optional>
 
@@ -31,6 +35,8 @@ public:
     MainContentView* mainContent() const { return m_main; }
     // The immersion offer while it is shown.
     KorvanelSheet* immersionSheet() const { return m_sheet; }
+    // The cross-fade between the screens while it runs, else null.
+    QVariantAnimation* switchAnimation() const { return m_switch; }
 
     // The level the offer names: the profile's, else the overview's, else none.
     std::optional<QString> targetLevel() const;
@@ -43,6 +49,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showScreenForState();
@@ -54,6 +61,7 @@ private:
     QPointer<LoginView> m_login;
     QPointer<MainContentView> m_main;
     QPointer<KorvanelSheet> m_sheet;
+    QPointer<QVariantAnimation> m_switch;
     std::optional<bool> m_shownAuthenticated;
     bool m_appeared = false;
 };

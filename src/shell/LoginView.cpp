@@ -6,12 +6,14 @@
 #include "core/KorvanelModel.h"
 #include "core/LocalAppSettings.h"
 #include "model/KorvanelLocalization.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelLogo.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSymbol.h"
 #include "ui/SettingsInputSurface.h"
 #include "ui/SymbolButton.h"
+#include "ui/SymbolMenuButton.h"
 
 #include <QAccessible>
 #include <QActionGroup>
@@ -22,7 +24,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korvanel {
@@ -37,21 +38,14 @@ QString trimmed(const QString& text)
     return text.trimmed(); // whitespace and newlines at both ends
 }
 
-QIcon languageMenuIcon(const QColor& color)
+// The language menu's label: "globe" at the title-3 size, 10 points apart
+// from the 11-point chevron in a 12-point-wide frame.
+SymbolMenuButton* makeLanguageButton()
 {
-    // "globe" at the title-3 size, 10 points apart from a 12-point-wide chevron.
-    const qreal globe = KorvanelSymbol::pixelSizeFor(KorvanelStyles::font(KorvanelFont::title3).pointSizeF());
-    const qreal chevron = KorvanelSymbol::pixelSizeFor(11);
-    const QSizeF size(globe + 10 + 12, globe);
-    QPixmap pixmap((size * 2).toSize());
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    KorvanelSymbol::paint(painter, QRectF(0, 0, globe, globe), QStringLiteral("globe"), color, globe);
-    KorvanelSymbol::paint(painter, QRectF(globe + 10, 0, 12, globe), QStringLiteral("chevron.up.chevron.down"),
-                          color, chevron);
-    painter.end();
-    return QIcon(pixmap);
+    return new SymbolMenuButton(
+        {{QStringLiteral("globe"), KorvanelSymbol::pixelSizeFor(KorvanelStyles::interfacePoints(KorvanelFont::title3))},
+         {QStringLiteral("chevron.up.chevron.down"), KorvanelSymbol::pixelSizeFor(11), 12}},
+        10);
 }
 
 } // namespace
@@ -114,6 +108,7 @@ LinkButton::LinkButton(const InterfaceText& title, QWidget* parent)
     setFont(KorvanelStyles::font(KorvanelFont::callout));
     setText(m_title.shown());
     setAccessibleName(m_title.shown());
+    KorvanelFocusRing::attach(this, 4);
 }
 
 QSize LinkButton::sizeHint() const
@@ -128,12 +123,6 @@ void LinkButton::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(KorvanelEnvironment::of(this).korvanelAccent);
     painter.drawText(rect(), Qt::AlignCenter, text());
-    if (hasFocus()) {
-        QPen pen(KorvanelEnvironment::of(this).korvanelAccent);
-        pen.setStyle(Qt::DotLine);
-        painter.setPen(pen);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
 }
 
 void LinkButton::changeEvent(QEvent* event)
@@ -156,7 +145,7 @@ LoginView::LoginView(KorvanelModel& model, SettingsStore& settings, QWidget* par
     , m_signIn(new LoginButton)
     , m_status(new KorvanelLabel)
     , m_register(new LinkButton(InterfaceText::key(QStringLiteral("Зарегистрироваться"))))
-    , m_language(new QToolButton)
+    , m_language(makeLanguageButton())
     , m_languages(new QActionGroup(this))
 {
     setMinimumSize(620, 680);
@@ -203,16 +192,17 @@ LoginView::LoginView(KorvanelModel& model, SettingsStore& settings, QWidget* par
     m_status->setFont(KorvanelStyles::font(KorvanelFont::callout));
     m_status->setTextStyle(KorvanelTextStyle::secondary);
     m_status->setAlignment(Qt::AlignCenter);
-    m_status->setWordWrap(true);
     m_status->setMaximumWidth(390);
-    m_status->setMaximumHeight(QFontMetrics(m_status->font()).lineSpacing() * 3 + 2);
+    m_status->setLineLimit(3);
     rows->addWidget(m_status, 0, Qt::AlignHCenter);
 
     rows->addWidget(m_register, 0, Qt::AlignHCenter);
 
     // Language menu: the four languages, the current one checked.
-    auto* menu = new QMenu(m_language);
-    m_languages->setExclusive(true);
+    // Not an exclusive group: the menu then marks the current language with a
+    // check mark, not a radio dot (setLoginLanguage keeps one checked).
+    QMenu* menu = m_language->menu();
+    m_languages->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     for (const InterfaceLanguage language : {InterfaceLanguage::system, InterfaceLanguage::russian,
                                              InterfaceLanguage::english, InterfaceLanguage::japanese}) {
         QAction* action = menu->addAction(QString());
@@ -221,10 +211,6 @@ LoginView::LoginView(KorvanelModel& model, SettingsStore& settings, QWidget* par
         m_languages->addAction(action);
         connect(action, &QAction::triggered, this, [this, language] { setLoginLanguage(language); });
     }
-    m_language->setMenu(menu);
-    m_language->setPopupMode(QToolButton::InstantPopup);
-    m_language->setAutoRaise(true);
-    m_language->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     rows->addWidget(m_language, 0, Qt::AlignHCenter);
 
     connect(m_token, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setTokenInput(text); });
@@ -352,9 +338,6 @@ void LoginView::refreshEnvironment()
 {
     const KorvanelEnvironment environment = KorvanelEnvironment::of(this);
     m_surface->setShowsBorder(!environment.korvanelPalette.has_value());
-    m_language->setIcon(languageMenuIcon(environment.korvanelAccent));
-    const qreal globe = KorvanelSymbol::pixelSizeFor(KorvanelStyles::font(KorvanelFont::title3).pointSizeF());
-    m_language->setIconSize(QSize(int(globe + 22), int(globe)));
     update();
 }
 

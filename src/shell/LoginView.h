@@ -13,7 +13,6 @@
 
 class QActionGroup;
 class QLineEdit;
-class QToolButton;
 
 namespace korvanel {
 
@@ -22,6 +21,7 @@ class KorvanelModel;
 class SettingsInputSurface;
 class SettingsStore;
 class SymbolButton;
+class SymbolMenuButton;
 
 // The sign-in button: the full width, white label, a small turning
 // indicator before the label while busy.
@@ -81,7 +81,8 @@ public:
     LoginButton* signInButton() const { return m_signIn; }
     KorvanelLabel* statusLabel() const { return m_status; }
     LinkButton* registrationLink() const { return m_register; }
-    QToolButton* languageMenuButton() const { return m_language; }
+    SymbolMenuButton* languageMenuButton() const { return m_language; }
+    SettingsInputSurface* tokenSurface() const { return m_surface; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -105,7 +106,7 @@ private:
     LoginButton* m_signIn;
     KorvanelLabel* m_status;
     LinkButton* m_register;
-    QToolButton* m_language;
+    SymbolMenuButton* m_language;
     QActionGroup* m_languages;
 };
 

@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyledItemDelegate>
 
 namespace korvanel {
 
@@ -43,7 +44,59 @@ const ModuleLook& lookOf(KorvanelModule module)
     return looks[0];
 }
 
+// Draws a row as the sidebar shows it: the module's icon in its own colours
+// whether the row is selected or not (the style would tint a selected icon),
+// then the title 11 points after it, on a rounded selection.
+class SidebarRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected) {
+            const QPalette::ColorGroup group =
+                option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(option.palette.color(group, QPalette::Highlight));
+            painter->drawRoundedRect(QRectF(option.rect).adjusted(4, 0, -4, 0), 6, 6);
+        }
+        const auto module = fromRawValue<KorvanelModule>(index.data(Qt::UserRole).toString());
+        if (module) {
+            const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+            painter->drawPixmap(SidebarView::iconRect(option.rect), SidebarModuleIcon::pixmap(*module, ratio));
+        }
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect title = SidebarView::titleRect(option.rect);
+        painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(option.font).elidedText(index.data(Qt::DisplayRole).toString(),
+                                                               Qt::ElideRight, title.width()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        const int text = QFontMetrics(option.font).height();
+        return QSize(0, std::max(SidebarModuleIcon::size, text) + 2 * SidebarView::rowPadding);
+    }
+};
+
 } // namespace
+
+QRect SidebarView::iconRect(const QRect& rowRect)
+{
+    return QRect(rowRect.left() + leadingMargin, rowRect.center().y() - SidebarModuleIcon::size / 2 + 1,
+                 SidebarModuleIcon::size, SidebarModuleIcon::size);
+}
+
+QRect SidebarView::titleRect(const QRect& rowRect)
+{
+    const int left = iconRect(rowRect).right() + 1 + iconTitleSpacing;
+    return QRect(left, rowRect.top(), std::max(0, rowRect.right() - 8 - left), rowRect.height());
+}
 
 QString SidebarModuleIcon::title(KorvanelModule module)
 {
@@ -97,10 +150,9 @@ SidebarView::SidebarView(KorvanelModel& model, QList<KorvanelModule> modules, QW
     setIconSize(QSize(SidebarModuleIcon::size, SidebarModuleIcon::size));
     setSpacing(2);
     setFont(KorvanelStyles::font(KorvanelFont::body));
+    setItemDelegate(new SidebarRowDelegate(this));
     for (const KorvanelModule module : m_modules) {
         auto* item = new QListWidgetItem(this);
-        item->setIcon(QIcon(SidebarModuleIcon::pixmap(module, 2.0)));
-        item->setSizeHint(QSize(0, SidebarModuleIcon::size + 8 + 4));
         item->setData(Qt::UserRole, rawValue(module));
     }
     refreshTitles();

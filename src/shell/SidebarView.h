@@ -40,7 +40,15 @@ public:
     // The row of `module`, or -1.
     int rowOf(KorvanelModule module) const { return int(m_modules.indexOf(module)); }
 
+    // Where a row of `rowRect` draws its icon and its title: the icon at the
+    // row's leading edge, the title 11 points after it.
+    static QRect iconRect(const QRect& rowRect);
+    static QRect titleRect(const QRect& rowRect);
+
     static constexpr int minimumSidebarWidth = 245;
+    static constexpr int iconTitleSpacing = 11;
+    static constexpr int rowPadding = 4; // above and below
+    static constexpr int leadingMargin = 10;
 
 protected:
     void changeEvent(QEvent* event) override;

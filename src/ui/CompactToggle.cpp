@@ -1,6 +1,7 @@
 #include "ui/CompactToggle.h"
 
 #include "ui/KorvanelAccessibility.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelStyles.h"
 
 #include <QAccessible>
@@ -36,6 +37,7 @@ CompactToggle::CompactToggle(const InterfaceText& label, QWidget* parent)
     setFont(KorvanelStyles::font(KorvanelFont::body));
     setText(m_label.shown());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    KorvanelFocusRing::attach(this, 6);
     m_animation.setDuration(animationMs);
     m_animation.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

@@ -1,5 +1,6 @@
 #include "ui/KorvanelAccentButton.h"
 
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSymbol.h"
 
@@ -33,6 +34,7 @@ KorvanelAccentButton::KorvanelAccentButton(const InterfaceText& title, QWidget* 
 {
     setText(m_title.shown());
     setCursor(Qt::PointingHandCursor);
+    KorvanelFocusRing::attach(this, cornerRadius);
     m_animation.setDuration(pressAnimationMs);
     m_animation.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

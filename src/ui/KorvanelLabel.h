@@ -28,9 +28,19 @@ public:
     // Cuts the text to one line with `mode`; Qt::ElideNone shows it all.
     void setElideMode(Qt::TextElideMode mode);
     Qt::TextElideMode elideMode() const { return m_elide; }
+    // Wraps the text at word boundaries into at most `lines` lines (0: no
+    // limit of its own, QLabel's wrapping), the last one cut with "…" when
+    // the text goes on. The label asks for the height of the lines it shows
+    // at the width it is given, so a layout never cuts through a line.
+    void setLineLimit(int lines);
+    int lineLimit() const { return m_lineLimit; }
+    // The number of lines shown at a content width of `width`.
+    int shownLineCount(int width) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     bool event(QEvent* event) override;
@@ -44,6 +54,7 @@ private:
     std::optional<KorvanelTextStyle> m_style;
     QColor m_color;
     Qt::TextElideMode m_elide = Qt::ElideNone;
+    int m_lineLimit = 0;
 };
 
 // Sets the text roles of `widget`'s own palette to `color`, only when they differ.

@@ -128,6 +128,11 @@ QFont KorvanelStyles::systemFont(qreal points, QFont::Weight weight)
     return font;
 }
 
+qreal KorvanelStyles::interfacePoints(KorvanelFont style)
+{
+    return pointsOf(style);
+}
+
 QFont KorvanelStyles::font(KorvanelFont style, QFont::Weight weight)
 {
     if (style == KorvanelFont::headline && weight == QFont::Normal)

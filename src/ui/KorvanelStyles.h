@@ -68,6 +68,9 @@ enum class KorvanelFont { body, callout, subheadline, footnote, caption, headlin
 class KorvanelStyles {
 public:
     static QFont font(KorvanelFont style, QFont::Weight weight = QFont::Normal);
+    // The size of `style` in points of the interface (before scaling to the
+    // application font): what `systemFont` and `KorvanelSymbol::pixelSizeFor` take.
+    static qreal interfacePoints(KorvanelFont style);
     // The system font at `points` of the interface (13 points being the body size).
     static QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal);
     // The "Korvanel" title of the window's toolbar: 15 points, semibold,

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 
 namespace korvanel {
@@ -17,7 +18,19 @@ SettingsInputSurface::SettingsInputSurface(QWidget* content, bool showsBorder, Q
     layout->setContentsMargins(11, 9, 11, 9);
     layout->setSpacing(0);
     layout->addWidget(content);
-    setMinimumHeight(38);
+    // The surface is the field's only frame and background: line edits in it
+    // draw neither (a line edit fills its base colour even without a frame).
+    QList<QLineEdit*> edits = content->findChildren<QLineEdit*>();
+    if (auto* edit = qobject_cast<QLineEdit*>(content))
+        edits.prepend(edit);
+    for (QLineEdit* edit : edits) {
+        edit->setFrame(false);
+        QPalette colors = edit->palette();
+        colors.setColor(QPalette::Base, Qt::transparent);
+        edit->setPalette(colors);
+        edit->setAutoFillBackground(false);
+    }
+    setMinimumHeight(minimumHeight);
     setFont(KorvanelStyles::font(KorvanelFont::body));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 

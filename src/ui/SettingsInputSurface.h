@@ -15,7 +15,8 @@ namespace korvanel {
 class SettingsInputSurface : public QWidget {
     Q_OBJECT
 public:
-    // Takes `content` (a field or a row around one) as its child.
+    // Takes `content` (a field or a row around one) as its child; its line
+    // edits lose their own frame and background.
     explicit SettingsInputSurface(QWidget* content, bool showsBorder = true, QWidget* parent = nullptr);
     ~SettingsInputSurface() override;
 
@@ -35,6 +36,7 @@ public:
 
     static constexpr int focusAnimationMs = 180;
     static constexpr qreal cornerRadius = 9;
+    static constexpr int minimumHeight = 38;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

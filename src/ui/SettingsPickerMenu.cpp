@@ -1,6 +1,7 @@
 #include "ui/SettingsPickerMenu.h"
 
 #include "model/SettingsEnumerations.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/SettingsSelectLabel.h"
 
 #include <QActionGroup>
@@ -26,8 +27,11 @@ SettingsPickerMenu::SettingsPickerMenu(QList<Choice> choices, const InterfaceTex
     layout->addWidget(m_label);
     setSizePolicy(m_label->sizePolicy());
     setCursor(Qt::PointingHandCursor);
+    KorvanelFocusRing::attach(this, 10);
 
-    m_group->setExclusive(true);
+    // Not exclusive, so the menu marks the current choice with a check mark
+    // rather than a radio dot; showSelection() keeps exactly one checked.
+    m_group->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     for (const Choice& choice : m_choices) {
         QAction* action = m_menu->addAction(choice.label.shown());
         action->setCheckable(true);

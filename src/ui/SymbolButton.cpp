@@ -1,5 +1,6 @@
 #include "ui/SymbolButton.h"
 
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelSymbol.h"
 
 #include <QEvent>
@@ -18,6 +19,7 @@ SymbolButton::SymbolButton(const QString& symbolName, const InterfaceText& acces
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    KorvanelFocusRing::attach(this, 4);
     setAccessibleName(m_accessibleName.shown());
 }
 

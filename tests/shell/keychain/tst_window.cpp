@@ -2,7 +2,9 @@
 // the stand-in service brings the main content; the sidebar drives the
 // module load (a new selection cancels the running one) and follows a
 // language change in place; the root view's start-up language rule and the
-// one-time immersion offer.
+// one-time immersion offer. What the user sees of them, painted offscreen:
+// long messages whole, the token field as one surface, the focus ring, the
+// menu's check marks, the sidebar's own icon colours and the cross-fade.
 
 #include "../../core/keychain/KorvanelModelTestPeer.h"
 
@@ -20,7 +22,12 @@
 #include "shell/LoginView.h"
 #include "shell/MainContentView.h"
 #include "shell/SidebarView.h"
+#include "ui/KorvanelFocusRing.h"
+#include "ui/KorvanelStyles.h"
+#include "ui/KorvanelSymbol.h"
+#include "ui/SettingsInputSurface.h"
 #include "ui/SymbolButton.h"
+#include "ui/SymbolMenuButton.h"
 #include "support/FakeClock.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
@@ -28,6 +35,9 @@
 
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QMenu>
+#include <QStyleOptionMenuItem>
+#include <QVariantAnimation>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +99,36 @@ struct WindowRig {
     KeychainTokenStore tokenStore;
     std::unique_ptr<KorvanelModel> model;
     std::unique_ptr<ContentView> view;
+};
+
+// How far apart two colours are, the largest of the channel differences.
+int distance(QColor a, QColor b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// How many distinct colours the image holds, counting up to `enough`.
+int distinctColours(const QImage& image, int enough)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            seen.insert(image.pixel(x, y) | 0xff000000u);
+            if (seen.size() >= enough)
+                return int(seen.size());
+        }
+    }
+    return int(seen.size());
+}
+
+// The check mark kind a menu draws for `action` (the menu's own style option).
+struct MenuPeek : QMenu {
+    static QStyleOptionMenuItem::CheckType checkType(const QMenu* menu, QAction* action)
+    {
+        QStyleOptionMenuItem option;
+        (menu->*(&MenuPeek::initStyleOption))(&option, action);
+        return option.checkType;
+    }
 };
 
 // Records the registration link instead of opening a browser.
@@ -199,6 +239,169 @@ private Q_SLOTS:
         QCOMPARE(rig.settings->flag(QStringLiteral("interfaceLanguageUserSelected")), std::optional<bool>(true));
     }
 
+    void theLoginScreenShowsALongMessageWhole()
+    {
+        WindowRig rig;
+        ContentView& view = rig.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        LoginView* login = view.loginView();
+        KorvanelLabel* status = login->statusLabel();
+        // The service's own words, as sent, long enough for three lines.
+        QString message = QStringLiteral("Korvanel API (401):");
+        while (QFontMetricsF(status->font()).horizontalAdvance(message) < 2.4 * 390)
+            message += QStringLiteral(" токен недействителен");
+        KorvanelModelTestPeer(*rig.model).status = message;
+        Q_EMIT rig.model->statusChanged();
+        QTRY_VERIFY(status->isVisible());
+        QTRY_COMPARE(status->shownLineCount(status->width()), 3);
+
+        QCOMPARE(status->text(), message);
+        QVERIFY(status->width() <= 390);
+        const int lines = 3 * QFontMetrics(status->font()).height();
+        QVERIFY2(status->height() >= lines, qPrintable(QStringLiteral("%1 < %2").arg(status->height()).arg(lines)));
+        // All of it inside the card, above the registration link.
+        QVERIFY(status->geometry().bottom() < login->registrationLink()->geometry().top());
+        QVERIFY(status->parentWidget()->rect().contains(status->geometry()));
+    }
+
+    void theTokenRowIsOneRoundedSurface()
+    {
+        WindowRig rig;
+        ContentView& view = rig.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        LoginView* login = view.loginView();
+        SettingsInputSurface* surface = login->tokenSurface();
+        QVERIFY(surface->height() >= 38);
+        QVERIFY(surface->isAncestorOf(login->tokenField()));
+        QVERIFY(!login->tokenField()->hasFrame());
+        // No box of the field's own inside the surface: past the placeholder
+        // only the surface's canvas colour shows.
+        const QImage image = surface->grab().toImage();
+        const QRect field = login->tokenField()->geometry();
+        const QPoint inside(field.right() - 12, field.center().y());
+        const QColor canvas = KorvanelCanvasStyle{}.resolve(KorvanelEnvironment::of(surface));
+        QVERIFY2(distance(image.pixelColor(inside), canvas) <= 2,
+                 qPrintable(image.pixelColor(inside).name() + QStringLiteral(" is not ") + canvas.name()));
+    }
+
+    void everyLoginControlShowsKeyboardFocus()
+    {
+        WindowRig rig;
+        ContentView& view = rig.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        LoginView* login = view.loginView();
+        QTest::keyClicks(login->tokenField(), QStringLiteral("kv")); // "Войти" takes focus once enabled
+        const QList<QWidget*> controls{login->visibilityButton(), login->signInButton(), login->registrationLink(),
+                                       login->languageMenuButton()};
+        for (QWidget* control : controls) {
+            QVERIFY(!KorvanelFocusRing::shownFor(control));
+            control->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(control->hasFocus());
+            QVERIFY2(KorvanelFocusRing::shownFor(control), control->metaObject()->className());
+        }
+        // The ring around "Войти", in the accent colour, just outside its edge.
+        QWidget* signIn = login->signInButton();
+        signIn->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(KorvanelFocusRing::shownFor(signIn));
+        const QImage image = signIn->parentWidget()->grab().toImage();
+        const QRect edge = signIn->geometry();
+        const QColor ring = image.pixelColor(edge.left() - 2, edge.center().y());
+        QVERIFY2(distance(ring, KorvanelEnvironment::of(signIn).korvanelAccent) <= 24, qPrintable(ring.name()));
+    }
+
+    void theLanguageMenuChecksTheCurrentLanguage()
+    {
+        WindowRig rig;
+        ContentView& view = rig.make();
+        view.show();
+        LoginView* login = view.loginView();
+        login->setLoginLanguage(InterfaceLanguage::english);
+        SymbolMenuButton* button = login->languageMenuButton();
+        const QList<QAction*> actions = button->menu()->actions();
+        QCOMPARE(actions.size(), 4);
+        for (QAction* action : actions) {
+            QCOMPARE(MenuPeek::checkType(button->menu(), action), QStyleOptionMenuItem::NonExclusive);
+            QCOMPARE(action->isChecked(), action == actions.at(2));
+        }
+        actions.at(3)->trigger();
+        QCOMPARE(login->loginLanguage(), InterfaceLanguage::japanese);
+        QVERIFY(actions.at(3)->isChecked());
+        QVERIFY(!actions.at(2)->isChecked());
+
+        // The globe at the title-3 size, larger than a symbol beside body text.
+        QCOMPARE(button->symbols().at(0).name, QStringLiteral("globe"));
+        QCOMPARE(button->symbols().at(0).pixelSize, KorvanelSymbol::pixelSizeFor(15));
+        QVERIFY(button->symbols().at(0).pixelSize > KorvanelSymbol::pixelSizeFor(13));
+        QVERIFY(button->sizeHint().height() >= button->symbols().at(0).pixelSize);
+    }
+
+    void theSelectedRowKeepsItsIconColours()
+    {
+        WindowRig rig;
+        rig.make();
+        SidebarView sidebar(*rig.model, SidebarView::mainModules());
+        sidebar.resize(260, 420);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        rig.model->setSelectedModule(KorvanelModule::review);
+        QCOMPARE(sidebar.currentRow(), sidebar.rowOf(KorvanelModule::review));
+        const QImage image = sidebar.viewport()->grab().toImage();
+
+        for (const KorvanelModule module : {KorvanelModule::review, KorvanelModule::dashboard}) {
+            const QRect row = sidebar.visualItemRect(sidebar.item(sidebar.rowOf(module)));
+            const QRect icon = SidebarView::iconRect(row);
+            // Near the icon's lower corner the gradient is close to the module's colour.
+            const QColor drawn = image.pixelColor(icon.left() + 4, icon.bottom() - 4);
+            QVERIFY2(distance(drawn, SidebarModuleIcon::color(module)) <= 24,
+                     qPrintable(rawValue(module) + QStringLiteral(": ") + drawn.name()));
+
+            // The title starts 11 points after the icon (its first glyph's
+            // side bearing may add a point or two).
+            const QColor background = image.pixelColor(icon.right() + 4, row.top() + 1);
+            int first = -1;
+            for (int x = icon.right() + 1; x < row.right() && first < 0; ++x) {
+                for (int y = row.top(); y <= row.bottom(); ++y) {
+                    if (distance(image.pixelColor(x, y), background) > 60) {
+                        first = x;
+                        break;
+                    }
+                }
+            }
+            const int gap = first - (icon.right() + 1);
+            QVERIFY2(gap >= SidebarView::iconTitleSpacing && gap <= SidebarView::iconTitleSpacing + 3,
+                     qPrintable(QString::number(gap)));
+        }
+    }
+
+    void theSwitchCrossFadesWithoutAnEmptyFrame()
+    {
+        WindowRig rig;
+        ContentView& view = rig.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Hold the fade where it starts, as soon as the switch begins.
+        QPointer<QVariantAnimation> fade;
+        connect(rig.model.get(), &KorvanelModel::isAuthenticatedChanged, this, [&] {
+            fade = view.switchAnimation();
+            if (fade)
+                fade->pause();
+        });
+        rig.signIn();
+        QVERIFY(fade);
+        for (const int ms : {0, 50, 100, 150, 199}) {
+            fade->setCurrentTime(ms);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QImage frame = view.grab().toImage();
+            QVERIFY2(distinctColours(frame, 16) >= 16, qPrintable(QStringLiteral("blank at %1 ms").arg(ms)));
+        }
+        fade->resume();
+        QTRY_VERIFY(!view.switchAnimation());
+        QVERIFY(view.mainContent()->isVisible());
+    }
+
     void switchingModulesCancelsTheRunningLoad()
     {
         int started = 0;
@@ -270,6 +473,7 @@ private Q_SLOTS:
         WindowRig rig;
         ContentView& view = rig.make();
         view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view)); // Escape below goes to the active window
         rig.signIn();
         QVERIFY(!view.immersionSheet());
         OverviewResponse overview;

@@ -1,6 +1,8 @@
 // The window as it reaches the X server: the login screen and the signed-in
-// main window in the light and the dark scheme, grabbed from the screen after
-// they are exposed and kept as PNG files under the build folder. A frame of
+// main window in the light and the dark scheme, the login screen showing the
+// service's refusal (a 401) and with the keyboard focus on "Войти", grabbed
+// from the screen after they are exposed and kept as PNG files under the
+// build folder. A frame of
 // one colour fails (a broken paint path shows nothing but the background),
 // and so does a light window that is dark or a dark one that is light.
 
@@ -14,6 +16,8 @@
 #include "shell/KorvanelMainWindow.h"
 #include "shell/LoginView.h"
 #include "shell/MainContentView.h"
+#include "ui/KorvanelFocusRing.h"
+#include "ui/KorvanelLabel.h"
 #include "support/FakeClock.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
@@ -25,11 +29,14 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <memory>
+#include <optional>
 
 using namespace korvanel;
 
@@ -109,16 +116,28 @@ private Q_SLOTS:
     void theWindowPaints_data()
     {
         QTest::addColumn<QString>("themeMode");
-        QTest::addColumn<bool>("signedIn");
-        QTest::newRow("login-light") << QStringLiteral("light") << false;
-        QTest::newRow("login-dark") << QStringLiteral("dark") << false;
-        QTest::newRow("main-light") << QStringLiteral("light") << true;
-        QTest::newRow("main-dark") << QStringLiteral("dark") << true;
+        QTest::addColumn<QString>("scene");
+        QTest::newRow("login-light") << QStringLiteral("light") << QStringLiteral("login");
+        QTest::newRow("login-dark") << QStringLiteral("dark") << QStringLiteral("login");
+        QTest::newRow("main-light") << QStringLiteral("light") << QStringLiteral("main");
+        QTest::newRow("main-dark") << QStringLiteral("dark") << QStringLiteral("main");
+        QTest::newRow("login-error") << QStringLiteral("light") << QStringLiteral("error");
+        QTest::newRow("login-focus") << QStringLiteral("light") << QStringLiteral("focus");
     }
     void theWindowPaints()
     {
         QFETCH(QString, themeMode);
-        QFETCH(bool, signedIn);
+        QFETCH(QString, scene);
+        // The service refuses the token: the first sync signs out again and
+        // the login screen shows the service's message as sent.
+        if (scene == QStringLiteral("error")) {
+            m_service->setFallback([](const StandInRequest&) {
+                return StandInResponse::json(
+                    QByteArrayLiteral("{\"message\":\"Токен недействителен или отозван. Создайте новый токен в настройках профиля на сайте и вставьте его сюда.\"}"),
+                    401);
+            });
+        }
+        const auto restore = qScopeGuard([this] { m_service->setFallback([](const StandInRequest&) { return StandInResponse(404); }); });
 
         clearStoredToken();
         QTemporaryDir dir;
@@ -133,25 +152,55 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         ContentView* content = window.contentView();
-        if (signedIn) {
+        if (scene == QStringLiteral("main") || scene == QStringLiteral("error")) {
             LoginView* login = content->loginView();
             QVERIFY(login);
             QTest::keyClicks(login->tokenField(), QStringLiteral("kv_screenshot_test"));
             QTest::mouseClick(login->signInButton(), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(content->mainContent() && content->mainContent()->isVisible(), kNetworkWait);
-            // The switch fades in; the frame is taken once it has ended.
-            QTRY_VERIFY_WITH_TIMEOUT(!content->mainContent()->graphicsEffect(), kNetworkWait);
+        }
+        if (scene == QStringLiteral("main")) {
+            // The switch cross-fades; the frame is taken once it has ended.
+            QTRY_VERIFY_WITH_TIMEOUT(!content->switchAnimation(), kNetworkWait);
             QTRY_VERIFY_WITH_TIMEOUT(!content->loginView(), kNetworkWait);
+        } else if (scene == QStringLiteral("error")) {
+            QTRY_VERIFY_WITH_TIMEOUT(content->loginView() && content->loginView()->statusLabel()->isVisible(), kNetworkWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!content->switchAnimation() && !content->mainContent(), kNetworkWait);
+            QVERIFY2(content->loginView()->statusLabel()->text().startsWith(QStringLiteral("Korvanel API (401): Токен")),
+                     qPrintable(content->loginView()->statusLabel()->text()));
         } else {
             QVERIFY(content->loginView());
+        }
+        if (scene == QStringLiteral("focus")) {
+            LoginView* login = content->loginView();
+            QTest::keyClicks(login->tokenField(), QStringLiteral("kv_screenshot_test"));
+            window.activateWindow(); // Xvfb has no window manager to do it
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            login->signInButton()->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(KorvanelFocusRing::shownFor(login->signInButton()));
         }
 
         // The first frames may still be on their way to the server: wait
         // for one that is not blank. The last frame is kept either way, so
         // a failing run leaves its picture behind.
         QImage frame;
+        // With the focus on "Войти", the frame must also show its ring (in
+        // the accent colour, just left of the button).
+        std::optional<QPoint> ringPoint;
+        QColor accent;
+        if (scene == QStringLiteral("focus")) {
+            QWidget* signIn = content->loginView()->signInButton();
+            ringPoint = signIn->mapTo(&window, QPoint(-2, signIn->height() / 2)) * window.devicePixelRatio();
+            accent = KorvanelFocusRing::shownFor(signIn)->color();
+        }
         const auto painted = [&] {
             frame = grabFromScreen(window);
+            if (ringPoint && !frame.isNull()) {
+                const QColor seen = frame.pixelColor(*ringPoint);
+                if (std::max({std::abs(seen.red() - accent.red()), std::abs(seen.green() - accent.green()),
+                              std::abs(seen.blue() - accent.blue())}) > 24)
+                    return false;
+            }
             return distinctColours(frame, 16) >= 16;
         };
         const bool wasPainted = QTest::qWaitFor(painted, 5000);
