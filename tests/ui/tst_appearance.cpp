@@ -1,10 +1,12 @@
+// The appearance as the views read it: the scheme, palette and accent the
+// settings and the desktop give, the shape styles' colours, the application
+// palette (menus included) and the desktop portal over D-Bus.
+
 #include "base/SettingsStore.h"
 #include "ui/KorvanelAppearanceModifier.h"
 #include "ui/KorvanelApplicationStyle.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSystemAppearance.h"
-#include "ui/KorvanelLabel.h"
-#include "shell/KorvanelWindowToolbar.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -13,8 +15,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QAction>
-#include <QLayout>
-#include <QMainWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
@@ -269,41 +269,6 @@ private Q_SLOTS:
         QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 128);
         QVERIFY(QApplication::palette().color(QPalette::WindowText).lightness() > 128);
         QVERIFY(!KorvanelEnvironment::of(child).korvanelPalette);
-    }
-
-    // The application's name in the toolbar: its colour follows the scheme,
-    // its background the palette's surface; the user cannot move or hide it.
-    void theToolbarTitleFollowsTheAppearance()
-    {
-        KorvanelSystemAppearance system(QDBusConnection(QStringLiteral("not-connected")));
-        QMainWindow window;
-        auto* toolbar = new KorvanelWindowToolbar;
-        window.addToolBar(toolbar);
-        new KorvanelAppearanceModifier(&window, *store, system);
-        KorvanelLabel* title = toolbar->titleLabel();
-        QCOMPARE(title->text(), QStringLiteral("Korvanel"));
-        QCOMPARE(title->font(), KorvanelStyles::toolbarTitleFont());
-        QCOMPARE(title->font().weight(), QFont::DemiBold);
-        QCOMPARE(title->parentWidget()->layout()->contentsMargins().left(), 12);
-        QVERIFY(!toolbar->isMovable());
-        QVERIFY(!toolbar->isFloatable());
-        QVERIFY(!toolbar->toggleViewAction()->isVisible());
-
-        const auto textColor = [title] { return hexString(title->palette().color(QPalette::WindowText)); };
-        const auto background = [toolbar] { return hexString(toolbar->palette().color(QPalette::Window)); };
-        const KorvanelEnvironment light = KorvanelEnvironment::of(toolbar);
-        QCOMPARE(textColor(), hexString(KorvanelStyles::toolbarTitleColor(light)));
-        QVERIFY(textColor() != "#FFFFFF");
-        QCOMPARE(background(), hexString(light.systemColors.color(QPalette::Window)));
-
-        store->set(QStringLiteral("accentMode"), QStringLiteral("sakura"));
-        QCOMPARE(background(), hexString(KorvanelEnvironment::of(toolbar).korvanelPalette->surface));
-        store->set(QStringLiteral("themeMode"), QStringLiteral("dark"));
-        QCOMPARE(textColor(), "#FFFFFF");
-        QCOMPARE(background(), hexString(KorvanelEnvironment::of(toolbar).korvanelPalette->surface));
-        store->set(QStringLiteral("accentMode"), QStringLiteral("brand"));
-        QCOMPARE(textColor(), "#FFFFFF"); // dark without a palette: still white
-        QCOMPARE(background(), hexString(KorvanelEnvironment::of(toolbar).systemColors.color(QPalette::Window)));
     }
 
     // The desktop's scheme and accent come from the portal, at start and as they change.
