@@ -435,11 +435,17 @@ QSize FuriganaText::sizeHint() const
 
 QSize FuriganaText::minimumSizeHint() const
 {
+    // One line of the narrowest useful width: the real height comes from
+    // heightForWidth, so a long text never makes its window tall.
     const Measured& items = measured();
     if (items.items.isEmpty())
         return QSize(0, 0);
-    const int width = int(std::ceil(std::min(items.widestItem, items.lineHeight * 4)));
-    return QSize(width, heightForWidth(width));
+    qreal tallest = 0;
+    for (const QSizeF& size : items.sizes)
+        tallest = std::max(tallest, size.height());
+    if (m_mode == FuriganaDisplayMode::hidden)
+        tallest = items.lineHeight;
+    return QSize(int(std::ceil(std::min(items.widestItem, items.lineHeight * 4))), int(std::ceil(tallest)));
 }
 
 // ---------------------------------------------------------------------------
