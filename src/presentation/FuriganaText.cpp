@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QRegularExpression>
+#include <QStaticText>
 #include <QTextLayout>
 
 #include <cmath>
@@ -220,6 +222,44 @@ struct FuriganaText::Measured {
     qreal readingAscent = 0;
     qreal widestItem = 0;
     qreal lineHeight = 0;
+    // Shaped once per distinct text, so a paint shapes nothing.
+    struct Shaped {
+        QStaticText text;
+        qreal drop = 0; // from the item's top to where the static text's top goes
+    };
+    mutable QHash<QString, Shaped> baseTexts;
+    mutable QHash<QString, Shaped> readingTexts;
+
+    static const Shaped& shaped(QHash<QString, Shaped>& cache, const QString& text, const QFont& font)
+    {
+        auto found = cache.find(text);
+        if (found == cache.end()) {
+            Shaped entry;
+            entry.text = QStaticText(text);
+            entry.text.setTextFormat(Qt::PlainText);
+            entry.text.setPerformanceHint(QStaticText::AggressiveCaching);
+            entry.text.prepare(QTransform(), font);
+            // A static text puts its baseline below the tallest font its
+            // glyphs come from (a CJK fallback font is taller than the
+            // primary one); the items are measured with the primary font,
+            // so lift it back onto that baseline.
+            QTextLayout probe(text, font);
+            probe.beginLayout();
+            QTextLine line = probe.createLine();
+            if (line.isValid()) {
+                line.setLeadingIncluded(true);
+                line.setPosition(QPointF(0, 0));
+            }
+            probe.endLayout();
+            const qreal baseline = line.isValid() ? line.ascent() + (line.leadingIncluded() ? line.leading() : 0) : 0;
+            const QList<QGlyphRun> runs = probe.glyphRuns();
+            const qreal drawnBaseline =
+                !runs.isEmpty() && !runs.first().positions().isEmpty() ? runs.first().positions().first().y() : baseline;
+            entry.drop = QFontMetricsF(font).ascent() - drawnBaseline;
+            found = cache.insert(text, entry);
+        }
+        return *found;
+    }
 };
 
 struct FuriganaText::Placed {
@@ -499,11 +539,13 @@ void FuriganaText::paintEvent(QPaintEvent* event)
         if (item.ruby) {
             painter.setFont(smallFont);
             painter.setPen(selected ? highlightedText : secondary);
-            painter.drawText(rect.topLeft() + item.readingPosition + QPointF(0, items.readingAscent), item.reading);
+            const Measured::Shaped& reading = Measured::shaped(items.readingTexts, item.reading, smallFont);
+            painter.drawStaticText(rect.topLeft() + item.readingPosition + QPointF(0, reading.drop), reading.text);
             painter.setFont(baseFont);
         }
         painter.setPen(selected ? highlightedText : textColor);
-        painter.drawText(rect.topLeft() + item.basePosition + QPointF(0, items.ascent), item.text);
+        const Measured::Shaped& base = Measured::shaped(items.baseTexts, item.text, baseFont);
+        painter.drawStaticText(rect.topLeft() + item.basePosition + QPointF(0, base.drop), base.text);
     }
 }
 
@@ -589,8 +631,15 @@ qsizetype FuriganaText::offsetAt(const QPointF& point) const
         QTextLayout& layout = hiddenLayout(width());
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
-            if (point.y() < line.y() + line.height() || i == layout.lineCount() - 1)
-                return line.xToCursor(point.x());
+            if (point.y() < line.y() + line.height() || i == layout.lineCount() - 1) {
+                // Qt's own cursor stops can fall inside an emoji sequence:
+                // step back to the cluster's start as ICU counts it.
+                qsizetype offset = line.xToCursor(point.x());
+                const text::GraphemeBoundaries boundaries(items.displayed);
+                while (offset > 0 && !boundaries.isBoundary(offset))
+                    --offset;
+                return offset;
+            }
         }
         return 0;
     }

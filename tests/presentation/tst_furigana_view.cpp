@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -226,6 +227,30 @@ private Q_SLOTS:
         QTest::mouseMove(&text, QPoint(390, y));
         QTest::mouseRelease(&text, Qt::LeftButton, {}, QPoint(390, y));
         QCOMPARE(text.selectedText(), QStringLiteral("猫日本語です"));
+    }
+
+    // However the mouse moves over the plain text of the hidden mode, the
+    // selection holds whole emoji sequences.
+    void hiddenSelectionKeepsClustersWhole()
+    {
+        store->set(modeKey, QStringLiteral("hidden"));
+        FuriganaText text(*store, QStringLiteral("a👨‍👩‍👧b🏳️‍🌈c👍🏽"));
+        text.setSelectable(true);
+        text.resize(400, text.heightForWidth(400));
+        text.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&text));
+        const QString shown = text.displayedText();
+        const int y = text.height() / 2;
+        QSet<QString> seen;
+        for (int x = 1; x < 200; ++x) {
+            QTest::mousePress(&text, Qt::LeftButton, {}, QPoint(0, y));
+            QTest::mouseMove(&text, QPoint(x, y));
+            QTest::mouseRelease(&text, Qt::LeftButton, {}, QPoint(x, y));
+            const QString selected = text.selectedText();
+            QCOMPARE(selected, text::graphemePrefix(shown, text::graphemeCount(selected)));
+            seen.insert(selected);
+        }
+        QVERIFY(seen.size() >= 4); // the sweep went over several clusters
     }
 
     void readsOutItsText()
