@@ -34,11 +34,10 @@ namespace {
 
 const QString modeKey = u"furiganaDisplayMode"_s;
 
-// Points between the reading and the base.
-constexpr qreal readingPoints = 10;
-constexpr qreal inlineBaseDrop = 8;   // empty space above the base of an inline group
-constexpr qreal aboveOverlap = 2;     // the reading overlaps the base's line box
-constexpr qreal lineSpacingPoints = 4;
+constexpr qreal readingPoints = 10;     // size of the readings
+constexpr qreal inlineBaseDrop = 8;     // empty space above the base of an inline group
+constexpr qreal aboveOverlap = 2;       // the reading overlaps the base's line box
+constexpr qreal lineSpacingPoints = 4;  // between the lines of the flow
 
 // Every pattern is compiled once, with Unicode properties (so "\s" also
 // takes U+3000 and the other Unicode spaces).
@@ -218,10 +217,10 @@ struct FuriganaText::Measured {
     QString displayed;
     QList<ItemInfo> items;
     QList<QSizeF> sizes;
-    qreal ascent = 0;
-    qreal readingAscent = 0;
     qreal widestItem = 0;
     qreal lineHeight = 0;
+    std::optional<qreal> idealWidth;       // all items on one line
+    QHash<int, int> hiddenHeights;         // height for width in the hidden mode
     // Shaped once per distinct text, so a paint shapes nothing.
     struct Shaped {
         QStaticText text;
@@ -327,8 +326,6 @@ const FuriganaText::Measured& FuriganaText::measured() const
     result->segments = segments(sanitized(m_value));
     const QFontMetricsF baseMetrics(font());
     const QFontMetricsF readingMetrics(readingFont());
-    result->ascent = baseMetrics.ascent();
-    result->readingAscent = readingMetrics.ascent();
     result->lineHeight = baseMetrics.height();
     const qreal baseHeight = baseMetrics.height();
     const qreal readingHeight = readingMetrics.height();
@@ -451,8 +448,17 @@ int FuriganaText::heightForWidth(int width) const
     if (measured().items.isEmpty())
         return 0;
     if (m_mode == FuriganaDisplayMode::hidden) {
-        const QTextLayout& layout = hiddenLayout(width);
-        return int(std::ceil(layout.boundingRect().height()));
+        // Layouts ask for a few widths in turn: keep each answer, so the
+        // text is not wrapped anew for every question.
+        QHash<int, int>& heights = m_measured->hiddenHeights;
+        const auto known = heights.constFind(width);
+        if (known != heights.constEnd())
+            return *known;
+        const int height = int(std::ceil(hiddenLayout(width).boundingRect().height()));
+        if (heights.size() > 16)
+            heights.clear();
+        heights.insert(width, height);
+        return height;
     }
     return int(std::ceil(placed(width).layout.height));
 }
@@ -464,12 +470,12 @@ QSize FuriganaText::sizeHint() const
         return QSize(0, 0);
     // The text on one line, but no wider than about forty lines' height:
     // a long gloss asks for a reasonable width and wraps within it.
-    qreal ideal = 0;
-    if (m_mode == FuriganaDisplayMode::hidden)
-        ideal = QFontMetricsF(font()).horizontalAdvance(items.displayed);
-    else
-        ideal = flow().makeLayout(items.sizes, std::nullopt).width;
-    const int width = int(std::ceil(std::min(ideal, items.lineHeight * 40)));
+    if (!items.idealWidth) {
+        m_measured->idealWidth = m_mode == FuriganaDisplayMode::hidden
+            ? QFontMetricsF(font()).horizontalAdvance(items.displayed)
+            : flow().makeLayout(items.sizes, std::nullopt).width;
+    }
+    const int width = int(std::ceil(std::min(*items.idealWidth, items.lineHeight * 40)));
     return QSize(width, heightForWidth(width));
 }
 
