@@ -55,6 +55,28 @@ qsizetype graphemeCount(const QString& text)
     return count;
 }
 
+QStringList graphemes(QStringView text)
+{
+    QStringList clusters;
+    if (text.isEmpty())
+        return clusters;
+    icu::BreakIterator* it = graphemeIterator();
+    if (!it) {
+        clusters.reserve(text.size());
+        for (const QChar c : text)
+            clusters.append(QString(c));
+        return clusters;
+    }
+    const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    it->setText(source);
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; end = it->next()) {
+        clusters.append(text.sliced(start, end - start).toString());
+        start = end;
+    }
+    return clusters;
+}
+
 QString graphemePrefix(const QString& text, qsizetype count)
 {
     if (count <= 0)

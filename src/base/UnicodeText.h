@@ -4,6 +4,8 @@
 // the platform's white-space trimming and code-point ordering.
 
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 #include <memory>
 
@@ -17,6 +19,9 @@ namespace korvanel::text {
 
 // Number of extended grapheme clusters ("user-perceived characters").
 qsizetype graphemeCount(const QString& text);
+
+// The grapheme clusters of `text`, in order; they join to `text` again.
+QStringList graphemes(QStringView text);
 
 // The first `count` grapheme clusters of `text` (all of it when shorter).
 QString graphemePrefix(const QString& text, qsizetype count);

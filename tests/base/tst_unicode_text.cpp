@@ -28,6 +28,11 @@ private Q_SLOTS:
         QFETCH(QString, firstTwo);
         QCOMPARE(text::graphemeCount(text), count);
         QCOMPARE(text::graphemePrefix(text, 2), firstTwo);
+        const QStringList clusters = text::graphemes(text);
+        QCOMPARE(clusters.size(), count);
+        QCOMPARE(clusters.join(QString()), text);
+        if (count >= 2)
+            QCOMPARE(clusters[0] + clusters[1], firstTwo);
     }
 
     void comparesUnderCanonicalEquivalence()

@@ -64,12 +64,20 @@
         <translation>Selection</translation>
     </message>
     <message>
+        <source>Выделить всё</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
         <source>Выключено</source>
         <translation>Off</translation>
     </message>
     <message>
         <source>Готово.</source>
         <translation>Ready.</translation>
+    </message>
+    <message>
+        <source>Грамматика</source>
+        <translation>Grammar</translation>
     </message>
     <message>
         <source>Данные синхронизированы.</source>
@@ -116,6 +124,10 @@
         <translation>Decks updated.</translation>
     </message>
     <message>
+        <source>Копировать</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
         <source>Логотип Korvanel</source>
         <translation>Korvanel logo</translation>
     </message>
@@ -124,12 +136,20 @@
         <translation>Manga</translation>
     </message>
     <message>
+        <source>Музыка</source>
+        <translation>Music</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>Settings</translation>
     </message>
     <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>Could not load the whole review queue.</translation>
+    </message>
+    <message>
+        <source>Нет данных</source>
+        <translation>No data</translation>
     </message>
     <message>
         <source>Операция отменена.</source>
@@ -142,6 +162,10 @@
     <message>
         <source>Очистить поиск</source>
         <translation>Clear search</translation>
+    </message>
+    <message>
+        <source>Падение после моры</source>
+        <translation>Pitch drops after mora</translation>
     </message>
     <message>
         <source>Повторения</source>
@@ -172,6 +196,10 @@
         <translation>Immersion Mode</translation>
     </message>
     <message>
+        <source>Ровный тон</source>
+        <translation>Flat pitch</translation>
+    </message>
+    <message>
         <source>Скрыть токен</source>
         <translation>Hide Token</translation>
     </message>
@@ -192,12 +220,20 @@
         <translation>Token saved.</translation>
     </message>
     <message>
+        <source>Только кана</source>
+        <translation>Kana only</translation>
+    </message>
+    <message>
         <source>Только частотные</source>
         <translation>Frequent words only</translation>
     </message>
     <message>
         <source>Участник Korvanel</source>
         <translation>Korvanel member</translation>
+    </message>
+    <message>
+        <source>Форма</source>
+        <translation>Form</translation>
     </message>
     <message>
         <source>Частое</source>
@@ -214,6 +250,146 @@
     <message>
         <source>Язык</source>
         <translation>Language</translation>
+    </message>
+    <message>
+        <source>вежл.</source>
+        <translation>polite</translation>
+    </message>
+    <message>
+        <source>вспом. прил.</source>
+        <translation>aux. adj.</translation>
+    </message>
+    <message>
+        <source>гл.</source>
+        <translation>v.</translation>
+    </message>
+    <message>
+        <source>лингв.</source>
+        <translation>ling.</translation>
+    </message>
+    <message>
+        <source>междометие</source>
+        <translation>interjection</translation>
+    </message>
+    <message>
+        <source>местоимение</source>
+        <translation>pronoun</translation>
+    </message>
+    <message>
+        <source>нареч.</source>
+        <translation>adv.</translation>
+    </message>
+    <message>
+        <source>нареч. с と</source>
+        <translation>adv. with と</translation>
+    </message>
+    <message>
+        <source>почтительное</source>
+        <translation>honorific</translation>
+    </message>
+    <message>
+        <source>префикс</source>
+        <translation>prefix</translation>
+    </message>
+    <message>
+        <source>прил.</source>
+        <translation>adj.</translation>
+    </message>
+    <message>
+        <source>прил. taru</source>
+        <translation>taru adj.</translation>
+    </message>
+    <message>
+        <source>прил. перед сущ.</source>
+        <translation>pre-noun adj.</translation>
+    </message>
+    <message>
+        <source>приор. форма</source>
+        <translation>priority form</translation>
+    </message>
+    <message>
+        <source>разг.</source>
+        <translation>colloq.</translation>
+    </message>
+    <message>
+        <source>редк.</source>
+        <translation>rare</translation>
+    </message>
+    <message>
+        <source>редк. форма</source>
+        <translation>rare form</translation>
+    </message>
+    <message>
+        <source>связка</source>
+        <translation>copula</translation>
+    </message>
+    <message>
+        <source>скромн.</source>
+        <translation>humble</translation>
+    </message>
+    <message>
+        <source>сленг</source>
+        <translation>slang</translation>
+    </message>
+    <message>
+        <source>сокр.</source>
+        <translation>abbr.</translation>
+    </message>
+    <message>
+        <source>союз</source>
+        <translation>conj.</translation>
+    </message>
+    <message>
+        <source>суффикс</source>
+        <translation>suffix</translation>
+    </message>
+    <message>
+        <source>сущ.</source>
+        <translation>n.</translation>
+    </message>
+    <message>
+        <source>сущ. времени</source>
+        <translation>temporal n.</translation>
+    </message>
+    <message>
+        <source>сущ. нареч.</source>
+        <translation>adverbial n.</translation>
+    </message>
+    <message>
+        <source>сущ. с の</source>
+        <translation>n. with の</translation>
+    </message>
+    <message>
+        <source>сущ. собств.</source>
+        <translation>proper n.</translation>
+    </message>
+    <message>
+        <source>сущ.-преф.</source>
+        <translation>n. prefix</translation>
+    </message>
+    <message>
+        <source>сущ.-суф.</source>
+        <translation>n. suffix</translation>
+    </message>
+    <message>
+        <source>сч. слово</source>
+        <translation>counter</translation>
+    </message>
+    <message>
+        <source>уничиж.</source>
+        <translation>derog.</translation>
+    </message>
+    <message>
+        <source>устар.</source>
+        <translation>archaic</translation>
+    </message>
+    <message>
+        <source>частица</source>
+        <translation>particle</translation>
+    </message>
+    <message>
+        <source>числ.</source>
+        <translation>num.</translation>
     </message>
 </context>
 </TS>

@@ -64,12 +64,20 @@
         <translation>選択テキスト</translation>
     </message>
     <message>
+        <source>Выделить всё</source>
+        <translation>すべてを選択</translation>
+    </message>
+    <message>
         <source>Выключено</source>
         <translation>オフ</translation>
     </message>
     <message>
         <source>Готово.</source>
         <translation>準備完了。</translation>
+    </message>
+    <message>
+        <source>Грамматика</source>
+        <translation>文法</translation>
     </message>
     <message>
         <source>Данные синхронизированы.</source>
@@ -116,6 +124,10 @@
         <translation>デッキを更新しました。</translation>
     </message>
     <message>
+        <source>Копировать</source>
+        <translation>コピー</translation>
+    </message>
+    <message>
         <source>Логотип Korvanel</source>
         <translation>Korvanel のロゴ</translation>
     </message>
@@ -124,12 +136,20 @@
         <translation>マンガ</translation>
     </message>
     <message>
+        <source>Музыка</source>
+        <translation>音楽</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>設定</translation>
     </message>
     <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>復習キューをすべて読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Нет данных</source>
+        <translation>データなし</translation>
     </message>
     <message>
         <source>Операция отменена.</source>
@@ -142,6 +162,10 @@
     <message>
         <source>Очистить поиск</source>
         <translation>検索をクリア</translation>
+    </message>
+    <message>
+        <source>Падение после моры</source>
+        <translation>下がり目</translation>
     </message>
     <message>
         <source>Повторения</source>
@@ -172,6 +196,10 @@
         <translation>イマージョンモード</translation>
     </message>
     <message>
+        <source>Ровный тон</source>
+        <translation>平板型</translation>
+    </message>
+    <message>
         <source>Скрыть токен</source>
         <translation>トークンを隠す</translation>
     </message>
@@ -192,12 +220,20 @@
         <translation>トークンを保存しました。</translation>
     </message>
     <message>
+        <source>Только кана</source>
+        <translation>かなのみ</translation>
+    </message>
+    <message>
         <source>Только частотные</source>
         <translation>頻出語のみ</translation>
     </message>
     <message>
         <source>Участник Korvanel</source>
         <translation>Korvanel ユーザー</translation>
+    </message>
+    <message>
+        <source>Форма</source>
+        <translation>形</translation>
     </message>
     <message>
         <source>Частое</source>
@@ -214,6 +250,146 @@
     <message>
         <source>Язык</source>
         <translation>言語</translation>
+    </message>
+    <message>
+        <source>вежл.</source>
+        <translation>丁寧語</translation>
+    </message>
+    <message>
+        <source>вспом. прил.</source>
+        <translation>補助形容詞</translation>
+    </message>
+    <message>
+        <source>гл.</source>
+        <translation>動詞</translation>
+    </message>
+    <message>
+        <source>лингв.</source>
+        <translation>言語学</translation>
+    </message>
+    <message>
+        <source>междометие</source>
+        <translation>感動詞</translation>
+    </message>
+    <message>
+        <source>местоимение</source>
+        <translation>代名詞</translation>
+    </message>
+    <message>
+        <source>нареч.</source>
+        <translation>副詞</translation>
+    </message>
+    <message>
+        <source>нареч. с と</source>
+        <translation>と副詞</translation>
+    </message>
+    <message>
+        <source>почтительное</source>
+        <translation>尊敬語</translation>
+    </message>
+    <message>
+        <source>префикс</source>
+        <translation>接頭辞</translation>
+    </message>
+    <message>
+        <source>прил.</source>
+        <translation>形容詞</translation>
+    </message>
+    <message>
+        <source>прил. taru</source>
+        <translation>タル形容詞</translation>
+    </message>
+    <message>
+        <source>прил. перед сущ.</source>
+        <translation>連体詞</translation>
+    </message>
+    <message>
+        <source>приор. форма</source>
+        <translation>優先表記</translation>
+    </message>
+    <message>
+        <source>разг.</source>
+        <translation>口語</translation>
+    </message>
+    <message>
+        <source>редк.</source>
+        <translation>まれ</translation>
+    </message>
+    <message>
+        <source>редк. форма</source>
+        <translation>まれな表記</translation>
+    </message>
+    <message>
+        <source>связка</source>
+        <translation>繋辞</translation>
+    </message>
+    <message>
+        <source>скромн.</source>
+        <translation>謙譲語</translation>
+    </message>
+    <message>
+        <source>сленг</source>
+        <translation>俗語</translation>
+    </message>
+    <message>
+        <source>сокр.</source>
+        <translation>略語</translation>
+    </message>
+    <message>
+        <source>союз</source>
+        <translation>接続詞</translation>
+    </message>
+    <message>
+        <source>суффикс</source>
+        <translation>接尾辞</translation>
+    </message>
+    <message>
+        <source>сущ.</source>
+        <translation>名詞</translation>
+    </message>
+    <message>
+        <source>сущ. времени</source>
+        <translation>時の名詞</translation>
+    </message>
+    <message>
+        <source>сущ. нареч.</source>
+        <translation>副詞的名詞</translation>
+    </message>
+    <message>
+        <source>сущ. с の</source>
+        <translation>の形容詞</translation>
+    </message>
+    <message>
+        <source>сущ. собств.</source>
+        <translation>固有名詞</translation>
+    </message>
+    <message>
+        <source>сущ.-преф.</source>
+        <translation>接頭名詞</translation>
+    </message>
+    <message>
+        <source>сущ.-суф.</source>
+        <translation>接尾名詞</translation>
+    </message>
+    <message>
+        <source>сч. слово</source>
+        <translation>助数詞</translation>
+    </message>
+    <message>
+        <source>уничиж.</source>
+        <translation>軽蔑語</translation>
+    </message>
+    <message>
+        <source>устар.</source>
+        <translation>古語</translation>
+    </message>
+    <message>
+        <source>частица</source>
+        <translation>助詞</translation>
+    </message>
+    <message>
+        <source>числ.</source>
+        <translation>数詞</translation>
     </message>
 </context>
 </TS>

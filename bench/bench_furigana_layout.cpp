@@ -1,0 +1,163 @@
+// Layout and paint of the furigana text for a 5,000-character gloss with
+// 500 ruby groups, at widths 300, 600 and 1200, beside QTextLayout of the
+// same plain text (the reference) in the same run.
+//
+//   FuriganaRelayout/<width>   a resize: new lines for the width (the width
+//                              alternates by one pixel so no line is kept),
+//                              then a paint of the whole text
+//   FuriganaLinesOnly/<width>  the same resize without the paint
+//   FuriganaFirstLayout/<width> a new text: clean-up, parsing, measuring,
+//                              lines and paint
+//   TextLayoutReference/<width> QTextLayout of the text without markup:
+//                              lines for the width, then a draw
+//
+// The "widgets" counter shows that the whole text is one widget.
+
+#include "base/SettingsStore.h"
+#include "presentation/FuriganaText.h"
+#include "ui/KorvanelStyles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextLayout>
+
+#include <memory>
+
+using namespace korvanel;
+
+namespace {
+
+// 500 chunks of ten characters each: a ruby group of one or two bases and
+// plain Japanese, Latin and Cyrillic text.
+QString gloss()
+{
+    static const QString groups[] = {
+        QStringLiteral("{語|ご}"),       QStringLiteral("{日本|にほん}"), QStringLiteral("{食|た}"),
+        QStringLiteral("{学校|がっこう}"), QStringLiteral("{猫|ねこ}"),     QStringLiteral("{友達|ともだち}"),
+    };
+    static const QString fillers[] = {
+        QStringLiteral("べる、есть еду"), QStringLiteral("の本を読む book"), QStringLiteral("へ行く idti!"),
+        QStringLiteral("です。слово."),   QStringLiteral("が好きです okay"),  QStringLiteral("と遊ぶ ask me"),
+    };
+    QString text;
+    for (int i = 0; i < 500; ++i) {
+        const QString& group = groups[i % 6];
+        const bool twoBases = group.indexOf(QChar(u'|')) == 3;
+        text += group + fillers[(i * 5) % 6].left(twoBases ? 8 : 9);
+    }
+    return text;
+}
+
+struct Fixture {
+    QTemporaryDir directory;
+    SettingsStore settings{directory.filePath(QStringLiteral("settings.json"))};
+    Fixture() { settings.set(QStringLiteral("furiganaDisplayMode"), QStringLiteral("above")); }
+};
+
+Fixture& fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+QFont glossFont()
+{
+    return KorvanelStyles::font(KorvanelFont::body);
+}
+
+void FuriganaRelayout(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    FuriganaText text(fixture().settings, gloss());
+    text.setFont(glossFont());
+    const int tallest = text.heightForWidth(width - 1);
+    QImage image(width, tallest, QImage::Format_ARGB32_Premultiplied);
+    int flip = 0;
+    for (auto _ : state) {
+        const int w = width - (flip ^= 1);
+        text.resize(w, text.heightForWidth(w));
+        image.fill(Qt::white);
+        text.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    state.counters["widgets"] = double(1 + text.findChildren<QWidget*>().size());
+    state.counters["characters"] = double(text.displayedText().size());
+    state.counters["height"] = double(text.height());
+}
+
+void FuriganaLinesOnly(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    FuriganaText text(fixture().settings, gloss());
+    text.setFont(glossFont());
+    int flip = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.heightForWidth(width - (flip ^= 1)));
+}
+
+void FuriganaFirstLayout(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    const QString texts[] = {gloss(), gloss() + QStringLiteral("。")};
+    FuriganaText text(fixture().settings);
+    text.setFont(glossFont());
+    text.setValue(texts[1]);
+    QImage image(width, text.heightForWidth(width), QImage::Format_ARGB32_Premultiplied);
+    int flip = 0;
+    for (auto _ : state) {
+        text.setValue(texts[flip ^= 1]);
+        text.resize(width, text.heightForWidth(width));
+        image.fill(Qt::white);
+        text.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+}
+
+void TextLayoutReference(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    FuriganaText source(fixture().settings, gloss());
+    const QString plain = source.displayedText();
+    const QFont font = glossFont();
+    QImage image(width, 4000, QImage::Format_ARGB32_Premultiplied);
+    int flip = 0;
+    for (auto _ : state) {
+        const int w = width - (flip ^= 1);
+        QTextLayout layout(plain, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(w);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        layout.draw(&painter, QPointF(0, 0));
+    }
+}
+
+} // namespace
+
+BENCHMARK(FuriganaRelayout)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(FuriganaLinesOnly)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(FuriganaFirstLayout)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextLayoutReference)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

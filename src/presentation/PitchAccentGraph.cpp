@@ -1,0 +1,202 @@
+#include "presentation/PitchAccentGraph.h"
+
+#include "base/UnicodeText.h"
+#include "model/KorvanelLocalization.h"
+#include "presentation/PresentationAccessibility.h"
+#include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelStyles.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvanel {
+
+namespace {
+
+const QString smallKana = u"ぁぃぅぇぉゃゅょゎゕゖァィゥェォャュョヮヵヶ"_s;
+
+bool isSkipped(const QString& character)
+{
+    if (character == u"・"_s)
+        return true;
+    for (const char32_t c : character.toUcs4()) {
+        if (!text::isWhitespaceOrNewline(c))
+            return false;
+    }
+    return !character.isEmpty();
+}
+
+} // namespace
+
+PitchAccentGraph::Metrics PitchAccentGraph::metrics(bool compact)
+{
+    if (compact)
+        return Metrics{22, 68, 46, 16, 4, 8, 2, 10, 9};
+    return Metrics{30, 110, 64, 22, 6, 10, 3, 13, 11};
+}
+
+QStringList PitchAccentGraph::morae(const QString& reading)
+{
+    QStringList result;
+    for (const QString& character : text::graphemes(reading)) {
+        if (isSkipped(character))
+            continue;
+        if (character.size() == 1 && smallKana.contains(character[0]) && !result.isEmpty())
+            result.last() += character;
+        else
+            result.append(character);
+    }
+    return result;
+}
+
+QList<bool> PitchAccentGraph::levels(qsizetype moraCount, int accent)
+{
+    QList<bool> result;
+    result.reserve(moraCount);
+    for (qsizetype k = 1; k <= moraCount; ++k) {
+        if (k == 1)
+            result.append(accent == 1);
+        else
+            result.append(accent >= 0 && (accent == 0 || accent >= moraCount || k <= accent));
+    }
+    return result;
+}
+
+QString PitchAccentGraph::accessibilityLabel(int accent)
+{
+    if (accent == 0)
+        return KorvanelLocalization::text(u"Ровный тон"_s);
+    return KorvanelLocalization::text(u"Падение после моры"_s) + u' ' + QString::number(accent);
+}
+
+PitchAccentGraph::PitchAccentGraph(const QString& reading, int accent, const QColor& color, bool compact,
+                                   std::optional<qreal> labelFontSize, QWidget* parent)
+    : QWidget(parent)
+    , m_reading(reading)
+    , m_accent(accent)
+    , m_color(color)
+    , m_compact(compact)
+    , m_labelFontSize(labelFontSize)
+    , m_morae(morae(reading))
+{
+    installPresentationAccessibility();
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    refreshTexts();
+}
+
+void PitchAccentGraph::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+QSizeF PitchAccentGraph::frameSize() const
+{
+    if (m_morae.isEmpty())
+        return QSizeF(0, 0);
+    const Metrics m = metrics(m_compact);
+    return QSizeF(std::max(m.minimumWidth, m.widthPerMora * qreal(m_morae.size())), m.height);
+}
+
+QList<QPointF> PitchAccentGraph::points() const
+{
+    QList<QPointF> result;
+    const qsizetype n = m_morae.size();
+    if (n == 0)
+        return result;
+    const Metrics m = metrics(m_compact);
+    const QSizeF frame = frameSize();
+    const qreal step = n >= 2 ? (frame.width() - m.dotDiameter) / qreal(n - 1) : 0;
+    const qreal x0 = n == 1 ? frame.width() / 2 : m.dotDiameter / 2;
+    const qreal high = m.topInset + m.dotDiameter / 2;
+    const qreal low = m.topInset + std::max<qreal>(frame.height() - m.topInset - m.labelBand, 1) - m.dotDiameter / 2;
+    const QList<bool> highs = levels(n, m_accent);
+    for (qsizetype i = 0; i < n; ++i)
+        result.append(QPointF(x0 + qreal(i) * step, highs[i] ? high : low));
+    return result;
+}
+
+QSize PitchAccentGraph::sizeHint() const
+{
+    const QSizeF frame = frameSize();
+    return QSize(int(std::ceil(frame.width())), int(std::ceil(frame.height())));
+}
+
+QSize PitchAccentGraph::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void PitchAccentGraph::refreshTexts()
+{
+    const QString label = accessibilityLabel(m_accent);
+    setAccessibleName(label);
+    setToolTip(label);
+}
+
+bool PitchAccentGraph::event(QEvent* event)
+{
+    if (event->type() == KorvanelEnvironment::changeEventType())
+        update();
+    return QWidget::event(event);
+}
+
+void PitchAccentGraph::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        refreshTexts();
+    QWidget::changeEvent(event);
+}
+
+void PitchAccentGraph::paintEvent(QPaintEvent*)
+{
+    if (m_morae.isEmpty())
+        return;
+    const Metrics m = metrics(m_compact);
+    const QSizeF frame = frameSize();
+    const QList<QPointF> dots = points();
+    const KorvanelEnvironment environment = KorvanelEnvironment::of(this);
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The frame is centred in whatever room the widget is given.
+    painter.translate((width() - frame.width()) / 2, (height() - frame.height()) / 2);
+
+    QPen pen(m_color, m.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pen.setMiterLimit(10);
+    if (dots.size() > 1) {
+        QPainterPath path(dots.first());
+        for (qsizetype i = 1; i < dots.size(); ++i)
+            path.lineTo(dots[i]);
+        painter.strokePath(path, pen);
+    }
+
+    painter.setPen(pen);
+    painter.setBrush(KorvanelCanvasStyle{}.resolve(environment));
+    const qreal radius = m.dotDiameter / 2;
+    for (const QPointF& dot : dots)
+        painter.drawEllipse(dot, radius, radius);
+
+    const qsizetype n = m_morae.size();
+    const qreal step = n >= 2 ? (frame.width() - m.dotDiameter) / qreal(n - 1) : frame.width();
+    const qreal labelWidth = std::max(step, m.dotDiameter);
+    const QFont font = KorvanelStyles::systemFont(m_labelFontSize.value_or(m.labelFontSize), QFont::Medium);
+    const qreal labelHeight = QFontMetricsF(font).height();
+    painter.setFont(font);
+    painter.setPen(resolve(KorvanelTextStyle::secondary, environment));
+    painter.setBrush(Qt::NoBrush);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QRectF label(dots[i].x() - labelWidth / 2, frame.height() - m.labelOffset - labelHeight / 2, labelWidth,
+                           labelHeight);
+        painter.drawText(label, Qt::AlignCenter | Qt::TextDontClip, m_morae[i]);
+    }
+}
+
+} // namespace korvanel

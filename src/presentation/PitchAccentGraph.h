@@ -1,0 +1,75 @@
+#pragma once
+// The pitch pattern of a Japanese word: its kana reading split into morae,
+// one dot per mora at a high or a low level, the dots joined by a line, and
+// the morae written underneath. The accent is the dictionary's notation: 0
+// for a flat pattern, else the mora after which the pitch falls. Drawn in a
+// full and a compact size; shows nothing for a reading without morae.
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+namespace korvanel {
+
+class PitchAccentGraph : public QWidget {
+    Q_OBJECT
+public:
+    struct Metrics {
+        qreal widthPerMora;
+        qreal minimumWidth;
+        qreal height;
+        qreal labelBand;
+        qreal topInset;
+        qreal dotDiameter;
+        qreal lineWidth;
+        qreal labelFontSize;
+        qreal labelOffset; // label centre above the bottom edge
+    };
+    static Metrics metrics(bool compact);
+
+    // The morae of a reading: white space and "・" skipped, a small kana
+    // joined to the mora before it.
+    static QStringList morae(const QString& reading);
+    // High (true) or low per mora for an accent.
+    static QList<bool> levels(qsizetype moraCount, int accent);
+    // "Ровный тон" for 0, else "Падение после моры" and the accent (translated).
+    static QString accessibilityLabel(int accent);
+
+    PitchAccentGraph(const QString& reading, int accent, const QColor& color, bool compact = false,
+                     std::optional<qreal> labelFontSize = std::nullopt, QWidget* parent = nullptr);
+
+    QString reading() const { return m_reading; }
+    int accent() const { return m_accent; }
+    bool isCompact() const { return m_compact; }
+    void setColor(const QColor& color);
+    QColor color() const { return m_color; }
+
+    // The drawing's frame: empty without morae.
+    QSizeF frameSize() const;
+    // The centres of the dots inside the frame, one per mora.
+    QList<QPointF> points() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refreshTexts();
+
+    QString m_reading;
+    int m_accent;
+    QColor m_color;
+    bool m_compact;
+    std::optional<qreal> m_labelFontSize;
+    QStringList m_morae;
+};
+
+} // namespace korvanel

@@ -1,0 +1,177 @@
+// A word's readings, badge and pitch graph as they reach the X server, in
+// the furigana modes "above" and "inline", kept as PNG files under the build
+// folder. The readings must reach the picture: the band above (or beside)
+// each ruby base holds ink in the reading colour, and the lines of a long
+// gloss wrap inside the window.
+
+#include "base/SettingsStore.h"
+#include "model/KorvanelLocalization.h"
+#include "presentation/FrequencyChart.h"
+#include "presentation/FuriganaText.h"
+#include "presentation/PitchAccentGraph.h"
+#include "ui/KorvanelAppearanceModifier.h"
+#include "ui/KorvanelStyles.h"
+#include "ui/KorvanelSystemAppearance.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace korvanel;
+
+namespace {
+
+QImage grabFromScreen(const QWidget& window)
+{
+    QScreen* screen = window.screen();
+    if (!screen)
+        return {};
+    return screen->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int distinctColours(const QImage& image, int enough)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seen.insert(line[x] | 0xff000000u);
+            if (seen.size() >= enough)
+                return int(seen.size());
+        }
+    }
+    return int(seen.size());
+}
+
+// Pixels of `rect` that differ clearly from `background`.
+int inkIn(const QImage& image, const QRect& rect, const QColor& background)
+{
+    int count = 0;
+    const QRect area = rect.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                    + std::abs(c.blue() - background.blue())
+                > 60)
+                ++count;
+        }
+    }
+    return count;
+}
+
+struct LocalizationStore {
+    explicit LocalizationStore(SettingsStore& settings) { KorvanelLocalization::setSettingsStore(&settings); }
+    ~LocalizationStore() { KorvanelLocalization::setSettingsStore(nullptr); }
+};
+
+} // namespace
+
+class WordScreenshotsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(QDir().mkpath(QStringLiteral(KORVANEL_SCREENSHOT_DIR)));
+    }
+
+    void readingsReachTheScreen_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("furigana-above") << QStringLiteral("above");
+        QTest::newRow("furigana-inline") << QStringLiteral("inline");
+    }
+
+    void readingsReachTheScreen()
+    {
+        QFETCH(QString, mode);
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
+        settings.set(QStringLiteral("themeMode"), QStringLiteral("light"));
+        settings.set(QStringLiteral("interfaceLanguage"), QStringLiteral("ru"));
+        settings.set(QStringLiteral("furiganaDisplayMode"), mode);
+        LocalizationStore localization(settings);
+
+        QWidget window;
+        KorvanelSystemAppearance system;
+        new KorvanelAppearanceModifier(&window, settings, system);
+        window.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(24, 24, 24, 24);
+        column->setSpacing(12);
+
+        auto* header = new QHBoxLayout;
+        auto* headword = new FuriganaText(settings, QStringLiteral("{食|た}べる"));
+        headword->setFont(KorvanelStyles::systemFont(42, QFont::Medium));
+        header->addWidget(headword, 1);
+        const QColor accent = KorvanelEnvironment::of(&window).korvanelAccent;
+        auto* pitch = new PitchAccentGraph(QStringLiteral("たべる"), 2, accent, true);
+        header->addWidget(pitch, 0, Qt::AlignBottom);
+        auto* badge = new FrequencyChart(FrequencyInfo{false, QStringLiteral("Jiten: №812")}, accent);
+        header->addWidget(badge, 0, Qt::AlignBottom);
+        column->addLayout(header);
+
+        auto* fullPitch = new PitchAccentGraph(QStringLiteral("ともだち"), 0, accent);
+        column->addWidget(fullPitch, 0, Qt::AlignLeft);
+
+        auto* example = new FuriganaText(
+            settings, QStringLiteral("{毎朝|まいあさ}パンを{食|た}べてから{学校|がっこう}へ{行|い}きます。"));
+        example->setFont(KorvanelStyles::systemFont(19));
+        example->setSelectable(true);
+        column->addWidget(example);
+
+        auto* gloss = new FuriganaText(
+            settings,
+            QStringLiteral("<b>1)</b> есть, кушать; {日本|にほん}の{料理|りょうり}を{食|た}べる — есть японскую еду"
+                           "<br>2) жить, кормиться // {彼|かれ}は{筆|ふで}で{食|た}べている【разг.】"
+                           "<img src=\"file:///etc/passwd\"> 👨‍👩‍👧 🇯🇵 {unbalanced|ruby"));
+        gloss->setFont(KorvanelStyles::font(KorvanelFont::callout));
+        column->addWidget(gloss);
+        column->addStretch();
+
+        window.resize(460, 520);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(example->height() == example->heightForWidth(example->width()));
+        QCOMPARE(window.size(), QSize(460, 520)); // a long text does not stretch its window
+
+        QImage frame;
+        const auto painted = [&] {
+            frame = grabFromScreen(window);
+            return distinctColours(frame, 16) >= 16;
+        };
+        const bool wasPainted = QTest::qWaitFor(painted, 5000);
+        const QString name =
+            QStringLiteral(KORVANEL_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(frame.save(name), qPrintable(name));
+        QVERIFY2(wasPainted, "the frame is blank");
+
+        // Every line of the gloss stays inside the window.
+        for (const QRectF& rect : gloss->itemRects(gloss->width()))
+            QVERIFY(rect.right() <= gloss->width() + 0.5);
+        QVERIFY(gloss->itemRects(gloss->width()).last().top() > 0); // it wrapped
+
+        // The reading of 毎朝 reaches the screen where the layout put it.
+        const qreal scale = window.devicePixelRatio();
+        const QColor background = window.palette().color(QPalette::Window);
+        const QRectF group = example->itemRects(example->width()).first();
+        const QRectF readingBand = mode == QStringLiteral("above")
+            ? QRectF(group.left(), group.top(), group.width(), 10)
+            : QRectF(group.left(), group.top(), group.width() / 3, 10);
+        const QPoint origin = example->mapTo(&window, QPoint(0, 0));
+        const QRect onScreen = QRectF((readingBand.translated(origin)).topLeft() * scale,
+                                      readingBand.size() * scale).toAlignedRect();
+        QVERIFY2(inkIn(frame, onScreen, background) > 10, "no reading over the first group");
+    }
+};
+
+QTEST_MAIN(WordScreenshotsTest)
+#include "tst_word_screenshots.moc"
