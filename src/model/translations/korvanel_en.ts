@@ -68,6 +68,10 @@
         <translation>Off</translation>
     </message>
     <message>
+        <source>Горячая клавиша обновлена.</source>
+        <translation>Hotkey updated.</translation>
+    </message>
+    <message>
         <source>Готово.</source>
         <translation>Ready.</translation>
     </message>
@@ -128,8 +132,16 @@
         <translation>Settings</translation>
     </message>
     <message>
+        <source>Настройки записи экрана в системе недоступны.</source>
+        <translation>The system's screen recording settings are unavailable.</translation>
+    </message>
+    <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>Could not load the whole review queue.</translation>
+    </message>
+    <message>
+        <source>Не удалось зарегистрировать сочетание клавиш.</source>
+        <translation>Could not register the key combination.</translation>
     </message>
     <message>
         <source>Операция отменена.</source>

@@ -68,6 +68,10 @@
         <translation>オフ</translation>
     </message>
     <message>
+        <source>Горячая клавиша обновлена.</source>
+        <translation>ホットキーを更新しました。</translation>
+    </message>
+    <message>
         <source>Готово.</source>
         <translation>準備完了。</translation>
     </message>
@@ -128,8 +132,16 @@
         <translation>設定</translation>
     </message>
     <message>
+        <source>Настройки записи экрана в системе недоступны.</source>
+        <translation>システムの画面収録設定は利用できません。</translation>
+    </message>
+    <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>復習キューをすべて読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось зарегистрировать сочетание клавиш.</source>
+        <translation>キーの組み合わせを登録できませんでした。</translation>
     </message>
     <message>
         <source>Операция отменена.</source>
