@@ -31,10 +31,8 @@ class SettingsArchiveController : public QObject {
 public:
     // `settings` and `model` must outlive the controller; `parent` (the
     // screen) is also the file dialogs' parent.
-    SettingsArchiveController(SettingsStore& settings, KorvanelModel& model, QObject* parent = nullptr)
-        : QObject(parent), m_settings(settings), m_model(model)
-    {
-    }
+    SettingsArchiveController(SettingsStore& settings, KorvanelModel& model, QObject* parent = nullptr);
+    ~SettingsArchiveController() override;
 
     // Replaces the file dialogs (tests).
     void setChooser(SettingsArchiveChooser chooser) { m_chooser = std::move(chooser); }
@@ -47,14 +45,22 @@ public:
     std::optional<QString> exportStatusKey() const { return m_exportStatusKey; }
 
 public Q_SLOTS:
-    void startExport() {}
-    void startImport() {}
+    // Asks for the archive's location, then writes it on a worker: the
+    // settings file from the current settings and the stored covers.
+    void startExport();
+    // Asks for an archive or a bare settings file, reads and checks it on a
+    // worker, then writes its covers and applies its settings; a file that
+    // fails changes nothing.
+    void startImport();
 
 Q_SIGNALS:
     void busyChanged();
     void exportStatusKeyChanged();
 
 private:
+    void setBusy(bool value);
+    void setExportStatusKey(const QString& key);
+
     SettingsStore& m_settings;
     KorvanelModel& m_model;
     SettingsArchiveChooser m_chooser;

@@ -120,6 +120,14 @@
         <translation>Decks updated.</translation>
     </message>
     <message>
+        <source>Конфигурация импортирована</source>
+        <translation>Settings imported</translation>
+    </message>
+    <message>
+        <source>Конфигурация экспортирована</source>
+        <translation>Settings exported</translation>
+    </message>
+    <message>
         <source>Логотип Korvanel</source>
         <translation>Korvanel logo</translation>
     </message>
@@ -142,6 +150,14 @@
     <message>
         <source>Не удалось зарегистрировать сочетание клавиш.</source>
         <translation>Could not register the key combination.</translation>
+    </message>
+    <message>
+        <source>Не удалось импортировать конфигурацию</source>
+        <translation>Could not import the settings</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить конфигурацию</source>
+        <translation>Could not save the settings</translation>
     </message>
     <message>
         <source>Операция отменена.</source>

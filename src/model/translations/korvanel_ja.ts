@@ -120,6 +120,14 @@
         <translation>デッキを更新しました。</translation>
     </message>
     <message>
+        <source>Конфигурация импортирована</source>
+        <translation>設定を読み込みました</translation>
+    </message>
+    <message>
+        <source>Конфигурация экспортирована</source>
+        <translation>設定を書き出しました</translation>
+    </message>
+    <message>
         <source>Логотип Korvanel</source>
         <translation>Korvanel のロゴ</translation>
     </message>
@@ -142,6 +150,14 @@
     <message>
         <source>Не удалось зарегистрировать сочетание клавиш.</source>
         <translation>キーの組み合わせを登録できませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось импортировать конфигурацию</source>
+        <translation>設定を読み込めませんでした</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить конфигурацию</source>
+        <translation>設定を保存できませんでした</translation>
     </message>
     <message>
         <source>Операция отменена.</source>
