@@ -201,24 +201,42 @@ public:
         if (!file)
             fail("an entry cannot be opened");
         QByteArray bytes;
-        if (stat.valid & ZIP_STAT_SIZE)
-            bytes.reserve(qsizetype(stat.size));
-        char chunk[64 * 1024];
         bool ok = true;
-        for (;;) {
-            // One byte past the cap tells a lying header.
-            const qint64 room = cap + 1 - bytes.size();
-            const zip_int64_t n = zip_fread(file, chunk, zip_uint64_t(std::min<qint64>(room, sizeof chunk)));
-            if (n < 0) {
-                ok = false;
-                break;
+        if (stat.valid & ZIP_STAT_SIZE) {
+            // Straight into a buffer of the declared size; then one byte
+            // more must find the end, which is also where libzip checks the
+            // CRC. An entry longer than its header says fails.
+            bytes.resize(qsizetype(stat.size));
+            qsizetype filled = 0;
+            while (ok && filled < bytes.size()) {
+                const zip_int64_t n = zip_fread(file, bytes.data() + filled, zip_uint64_t(bytes.size() - filled));
+                if (n < 0)
+                    ok = false;
+                else if (n == 0)
+                    break;
+                else
+                    filled += qsizetype(n);
             }
-            if (n == 0)
-                break;
-            bytes.append(chunk, qsizetype(n));
-            if (bytes.size() > cap) {
-                ok = false;
-                break;
+            bytes.truncate(filled);
+            char probe = 0;
+            ok = ok && zip_fread(file, &probe, 1) == 0;
+        } else {
+            char chunk[64 * 1024];
+            for (;;) {
+                // One byte past the cap tells an entry over it.
+                const qint64 room = cap + 1 - bytes.size();
+                const zip_int64_t n = zip_fread(file, chunk, zip_uint64_t(std::min<qint64>(room, sizeof chunk)));
+                if (n < 0) {
+                    ok = false;
+                    break;
+                }
+                if (n == 0)
+                    break;
+                bytes.append(chunk, qsizetype(n));
+                if (bytes.size() > cap) {
+                    ok = false;
+                    break;
+                }
             }
         }
         const int closed = zip_fclose(file);
