@@ -322,6 +322,39 @@ private Q_SLOTS:
         QCOMPARE(coversChanged.count(), 1);
     }
 
+    void oneOperationAtATimeAndACancelKeepsTheStatus()
+    {
+        ArchiveRig rig;
+        int asked = 0;
+        const QString archive = rig.dir.filePath(QStringLiteral("once.zip"));
+        rig.controller->setChooser({[&] {
+                                        ++asked;
+                                        return std::optional<QString>(archive);
+                                    },
+                                    [&] {
+                                        ++asked;
+                                        return std::optional<QString>();
+                                    }});
+        QSignalSpy busy(rig.controller.get(), &SettingsArchiveController::busyChanged);
+        QSignalSpy status(rig.controller.get(), &SettingsArchiveController::exportStatusKeyChanged);
+
+        rig.controller->startExport();
+        QVERIFY(rig.controller->busy());
+        rig.controller->startExport(); // both buttons are disabled meanwhile
+        rig.controller->startImport();
+        QCOMPARE(asked, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.controller->busy(), archiveWait);
+        QCOMPARE(busy.count(), 2);
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(rig.controller->exportStatusKey(), exported);
+
+        rig.controller->startImport(); // cancelled
+        QCOMPARE(asked, 2);
+        QVERIFY(!rig.controller->busy());
+        QCOMPARE(rig.controller->exportStatusKey(), exported);
+        QCOMPARE(status.count(), 1);
+    }
+
     void anExportWithoutCoversStillHasTheFolder()
     {
         ArchiveRig rig;
