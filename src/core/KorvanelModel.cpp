@@ -5,6 +5,7 @@
 #include "client/KeychainTokenStore.h"
 #include "core/DeckCardsCacheLoad.h"
 #include "core/LocalAppSettings.h"
+#include "core/ScreenCaptureAccess.h"
 #include "model/KorvanelLocalization.h"
 
 // Start-up: the initializer reads what the model needs synchronously, so the
@@ -50,6 +51,8 @@ KorvanelModel::KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, 
     m_activeToken = m_tokenInput;
     m_cachedDeckCardsByID.start(m_activeToken);
     m_isAuthenticated = !m_tokenInput.isEmpty();
+    // It never prompts; there is nothing to request on X11.
+    m_isScreenCapturePermissionGranted = ScreenCaptureAccess::preflight();
 
     m_miningStatus = KorvanelLocalization::text(QStringLiteral("Готово."));
     m_status = KorvanelLocalization::text(QStringLiteral("Готово."));

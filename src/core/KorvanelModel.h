@@ -13,6 +13,7 @@
 #include "base/TaskHandle.h"
 #include "client/KorvanelAPIClient.h"
 #include "core/DeckCardsCacheLoad.h"
+#include "core/GlobalHotKey.h"
 #include "model/AccountRecords.h"
 #include "model/CapturedText.h"
 #include "model/DeckCard.h"
@@ -159,6 +160,28 @@ public:
     // and "reviewNewDeckID" (none when absent or empty).
     QString reviewLevelFilter() const;
     std::optional<QString> reviewDeckID() const;
+
+    // The hot key and the screen-capture permission, for the settings
+    // screen and the settings import; synchronous, main thread.
+    // Suspends the hot key while the shortcut recorder listens.
+    void beginGlobalShortcutRecording();
+    // Takes a key code below 128 with a non-zero modifier mask: registers
+    // it (on failure the old pair is registered again and kept), publishes
+    // and stores it. Other pairs are ignored.
+    void updateGlobalShortcut(quint32 keyCode, quint32 modifiers);
+    // Publishes a fresh capture check; the desktop has no page to open, so
+    // the status says so.
+    void requestScreenCapturePermission();
+    // Publishes a fresh capture check in isScreenCapturePermissionGranted.
+    void refreshScreenCapturePermission();
+    // Publishes and stores "autoOCR".
+    void setAutoOCR(bool value);
+    // The registered hot key; none until one is installed. The shortcut
+    // recorder registers it again itself when a recording is cancelled.
+    GlobalHotKey* hotKey() const { return m_hotKey.get(); }
+    // Installs the hot key the model registers and re-registers (tests
+    // install a fake).
+    void setHotKey(std::unique_ptr<GlobalHotKey> hotKey);
 
     // Core
     KorvanelModule selectedModule() const { return m_selectedModule; }
@@ -494,6 +517,7 @@ private:
     quint64 m_manualSearchRevision = 0;
 
     // Private state of screen mining.
+    std::unique_ptr<GlobalHotKey> m_hotKey;
     std::optional<QString> m_lastMonitoredSelection;
     std::optional<quint64> m_lastOCRImageSignature;
     std::optional<QString> m_lastOCRText;

@@ -72,6 +72,10 @@
         <translation>Off</translation>
     </message>
     <message>
+        <source>Горячая клавиша обновлена.</source>
+        <translation>Hotkey updated.</translation>
+    </message>
+    <message>
         <source>Готово.</source>
         <translation>Ready.</translation>
     </message>
@@ -124,6 +128,14 @@
         <translation>Decks updated.</translation>
     </message>
     <message>
+        <source>Конфигурация импортирована</source>
+        <translation>Settings imported</translation>
+    </message>
+    <message>
+        <source>Конфигурация экспортирована</source>
+        <translation>Settings exported</translation>
+    </message>
+    <message>
         <source>Копировать</source>
         <translation>Copy</translation>
     </message>
@@ -144,8 +156,24 @@
         <translation>Settings</translation>
     </message>
     <message>
+        <source>Настройки записи экрана в системе недоступны.</source>
+        <translation>The system's screen recording settings are unavailable.</translation>
+    </message>
+    <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>Could not load the whole review queue.</translation>
+    </message>
+    <message>
+        <source>Не удалось зарегистрировать сочетание клавиш.</source>
+        <translation>Could not register the key combination.</translation>
+    </message>
+    <message>
+        <source>Не удалось импортировать конфигурацию</source>
+        <translation>Could not import the settings</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить конфигурацию</source>
+        <translation>Could not save the settings</translation>
     </message>
     <message>
         <source>Нет данных</source>

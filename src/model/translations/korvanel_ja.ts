@@ -72,6 +72,10 @@
         <translation>オフ</translation>
     </message>
     <message>
+        <source>Горячая клавиша обновлена.</source>
+        <translation>ホットキーを更新しました。</translation>
+    </message>
+    <message>
         <source>Готово.</source>
         <translation>準備完了。</translation>
     </message>
@@ -124,6 +128,14 @@
         <translation>デッキを更新しました。</translation>
     </message>
     <message>
+        <source>Конфигурация импортирована</source>
+        <translation>設定を読み込みました</translation>
+    </message>
+    <message>
+        <source>Конфигурация экспортирована</source>
+        <translation>設定を書き出しました</translation>
+    </message>
+    <message>
         <source>Копировать</source>
         <translation>コピー</translation>
     </message>
@@ -144,8 +156,24 @@
         <translation>設定</translation>
     </message>
     <message>
+        <source>Настройки записи экрана в системе недоступны.</source>
+        <translation>システムの画面収録設定は利用できません。</translation>
+    </message>
+    <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>復習キューをすべて読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось зарегистрировать сочетание клавиш.</source>
+        <translation>キーの組み合わせを登録できませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось импортировать конфигурацию</source>
+        <translation>設定を読み込めませんでした</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить конфигурацию</source>
+        <translation>設定を保存できませんでした</translation>
     </message>
     <message>
         <source>Нет данных</source>

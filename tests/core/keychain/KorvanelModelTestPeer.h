@@ -43,6 +43,7 @@ public:
     QString& miningStatus = model.m_miningStatus;
     bool& isAutoOCR = model.m_isAutoOCR;
     bool& isScreenCapturePermissionGranted = model.m_isScreenCapturePermissionGranted;
+    std::unique_ptr<GlobalHotKey>& hotKey = model.m_hotKey;
     QString& manualQuery = model.m_manualQuery;
     std::optional<CapturedText>& capturedText = model.m_capturedText;
     std::optional<LookupResult>& lookupResult = model.m_lookupResult;
