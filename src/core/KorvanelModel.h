@@ -160,6 +160,9 @@ public:
     QString reviewLevelFilter() const;
     std::optional<QString> reviewDeckID() const;
 
+    // The clock the model was made with (wall time for views that show "today").
+    Clock& clock() const { return m_clock; }
+
     // Core
     KorvanelModule selectedModule() const { return m_selectedModule; }
     bool isAuthenticated() const { return m_isAuthenticated; }

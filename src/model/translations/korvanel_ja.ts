@@ -4,12 +4,24 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%lld мин</source>
+        <translation>%lld 分</translation>
+    </message>
+    <message>
+        <source>%lld с</source>
+        <translation>%lld 秒</translation>
+    </message>
+    <message>
         <source>API-токен</source>
         <translation>APIトークン</translation>
     </message>
     <message>
         <source>OCR экрана</source>
         <translation>画面OCR</translation>
+    </message>
+    <message>
+        <source>Активность</source>
+        <translation>アクティビティ</translation>
     </message>
     <message>
         <source>Буфер обмена</source>
@@ -44,12 +56,20 @@
         <translation>ログイン</translation>
     </message>
     <message>
+        <source>Время</source>
+        <translation>時間</translation>
+    </message>
+    <message>
         <source>Все слова</source>
         <translation>すべての単語</translation>
     </message>
     <message>
         <source>Все уровни</source>
         <translation>すべてのレベル</translation>
+    </message>
+    <message>
+        <source>Всего карточек</source>
+        <translation>カード総数</translation>
     </message>
     <message>
         <source>Входим…</source>
@@ -72,6 +92,10 @@
         <translation>準備完了。</translation>
     </message>
     <message>
+        <source>Грамматика</source>
+        <translation>文法</translation>
+    </message>
+    <message>
         <source>Данные синхронизированы.</source>
         <translation>データを同期しました。</translation>
     </message>
@@ -88,8 +112,32 @@
         <translation>現在の処理が終わるまでお待ちください。</translation>
     </message>
     <message>
+        <source>За 30 дней: %@</source>
+        <translation>30日間: %@</translation>
+    </message>
+    <message>
+        <source>За 7 дней: %@</source>
+        <translation>7日間: %@</translation>
+    </message>
+    <message>
         <source>Зарегистрироваться</source>
         <translation>新規登録</translation>
+    </message>
+    <message>
+        <source>Изучено</source>
+        <translation>習得済み</translation>
+    </message>
+    <message>
+        <source>Изучено грамматических пунктов</source>
+        <translation>習得した文法項目</translation>
+    </message>
+    <message>
+        <source>Изучено слов</source>
+        <translation>習得した単語</translation>
+    </message>
+    <message>
+        <source>К повторению</source>
+        <translation>復習待ち</translation>
     </message>
     <message>
         <source>Карточка</source>
@@ -120,8 +168,20 @@
         <translation>Korvanel のロゴ</translation>
     </message>
     <message>
+        <source>Лучший результат</source>
+        <translation>最高記録</translation>
+    </message>
+    <message>
         <source>Манга</source>
         <translation>マンガ</translation>
+    </message>
+    <message>
+        <source>На карточку</source>
+        <translation>カードあたり</translation>
+    </message>
+    <message>
+        <source>На сегодня очередь выполнена.</source>
+        <translation>今日のキューは完了しました。</translation>
     </message>
     <message>
         <source>Настройки</source>
@@ -132,8 +192,36 @@
         <translation>復習キューをすべて読み込めませんでした。</translation>
     </message>
     <message>
+        <source>Нет активности</source>
+        <translation>アクティビティなし</translation>
+    </message>
+    <message>
+        <source>Нет карточек</source>
+        <translation>カードなし</translation>
+    </message>
+    <message>
+        <source>Новая грамматика</source>
+        <translation>新しい文法</translation>
+    </message>
+    <message>
+        <source>Новые слова</source>
+        <translation>新しい単語</translation>
+    </message>
+    <message>
+        <source>Новых</source>
+        <translation>新規</translation>
+    </message>
+    <message>
         <source>Операция отменена.</source>
         <translation>操作はキャンセルされました。</translation>
+    </message>
+    <message>
+        <source>Открыть %@</source>
+        <translation>%@を開く</translation>
+    </message>
+    <message>
+        <source>Очередь ждёт — самое время позаниматься.</source>
+        <translation>キューが待っています。今が学習のチャンスです。</translation>
     </message>
     <message>
         <source>Очередь повторений пуста.</source>
@@ -142,6 +230,10 @@
     <message>
         <source>Очистить поиск</source>
         <translation>検索をクリア</translation>
+    </message>
+    <message>
+        <source>План на сегодня</source>
+        <translation>今日のプラン</translation>
     </message>
     <message>
         <source>Повторения</source>
@@ -164,12 +256,32 @@
         <translation>もう一度お試しください</translation>
     </message>
     <message>
+        <source>Привет, %@!</source>
+        <translation>こんにちは、%@！</translation>
+    </message>
+    <message>
+        <source>Проверьте подключение в разделе «Настройки».</source>
+        <translation>「設定」で接続を確認してください。</translation>
+    </message>
+    <message>
+        <source>Профиль</source>
+        <translation>プロフィール</translation>
+    </message>
+    <message>
         <source>Режим можно в любой момент включить или выключить в настройках. При выключении вернутся прежние язык и фуригана.</source>
         <translation>このモードは設定でいつでもオン・オフできます。オフにすると、以前の言語とふりがなに戻ります。</translation>
     </message>
     <message>
         <source>Режим погружения</source>
         <translation>イマージョンモード</translation>
+    </message>
+    <message>
+        <source>Сегодня</source>
+        <translation>今日</translation>
+    </message>
+    <message>
+        <source>Серия</source>
+        <translation>連続記録</translation>
     </message>
     <message>
         <source>Скрыть токен</source>
@@ -180,12 +292,28 @@
         <translation>頻出語を隠す</translation>
     </message>
     <message>
+        <source>Слова</source>
+        <translation>単語</translation>
+    </message>
+    <message>
         <source>Словарь</source>
         <translation>辞書</translation>
     </message>
     <message>
+        <source>Статистика ещё не загружена</source>
+        <translation>統計はまだ読み込まれていません</translation>
+    </message>
+    <message>
+        <source>Статистика за период</source>
+        <translation>期間の統計</translation>
+    </message>
+    <message>
         <source>Статистика обновлена.</source>
         <translation>統計を更新しました。</translation>
+    </message>
+    <message>
+        <source>Темп сегодня</source>
+        <translation>今日のペース</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>
@@ -194,6 +322,14 @@
     <message>
         <source>Только частотные</source>
         <translation>頻出語のみ</translation>
+    </message>
+    <message>
+        <source>Удержание</source>
+        <translation>定着率</translation>
+    </message>
+    <message>
+        <source>Удержание — доля ответов без «Снова». %@</source>
+        <translation>定着率は「もう一度」以外の回答の割合です。%@</translation>
     </message>
     <message>
         <source>Участник Korvanel</source>
@@ -214,6 +350,22 @@
     <message>
         <source>Язык</source>
         <translation>言語</translation>
+    </message>
+    <message>
+        <source>дней</source>
+        <translation>日</translation>
+    </message>
+    <message>
+        <source>карточек</source>
+        <translation>枚</translation>
+    </message>
+    <message>
+        <source>повторений</source>
+        <translation>回</translation>
+    </message>
+    <message>
+        <source>сегодня</source>
+        <translation>今日</translation>
     </message>
 </context>
 </TS>
