@@ -25,6 +25,7 @@ namespace {
 
 constexpr qreal cardRadius = 12;
 constexpr qreal cardFallbackOpacity = 0.45;
+constexpr int maximumWholeValueWidth = 140;
 
 KorvanelLabel* label(const QFont& font, KorvanelTextStyle style, const InterfaceText& text = {})
 {
@@ -194,6 +195,9 @@ void DashboardDataCard::setFigures(const DashboardCardFigures& figures)
         if (shown) {
             m_labels[row]->setInterfaceText(figures.rows[row].label);
             m_values[row]->setInterfaceText(InterfaceText::verbatim(figures.rows[row].value));
+            // A figure is shown whole up to a width where the label beside it
+            // would have no room left; only a longer one is cut.
+            m_values[row]->setMinimumWidth(std::min(m_values[row]->sizeHint().width(), maximumWholeValueWidth));
         }
     }
 }
