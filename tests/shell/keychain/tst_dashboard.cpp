@@ -136,10 +136,14 @@ private Q_SLOTS:
         QVERIFY(chart->isVisible());
         QVERIFY(!view->activityEmptyState()->isVisible());
         QCOMPARE(chart->days().size(), 90);
-        const int lastColumn = ActivityChart::visibleWeekCount(chart->width()) - 1;
-        QVERIFY(lastColumn >= 20);
-        QTest::mouseMove(chart, ActivityChart::cellRect(lastColumn, 2).center().toPoint());
-        QCOMPARE(chart->hoveredDay(), std::optional(m_clock.now().toUTC().date()));
+        QVERIFY(ActivityChart::visibleWeekCount(chart->width()) >= 20);
+        // The chart's width settles with the layout once it is shown.
+        const auto hoverToday = [chart] {
+            const int lastColumn = ActivityChart::visibleWeekCount(chart->width()) - 1;
+            QTest::mouseMove(chart, ActivityChart::cellRect(lastColumn, 2).center().toPoint());
+            return chart->hoveredDay();
+        };
+        QTRY_COMPARE(hoverToday(), std::optional(m_clock.now().toUTC().date()));
         QVERIFY(chart->tooltip()->isVisible());
         QCOMPARE(chart->tooltip()->detailsText(), QStringLiteral("14 Повторения · 2 Новые слова · 1 Новая грамматика"));
 
