@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace korvanel {
 
@@ -95,9 +96,22 @@ QString formatUTCDay(const icu::DateFormat* format, QDate date)
     return fromICU(text);
 }
 
+// The "yyyy-MM-dd" text of `date` (what QDate::toString gives for that
+// format), written directly: it is made for every square of every paint.
 QString dateKey(QDate date)
 {
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
+    const int year = date.year();
+    if (year < 1000 || year > 9999)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    const int month = date.month();
+    const int day = date.day();
+    const char16_t text[10] = {
+        char16_t(u'0' + year / 1000),     char16_t(u'0' + year / 100 % 10), char16_t(u'0' + year / 10 % 10),
+        char16_t(u'0' + year % 10),       u'-',                             char16_t(u'0' + month / 10),
+        char16_t(u'0' + month % 10),      u'-',                             char16_t(u'0' + day / 10),
+        char16_t(u'0' + day % 10),
+    };
+    return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
 QString lookedUp(const char16_t* russian)
@@ -156,26 +170,37 @@ QList<ActivityChartWeek> ActivityChart::calendarWeeks(const QList<ActivityDay>& 
     if (!first.isValid() || !lastMonday.isValid())
         return weeks;
 
-    // Only a text within the range's first and last keys can name a square
-    // ("yyyy-MM-dd" texts order as their dates), so the index holds at most
-    // the records of the range, however long the input is.
-    const QString firstKey = dateKey(first);
-    const QString lastKey = dateKey(lastMonday.addDays(6));
-    QHash<QString, const ActivityDay*> byDate;
+    // Each day's key, then one pass over the records: only a text within
+    // the first and last keys can name a day ("yyyy-MM-dd" texts order as
+    // their dates), and it names one only by an exact match.
+    const qsizetype dayCount = first.daysTo(lastMonday) + 7;
+    QHash<QString, qsizetype> slotOfKey;
+    slotOfKey.reserve(dayCount);
+    QList<QString> keys(dayCount);
+    for (qsizetype i = 0; i < dayCount; ++i) {
+        keys[i] = dateKey(first.addDays(i));
+        slotOfKey.insert(keys[i], i);
+    }
+    const QString& firstKey = keys.first();
+    const QString& lastKey = keys.last();
+    std::vector<const ActivityDay*> recordOfDay(std::size_t(dayCount), nullptr);
     for (const ActivityDay& day : days) {
-        if (day.date.size() == firstKey.size() && day.date >= firstKey && day.date <= lastKey)
-            byDate.insert(day.date, &day); // the later record replaces the earlier
+        if (day.date.size() != firstKey.size() || day.date < firstKey || day.date > lastKey)
+            continue;
+        const auto slot = slotOfKey.constFind(day.date);
+        if (slot != slotOfKey.constEnd())
+            recordOfDay[std::size_t(*slot)] = &day; // the later record replaces the earlier
     }
 
-    weeks.reserve((first.daysTo(lastMonday) / 7) + 1);
-    for (QDate monday = first; monday <= lastMonday; monday = monday.addDays(7)) {
+    weeks.reserve(dayCount / 7);
+    for (qsizetype start = 0; start + 7 <= dayCount; start += 7) {
         ActivityChartWeek week;
-        week.startDate = monday;
+        week.startDate = first.addDays(start);
         for (int offset = 0; offset < 7; ++offset) {
-            const QDate date = monday.addDays(offset);
+            const QDate date = week.startDate.addDays(offset);
             ActivityChartDay& day = week.days[std::size_t(offset)];
             day.date = date;
-            if (const ActivityDay* record = byDate.value(dateKey(date)))
+            if (const ActivityDay* record = recordOfDay[std::size_t(start + offset)])
                 day.activity = *record;
             if (!week.monthLabelDate && date.day() == 1)
                 week.monthLabelDate = date;
@@ -193,8 +218,12 @@ int ActivityChart::visibleWeekCount(qreal width)
 
 QList<ActivityChartWeek> ActivityChart::weeksThatFit(qreal width, const QList<ActivityChartWeek>& weeks)
 {
-    const qsizetype count = visibleWeekCount(width);
-    return count >= weeks.size() ? weeks : weeks.mid(weeks.size() - count);
+    return weeks.mid(firstVisibleWeek(width, weeks));
+}
+
+qsizetype ActivityChart::firstVisibleWeek(qreal width, const QList<ActivityChartWeek>& weeks)
+{
+    return std::max<qsizetype>(0, weeks.size() - visibleWeekCount(width));
 }
 
 qint64 ActivityChart::maximumValue(const QList<ActivityChartWeek>& weeks)
@@ -303,6 +332,7 @@ ActivityChart::~ActivityChart() = default;
 void ActivityChart::setDays(QList<ActivityDay> days)
 {
     m_days = std::move(days);
+    m_evaluation.reset();
     refreshTooltip();
     update();
 }
@@ -322,11 +352,24 @@ QDate ActivityChart::today() const
     return m_clock.now().toUTC().date();
 }
 
+const ActivityChart::Evaluation& ActivityChart::evaluation() const
+{
+    // Made again for new records and whenever the UTC day has moved on.
+    const QDate now = today();
+    if (!m_evaluation || m_evaluation->today != now) {
+        QList<ActivityChartWeek> weeks = calendarWeeks(m_days, now);
+        const qint64 maximum = maximumValue(weeks);
+        m_evaluation = Evaluation{now, std::move(weeks), maximum};
+    }
+    return *m_evaluation;
+}
+
 void ActivityChart::paintEvent(QPaintEvent*)
 {
-    const QList<ActivityChartWeek> weeks = calendarWeeks(m_days, today());
-    const qint64 maximum = maximumValue(weeks);
-    const QList<ActivityChartWeek> visible = weeksThatFit(width(), weeks);
+    const Evaluation& evaluated = evaluation();
+    const QList<ActivityChartWeek>& weeks = evaluated.weeks;
+    const qint64 maximum = evaluated.maximum;
+    const qsizetype first = firstVisibleWeek(width(), weeks);
     const QLocale locale;
     const KorvanelEnvironment environment = KorvanelEnvironment::of(this);
     KorvanelEnvironment system = environment;
@@ -345,8 +388,8 @@ void ActivityChart::paintEvent(QPaintEvent*)
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    for (qsizetype c = 0; c < visible.size(); ++c) {
-        const ActivityChartWeek& week = visible.at(c);
+    for (qsizetype c = 0; first + c < weeks.size(); ++c) {
+        const ActivityChartWeek& week = weeks.at(first + c);
         const qreal x = gridLeft + qreal(c) * pitch;
         if (week.monthLabelDate) {
             // Kept on one line at its full width, over the following columns.
@@ -371,12 +414,16 @@ void ActivityChart::paintEvent(QPaintEvent*)
 
 void ActivityChart::hover(const QPointF& position)
 {
-    const QList<ActivityChartWeek> weeks = calendarWeeks(m_days, today());
-    const QList<ActivityChartWeek> visible = weeksThatFit(width(), weeks);
-    const std::optional<std::pair<int, int>> square = squareAt(position, int(visible.size()));
+    const QList<ActivityChartWeek>& weeks = evaluation().weeks;
+    const qsizetype first = firstVisibleWeek(width(), weeks);
+    const std::optional<std::pair<int, int>> square = squareAt(position, int(weeks.size() - first));
     // Leaving a square clears the hovered day; entering one sets it.
-    setHoveredDay(square ? std::optional<QDate>(visible.at(square->first).days[std::size_t(square->second)].date)
-                         : std::nullopt);
+    const std::optional<QDate> day =
+        square ? std::optional<QDate>(weeks.at(first + square->first).days[std::size_t(square->second)].date) : std::nullopt;
+    if (day == m_hoveredDay)
+        return;
+    m_hoveredDay = day;
+    refreshTooltip(weeks);
 }
 
 void ActivityChart::setHoveredDay(std::optional<QDate> day)
@@ -389,21 +436,27 @@ void ActivityChart::setHoveredDay(std::optional<QDate> day)
 
 void ActivityChart::refreshTooltip()
 {
+    refreshTooltip(evaluation().weeks);
+}
+
+void ActivityChart::refreshTooltip(const QList<ActivityChartWeek>& weeks)
+{
     if (!m_hoveredDay) {
         m_tooltip->hide();
         return;
     }
-    const QList<ActivityChartWeek> weeks = calendarWeeks(m_days, today());
-    const QList<ActivityChartWeek> visible = weeksThatFit(width(), weeks);
-    for (qsizetype c = 0; c < visible.size(); ++c) {
-        const qint64 row = visible.at(c).startDate.daysTo(*m_hoveredDay);
+    const qsizetype first = firstVisibleWeek(width(), weeks);
+    const int visibleCount = int(weeks.size() - first);
+    for (int c = 0; c < visibleCount; ++c) {
+        const ActivityChartWeek& week = weeks.at(first + c);
+        const qint64 row = week.startDate.daysTo(*m_hoveredDay);
         if (row < 0 || row > 6)
             continue;
-        const ActivityChartDay& day = visible.at(c).days[std::size_t(row)];
+        const ActivityChartDay& day = week.days[std::size_t(row)];
         const QLocale locale;
         m_tooltip->setTexts(dateLabel(day.date, locale), activityDetails(day.activity));
-        const TooltipPlacement placement = tooltipPlacement(int(row), int(c), int(visible.size()));
-        const QRectF placed = tooltipRect(cellRect(int(c), int(row)), m_tooltip->sizeHint(), placement);
+        const TooltipPlacement placement = tooltipPlacement(int(row), c, visibleCount);
+        const QRectF placed = tooltipRect(cellRect(c, int(row)), m_tooltip->sizeHint(), placement);
         m_tooltip->setGeometry(keptInside(placed, rect()).toAlignedRect());
         m_tooltip->raise();
         m_tooltip->show();

@@ -6,7 +6,9 @@
 // the left, and a tooltip with the date and the day's figures while the
 // pointer rests on a square. Dates and weekdays are written in the interface
 // locale through ICU. The calendar, texts, scale and placements are pure
-// functions, "today" handed in; the widget evaluates them on every paint.
+// functions, "today" handed in; the widget keeps the weeks and the scale of
+// its records until the records change or the UTC day moves on, and lays
+// out the visible weeks on every paint.
 
 #include "model/AccountRecords.h"
 
@@ -76,6 +78,8 @@ public:
     static int visibleWeekCount(qreal width);
     // The most recent weeks that fit `width` (all of them when more would fit).
     static QList<ActivityChartWeek> weeksThatFit(qreal width, const QList<ActivityChartWeek>& weeks);
+    // The index in `weeks` of the oldest week that fits `width`.
+    static qsizetype firstVisibleWeek(qreal width, const QList<ActivityChartWeek>& weeks);
     // The largest day value over all `weeks`, a missing record counting 0; at least 1.
     static qint64 maximumValue(const QList<ActivityChartWeek>& weeks);
     // The accent's opacity for a square, 0.25 + 0.75·√(value ÷ maximum); none
@@ -116,13 +120,22 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    struct Evaluation {
+        QDate today;
+        QList<ActivityChartWeek> weeks;
+        qint64 maximum = 1;
+    };
+
     QDate today() const;
+    const Evaluation& evaluation() const;
     void hover(const QPointF& position);
     void setHoveredDay(std::optional<QDate> day);
     void refreshTooltip();
+    void refreshTooltip(const QList<ActivityChartWeek>& weeks);
 
     Clock& m_clock;
     QList<ActivityDay> m_days;
+    mutable std::optional<Evaluation> m_evaluation;
     std::optional<QDate> m_hoveredDay;
     ActivityTooltip* m_tooltip;
 };

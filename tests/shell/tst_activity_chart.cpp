@@ -344,6 +344,16 @@ private Q_SLOTS:
         QCOMPARE(chart.hoveredDay(), std::nullopt);
         QVERIFY(!chart.tooltip()->isVisible());
 
+        // A week later the same square is a week later: the chart moves on with the clock.
+        QTest::mouseMove(&chart, ActivityChart::cellRect(23, 1).center().toPoint());
+        QCOMPARE(chart.hoveredDay(), std::optional(QDate(2025, 1, 14)));
+        clock.advance(std::chrono::hours(24 * 7));
+        QTest::mouseMove(&chart, ActivityChart::cellRect(23, 1).center().toPoint() + QPoint(1, 0));
+        QCOMPARE(chart.hoveredDay(), std::optional(QDate(2025, 1, 21)));
+        QCOMPARE(chart.tooltip()->detailsText(), QStringLiteral("No activity"));
+        QTest::mouseMove(&chart, ActivityChart::cellRect(22, 1).center().toPoint());
+        QCOMPARE(chart.tooltip()->detailsText(), QStringLiteral("3 Reviews · 2 New words"));
+
         // Narrowed to one week while the pointer rests on an older one: it goes.
         QTest::mouseMove(&chart, ActivityChart::cellRect(0, 0).center().toPoint());
         QVERIFY(chart.hoveredDay());
