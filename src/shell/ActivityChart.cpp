@@ -436,6 +436,10 @@ void ActivityChart::setHoveredDay(std::optional<QDate> day)
 
 void ActivityChart::refreshTooltip()
 {
+    if (!m_hoveredDay) {
+        m_tooltip->hide();
+        return;
+    }
     refreshTooltip(evaluation().weeks);
 }
 

@@ -457,6 +457,7 @@ void DashboardModuleView::refresh()
     m_chart->setDays(std::move(days));
     m_chart->setVisible(hasDays);
     m_emptyState->setVisible(!hasDays);
+    scheduleRelayout();
 }
 
 void DashboardModuleView::layOutFigureCards(int columns)
@@ -486,8 +487,31 @@ void DashboardModuleView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // Composed texts (greeting, units, note) are made again in the new language.
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         refresh();
+        scheduleRelayout();
+    }
+}
+
+void DashboardModuleView::scheduleRelayout()
+{
+    // A text of another height inside a card changes the card's own layout,
+    // but the column above keeps the card's old size until the card says
+    // its geometry changed. Once every label has its new text (they are
+    // told of the language after this view), every card says so.
+    if (m_relayoutPending)
+        return;
+    m_relayoutPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_relayoutPending = false;
+            for (QWidget* widget : m_scroll->widget()->findChildren<QWidget*>()) {
+                if (widget->layout())
+                    widget->updateGeometry();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace korvanel

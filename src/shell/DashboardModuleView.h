@@ -177,6 +177,7 @@ protected:
 private:
     void refresh();
     void layOutFigureCards(int columns);
+    void scheduleRelayout();
 
     KorvanelModel& m_model;
     QScrollArea* m_scroll;
@@ -193,6 +194,7 @@ private:
     int m_figureColumns = 0;
     ActivityChart* m_chart;
     EmptyStateView* m_emptyState;
+    bool m_relayoutPending = false;
 };
 
 } // namespace korvanel

@@ -11,6 +11,7 @@
 #include "shell/ActivityChart.h"
 #include "shell/DashboardFigures.h"
 #include "shell/DashboardModuleView.h"
+#include "shell/InterfaceLanguageFollower.h"
 #include "shell/ModuleContainerView.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/StatusCard.h"
@@ -20,6 +21,7 @@
 #include "support/StandInService.h"
 #include "support/Waits.h"
 
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -146,6 +148,23 @@ private Q_SLOTS:
         QTRY_COMPARE(hoverToday(), std::optional(m_clock.now().toUTC().date()));
         QVERIFY(chart->tooltip()->isVisible());
         QCOMPARE(chart->tooltip()->detailsText(), QStringLiteral("14 Повторения · 2 Новые слова · 1 Новая грамматика"));
+
+        // Japanese texts are taller: the cards grow with them, and the heat
+        // map keeps its height, also when the window is resized meanwhile.
+        {
+            InterfaceLanguageFollower language(*m_settings);
+            m_settings->set(QStringLiteral("interfaceLanguage"), QStringLiteral("ja"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+            container.resize(735, 1100);
+            QCOMPARE(shown(view->planHeaderLabel()), QStringLiteral("14 / %1").arg(14 + due));
+            QTRY_COMPARE(shown(view->metricCards().at(0)->card()->titleLabel()), QStringLiteral("連続記録"));
+            QTRY_COMPARE(chart->height(), int(ActivityChart::chartHeight));
+            QWidget* activityCard = chart->parentWidget();
+            QTRY_VERIFY(activityCard->height() >= activityCard->layout()->minimumSize().height());
+            m_settings->set(QStringLiteral("interfaceLanguage"), QStringLiteral("ru"));
+            container.resize(1100, 900);
+        }
+        QTRY_COMPARE(shown(view->metricCards().at(0)->card()->titleLabel()), QStringLiteral("Серия"));
 
         // A metric card opens its module, as a sidebar choice would.
         DashboardMetricCard* today = view->metricCards().at(1);
