@@ -182,6 +182,8 @@ public:
     // Installs the hot key the model registers and re-registers (tests
     // install a fake).
     void setHotKey(std::unique_ptr<GlobalHotKey> hotKey);
+    // The clock the model was made with (wall time for views that show "today").
+    Clock& clock() const { return m_clock; }
 
     // Core
     KorvanelModule selectedModule() const { return m_selectedModule; }

@@ -1,6 +1,7 @@
 #include "shell/ModuleContainerView.h"
 
 #include "core/KorvanelModel.h"
+#include "shell/DashboardModuleView.h"
 #include "ui/KorvanelStyles.h"
 
 #include <QCoreApplication>
@@ -40,10 +41,9 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
 
 ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModule module) const
 {
-    // One line per module screen, for example:
-    //   case KorvanelModule::dashboard: return [this] { return new DashboardModuleView(m_model); };
+    // One line per module screen.
     switch (module) {
-    case KorvanelModule::dashboard:
+    case KorvanelModule::dashboard: return [this] { return new DashboardModuleView(m_model); };
     case KorvanelModule::mining:
     case KorvanelModule::decks:
     case KorvanelModule::review:

@@ -4,12 +4,24 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%lld мин</source>
+        <translation>%lld min</translation>
+    </message>
+    <message>
+        <source>%lld с</source>
+        <translation>%lld s</translation>
+    </message>
+    <message>
         <source>API-токен</source>
         <translation>API token</translation>
     </message>
     <message>
         <source>OCR экрана</source>
         <translation>Screen OCR</translation>
+    </message>
+    <message>
+        <source>Активность</source>
+        <translation>Activity</translation>
     </message>
     <message>
         <source>Буфер обмена</source>
@@ -44,12 +56,20 @@
         <translation>Sign In</translation>
     </message>
     <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
         <source>Все слова</source>
         <translation>All words</translation>
     </message>
     <message>
         <source>Все уровни</source>
         <translation>All levels</translation>
+    </message>
+    <message>
+        <source>Всего карточек</source>
+        <translation>Total cards</translation>
     </message>
     <message>
         <source>Входим…</source>
@@ -100,8 +120,32 @@
         <translation>Wait for the current operation to finish.</translation>
     </message>
     <message>
+        <source>За 30 дней: %@</source>
+        <translation>30 days: %@</translation>
+    </message>
+    <message>
+        <source>За 7 дней: %@</source>
+        <translation>7 days: %@</translation>
+    </message>
+    <message>
         <source>Зарегистрироваться</source>
         <translation>Sign Up</translation>
+    </message>
+    <message>
+        <source>Изучено</source>
+        <translation>Learned</translation>
+    </message>
+    <message>
+        <source>Изучено грамматических пунктов</source>
+        <translation>Grammar points learned</translation>
+    </message>
+    <message>
+        <source>Изучено слов</source>
+        <translation>Words learned</translation>
+    </message>
+    <message>
+        <source>К повторению</source>
+        <translation>Due</translation>
     </message>
     <message>
         <source>Карточка</source>
@@ -144,12 +188,24 @@
         <translation>Korvanel logo</translation>
     </message>
     <message>
+        <source>Лучший результат</source>
+        <translation>Best streak</translation>
+    </message>
+    <message>
         <source>Манга</source>
         <translation>Manga</translation>
     </message>
     <message>
         <source>Музыка</source>
         <translation>Music</translation>
+    </message>
+    <message>
+        <source>На карточку</source>
+        <translation>Per card</translation>
+    </message>
+    <message>
+        <source>На сегодня очередь выполнена.</source>
+        <translation>Today's queue is done.</translation>
     </message>
     <message>
         <source>Настройки</source>
@@ -176,12 +232,40 @@
         <translation>Could not save the settings</translation>
     </message>
     <message>
+        <source>Нет активности</source>
+        <translation>No activity</translation>
+    </message>
+    <message>
         <source>Нет данных</source>
         <translation>No data</translation>
     </message>
     <message>
+        <source>Нет карточек</source>
+        <translation>No cards</translation>
+    </message>
+    <message>
+        <source>Новая грамматика</source>
+        <translation>New grammar</translation>
+    </message>
+    <message>
+        <source>Новые слова</source>
+        <translation>New words</translation>
+    </message>
+    <message>
+        <source>Новых</source>
+        <translation>New</translation>
+    </message>
+    <message>
         <source>Операция отменена.</source>
         <translation>Operation cancelled.</translation>
+    </message>
+    <message>
+        <source>Открыть %@</source>
+        <translation>Open %@</translation>
+    </message>
+    <message>
+        <source>Очередь ждёт — самое время позаниматься.</source>
+        <translation>Your queue is waiting — a good time to study.</translation>
     </message>
     <message>
         <source>Очередь повторений пуста.</source>
@@ -194,6 +278,10 @@
     <message>
         <source>Падение после моры</source>
         <translation>Pitch drops after mora</translation>
+    </message>
+    <message>
+        <source>План на сегодня</source>
+        <translation>Today's plan</translation>
     </message>
     <message>
         <source>Повторения</source>
@@ -216,6 +304,18 @@
         <translation>Try again</translation>
     </message>
     <message>
+        <source>Привет, %@!</source>
+        <translation>Hi, %@!</translation>
+    </message>
+    <message>
+        <source>Проверьте подключение в разделе «Настройки».</source>
+        <translation>Check the connection in Settings.</translation>
+    </message>
+    <message>
+        <source>Профиль</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
         <source>Режим можно в любой момент включить или выключить в настройках. При выключении вернутся прежние язык и фуригана.</source>
         <translation>You can turn the mode on or off in the settings at any time. Turning it off brings back your previous language and furigana.</translation>
     </message>
@@ -228,6 +328,14 @@
         <translation>Flat pitch</translation>
     </message>
     <message>
+        <source>Сегодня</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>Серия</source>
+        <translation>Streak</translation>
+    </message>
+    <message>
         <source>Скрыть токен</source>
         <translation>Hide Token</translation>
     </message>
@@ -236,12 +344,28 @@
         <translation>Hide frequent words</translation>
     </message>
     <message>
+        <source>Слова</source>
+        <translation>Words</translation>
+    </message>
+    <message>
         <source>Словарь</source>
         <translation>Dictionary</translation>
     </message>
     <message>
+        <source>Статистика ещё не загружена</source>
+        <translation>Statistics not loaded yet</translation>
+    </message>
+    <message>
+        <source>Статистика за период</source>
+        <translation>Statistics for the period</translation>
+    </message>
+    <message>
         <source>Статистика обновлена.</source>
         <translation>Statistics updated.</translation>
+    </message>
+    <message>
+        <source>Темп сегодня</source>
+        <translation>Today's pace</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>
@@ -254,6 +378,14 @@
     <message>
         <source>Только частотные</source>
         <translation>Frequent words only</translation>
+    </message>
+    <message>
+        <source>Удержание</source>
+        <translation>Retention</translation>
+    </message>
+    <message>
+        <source>Удержание — доля ответов без «Снова». %@</source>
+        <translation>Retention is the share of answers without “Again”. %@</translation>
     </message>
     <message>
         <source>Участник Korvanel</source>
@@ -292,6 +424,14 @@
         <translation>v.</translation>
     </message>
     <message>
+        <source>дней</source>
+        <translation>days</translation>
+    </message>
+    <message>
+        <source>карточек</source>
+        <translation>cards</translation>
+    </message>
+    <message>
         <source>лингв.</source>
         <translation>ling.</translation>
     </message>
@@ -310,6 +450,10 @@
     <message>
         <source>нареч. с と</source>
         <translation>adv. with と</translation>
+    </message>
+    <message>
+        <source>повторений</source>
+        <translation>reviews</translation>
     </message>
     <message>
         <source>почтительное</source>
@@ -350,6 +494,10 @@
     <message>
         <source>связка</source>
         <translation>copula</translation>
+    </message>
+    <message>
+        <source>сегодня</source>
+        <translation>today</translation>
     </message>
     <message>
         <source>скромн.</source>

@@ -4,12 +4,24 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%lld мин</source>
+        <translation>%lld 分</translation>
+    </message>
+    <message>
+        <source>%lld с</source>
+        <translation>%lld 秒</translation>
+    </message>
+    <message>
         <source>API-токен</source>
         <translation>APIトークン</translation>
     </message>
     <message>
         <source>OCR экрана</source>
         <translation>画面OCR</translation>
+    </message>
+    <message>
+        <source>Активность</source>
+        <translation>アクティビティ</translation>
     </message>
     <message>
         <source>Буфер обмена</source>
@@ -44,12 +56,20 @@
         <translation>ログイン</translation>
     </message>
     <message>
+        <source>Время</source>
+        <translation>時間</translation>
+    </message>
+    <message>
         <source>Все слова</source>
         <translation>すべての単語</translation>
     </message>
     <message>
         <source>Все уровни</source>
         <translation>すべてのレベル</translation>
+    </message>
+    <message>
+        <source>Всего карточек</source>
+        <translation>カード総数</translation>
     </message>
     <message>
         <source>Входим…</source>
@@ -100,8 +120,32 @@
         <translation>現在の処理が終わるまでお待ちください。</translation>
     </message>
     <message>
+        <source>За 30 дней: %@</source>
+        <translation>30日間: %@</translation>
+    </message>
+    <message>
+        <source>За 7 дней: %@</source>
+        <translation>7日間: %@</translation>
+    </message>
+    <message>
         <source>Зарегистрироваться</source>
         <translation>新規登録</translation>
+    </message>
+    <message>
+        <source>Изучено</source>
+        <translation>習得済み</translation>
+    </message>
+    <message>
+        <source>Изучено грамматических пунктов</source>
+        <translation>習得した文法項目</translation>
+    </message>
+    <message>
+        <source>Изучено слов</source>
+        <translation>習得した単語</translation>
+    </message>
+    <message>
+        <source>К повторению</source>
+        <translation>復習待ち</translation>
     </message>
     <message>
         <source>Карточка</source>
@@ -144,12 +188,24 @@
         <translation>Korvanel のロゴ</translation>
     </message>
     <message>
+        <source>Лучший результат</source>
+        <translation>最高記録</translation>
+    </message>
+    <message>
         <source>Манга</source>
         <translation>マンガ</translation>
     </message>
     <message>
         <source>Музыка</source>
         <translation>音楽</translation>
+    </message>
+    <message>
+        <source>На карточку</source>
+        <translation>カードあたり</translation>
+    </message>
+    <message>
+        <source>На сегодня очередь выполнена.</source>
+        <translation>今日のキューは完了しました。</translation>
     </message>
     <message>
         <source>Настройки</source>
@@ -176,12 +232,40 @@
         <translation>設定を保存できませんでした</translation>
     </message>
     <message>
+        <source>Нет активности</source>
+        <translation>アクティビティなし</translation>
+    </message>
+    <message>
         <source>Нет данных</source>
         <translation>データなし</translation>
     </message>
     <message>
+        <source>Нет карточек</source>
+        <translation>カードなし</translation>
+    </message>
+    <message>
+        <source>Новая грамматика</source>
+        <translation>新しい文法</translation>
+    </message>
+    <message>
+        <source>Новые слова</source>
+        <translation>新しい単語</translation>
+    </message>
+    <message>
+        <source>Новых</source>
+        <translation>新規</translation>
+    </message>
+    <message>
         <source>Операция отменена.</source>
         <translation>操作はキャンセルされました。</translation>
+    </message>
+    <message>
+        <source>Открыть %@</source>
+        <translation>%@を開く</translation>
+    </message>
+    <message>
+        <source>Очередь ждёт — самое время позаниматься.</source>
+        <translation>キューが待っています。今が学習のチャンスです。</translation>
     </message>
     <message>
         <source>Очередь повторений пуста.</source>
@@ -194,6 +278,10 @@
     <message>
         <source>Падение после моры</source>
         <translation>下がり目</translation>
+    </message>
+    <message>
+        <source>План на сегодня</source>
+        <translation>今日のプラン</translation>
     </message>
     <message>
         <source>Повторения</source>
@@ -216,6 +304,18 @@
         <translation>もう一度お試しください</translation>
     </message>
     <message>
+        <source>Привет, %@!</source>
+        <translation>こんにちは、%@！</translation>
+    </message>
+    <message>
+        <source>Проверьте подключение в разделе «Настройки».</source>
+        <translation>「設定」で接続を確認してください。</translation>
+    </message>
+    <message>
+        <source>Профиль</source>
+        <translation>プロフィール</translation>
+    </message>
+    <message>
         <source>Режим можно в любой момент включить или выключить в настройках. При выключении вернутся прежние язык и фуригана.</source>
         <translation>このモードは設定でいつでもオン・オフできます。オフにすると、以前の言語とふりがなに戻ります。</translation>
     </message>
@@ -228,6 +328,14 @@
         <translation>平板型</translation>
     </message>
     <message>
+        <source>Сегодня</source>
+        <translation>今日</translation>
+    </message>
+    <message>
+        <source>Серия</source>
+        <translation>連続記録</translation>
+    </message>
+    <message>
         <source>Скрыть токен</source>
         <translation>トークンを隠す</translation>
     </message>
@@ -236,12 +344,28 @@
         <translation>頻出語を隠す</translation>
     </message>
     <message>
+        <source>Слова</source>
+        <translation>単語</translation>
+    </message>
+    <message>
         <source>Словарь</source>
         <translation>辞書</translation>
     </message>
     <message>
+        <source>Статистика ещё не загружена</source>
+        <translation>統計はまだ読み込まれていません</translation>
+    </message>
+    <message>
+        <source>Статистика за период</source>
+        <translation>期間の統計</translation>
+    </message>
+    <message>
         <source>Статистика обновлена.</source>
         <translation>統計を更新しました。</translation>
+    </message>
+    <message>
+        <source>Темп сегодня</source>
+        <translation>今日のペース</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>
@@ -254,6 +378,14 @@
     <message>
         <source>Только частотные</source>
         <translation>頻出語のみ</translation>
+    </message>
+    <message>
+        <source>Удержание</source>
+        <translation>定着率</translation>
+    </message>
+    <message>
+        <source>Удержание — доля ответов без «Снова». %@</source>
+        <translation>定着率は「もう一度」以外の回答の割合です。%@</translation>
     </message>
     <message>
         <source>Участник Korvanel</source>
@@ -292,6 +424,14 @@
         <translation>動詞</translation>
     </message>
     <message>
+        <source>дней</source>
+        <translation>日</translation>
+    </message>
+    <message>
+        <source>карточек</source>
+        <translation>枚</translation>
+    </message>
+    <message>
         <source>лингв.</source>
         <translation>言語学</translation>
     </message>
@@ -310,6 +450,10 @@
     <message>
         <source>нареч. с と</source>
         <translation>と副詞</translation>
+    </message>
+    <message>
+        <source>повторений</source>
+        <translation>回</translation>
     </message>
     <message>
         <source>почтительное</source>
@@ -350,6 +494,10 @@
     <message>
         <source>связка</source>
         <translation>繋辞</translation>
+    </message>
+    <message>
+        <source>сегодня</source>
+        <translation>今日</translation>
     </message>
     <message>
         <source>скромн.</source>

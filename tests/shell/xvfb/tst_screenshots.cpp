@@ -18,6 +18,11 @@
 #include "shell/MainContentView.h"
 #include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
+#include "shell/ActivityChart.h"
+#include "shell/DashboardModuleView.h"
+#include "shell/InterfaceLanguageFollower.h"
+#include "shell/ModuleContainerView.h"
+#include "support/SampleAccount.h"
 #include "support/FakeClock.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
@@ -31,9 +36,12 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
+
+#include <QScopeGuard>
 
 #include <memory>
 #include <optional>
@@ -209,6 +217,83 @@ private Q_SLOTS:
         QVERIFY2(wasPainted, "the window's frame is blank");
         QCOMPARE(frame.size(), window.size() * window.devicePixelRatio());
 
+        const double lightness = meanLightness(frame);
+        if (themeMode == QStringLiteral("light"))
+            QVERIFY2(lightness > 160, qPrintable(QString::number(lightness)));
+        else
+            QVERIFY2(lightness < 96, qPrintable(QString::number(lightness)));
+    }
+
+    // The dashboard of the sample account, loaded in full, with the heat
+    // map's tooltip open on a Friday.
+    void theDashboardPaints_data()
+    {
+        QTest::addColumn<QString>("themeMode");
+        QTest::newRow("dashboard-light") << QStringLiteral("light");
+        QTest::newRow("dashboard-dark") << QStringLiteral("dark");
+    }
+    void theDashboardPaints()
+    {
+        QFETCH(QString, themeMode);
+
+        clearStoredToken();
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
+        settings.set(QStringLiteral("themeMode"), themeMode);
+        LocalizationStore localization(settings);
+        InterfaceLanguageFollower language(settings); // the interface locale, as main() applies it
+        FakeClock clock;
+        StandInService sample;
+        SampleAccount::install(sample, clock.now());
+        ServiceEndpointTestSeam::pointAt(sample);
+        const auto pointBack = qScopeGuard([this] { ServiceEndpointTestSeam::pointAt(*m_service); });
+        KeychainTokenStore tokenStore;
+        KorvanelModel model(settings, clock, tokenStore);
+        KorvanelMainWindow window(model, settings);
+        window.resize(1280, 1000);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        ContentView* content = window.contentView();
+        LoginView* login = content->loginView();
+        QVERIFY(login);
+        QTest::keyClicks(login->tokenField(), SampleAccount::token());
+        QTest::mouseClick(login->signInButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(content->mainContent() && content->mainContent()->isVisible(), kNetworkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!content->mainContent()->graphicsEffect(), kNetworkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!content->loginView(), kNetworkWait);
+        auto* dashboard = window.findChild<DashboardModuleView*>();
+        QVERIFY(dashboard);
+        QTRY_VERIFY_WITH_TIMEOUT(dashboard->activityChart()->isVisible() && model.statsToday() && !model.decks().isEmpty(),
+                                 kNetworkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isWorking(), kNetworkWait);
+        ActivityChart* chart = dashboard->activityChart();
+        dashboard->scrollArea()->ensureWidgetVisible(chart, 0, 0);
+        // The pointer reaches the server asynchronously, and the layout may
+        // still settle: move it (a point further each time) until the square answers.
+        int nudge = 0;
+        const auto hovered = [&] {
+            const int lastColumn = ActivityChart::visibleWeekCount(chart->width()) - 1;
+            const QPoint centre = ActivityChart::cellRect(lastColumn - 6, 4).center().toPoint();
+            QTest::mouseMove(chart, centre + QPoint(nudge++ % 3, 0));
+            return chart->tooltip()->isVisible();
+        };
+        QVERIFY(QTest::qWaitFor(hovered, 5000));
+        // A point of the tooltip's bubble, as the tooltip draws it.
+        const QPoint inBubble(chart->tooltip()->width() / 2, 3);
+        const QRgb bubble = chart->tooltip()->grab().toImage().pixel(inBubble * chart->devicePixelRatio());
+        const QPoint bubbleInWindow = chart->tooltip()->mapTo(&window, inBubble) * window.devicePixelRatio();
+
+        QImage frame;
+        const auto painted = [&] {
+            frame = grabFromScreen(window);
+            return distinctColours(frame, 64) >= 64 && frame.rect().contains(bubbleInWindow)
+                && (frame.pixel(bubbleInWindow) | 0xff000000u) == (bubble | 0xff000000u);
+        };
+        const bool wasPainted = QTest::qWaitFor(painted, 5000);
+        const QString name = QStringLiteral(KORVANEL_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(frame.save(name), qPrintable(name));
+        QVERIFY2(wasPainted, "the dashboard's frame is nearly blank or lacks the tooltip");
         const double lightness = meanLightness(frame);
         if (themeMode == QStringLiteral("light"))
             QVERIFY2(lightness > 160, qPrintable(QString::number(lightness)));
