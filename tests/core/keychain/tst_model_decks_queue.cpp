@@ -70,6 +70,7 @@ private Q_SLOTS:
         QTest::newRow("deck cards changed") << 0;
         QTest::newRow("counters requested") << 1;
         QTest::newRow("account changed") << 2;
+        QTest::newRow("counter refresh scheduled") << 3; // as a grade or a deck edit does
     }
     void loadDecksDropsStaleAnswers()
     {
@@ -82,8 +83,10 @@ private Q_SLOTS:
             ++rig.peer->deckCardsMutationVersion;
         else if (change == 1)
             ++rig.peer->countersVersion;
-        else
+        else if (change == 2)
             rig.peer->resetAccountState(QStringLiteral("other"));
+        else
+            rig.peer->scheduleCountersRefresh(false, false);
         const QString before = rig.model->status();
         rig.service->releaseAll();
         QTRY_VERIFY_WITH_TIMEOUT(load->finished, kNetworkWait);
@@ -258,8 +261,7 @@ private Q_SLOTS:
         const auto load = watch(rig.model->loadQueue(false, false));
         QTRY_COMPARE_WITH_TIMEOUT(rig.service->heldCount(), 1, kNetworkWait);
         const auto joiner = watch(rig.model->loadQueue(true, false)); // same selection: joins
-        QTest::qWait(20);
-        QCOMPARE(rig.service->requestCount(), 3); // queue, due and today once
+        QCOMPARE(rig.settledRequestCount(), 3); // queue, due and today once
         rig.settings->set(QStringLiteral("reviewNewDeckID"), QStringLiteral("a"));
         rig.service->route("GET", "/api/v1/queue", StandInResponse::json(queueBody({"5"})));
         rig.service->releaseAll();
@@ -277,8 +279,7 @@ private Q_SLOTS:
         QVERIFY(watch(rig.model->loadQueue(true, false))->finished);
         QCOMPARE(rig.model->reviewError(), QStringLiteral("Повторите отправку оценки перед обновлением очереди."));
         QVERIFY(!rig.model->isLoadingModule());
-        QTest::qWait(20);
-        QCOMPARE(rig.service->requestCount(), 0);
+        QCOMPARE(rig.settledRequestCount(), 0);
     }
 };
 

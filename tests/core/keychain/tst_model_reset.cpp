@@ -8,6 +8,7 @@
 #include "client/KorvanelError.h"
 #include "core/LocalAppSettings.h"
 #include "base/SharedFlight.h"
+#include "support/RequestBarrier.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -401,9 +402,9 @@ private Q_SLOTS:
 
         // No request leaves without a token.
         StandInScope standIn;
-        const StandInService& service = standIn.service;
+        StandInService& service = standIn.service;
         QVERIFY(isKorvanelError(awaitEnd(p.api.request(QStringLiteral("/api/v1/me")))));
-        QCOMPARE(service.requestCount(), 0);
+        QCOMPARE(requestsBeforeSentinel(service), 0);
 
         // A new model of the next launch starts signed out on the defaults.
         rig.model.reset();
@@ -443,10 +444,9 @@ private Q_SLOTS:
         // The process keeps no copy of the old token, and no request carries it.
         QCOMPARE(rig.tokenStore.cachedToken(), std::nullopt);
         StandInScope standIn;
-        const StandInService& service = standIn.service;
+        StandInService& service = standIn.service;
         QVERIFY(isKorvanelError(awaitEnd(p.api.request(QStringLiteral("/api/v1/me")))));
-        QTest::qWait(50);
-        QCOMPARE(service.requestCount(), 0);
+        QCOMPARE(requestsBeforeSentinel(service), 0);
     }
 };
 
