@@ -13,6 +13,7 @@
 #include "base/TaskHandle.h"
 #include "client/KorvanelAPIClient.h"
 #include "core/DeckCardsCacheLoad.h"
+#include "core/LocalAppSettings.h"
 #include "model/AccountRecords.h"
 #include "model/CapturedText.h"
 #include "model/DeckCard.h"
@@ -551,8 +552,8 @@ private:
     QString m_status;
     bool m_isSavingStudySettings = false;
     // Hot key and screen mining
-    quint32 m_globalShortcutKeyCode = 45;
-    quint32 m_globalShortcutModifiers = 2304;
+    quint32 m_globalShortcutKeyCode = LocalAppSettings::defaultShortcutKeyCode;
+    quint32 m_globalShortcutModifiers = LocalAppSettings::defaultShortcutModifiers;
     std::optional<CapturedText> m_miningCapturedText;
     std::optional<LookupResult> m_miningLookupResult;
     QList<LookupHit> m_miningLookupResults;

@@ -63,24 +63,25 @@ void KorvanelModel::resetAccountState(const QString& newToken)
     m_cachedDeckCardsByID.clear();
 }
 
-namespace {
+namespace member_count {
 
 // How many members an aggregate has: the most initialisers it accepts.
+// (Not in an unnamed namespace: the conversion is only declared.)
 struct AnyMember {
     template<class T>
     operator T() const; // never called
 };
 
 template<class T, class... Initialisers>
-constexpr std::size_t memberCount()
+constexpr std::size_t of()
 {
     if constexpr (requires { T{Initialisers{}..., AnyMember{}}; })
-        return memberCount<T, Initialisers..., AnyMember>();
+        return of<T, Initialisers..., AnyMember>();
     else
         return sizeof...(Initialisers);
 }
 
-} // namespace
+} // namespace member_count
 
 bool KorvanelModel::sameAccountState(const AccountState& a, const AccountState& b)
 {
@@ -96,7 +97,7 @@ void KorvanelModel::replaceAccountState()
 {
     static_assert(std::tuple_size_v<decltype(publishedAccountFields())>
                           + std::tuple_size_v<decltype(privateAccountFields())>
-                      == memberCount<AccountState>(),
+                      == member_count::of<AccountState>(),
                   "every member of AccountState is named in publishedAccountFields or privateAccountFields");
 
     const AccountState previous = std::exchange(m_account, AccountState{});
@@ -125,8 +126,8 @@ void KorvanelModel::signOut()
     resetAccountState(QString());
     LocalAppSettings::reset(m_settings);
     setSelectedModule(KorvanelModule::dashboard);
-    setGlobalShortcutKeyCode(45);
-    setGlobalShortcutModifiers(2304);
+    setGlobalShortcutKeyCode(LocalAppSettings::defaultShortcutKeyCode);
+    setGlobalShortcutModifiers(LocalAppSettings::defaultShortcutModifiers);
     setIsAutoOCR(false);
 
     // The automatic OCR stops and forgets what it saw last.

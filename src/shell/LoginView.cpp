@@ -6,6 +6,7 @@
 #include "core/KorvanelModel.h"
 #include "core/LocalAppSettings.h"
 #include "model/KorvanelLocalization.h"
+#include "model/SettingsEnumerations.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelLogo.h"
 #include "ui/KorvanelStyles.h"
@@ -29,7 +30,6 @@ namespace korvanel {
 
 namespace {
 
-const QString interfaceLanguageKey = QStringLiteral("interfaceLanguage");
 const QString userSelectedKey = QStringLiteral("interfaceLanguageUserSelected");
 
 QString trimmed(const QString& text)
