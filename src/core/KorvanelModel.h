@@ -492,6 +492,7 @@ private:
 
     // Token life cycle and account reset.
     bool canChangeToken(const QString& candidate);
+    bool adoptToken(const QString& candidate);
     QCoro::Task<void> scheduledTokenSave(QString scheduledToken, CancelToken token);
     QCoro::Task<void> applyTokenChange(QString scheduledToken, CancelToken token);
     bool storeToken(const QString& token);
