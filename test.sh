@@ -8,5 +8,8 @@ korvanel_install_packages
 dir="$KORVANEL_ROOT/build/test"
 korvanel_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DKORVANEL_BUILD_TESTS=ON -DKORVANEL_BUILD_BENCH=ON \
     -DKORVANEL_SANITIZE=ON -DKORVANEL_WERROR=ON
+# Layout of every file and clang-tidy on the changed lines (tools/check-style.sh);
+# enabled once the tree is formatted:
+# "$KORVANEL_ROOT/tools/check-style.sh" --build "$dir"
 cd "$dir"
 ctest --output-on-failure --parallel "$(nproc)" "$@"
