@@ -6,7 +6,10 @@
 //   KorvanelWindowFirstPaint what main() builds: the model, signed in from a
 //                            stored token with a 12,000-card deck-cards cache
 //                            file, and the main window showing the main content.
-// The second reports "ratio_to_bare": its mean over the floor's mean.
+// Each reports the median, lowest and highest of its runs ("ms_median",
+// "ms_min", "ms_max"); the second also starts a floor child before each of its
+// own and reports the spread of the paired ratios ("ratio_to_bare_median",
+// "_min", "_max"), whichever benchmarks a filter selects.
 // The token lives in the Secret Service, so run it inside the keyring fixture,
 // on an X server (or the offscreen platform), on an optimised build:
 //   tests/shell/xvfb/with-xvfb.sh build/rel/bench/bench_window_start
@@ -39,9 +42,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace korvanel;
 
@@ -174,38 +180,65 @@ double timeChild(const char* mode)
     return seconds;
 }
 
-double& bareMean()
+// The spread of a run's samples: median, lowest and highest.
+struct Spread {
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+
+Spread spreadOf(std::vector<double> samples)
 {
-    static double value = 0;
-    return value;
+    if (samples.empty())
+        return {};
+    std::sort(samples.begin(), samples.end());
+    const std::size_t n = samples.size();
+    const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+    return {median, samples.front(), samples.back()};
 }
 
-void runChildren(benchmark::State& state, const char* mode, double* meanOut)
+void reportSpread(benchmark::State& state, const char* name, const Spread& spread, double scale)
+{
+    const std::string prefix(name);
+    state.counters[prefix + "_median"] = spread.median * scale;
+    state.counters[prefix + "_min"] = spread.low * scale;
+    state.counters[prefix + "_max"] = spread.high * scale;
+}
+
+// Times `mode` once per iteration; with `floor`, the bare window is started
+// too, just before each measured child, so every sample has a floor sample
+// taken under the same load and the ratio is reported however the
+// benchmarks are filtered.
+void runChildren(benchmark::State& state, const char* mode, bool floor)
 {
     fixture();
     timeChild(mode); // once unmeasured, so both start with the libraries in the page cache
-    double total = 0;
+    if (floor)
+        timeChild("bare");
+    std::vector<double> times;
+    std::vector<double> ratios;
     for (auto _ : state) {
+        const double bare = floor ? timeChild("bare") : 0;
         const double seconds = timeChild(mode);
         state.SetIterationTime(seconds);
-        total += seconds;
+        times.push_back(seconds);
+        if (floor)
+            ratios.push_back(seconds / bare);
         (void)_;
     }
-    const double mean = total / double(state.iterations());
-    if (meanOut)
-        *meanOut = mean;
-    else if (bareMean() > 0)
-        state.counters["ratio_to_bare"] = mean / bareMean();
+    reportSpread(state, "ms", spreadOf(times), 1000);
+    if (floor)
+        reportSpread(state, "ratio_to_bare", spreadOf(ratios), 1);
 }
 
 void BareWindowFirstPaint(benchmark::State& state)
 {
-    runChildren(state, "bare", &bareMean());
+    runChildren(state, "bare", false);
 }
 
 void KorvanelWindowFirstPaint(benchmark::State& state)
 {
-    runChildren(state, "window", nullptr);
+    runChildren(state, "window", true);
     state.counters["cards"] = deckCount * cardsPerDeck;
 }
 

@@ -249,7 +249,9 @@ QString KorvanelAPIClient::errorMessage(const QByteArray& body)
 
 QCoro::Task<QByteArray> KorvanelAPIClient::performNetwork(APIRequest request, CancelToken token)
 {
-    const SteadyClock::time_point start = SteadyClock::now();
+    // The wait at the gates runs on their clock; the transfer's own time on the steady clock.
+    Clock& gateTime = gateClock();
+    const Clock::MonotonicTime start = gateTime.monotonicNow();
     token.throwIfCancelled();
     const QUrl url = request.network.url();
     const QString path = url.path(QUrl::FullyDecoded);
@@ -260,7 +262,7 @@ QCoro::Task<QByteArray> KorvanelAPIClient::performNetwork(APIRequest request, Ca
 
     RequestLine line;
     line.sent = SteadyClock::now();
-    line.queuedMs = millisecondsSince(start, line.sent);
+    line.queuedMs = std::chrono::duration_cast<std::chrono::milliseconds>(gateTime.monotonicNow() - start).count();
     line.method = request.method.isEmpty() ? QStringLiteral("GET") : request.method;
     line.route = routeTemplate(path);
 

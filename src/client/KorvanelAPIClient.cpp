@@ -66,17 +66,30 @@ QNetworkAccessManager& KorvanelAPIClient::session()
     return *manager;
 }
 
-APIRateLimitGate& KorvanelAPIClient::rateGate()
+namespace {
+
+struct RequestGates {
+    explicit RequestGates(Clock& clock) : clock(clock), rate(clock), ordered(clock) {}
+    Clock& clock;
+    APIRateLimitGate rate;
+    OrderedCardsRequestGate ordered;
+};
+
+std::unique_ptr<RequestGates>& requestGates()
 {
-    static APIRateLimitGate gate(Clock::system());
-    return gate;
+    static std::unique_ptr<RequestGates> gates = std::make_unique<RequestGates>(Clock::system());
+    return gates;
 }
 
-OrderedCardsRequestGate& KorvanelAPIClient::orderedGate()
-{
-    static OrderedCardsRequestGate gate(Clock::system());
-    return gate;
-}
+} // namespace
+
+APIRateLimitGate& KorvanelAPIClient::rateGate() { return requestGates()->rate; }
+
+OrderedCardsRequestGate& KorvanelAPIClient::orderedGate() { return requestGates()->ordered; }
+
+Clock& KorvanelAPIClient::gateClock() { return requestGates()->clock; }
+
+void KorvanelAPIClient::setGateClock(Clock& clock) { requestGates() = std::make_unique<RequestGates>(clock); }
 
 APIReadCache& KorvanelAPIClient::reads()
 {

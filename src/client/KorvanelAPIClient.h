@@ -46,6 +46,7 @@ namespace korvanel {
 
 class APIRateLimitGate;
 class APIReadCache;
+class Clock;
 class KeychainTokenStore;
 class OrderedCardsRequestGate;
 
@@ -155,6 +156,13 @@ public:
 
 private:
     friend class KorvanelAPIClientTestSeam; // tests/support only
+
+    // The clock of the two gates and of the time a request waits at them:
+    // the system clock, for the one shared pair of gates of the process. A
+    // test puts in a new pair on a clock of its own with setGateClock(),
+    // while no request is under way.
+    static Clock& gateClock();
+    static void setGateClock(Clock& clock);
 
     struct SessionTimeouts {
         std::chrono::milliseconds idle = idleTimeout;

@@ -40,7 +40,7 @@ bool KorvanelModel::canChangeToken(const QString& candidate)
 {
     if (candidate == m_activeToken)
         return true;
-    if (!m_isWorking && !m_pendingReviewRequest)
+    if (!m_account.isWorking && !m_account.pendingReviewRequest)
         return true;
     // The field shows the token in use again.
     setTokenInput(m_activeToken);
@@ -59,27 +59,38 @@ bool KorvanelModel::storeToken(const QString& token)
     }
 }
 
-void KorvanelModel::saveToken()
+// The steps both roads share, in their order: the token rule (trimmed; the
+// field keeps the text as typed), the refusal while work is in progress,
+// sign-out for an empty token, storing it, the reset for another account,
+// the deck-cards cache of the token and the signed-in state. True when the
+// token is now the active one; false when a step ended the road.
+bool KorvanelModel::adoptToken(const QString& candidate)
 {
-    // The field keeps the text as typed.
-    const std::optional<QString> accepted = acceptedToken(m_tokenInput);
+    const std::optional<QString> accepted = acceptedToken(candidate);
     if (!accepted) {
         setStatus(KorvanelError::invalidToken().errorDescription());
-        return;
+        return false;
     }
     const QString& token = *accepted;
     if (!canChangeToken(token))
-        return;
+        return false;
     if (token.isEmpty()) {
         signOut();
-        return;
+        return false;
     }
     if (!storeToken(token))
-        return;
+        return false;
     if (token != m_activeToken)
         resetAccountState(token);
     m_cachedDeckCardsByID.start(token);
     setIsAuthenticated(true);
+    return true;
+}
+
+void KorvanelModel::saveToken()
+{
+    if (!adoptToken(m_tokenInput))
+        return;
     setStatus(KorvanelLocalization::text(QStringLiteral("Токен сохранён.")));
     // No handle of its own: a later sign-out does not cancel this sync (the
     // account generation drops its results); only the model's end does.
@@ -104,24 +115,8 @@ QCoro::Task<void> KorvanelModel::applyTokenChange(QString scheduledToken, Cancel
 {
     if (text::trimmed(m_tokenInput) != scheduledToken)
         co_return; // a newer edit is pending
-    const std::optional<QString> accepted = acceptedToken(scheduledToken);
-    if (!accepted) {
-        setStatus(KorvanelError::invalidToken().errorDescription());
+    if (!adoptToken(scheduledToken))
         co_return;
-    }
-    const QString accountToken = *accepted;
-    if (!canChangeToken(accountToken))
-        co_return;
-    if (accountToken.isEmpty()) {
-        signOut();
-        co_return;
-    }
-    if (!storeToken(accountToken))
-        co_return;
-    if (accountToken != m_activeToken)
-        resetAccountState(accountToken);
-    m_cachedDeckCardsByID.start(accountToken);
-    setIsAuthenticated(true);
     // Inside the save task: a further edit of the field cancels this sync too.
     co_await sync(token);
 }

@@ -51,8 +51,8 @@ QList<LocalAppSettings::Key> buildKeys()
         flag(u"interfaceLanguageUserSelected", false),
         text(u"furiganaDisplayMode", u"above"),
         flag(u"autoOCR", false),
-        integer(u"globalShortcutKeyCode", 45),
-        integer(u"globalShortcutModifiers", 2304), // Command (256) + Option (2048)
+        integer(u"globalShortcutKeyCode", LocalAppSettings::defaultShortcutKeyCode),
+        integer(u"globalShortcutModifiers", LocalAppSettings::defaultShortcutModifiers),
         real(u"videoSubtitleFontSize", 28),
         text(u"videoSubtitleColorHex", u"#FFFFFF"),
         flag(u"videoAutoplay", false),

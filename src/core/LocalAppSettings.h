@@ -38,6 +38,11 @@ public:
     // The key named `name`; nullptr for a name that is not in the table.
     static const Key* key(const QString& name);
 
+    // The hot key while none is stored: key code 45 with Command and Option
+    // (256 + 2048), the same after a sign-out.
+    static constexpr quint32 defaultShortcutKeyCode = 45;
+    static constexpr quint32 defaultShortcutModifiers = 2304;
+
     // The 29 keys of the user's local preferences, in their fixed order.
     static const QStringList& preferenceKeys();
 

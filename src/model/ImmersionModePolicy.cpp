@@ -8,7 +8,6 @@ namespace korvanel {
 
 namespace {
 
-const QString interfaceLanguageKey = QStringLiteral("interfaceLanguage");
 const QString furiganaDisplayModeKey = QStringLiteral("furiganaDisplayMode");
 const QString previousInterfaceLanguageKey = QStringLiteral("immersionPreviousInterfaceLanguage");
 const QString previousFuriganaDisplayModeKey = QStringLiteral("immersionPreviousFuriganaDisplayMode");

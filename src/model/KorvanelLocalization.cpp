@@ -18,7 +18,6 @@ namespace {
 
 // The one context of the tables: the Russian source text alone is the key.
 constexpr const char* tableContext = "Localizable";
-const QString interfaceLanguageKey = QStringLiteral("interfaceLanguage");
 
 std::atomic<SettingsStore*> injectedStore{nullptr};
 

@@ -6,6 +6,7 @@
 
 #include "model/RawValueEnum.h"
 
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -24,6 +25,9 @@ enum class AccentMode { automatic, brand, system, sakura, matcha, winter, sunset
 // Interface language; `system` follows the system's preferred languages.
 // Stored under "interfaceLanguage".
 enum class InterfaceLanguage { system, russian, english, japanese };
+
+// The settings key of the interface language.
+inline const QString interfaceLanguageKey = QStringLiteral("interfaceLanguage");
 
 // How readings of Japanese text are shown. Stored under "furiganaDisplayMode".
 // `inline_` has the raw value "inline" (the bare word is a C++ keyword).

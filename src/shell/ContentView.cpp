@@ -4,6 +4,7 @@
 #include "core/KorvanelModel.h"
 #include "core/LocalAppSettings.h"
 #include "model/ImmersionModePolicy.h"
+#include "model/SettingsEnumerations.h"
 #include "shell/ImmersionModeSheet.h"
 #include "ui/KorvanelSheet.h"
 #include "shell/LoginView.h"
@@ -16,7 +17,6 @@
 namespace korvanel {
 
 namespace {
-const QString interfaceLanguageKey = QStringLiteral("interfaceLanguage");
 const QString furiganaKey = QStringLiteral("furiganaDisplayMode");
 const QString didSuggestKey = QStringLiteral("didSuggestImmersionMode");
 const QString userSelectedKey = QStringLiteral("interfaceLanguageUserSelected");

@@ -11,10 +11,6 @@
 
 namespace korvanel {
 
-namespace {
-const QString interfaceLanguageKey = QStringLiteral("interfaceLanguage");
-}
-
 InterfaceLanguageFollower::InterfaceLanguageFollower(SettingsStore& settings, QObject* parent)
     : QObject(parent)
     , m_settings(settings)

@@ -7,6 +7,7 @@
 #include "core/LocalAppSettings.h"
 #include "model/KorvanelLocalization.h"
 #include "ui/KorvanelFocusRing.h"
+#include "model/SettingsEnumerations.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelLogo.h"
 #include "ui/KorvanelStyles.h"
@@ -30,7 +31,6 @@ namespace korvanel {
 
 namespace {
 
-const QString interfaceLanguageKey = QStringLiteral("interfaceLanguage");
 const QString userSelectedKey = QStringLiteral("interfaceLanguageUserSelected");
 
 QString trimmed(const QString& text)

@@ -59,7 +59,9 @@ private Q_SLOTS:
         source.cancel();
         QVERIFY(outcome->cancelled());
         QVERIFY(longOne->cancelled());
-        QTest::qWait(60);
+        // A later sleeper wakes after the cancelled timer would have fired.
+        auto sentinel = watch(Clock::system().sleep(40ms, {}));
+        QTRY_VERIFY(sentinel->finished);
     }
 
     void sleepEndsAtOnceWhenCancelledOrNotPositive_data()

@@ -39,6 +39,16 @@ class StandInServiceTest : public QObject {
         return QUrl(service.baseUrl().toString() + QString::fromLatin1(target), QUrl::StrictMode);
     }
 
+    // A barrier instead of a sleep: a sentinel request through the same
+    // manager, answered after everything the service got before it, so an
+    // answer it wrongly gave earlier would have been written by then.
+    bool sentinelAnswered(StandInService& service)
+    {
+        service.route("GET", "/sentinel", StandInResponse(200, "sentinel").closingAfter()); // leaves no open connection
+        std::unique_ptr<QNetworkReply> reply(send(at(service, "/sentinel")));
+        return QTest::qWaitFor([&] { return reply->isFinished(); }, kNetworkWait) && reply->readAll() == "sentinel";
+    }
+
 private Q_SLOTS:
     void initTestCase() { m_network = std::make_unique<QNetworkAccessManager>(); }
     void cleanup() { m_network->clearConnectionCache(); }
@@ -129,7 +139,7 @@ private Q_SLOTS:
         std::unique_ptr<QNetworkReply> reply(send(at(service, "/held")));
         QTRY_COMPARE_WITH_TIMEOUT(service.heldCount(), 1, kNetworkWait);
         QCOMPARE(held.count(), 1);
-        QTest::qWait(50);
+        QVERIFY(sentinelAnswered(service));
         QVERIFY(!reply->isFinished());
         QCOMPARE(service.outcome(0), StandInService::Outcome::pending);
 
@@ -164,7 +174,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(service.requestCount(), 1, kNetworkWait);
         if (headArrives)
             QTRY_VERIFY_WITH_TIMEOUT(head, kNetworkWait);
-        QTest::qWait(20);
+        QVERIFY(sentinelAnswered(service));
         QVERIFY(!reply->isFinished());
         QCOMPARE(head, headArrives);
 

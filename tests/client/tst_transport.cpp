@@ -7,7 +7,9 @@
 #include "client/KorvanelAPIClient.h"
 #include "model/CardActionRecords.h"
 #include "support/KorvanelAPIClientTestSeam.h"
+#include "support/FakeClock.h"
 #include "support/LogCapture.h"
+#include "support/RequestBarrier.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
 
@@ -92,6 +94,7 @@ private Q_SLOTS:
     {
         ServiceEndpointTestSeam::reset();
         KorvanelAPIClientTestSeam::resetSessionTimeouts();
+        KorvanelAPIClientTestSeam::resetGateClock();
     }
 
     void capsTheBody_data()
@@ -235,8 +238,7 @@ private Q_SLOTS:
             QVERIFY(error.status() == 302 || error.status() == 307);
             QCOMPARE(error.detail(), QStringLiteral("moved"));
         }
-        QTest::qWait(100);
-        QCOMPARE(elsewhere.requestCount(), 0);
+        QCOMPARE(requestsBeforeSentinel(elsewhere), 0);
     }
 
     void sendsOnlyHttpsToTheServiceHost_data()
@@ -272,8 +274,7 @@ private Q_SLOTS:
         verifyRequestLine(log, "GET", target.isEmpty() ? "" : "/api/v1/overview", "transport-error", 0);
         // Nothing was sent: no timing line, and the stand-in saw nothing.
         QCOMPARE(linesOf(log, "timing ").size(), 0);
-        QTest::qWait(50);
-        QCOMPARE(service.requestCount(), 0);
+        QCOMPARE(requestsBeforeSentinel(service), 0);
     }
 
     void routeTemplates_data()
@@ -320,6 +321,8 @@ private Q_SLOTS:
 
     void a429PostponesItsBucket()
     {
+        FakeClock clock;
+        KorvanelAPIClientTestSeam::setGateClock(clock);
         StandInService service;
         ServiceEndpointTestSeam::pointAt(service);
         service.route("GET", "/api/v1/audio", StandInResponse(429, "slow down").withHeader("Retry-After", "0.6"));
@@ -331,7 +334,6 @@ private Q_SLOTS:
         const auto error = errorOf<KorvanelError>(*limited);
         QCOMPARE(error.status(), 429);
         QCOMPARE(error.detail(), QStringLiteral("slow down"));
-        const auto limitedAt = service.request(0).arrivedAt;
         verifyRequestLine(log, "GET", "/api/v1/audio", "429", 0);
         log.clear();
 
@@ -342,27 +344,33 @@ private Q_SLOTS:
         cancel.cancel();
         QVERIFY(cancelled->cancelled());
 
+        // The audio bucket waits out its 0.6 s; another bucket goes straight through.
         const auto sameBucket = send(requestTo(at(service.baseUrl(), "/api/v1/audio?q=b")));
         const auto otherBucket = send(requestTo(at(service.baseUrl(), "/api/v1/overview")));
+        QCOMPARE(clock.nextWakeIn(), std::optional<Clock::Duration>(600ms));
         QTRY_VERIFY_WITH_TIMEOUT(otherBucket->finished, kNetworkWait);
         QVERIFY(otherBucket->succeeded());
+        clock.advance(599ms);
+        QCOMPARE(requestsBeforeSentinel(service), 2);
         QVERIFY(!sameBucket->finished);
+        clock.advance(1ms);
         QTRY_VERIFY_WITH_TIMEOUT(sameBucket->finished, kNetworkWait);
-        QCOMPARE(service.requestCount(), 3);
+        QCOMPARE(errorOf<KorvanelError>(*sameBucket).status(), 429);
+        QCOMPARE(service.requestCount(), 4);
         QCOMPARE(service.request(1).path(), QByteArray("/api/v1/overview"));
-        QCOMPARE(service.request(2).query(), QByteArray("q=b"));
-        const auto waited = service.request(2).arrivedAt - limitedAt;
-        QVERIFY2(waited >= 550ms, qPrintable(QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count())));
+        QCOMPARE(service.request(3).query(), QByteArray("q=b"));
         // The overview went straight through; the audio request counted its wait.
         const QStringList lines = linesOf(log, {});
-        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.size(), 3);
         const QRegularExpression queued(QStringLiteral("queued_ms=(\\d+) "));
-        QVERIFY2(queued.match(lines.first()).captured(1).toInt() < 300, qPrintable(lines.first()));
-        QVERIFY2(queued.match(lines.last()).captured(1).toInt() >= 500, qPrintable(lines.last()));
+        QCOMPARE(queued.match(lines.first()).captured(1), QStringLiteral("0"));
+        QCOMPARE(queued.match(lines.last()).captured(1), QStringLiteral("600"));
     }
 
     void ordersCardPagesBehindTheRateGate()
     {
+        FakeClock clock;
+        KorvanelAPIClientTestSeam::setGateClock(clock);
         StandInService service;
         ServiceEndpointTestSeam::pointAt(service);
         service.route("GET", "/api/v1/cards", StandInResponse(200, "page"));
@@ -371,12 +379,15 @@ private Q_SLOTS:
         const auto first = send(requestTo(at(service.baseUrl(), page)));
         const auto second = send(requestTo(at(service.baseUrl(), page + "&cursor=2")));
         const auto byIds = send(requestTo(at(service.baseUrl(), "/api/v1/cards?ids=1,2&limit=2")));
-        QTRY_COMPARE_WITH_TIMEOUT(service.requestCount(), 2, kNetworkWait);
+        QCOMPARE(clock.nextWakeIn(), std::optional<Clock::Duration>(1100ms));
+        QTRY_VERIFY_WITH_TIMEOUT(first->finished && byIds->finished, kNetworkWait);
+        clock.advance(1099ms);
+        QCOMPARE(requestsBeforeSentinel(service), 2);
         QVERIFY(!second->finished);
-        QTRY_VERIFY_WITH_TIMEOUT(second->finished, 5000);
+        clock.advance(1ms);
+        QTRY_VERIFY_WITH_TIMEOUT(second->finished, kNetworkWait);
         QVERIFY(first->succeeded() && second->succeeded() && byIds->succeeded());
-        QCOMPARE(service.request(2).query(), QByteArray("deckId=7&sort=created&dir=desc&limit=200&cursor=2"));
-        QVERIFY(service.request(2).arrivedAt - service.request(0).arrivedAt >= 1050ms);
+        QCOMPARE(service.request(3).query(), QByteArray("deckId=7&sort=created&dir=desc&limit=200&cursor=2"));
     }
 
     void cancelsDuringTheTransfer()

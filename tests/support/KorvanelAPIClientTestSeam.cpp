@@ -1,5 +1,6 @@
 #include "support/KorvanelAPIClientTestSeam.h"
 
+#include "base/Clock.h"
 #include "client/KorvanelAPIClient.h"
 
 namespace korvanel {
@@ -10,5 +11,9 @@ void KorvanelAPIClientTestSeam::setSessionTimeouts(std::chrono::milliseconds idl
 }
 
 void KorvanelAPIClientTestSeam::resetSessionTimeouts() { KorvanelAPIClient::sessionTimeouts() = {}; }
+
+void KorvanelAPIClientTestSeam::setGateClock(Clock& clock) { KorvanelAPIClient::setGateClock(clock); }
+
+void KorvanelAPIClientTestSeam::resetGateClock() { KorvanelAPIClient::setGateClock(Clock::system()); }
 
 } // namespace korvanel

@@ -9,6 +9,7 @@
 #include "base/TaskOutcome.h"
 #include "client/KorvanelAPIClient.h"
 #include "client/KorvanelError.h"
+#include "support/RequestBarrier.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
 #include "support/Waits.h"
@@ -63,11 +64,33 @@ public:
         service.reset();
     }
 
+    // The requests so far, in order of arrival, without the sentinels of
+    // settledRequestCount().
+    QList<StandInRequest> requests() const
+    {
+        QList<StandInRequest> result;
+        for (const StandInRequest& request : service->requests()) {
+            if (request.path() != "/sentinel")
+                result.append(request);
+        }
+        return result;
+    }
+
+    // The same number once nothing the model sent so far is still on its
+    // way: a sentinel request through the client's session is waited for
+    // (support/RequestBarrier.h). -1 when the sentinel did not come back.
+    qsizetype settledRequestCount()
+    {
+        if (requestsBeforeSentinel(*service) < 0)
+            return -1;
+        return requests().size();
+    }
+
     // The paths of the requests so far, in order of arrival.
     QList<QByteArray> paths() const
     {
         QList<QByteArray> result;
-        for (const StandInRequest& request : service->requests())
+        for (const StandInRequest& request : requests())
             result.append(request.path());
         return result;
     }

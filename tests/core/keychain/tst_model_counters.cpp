@@ -113,7 +113,7 @@ private Q_SLOTS:
         ++rig.peer->countersVersion; // a newer request, as far as this refresh can tell
         rig.service->releaseAll();
         QTRY_COMPARE_WITH_TIMEOUT(rig.service->requestCount(), 3, kNetworkWait);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.peer->countersRefreshTask.isRunning(), kNetworkWait); // all three answers read
         QVERIFY(!rig.model->due() && !rig.model->statsToday() && !rig.model->overview());
         QVERIFY(rig.peer->countersNeedOverview);
     }
@@ -125,8 +125,7 @@ private Q_SLOTS:
         rig.peer->resetAccountState(QString());
         QCOMPARE(rig.clock.sleeperCount(), 0);
         rig.clock.advance(2s);
-        QTest::qWait(50);
-        QCOMPARE(rig.service->requestCount(), 0);
+        QCOMPARE(rig.settledRequestCount(), 0);
     }
 };
 

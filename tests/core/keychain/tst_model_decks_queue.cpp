@@ -70,6 +70,7 @@ private Q_SLOTS:
         QTest::newRow("deck cards changed") << 0;
         QTest::newRow("counters requested") << 1;
         QTest::newRow("account changed") << 2;
+        QTest::newRow("counter refresh scheduled") << 3; // as a grade or a deck edit does
     }
     void loadDecksDropsStaleAnswers()
     {
@@ -82,8 +83,10 @@ private Q_SLOTS:
             ++rig.peer->deckCardsMutationVersion;
         else if (change == 1)
             ++rig.peer->countersVersion;
-        else
+        else if (change == 2)
             rig.peer->resetAccountState(QStringLiteral("other"));
+        else
+            rig.peer->scheduleCountersRefresh(false, false);
         const QString before = rig.model->status();
         rig.service->releaseAll();
         QTRY_VERIFY_WITH_TIMEOUT(load->finished, kNetworkWait);
@@ -182,6 +185,50 @@ private Q_SLOTS:
         QCOMPARE(rig.service->requestCount(), sent);
     }
 
+    // The due counts of several decks: grammar from the first deck, vocab
+    // summed only when every deck has it, total only when both are there.
+    void dueCountsOfSeveralDecksCombine_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("answers"); // of decks a, b, c in turn
+        QTest::addColumn<int>("grammar");               // -1: absent
+        QTest::addColumn<int>("vocab");
+        QTest::addColumn<int>("total");
+        QTest::newRow("both kinds everywhere") << QList<QByteArray>{"{\"grammar\":2,\"vocab\":3,\"total\":50}", "{\"grammar\":9,\"vocab\":4}"} << 2 << 7 << 9;
+        QTest::newRow("second lacks vocab") << QList<QByteArray>{"{\"grammar\":2,\"vocab\":3}", "{\"grammar\":9,\"total\":9}"} << 2 << -1 << -1;
+        QTest::newRow("first lacks vocab") << QList<QByteArray>{"{\"grammar\":2}", "{\"grammar\":9,\"vocab\":4}"} << 2 << -1 << -1;
+        QTest::newRow("first lacks grammar") << QList<QByteArray>{"{\"vocab\":3}", "{\"grammar\":9,\"vocab\":4}"} << -1 << 7 << -1;
+        QTest::newRow("second lacks grammar") << QList<QByteArray>{"{\"grammar\":2,\"vocab\":3}", "{\"vocab\":4}"} << 2 << 7 << 9;
+        QTest::newRow("one lacks both") << QList<QByteArray>{"{\"grammar\":2,\"vocab\":3}", "{\"grammar\":1,\"vocab\":1}", "{}"} << 2 << -1 << -1;
+        QTest::newRow("first lacks both") << QList<QByteArray>{"{}", "{\"grammar\":1,\"vocab\":1}"} << -1 << -1 << -1;
+    }
+    void dueCountsOfSeveralDecksCombine()
+    {
+        QFETCH(QList<QByteArray>, answers);
+        QFETCH(int, grammar);
+        QFETCH(int, vocab);
+        QFETCH(int, total);
+        SyncRig rig;
+        const QStringList deckIDs = QStringList{"a", "b", "c"}.mid(0, answers.size());
+        rig.settings->set(QStringLiteral("reviewNewDeckID"), ReviewDeckSelection::encoded(deckIDs));
+        rig.service->route("GET", "/api/v1/queue", StandInResponse::json(queueBody({"1"})));
+        rig.service->route("GET", "/api/v1/due", [&](const StandInRequest& request) {
+            for (qsizetype i = 0; i < deckIDs.size(); ++i) {
+                if (request.query() == "deckId=" + deckIDs[i].toLatin1())
+                    return StandInResponse::json(answers[i]);
+            }
+            return StandInResponse::json(errorBody("no such deck"), 404);
+        });
+        const auto load = watch(rig.model->loadQueue(false, false));
+        QTRY_VERIFY_WITH_TIMEOUT(load->finished, kNetworkWait);
+        QCOMPARE(rig.model->status(), cardsReady);
+        const std::optional<DueResponse> due = rig.model->reviewDue();
+        QVERIFY(due);
+        const auto count = [](int value) { return value < 0 ? std::nullopt : std::optional<qint64>(value); };
+        QCOMPARE(due->grammar, count(grammar));
+        QCOMPARE(due->vocab, count(vocab));
+        QCOMPARE(due->total, count(total));
+    }
+
     void levelFilterPagesAndFailsOnARepeatedCursor()
     {
         SyncRig rig;
@@ -214,8 +261,7 @@ private Q_SLOTS:
         const auto load = watch(rig.model->loadQueue(false, false));
         QTRY_COMPARE_WITH_TIMEOUT(rig.service->heldCount(), 1, kNetworkWait);
         const auto joiner = watch(rig.model->loadQueue(true, false)); // same selection: joins
-        QTest::qWait(20);
-        QCOMPARE(rig.service->requestCount(), 3); // queue, due and today once
+        QCOMPARE(rig.settledRequestCount(), 3); // queue, due and today once
         rig.settings->set(QStringLiteral("reviewNewDeckID"), QStringLiteral("a"));
         rig.service->route("GET", "/api/v1/queue", StandInResponse::json(queueBody({"5"})));
         rig.service->releaseAll();
@@ -233,8 +279,7 @@ private Q_SLOTS:
         QVERIFY(watch(rig.model->loadQueue(true, false))->finished);
         QCOMPARE(rig.model->reviewError(), QStringLiteral("Повторите отправку оценки перед обновлением очереди."));
         QVERIFY(!rig.model->isLoadingModule());
-        QTest::qWait(20);
-        QCOMPARE(rig.service->requestCount(), 0);
+        QCOMPARE(rig.settledRequestCount(), 0);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "client/KorvanelError.h"
 #include "core/LocalAppSettings.h"
 #include "base/SharedFlight.h"
+#include "support/RequestBarrier.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -237,13 +238,21 @@ private Q_SLOTS:
         QString deckLoadWaiter;
         auto waiter = awaitCards(deckLoad, deckLoadWaiter);
 
+        QVERIFY(!KorvanelModelTestPeer::sameAccountState(p.account, {}));
+
         ChangeRecorder recorder(model);
         p.resetAccountState(QStringLiteral("kv_new"));
 
+        // Every account-bound member is back at its initial value, those
+        // added after this test was written too.
+        QVERIFY(KorvanelModelTestPeer::sameAccountState(p.account, {}));
+
+        // Clearing the lookup signals first; the rest of the account's
+        // published state follows in the order of its steps.
         const QStringList expectedOrder{
-            "pendingVocabularyHit", "miningSaveError",
             "clipboardMiningError", "lookupResult", "lookupResults", "dictionaryResults", "grammarResults",
             "canReturnToDictionaryResults", "capturedText", "status",
+            "pendingVocabularyHit", "miningSaveError",
             "studySettingsSaveError", "isLoadingModule",
             "isLoadingDeckCards", "isLoadingMoreDeckCards", "isWorking", "isAuthenticated",
             "user", "overview", "stats", "queueItems",
@@ -393,9 +402,9 @@ private Q_SLOTS:
 
         // No request leaves without a token.
         StandInScope standIn;
-        const StandInService& service = standIn.service;
+        StandInService& service = standIn.service;
         QVERIFY(isKorvanelError(awaitEnd(p.api.request(QStringLiteral("/api/v1/me")))));
-        QCOMPARE(service.requestCount(), 0);
+        QCOMPARE(requestsBeforeSentinel(service), 0);
 
         // A new model of the next launch starts signed out on the defaults.
         rig.model.reset();
@@ -435,10 +444,9 @@ private Q_SLOTS:
         // The process keeps no copy of the old token, and no request carries it.
         QCOMPARE(rig.tokenStore.cachedToken(), std::nullopt);
         StandInScope standIn;
-        const StandInService& service = standIn.service;
+        StandInService& service = standIn.service;
         QVERIFY(isKorvanelError(awaitEnd(p.api.request(QStringLiteral("/api/v1/me")))));
-        QTest::qWait(50);
-        QCOMPARE(service.requestCount(), 0);
+        QCOMPARE(requestsBeforeSentinel(service), 0);
     }
 };
 

@@ -5,6 +5,8 @@
 #include "KorvanelModelTestPeer.h"
 #include "ModelFixture.h"
 
+#include "support/RequestBarrier.h"
+
 #include <QMetaProperty>
 #include <QSignalSpy>
 
@@ -200,7 +202,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, tokenStored);
         StandInScope standIn;
-        const StandInService& service = standIn.service;
+        StandInService& service = standIn.service;
         if (tokenStored)
             storeToken(QStringLiteral("kv_stored"));
         {
@@ -208,8 +210,7 @@ private Q_SLOTS:
             KorvanelModel& model = rig.make();
             QCOMPARE(model.isAuthenticated(), tokenStored);
             model.start();
-            QTest::qWait(100); // room for a stray request to arrive
-            QCOMPARE(service.requestCount(), 0);
+            QCOMPARE(requestsBeforeSentinel(service), 0);
 
             // The modules without a load send nothing, signed in or not.
             for (const KorvanelModule module : {KorvanelModule::mining, KorvanelModule::books, KorvanelModule::manga,
@@ -217,8 +218,7 @@ private Q_SLOTS:
                 model.setSelectedModule(module);
                 QVERIFY(!awaitEnd(model.loadCurrentModule()));
             }
-            QTest::qWait(100);
-            QCOMPARE(service.requestCount(), 0);
+            QCOMPARE(requestsBeforeSentinel(service), 1); // the first sentinel alone
 
             // The decks module loads the deck list; the dashboard the statistics
             // (the stand-in answers 404, which the loads show themselves).
@@ -226,8 +226,11 @@ private Q_SLOTS:
             QVERIFY(!awaitEnd(model.loadCurrentModule()));
             model.setSelectedModule(KorvanelModule::dashboard);
             QVERIFY(!awaitEnd(model.loadCurrentModule()));
+            const qsizetype sentinels = 2; // the two above, before anything was sent
+            const qsizetype sent = requestsBeforeSentinel(service) - sentinels;
+            QVERIFY(sent >= 0);
             QStringList paths;
-            for (const StandInRequest& request : service.requests())
+            for (const StandInRequest& request : service.requests().mid(sentinels, sent))
                 paths << QString::fromUtf8(request.path());
             if (!tokenStored) {
                 QCOMPARE(paths, QStringList()); // no token: nothing leaves the model
@@ -235,7 +238,7 @@ private Q_SLOTS:
             }
             QCOMPARE(paths.value(0), QStringLiteral("/api/v1/vocab/decks"));
             QVERIFY(paths.contains(QStringLiteral("/api/v1/me")));
-            QCOMPARE(service.request(0).header("Authorization"), std::optional<QByteArray>("Bearer kv_stored"));
+            QCOMPARE(service.request(sentinels).header("Authorization"), std::optional<QByteArray>("Bearer kv_stored"));
         }
     }
 

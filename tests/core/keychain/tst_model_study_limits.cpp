@@ -58,8 +58,7 @@ private Q_SLOTS:
 
         // The edits fell into the first half second: it sends nothing.
         rig.clock.advance(500ms);
-        QTest::qWait(20);
-        QCOMPARE(rig.service->requestCount(), 0);
+        QCOMPARE(rig.settledRequestCount(), 0);
         // Each save follows its own quiet half second.
         const QList<std::pair<QByteArray, QByteArray>> expected{
             {"/api/v1/settings", "{\"vocabPerDay\":30}"},
@@ -68,16 +67,15 @@ private Q_SLOTS:
         };
         for (qsizetype i = 0; i < expected.size(); ++i) {
             rig.clock.advance(499ms);
-            QTest::qWait(20);
-            QCOMPARE(rig.service->requestCount(), i);
+            QCOMPARE(rig.settledRequestCount(), i);
             rig.clock.advance(1ms);
-            QTRY_COMPARE_WITH_TIMEOUT(rig.service->requestCount(), i + 1, kNetworkWait);
-            QCOMPARE(rig.service->request(i).path(), expected[i].first);
-            QCOMPARE(rig.service->request(i).body, expected[i].second);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.requests().size(), i + 1, kNetworkWait);
+            QCOMPARE(rig.requests()[i].path(), expected[i].first);
+            QCOMPARE(rig.requests()[i].body, expected[i].second);
             QTRY_VERIFY_WITH_TIMEOUT(!rig.model->isSavingStudySettings(), kNetworkWait);
         }
-        QCOMPARE(rig.service->request(0).method, QByteArray("PATCH"));
-        QCOMPARE(rig.service->request(1).method, QByteArray("PUT"));
+        QCOMPARE(rig.requests()[0].method, QByteArray("PATCH"));
+        QCOMPARE(rig.requests()[1].method, QByteArray("PUT"));
         QCOMPARE(rig.model->user()->vocabPerDay, 30);
         QCOMPARE(rig.model->user()->newPerDay, 5); // absent in the request: kept
         const DeckLimits shownA = *rig.model->decks()[0].limits;
@@ -103,12 +101,11 @@ private Q_SLOTS:
         }
         rig.peer->isLoadingModule = true; // a sync runs
         rig.clock.advance(2s);
-        QTest::qWait(20);
-        QCOMPARE(rig.service->requestCount(), 0);
+        QCOMPARE(rig.settledRequestCount(), 0);
         rig.peer->isLoadingModule = false;
         rig.clock.advance(500ms);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.service->requestCount(), 1, kNetworkWait);
-        QCOMPARE(rig.service->request(0).body, QByteArray("{\"vocabPerDay\":123}"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.requests().size(), 1, kNetworkWait);
+        QCOMPARE(rig.requests()[0].body, QByteArray("{\"vocabPerDay\":123}"));
     }
 
     void refusalsShowTheTextAndSendNothing_data()
@@ -129,8 +126,7 @@ private Q_SLOTS:
         rig.clock.advance(500ms);
         QCOMPARE(rig.model->studySettingsSaveError(), QStringLiteral("Korvanel вернул неожиданный ответ."));
         QVERIFY(!rig.peer->studySettingsAutosaveTask.isRunning());
-        QTest::qWait(20);
-        QCOMPARE(rig.service->requestCount(), 0);
+        QCOMPARE(rig.settledRequestCount(), 0);
         rig.model->scheduleStudySettingsAutosave(); // the next edit clears the text
         QVERIFY(!rig.model->studySettingsSaveError());
     }
@@ -144,8 +140,7 @@ private Q_SLOTS:
         rig.clock.advance(500ms);
         QVERIFY(!rig.model->pendingStudyLimits());
         QVERIFY(!rig.peer->studySettingsAutosaveTask.isRunning());
-        QTest::qWait(20);
-        QCOMPARE(rig.service->requestCount(), 0);
+        QCOMPARE(rig.settledRequestCount(), 0);
     }
 };
 

@@ -6,6 +6,8 @@
 
 #include "SyncRig.h"
 
+#include "support/LogCapture.h"
+
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -55,15 +57,14 @@ private Q_SLOTS:
         if (debounced) {
             model.scheduleTokenSaveAndSync();
             rig.clock.advance(599ms);
-            QTest::qWait(50);
-            QCOMPARE(rig.service->requestCount(), 0);
+            QCOMPARE(rig.settledRequestCount(), 0);
             rig.clock.advance(1ms);
         } else {
             model.saveToken();
         }
         QTRY_COMPARE_WITH_TIMEOUT(model.status(), QStringLiteral("Данные синхронизированы."), kNetworkWait);
-        QCOMPARE(rig.service->requestCount(), accountReads.size());
-        for (const StandInRequest& request : rig.service->requests())
+        QCOMPARE(rig.requests().size(), accountReads.size());
+        for (const StandInRequest& request : rig.requests())
             QCOMPARE(request.header("Authorization"), std::optional<QByteArray>("Bearer other-token"));
         QCOMPARE(model.decks().size(), 2);
     }
@@ -83,6 +84,7 @@ private Q_SLOTS:
         for (const auto& [path, body] : accountReads)
             rig.service->route("GET", path, StandInResponse::json(body).heldUntilReleased());
         QSignalSpy userSpy(rig.model.get(), &KorvanelModel::userChanged);
+        LogCapture log;
 
         const auto outcome = watch(run(*rig.model, load));
         // All six wait at the stand-in at once: none was held back for another.
@@ -105,7 +107,14 @@ private Q_SLOTS:
             if (i != profile)
                 QTRY_COMPARE_WITH_TIMEOUT(rig.service->outcome(i), StandInService::Outcome::answered, kNetworkWait);
         }
-        QTest::qWait(50);
+        // The client has finished the five transfers (one request line each)
+        // and handed their records on.
+        const auto finishedTransfers = [&] {
+            const QStringList lines = log.texts();
+            return std::count_if(lines.cbegin(), lines.cend(),
+                                 [](const QString& line) { return line.startsWith(QLatin1String("GET /api/v1/")); });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(finishedTransfers(), 5, kNetworkWait);
         QCOMPARE(userSpy.count(), 0);
         QVERIFY(!rig.model->decks().size());
         QVERIFY(rig.service->release(profile));
@@ -194,8 +203,7 @@ private Q_SLOTS:
         QVERIFY(watch(rig.model->sync())->finished);
         QCOMPARE(rig.model->reviewError(), QStringLiteral("Повторите отправку оценки перед обновлением очереди."));
         QVERIFY(!rig.model->isLoadingModule());
-        QTest::qWait(50);
-        QCOMPARE(rig.service->requestCount(), 0);
+        QCOMPARE(rig.settledRequestCount(), 0);
     }
 
     void statisticsJoinSendsNothing()
@@ -226,6 +234,7 @@ private Q_SLOTS:
         QTest::newRow("statistics, account changed") << Load::statistics << 0;
         QTest::newRow("statistics, counters requested") << Load::statistics << 1;
         QTest::newRow("statistics, deck cards changed") << Load::statistics << 2;
+        QTest::newRow("statistics, counter refresh scheduled") << Load::statistics << 3; // as a grade does
     }
     void staleResultsAreDropped()
     {
@@ -239,8 +248,10 @@ private Q_SLOTS:
             rig.peer->resetAccountState(QStringLiteral("other-token"));
         else if (change == 1)
             ++rig.peer->countersVersion;
-        else
+        else if (change == 2)
             ++rig.peer->deckCardsMutationVersion;
+        else
+            rig.peer->scheduleCountersRefresh(false, false);
         const QString statusBefore = rig.model->status();
         rig.service->releaseAll();
         QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kNetworkWait);
