@@ -17,6 +17,41 @@ public:
     void resetAccountState(const QString& newToken) { model.resetAccountState(newToken); }
     void scheduleCountersRefresh(bool decks, bool overview) { model.scheduleCountersRefresh(decks, overview); }
 
+    // Dictionary lookup: the private operations, as the model's callers use them.
+    using LookupDestination = KorvanelModel::LookupDestination;
+    QCoro::Task<void> performLookup(CapturedText captured, LookupDestination destination,
+                                    std::optional<QString> preferredReading = std::nullopt,
+                                    std::optional<QStringList> ocrQueries = std::nullopt,
+                                    bool allDictionaryMatches = false, CancelToken token = {})
+    {
+        return model.performLookup(std::move(captured), destination, std::move(preferredReading), std::move(ocrQueries),
+                                   allDictionaryMatches, std::move(token));
+    }
+    QCoro::Task<LookupResult> lookupDefinition(QString query, std::optional<QString> reading = std::nullopt)
+    {
+        return model.lookupDefinition(std::move(query), std::move(reading), {});
+    }
+    QCoro::Task<QList<LookupHit>> lookupDefinitions(QStringList queries)
+    {
+        return model.lookupDefinitions(std::move(queries), {});
+    }
+    QCoro::Task<DictResponse> searchDictionary(QString query, DictionarySearchResolver::PartialResultsCallback partial = {},
+                                               DictionarySearchResolver::CardsCallback cards = {}, CancelToken token = {})
+    {
+        return model.searchDictionary(std::move(query), std::move(partial), std::move(cards), std::move(token));
+    }
+    QCoro::Task<std::optional<GrammarLookupResponse>> grammarLookup(QString query, int limit = 3)
+    {
+        return model.grammarLookup(std::move(query), limit, {});
+    }
+    QCoro::Task<void> loadFrequencyInfo(QStringList words) { return model.loadFrequencyInfo(std::move(words), {}); }
+    void registerFrequency(std::optional<FrequencyInfo> info, const QString& jp, const QString& kana)
+    {
+        model.registerFrequency(info, jp, kana);
+    }
+    void cacheFrequency(const QList<LookupHit>& hits) { model.cacheFrequency(hits); }
+    static QStringList ocrQueryTokens(const QString& text) { return KorvanelModel::ocrQueryTokens(text); }
+
     KorvanelModel& model;
     const KorvanelAPIClient& api = model.m_api;
     KorvanelModule& selectedModule = model.m_selectedModule;
