@@ -13,6 +13,7 @@
 #include "base/TaskHandle.h"
 #include "client/KorvanelAPIClient.h"
 #include "core/DeckCardsCacheLoad.h"
+#include "lookup/AudioClip.h"
 #include "lookup/DictionarySearchResolver.h"
 #include "model/AccountRecords.h"
 #include "model/CapturedText.h"
@@ -177,6 +178,11 @@ public:
     QCoro::Task<GrammarCheckResponse> checkGrammar(QString input, QString answer, QString slug, CancelToken token = {});
     QCoro::Task<std::optional<LookupHit>> lookupCardDetails(QString word, std::optional<QString> preferredReading,
                                                             CancelToken token = {});
+    // Plays the pronunciation of a word at the stored "wordAudioVolume";
+    // the clip of the call that finishes last is the one that plays.
+    QCoro::Task<void> playAudio(QString word, std::optional<QString> reading, CancelToken token = {});
+    // The one player of word and scene audio; none until the first clip and after sign-out.
+    AudioClipPlayer* audioPlayer() const { return m_audioPlayer.get(); }
     // ---- end of dictionary lookup ----
 
     // The full refresh of the signed-in account: the six account reads at
@@ -547,6 +553,7 @@ private:
     bool m_countersNeedDecks = false;
     bool m_countersNeedOverview = false;
     QString m_activeAudioVolumeKey = QStringLiteral("wordAudioVolume");
+    std::unique_ptr<AudioClipPlayer> m_audioPlayer; // dictionary lookup: word audio
     std::optional<AccountStudyLimitsRequest> m_pendingStudyLimits;
     QMap<QString, DeckStudyLimitsRequest> m_pendingDeckStudyLimits;
     quint64 m_studySettingsEditVersion = 0;

@@ -1,6 +1,9 @@
 #include "core/KorvanelModel.h"
 
+#include "base/SettingsStore.h"
 #include "base/UnicodeText.h"
+#include "core/AudioVolumeSettings.h"
+#include "core/ErrorText.h"
 #include "model/KorvanelLocalization.h"
 
 // Thin, stale-guarded wrappers of one service call each, for the sheets and
@@ -77,6 +80,38 @@ QCoro::Task<std::optional<LookupHit>> KorvanelModel::lookupCardDetails(QString w
         co_return std::nullopt;
     cacheFrequency(QList<LookupHit>{*result->hit});
     co_return result->hit;
+}
+
+QCoro::Task<void> KorvanelModel::playAudio(QString word, std::optional<QString> reading, CancelToken token)
+{
+    const QString trimmedWord = text::trimmed(word);
+    if (trimmedWord.isEmpty())
+        co_return;
+    QByteArray bytes;
+    try {
+        QCoro::Task<QByteArray> call = m_api.audio(trimmedWord, reading, token);
+        bytes = co_await std::move(call);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (!isCancellation(failure))
+            setStatus(errorText(failure));
+        co_return;
+    }
+    if (token.isCancelled())
+        co_return;
+    // Only short clips of plain audio formats are played; anything else
+    // (a playlist, a script, broken frames) is refused before any player sees it.
+    const std::optional<AudioClip> clip = AudioClipProbe::probe(bytes);
+    if (!clip) {
+        setStatus(KorvanelLocalization::text(QStringLiteral("Не удалось воспроизвести аудио.")));
+        co_return;
+    }
+    m_activeAudioVolumeKey = QStringLiteral("wordAudioVolume");
+    const double volume = AudioVolumeSettings::volume(m_activeAudioVolumeKey, m_settings);
+    if (!m_audioPlayer)
+        m_audioPlayer = std::make_unique<AudioClipPlayer>();
+    if (!m_audioPlayer->play(*clip, volume))
+        setStatus(KorvanelLocalization::text(QStringLiteral("Не удалось воспроизвести аудио.")));
 }
 
 } // namespace korvanel

@@ -16,8 +16,16 @@
         <translation>Clipboard</translation>
     </message>
     <message>
+        <source>В словаре ничего не найдено.</source>
+        <translation>Nothing found in the dictionary.</translation>
+    </message>
+    <message>
         <source>Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.</source>
         <translation>Your target level is %@. Try the Japanese interface without furigana to rely more on reading.</translation>
+    </message>
+    <message>
+        <source>Введите японское слово или фразу.</source>
+        <translation>Enter a Japanese word or phrase.</translation>
     </message>
     <message>
         <source>Ввод вручную</source>
@@ -60,6 +68,10 @@
         <translation>Choose another deck to move the cards to.</translation>
     </message>
     <message>
+        <source>Выберите реплику до 400 символов.</source>
+        <translation>Select a line of up to 400 characters.</translation>
+    </message>
+    <message>
         <source>Выделение</source>
         <translation>Selection</translation>
     </message>
@@ -90,6 +102,10 @@
     <message>
         <source>Зарегистрироваться</source>
         <translation>Sign Up</translation>
+    </message>
+    <message>
+        <source>Ищу</source>
+        <translation>Searching</translation>
     </message>
     <message>
         <source>Карточка</source>
@@ -124,8 +140,16 @@
         <translation>Manga</translation>
     </message>
     <message>
+        <source>Найдено</source>
+        <translation>Found</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Не удалось воспроизвести аудио.</source>
+        <translation>Could not play the audio.</translation>
     </message>
     <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
@@ -170,6 +194,10 @@
     <message>
         <source>Режим погружения</source>
         <translation>Immersion Mode</translation>
+    </message>
+    <message>
+        <source>Результат готов.</source>
+        <translation>Result ready.</translation>
     </message>
     <message>
         <source>Скрыть токен</source>

@@ -16,8 +16,16 @@
         <translation>クリップボード</translation>
     </message>
     <message>
+        <source>В словаре ничего не найдено.</source>
+        <translation>辞書に見つかりませんでした。</translation>
+    </message>
+    <message>
         <source>Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.</source>
         <translation>目標レベルは%@です。ふりがななしの日本語インターフェースで、もっと読む力に頼ってみましょう。</translation>
+    </message>
+    <message>
+        <source>Введите японское слово или фразу.</source>
+        <translation>日本語の単語かフレーズを入力してください。</translation>
     </message>
     <message>
         <source>Ввод вручную</source>
@@ -60,6 +68,10 @@
         <translation>カードの移動先には別のデッキを選んでください。</translation>
     </message>
     <message>
+        <source>Выберите реплику до 400 символов.</source>
+        <translation>400文字までのセリフを選んでください。</translation>
+    </message>
+    <message>
         <source>Выделение</source>
         <translation>選択テキスト</translation>
     </message>
@@ -90,6 +102,10 @@
     <message>
         <source>Зарегистрироваться</source>
         <translation>新規登録</translation>
+    </message>
+    <message>
+        <source>Ищу</source>
+        <translation>検索中</translation>
     </message>
     <message>
         <source>Карточка</source>
@@ -124,8 +140,16 @@
         <translation>マンガ</translation>
     </message>
     <message>
+        <source>Найдено</source>
+        <translation>見つかった件数</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>設定</translation>
+    </message>
+    <message>
+        <source>Не удалось воспроизвести аудио.</source>
+        <translation>音声を再生できませんでした。</translation>
     </message>
     <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
@@ -170,6 +194,10 @@
     <message>
         <source>Режим погружения</source>
         <translation>イマージョンモード</translation>
+    </message>
+    <message>
+        <source>Результат готов.</source>
+        <translation>結果が出ました。</translation>
     </message>
     <message>
         <source>Скрыть токен</source>

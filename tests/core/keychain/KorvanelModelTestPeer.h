@@ -112,6 +112,7 @@ public:
     bool& countersNeedDecks = model.m_countersNeedDecks;
     bool& countersNeedOverview = model.m_countersNeedOverview;
     QString& activeAudioVolumeKey = model.m_activeAudioVolumeKey;
+    std::unique_ptr<AudioClipPlayer>& audioPlayer = model.m_audioPlayer;
     std::optional<AccountStudyLimitsRequest>& pendingStudyLimits = model.m_pendingStudyLimits;
     QMap<QString, DeckStudyLimitsRequest>& pendingDeckStudyLimits = model.m_pendingDeckStudyLimits;
     quint64& studySettingsEditVersion = model.m_studySettingsEditVersion;

@@ -5,7 +5,10 @@
 
 #include "LookupRig.h"
 
+#include "lookup/AudioFixtures.h"
 #include "model/KorvanelLocalization.h"
+
+#include <QSignalSpy>
 
 using namespace korvanel;
 using namespace korvanel::testing;
@@ -30,7 +33,55 @@ int statusOf(const std::exception_ptr& error)
 class ModelWordServicesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { AudioClipPlayer::setAudioOutput(QStringLiteral("null")); }
     void init() { removeCacheFiles(); }
+
+    void playsWordAudioAtTheStoredVolume()
+    {
+        LookupRig rig;
+        rig.settings->set(QStringLiteral("wordAudioVolume"), 0.3);
+        rig.peer->activeAudioVolumeKey = QStringLiteral("wordVideoVolume");
+        rig.service->route("GET", "/api/v1/audio", StandInResponse(200, wavTone(0.2)).withHeader("Content-Type", "audio/wav"));
+        QVERIFY(rig.run(rig.model->playAudio(QStringLiteral("  "), std::nullopt))->succeeded());
+        QCOMPARE(rig.service->requestCount(), 0);
+        QVERIFY(!rig.model->audioPlayer());
+
+        QVERIFY(rig.run(rig.model->playAudio(QStringLiteral(" 猫 "), QStringLiteral("ねこ")))->succeeded());
+        QVERIFY(rig.model->audioPlayer());
+        QVERIFY(rig.model->audioPlayer()->isPlaying());
+        QCOMPARE(rig.model->audioPlayer()->volume(), 0.3);
+        QCOMPARE(rig.peer->activeAudioVolumeKey, QStringLiteral("wordAudioVolume"));
+        QCOMPARE(rig.service->request(0).query(), QByteArray("q=%E7%8C%AB&jp=%E7%8C%AB&kana=%E3%81%AD%E3%81%93"));
+
+        // Sign-out stops the clip and drops the player.
+        rig.model->signOut();
+        QVERIFY(!rig.model->audioPlayer());
+    }
+
+    void refusesHostileAudioWithTheAudioText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("playlist") << QByteArray("#EXTM3U\n#EXTINF:1,\nfile:///etc/passwd\nhttp://127.0.0.1:9/a.mp3\n");
+        QTest::newRow("concat script") << QByteArray("ffconcat version 1.0\nfile '/etc/passwd'\n");
+        QTest::newRow("truncated") << mp3Silence(5).left(100);
+    }
+
+    void refusesHostileAudioWithTheAudioText()
+    {
+        QFETCH(QByteArray, bytes);
+        LookupRig rig;
+        rig.service->route("GET", "/api/v1/audio", StandInResponse(200, bytes));
+        QVERIFY(rig.run(rig.model->playAudio(QStringLiteral("猫"), std::nullopt))->succeeded());
+        QCOMPARE(rig.model->status(), QStringLiteral("Не удалось воспроизвести аудио."));
+        QVERIFY(!rig.model->audioPlayer());
+        QCOMPARE(rig.service->requestCount(), 1); // nothing else was fetched
+
+        rig.service->route("GET", "/api/v1/audio", StandInResponse::json(errorBody("нет аудио"), 404));
+        KorvanelAPIClient::invalidateReads();
+        QVERIFY(rig.run(rig.model->playAudio(QStringLiteral("猫"), std::nullopt))->succeeded());
+        QCOMPARE(rig.model->status(), httpText(404, QStringLiteral("нет аудио")));
+    }
 
     void translatesPhrasesUpToFourHundredCharacters_data()
     {
