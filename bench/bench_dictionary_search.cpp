@@ -103,7 +103,7 @@ QCoro::Task<int> oneBatch(QList<QString> words)
 {
     const KorvanelAPIClient client(rig->store);
     co_await client.lookupBatch(std::move(words), true);
-    co_return 0;
+    co_return 1;
 }
 
 // The same requests through the bare client: three searches at a time and the batch.
@@ -115,8 +115,9 @@ QCoro::Task<void> bareRequests()
     for (; next < 3 && next < candidates.size(); ++next)
         group.spawn(oneSearch(candidates[next]));
     group.spawn(oneBatch(DictionarySearchResolver::batchForms(query)));
-    while (co_await group.next()) {
-        if (next < candidates.size())
+    // Each answered search starts the next candidate; the batch starts none.
+    while (const std::optional<int> kind = co_await group.next()) {
+        if (*kind == 0 && next < candidates.size())
             group.spawn(oneSearch(candidates[next++]));
     }
 }
