@@ -353,6 +353,8 @@ private Q_SLOTS:
         QTest::newRow("plus and percent") << QStringLiteral("C++ 100%41");
         QTest::newRow("ampersand and equals") << QStringLiteral("a&b=c");
         QTest::newRow("emoji") << QStringLiteral("猫😀");
+        // Too long for one batched lookup: the batch is left out, nothing fails locally.
+        QTest::newRow("10,000 characters") << QString(10000, QChar(u'猫'));
     }
 
     void userTextReachesTheServiceAsTyped()
@@ -371,6 +373,7 @@ private Q_SLOTS:
             QVERIFY(!request.query().contains('+'));
         }
         QVERIFY(rig.logOf(QStringLiteral("dict:")).contains(QStringLiteral("dict:") + typed));
+        QCOMPARE(rig.model->status(), QStringLiteral("В словаре ничего не найдено."));
     }
 };
 
