@@ -9,12 +9,11 @@
 
 namespace korvanel::testing {
 
-// A mono 16-bit WAV of `seconds` at `rate` Hz; `claimedSeconds` (when set)
-// is the length its header claims.
-inline QByteArray wavTone(double seconds, int rate = 8000, double claimedSeconds = 0)
+// A mono 16-bit WAV of a 440 Hz tone, `seconds` long at `rate` Hz.
+inline QByteArray wavTone(double seconds, int rate = 8000)
 {
     const int samples = int(seconds * rate);
-    const quint32 dataBytes = quint32((claimedSeconds > 0 ? claimedSeconds : seconds) * rate) * 2;
+    const quint32 dataBytes = quint32(samples) * 2;
     QByteArray wav;
     const auto u32 = [&wav](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
     const auto u16 = [&wav](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };

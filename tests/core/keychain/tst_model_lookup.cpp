@@ -267,6 +267,21 @@ private Q_SLOTS:
         QVERIFY(!missing->value->hit);
     }
 
+    void aDefinitionThatFindsNothingPublishesTheQueryAlone()
+    {
+        LookupRig rig;
+        DictionaryHit row;
+        row.jp = QStringLiteral("無");
+        row.kana = QStringLiteral("む");
+        QVERIFY(rig.run(rig.model->lookupDictionaryHit(row))->succeeded());
+        QCOMPARE(rig.model->lookupResult(), std::optional(LookupResult{QStringLiteral("無"), std::nullopt}));
+        QVERIFY(rig.model->lookupResults().isEmpty());
+        QCOMPARE(rig.model->status(), nothingFound);
+        // The definition path: the lookup first, then the dictionary for the reading.
+        QCOMPARE(rig.logOf(QStringLiteral("lookup:")), QStringList{QStringLiteral("lookup:無")});
+        QCOMPARE(rig.logOf(QStringLiteral("dict:")), QStringList{QStringLiteral("dict:無")});
+    }
+
     void definitionFailsWithTheRememberedNotFound()
     {
         LookupRig rig;
