@@ -29,8 +29,7 @@ KorvanelModel::KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, 
       m_settings(settings),
       m_clock(clock),
       m_tokenStore(tokenStore ? *tokenStore : *m_ownTokenStore),
-      m_api(m_tokenStore),
-      m_lastCountersRefresh(distantPast())
+      m_api(m_tokenStore)
 {
     m_isAutoOCR = LocalAppSettings::flag(m_settings, QStringLiteral("autoOCR"));
 
@@ -49,7 +48,7 @@ KorvanelModel::KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, 
     m_tokenInput = token;
     m_activeToken = m_tokenInput;
     m_cachedDeckCardsByID.start(m_activeToken);
-    m_isAuthenticated = !m_tokenInput.isEmpty();
+    m_account.isAuthenticated = !m_tokenInput.isEmpty();
 
     m_miningStatus = KorvanelLocalization::text(QStringLiteral("Готово."));
     m_status = KorvanelLocalization::text(QStringLiteral("Готово."));
@@ -83,7 +82,7 @@ QCoro::Task<void> KorvanelModel::loadCurrentModule(CancelToken token)
         co_await loadDecks(token);
         break;
     case KorvanelModule::review:
-        if (!m_user)
+        if (!m_account.user)
             co_await loadStatistics(token);
         co_await loadQueue(false, false, token);
         break;

@@ -39,6 +39,8 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace korvanel {
 
@@ -195,8 +197,8 @@ public:
 
     // Study settings: the screen writes the pending values, then calls this.
     void scheduleStudySettingsAutosave();
-    std::optional<AccountStudyLimitsRequest>& pendingStudyLimits() { return m_pendingStudyLimits; }
-    QMap<QString, DeckStudyLimitsRequest>& pendingDeckStudyLimits() { return m_pendingDeckStudyLimits; }
+    std::optional<AccountStudyLimitsRequest>& pendingStudyLimits() { return m_account.pendingStudyLimits; }
+    QMap<QString, DeckStudyLimitsRequest>& pendingDeckStudyLimits() { return m_account.pendingDeckStudyLimits; }
 
     // The deck list: loaded on demand (a call while one runs returns at
     // once), the default deck and choosing another one. Never throw.
@@ -214,18 +216,18 @@ public:
 
     // Core
     KorvanelModule selectedModule() const { return m_selectedModule; }
-    bool isAuthenticated() const { return m_isAuthenticated; }
+    bool isAuthenticated() const { return m_account.isAuthenticated; }
     const QString& tokenInput() const { return m_tokenInput; }
-    const std::optional<OverviewResponse>& overview() const { return m_overview; }
-    const std::optional<StatsResponse>& stats() const { return m_stats; }
-    const std::optional<StatsTodayResponse>& statsToday() const { return m_statsToday; }
-    const std::optional<MeResponse>& user() const { return m_user; }
-    const std::optional<DueResponse>& due() const { return m_due; }
-    bool isWorking() const { return m_isWorking; }
-    bool isLoadingModule() const { return m_isLoadingModule; }
+    const std::optional<OverviewResponse>& overview() const { return m_account.overview; }
+    const std::optional<StatsResponse>& stats() const { return m_account.stats; }
+    const std::optional<StatsTodayResponse>& statsToday() const { return m_account.statsToday; }
+    const std::optional<MeResponse>& user() const { return m_account.user; }
+    const std::optional<DueResponse>& due() const { return m_account.due; }
+    bool isWorking() const { return m_account.isWorking; }
+    bool isLoadingModule() const { return m_account.isLoadingModule; }
     const QString& status() const { return m_status; }
     bool isSavingStudySettings() const { return m_isSavingStudySettings; }
-    const std::optional<QString>& studySettingsSaveError() const { return m_studySettingsSaveError; }
+    const std::optional<QString>& studySettingsSaveError() const { return m_account.studySettingsSaveError; }
     // Hot key and screen mining
     quint32 globalShortcutKeyCode() const { return m_globalShortcutKeyCode; }
     quint32 globalShortcutModifiers() const { return m_globalShortcutModifiers; }
@@ -234,38 +236,38 @@ public:
     const QList<LookupHit>& miningLookupResults() const { return m_miningLookupResults; }
     const QStringList& miningExactQueries() const { return m_miningExactQueries; }
     const QList<GrammarPoint>& miningGrammarResults() const { return m_miningGrammarResults; }
-    const std::optional<QString>& clipboardMiningError() const { return m_clipboardMiningError; }
+    const std::optional<QString>& clipboardMiningError() const { return m_account.clipboardMiningError; }
     const QString& miningStatus() const { return m_miningStatus; }
     bool isAutoOCR() const { return m_isAutoOCR; }
     bool isScreenCapturePermissionGranted() const { return m_isScreenCapturePermissionGranted; }
     // Dictionary lookup
     const QString& manualQuery() const { return m_manualQuery; }
-    const std::optional<CapturedText>& capturedText() const { return m_capturedText; }
-    const std::optional<LookupResult>& lookupResult() const { return m_lookupResult; }
-    const QList<LookupHit>& lookupResults() const { return m_lookupResults; }
+    const std::optional<CapturedText>& capturedText() const { return m_account.capturedText; }
+    const std::optional<LookupResult>& lookupResult() const { return m_account.lookupResult; }
+    const QList<LookupHit>& lookupResults() const { return m_account.lookupResults; }
     const QStringList& lookupExactQueries() const { return m_lookupExactQueries; }
-    const QList<DictionaryHit>& dictionaryResults() const { return m_dictionaryResults; }
-    const QList<GrammarPoint>& grammarResults() const { return m_grammarResults; }
-    bool canReturnToDictionaryResults() const { return m_canReturnToDictionaryResults; }
-    const FrequencyByWord& frequencyByWord() const { return m_frequencyByWord; }
+    const QList<DictionaryHit>& dictionaryResults() const { return m_account.dictionaryResults; }
+    const QList<GrammarPoint>& grammarResults() const { return m_account.grammarResults; }
+    bool canReturnToDictionaryResults() const { return m_account.canReturnToDictionaryResults; }
+    const FrequencyByWord& frequencyByWord() const { return m_account.frequencyByWord; }
     const QString& dictionaryResultQuery() const { return m_dictionaryResultQuery; }
     // Decks and cards
-    const std::optional<LookupHit>& pendingVocabularyHit() const { return m_pendingVocabularyHit; }
-    const std::optional<QString>& miningSaveError() const { return m_miningSaveError; }
-    const QList<Deck>& decks() const { return m_decks; }
-    const DeckIDsByHitID& vocabularyDeckIDsByHitID() const { return m_vocabularyDeckIDsByHitID; }
-    const std::optional<Deck>& selectedDeck() const { return m_selectedDeck; }
-    const QList<DeckCard>& selectedDeckCards() const { return m_selectedDeckCards; }
-    bool isLoadingDeckCards() const { return m_isLoadingDeckCards; }
-    bool isLoadingMoreDeckCards() const { return m_isLoadingMoreDeckCards; }
-    bool hasMoreDeckCards() const { return m_hasMoreDeckCards; }
+    const std::optional<LookupHit>& pendingVocabularyHit() const { return m_account.pendingVocabularyHit; }
+    const std::optional<QString>& miningSaveError() const { return m_account.miningSaveError; }
+    const QList<Deck>& decks() const { return m_account.decks; }
+    const DeckIDsByHitID& vocabularyDeckIDsByHitID() const { return m_account.vocabularyDeckIDsByHitID; }
+    const std::optional<Deck>& selectedDeck() const { return m_account.selectedDeck; }
+    const QList<DeckCard>& selectedDeckCards() const { return m_account.selectedDeckCards; }
+    bool isLoadingDeckCards() const { return m_account.isLoadingDeckCards; }
+    bool isLoadingMoreDeckCards() const { return m_account.isLoadingMoreDeckCards; }
+    bool hasMoreDeckCards() const { return m_account.hasMoreDeckCards; }
     // Review
-    const QList<QueueItem>& queueItems() const { return m_queueItems; }
+    const QList<QueueItem>& queueItems() const { return m_account.queueItems; }
     bool isAnswerRevealed() const { return m_isAnswerRevealed; }
-    const std::optional<ReviewUndo>& lastReviewUndo() const { return m_lastReviewUndo; }
-    const std::optional<QString>& reviewError() const { return m_reviewError; }
-    const std::optional<ReviewRequest>& pendingReviewRequest() const { return m_pendingReviewRequest; }
-    const std::optional<DueResponse>& reviewDue() const { return m_reviewDue; }
+    const std::optional<ReviewUndo>& lastReviewUndo() const { return m_account.lastReviewUndo; }
+    const std::optional<QString>& reviewError() const { return m_account.reviewError; }
+    const std::optional<ReviewRequest>& pendingReviewRequest() const { return m_account.pendingReviewRequest; }
+    const std::optional<DueResponse>& reviewDue() const { return m_account.reviewDue; }
 
     // Written by the views' bindings.
     void setSelectedModule(KorvanelModule value);
@@ -338,7 +340,151 @@ private:
         quint64 version = 0; // deckCardsMutationVersion at its start
         SharedFlight<QList<DeckCard>> task;
         QSet<QUuid> leases;
+
+        friend bool operator==(const DeckLoadFlight&, const DeckLoadFlight&) = default;
     };
+
+    // Everything of one account that the account reset returns to its
+    // initial value; the member initialisers are those values. The reset
+    // assigns a fresh one, so a member added here is reset with the rest.
+    // To add account-bound state: declare it here with its initial value and
+    // name it in `publishedAccountFields` (with its change signal) or
+    // `privateAccountFields` below; the build stops while a member is named
+    // in neither. State the reset raises, cancels or keeps stays outside.
+    struct AccountState {
+        // Published, in the order the reset signals their changes.
+        std::optional<LookupHit> pendingVocabularyHit;
+        std::optional<QString> miningSaveError;
+        std::optional<QString> clipboardMiningError;
+        std::optional<LookupResult> lookupResult;
+        QList<LookupHit> lookupResults;
+        QList<DictionaryHit> dictionaryResults;
+        QList<GrammarPoint> grammarResults;
+        bool canReturnToDictionaryResults = false;
+        std::optional<CapturedText> capturedText;
+        std::optional<QString> studySettingsSaveError;
+        bool isLoadingModule = false;
+        bool isLoadingDeckCards = false;
+        bool isLoadingMoreDeckCards = false;
+        bool isWorking = false;
+        bool isAuthenticated = false;
+        std::optional<MeResponse> user;
+        std::optional<OverviewResponse> overview;
+        std::optional<StatsResponse> stats;
+        QList<QueueItem> queueItems;
+        std::optional<ReviewRequest> pendingReviewRequest;
+        std::optional<QString> reviewError;
+        std::optional<ReviewUndo> lastReviewUndo;
+        std::optional<StatsTodayResponse> statsToday;
+        std::optional<DueResponse> due;
+        std::optional<DueResponse> reviewDue;
+        FrequencyByWord frequencyByWord;
+        DeckIDsByHitID vocabularyDeckIDsByHitID;
+        QList<Deck> decks;
+        std::optional<Deck> selectedDeck;
+        QList<DeckCard> selectedDeckCards;
+        bool hasMoreDeckCards = false;
+
+        // Private state of the core.
+        bool isLoadingStatistics = false;
+        QDateTime lastCountersRefresh = distantPast(); // the distant past until the first refresh
+        bool countersNeedDecks = false;
+        bool countersNeedOverview = false;
+        std::optional<AccountStudyLimitsRequest> pendingStudyLimits;
+        QMap<QString, DeckStudyLimitsRequest> pendingDeckStudyLimits;
+
+        // Private state of the review.
+        std::optional<QDateTime> reviewStartedAt;
+        double reviewElapsed = 0; // seconds
+        std::optional<QString> timedReviewCardID;
+        std::optional<QString> autoplayedReviewCardID;
+        bool isReviewVisible = false;
+        bool hasLoadedReviewQueue = false;
+        std::optional<QString> loadedReviewLevelFilter;
+        std::optional<QString> loadedReviewDeckID;
+        std::optional<QUuid> reviewQueueLoadID;
+        QSet<QString> resolvedQueueMetadataIDs;
+        std::optional<QString> reviewQueueLoadingKey;
+
+        // Private state of the dictionary lookup.
+        QList<DictionaryHit> savedDictionaryResults;
+        QList<GrammarPoint> savedGrammarResults;
+        QMap<QString, QSet<QString>> frequencyFormsByWord;
+        QSet<QString> resolvedFrequencyWords;
+        QSet<QString> loadingFrequencyWords;
+        std::optional<QString> scheduledManualQuery;
+
+        // Private state of decks and cards.
+        DeckIDsByHitID loadedVocabularyMembershipDeckIDsByHitID;
+        DeckIDsByHitID loadingVocabularyMembershipDeckIDsByHitID;
+        std::optional<QString> selectedDeckCardsID;
+        QMap<QString, QDateTime> deckCacheUpdatedAt;
+        QSet<QString> dirtyDeckIDs;
+        bool isLoadingDeckList = false;
+        QMap<QString, DeckLoadFlight> deckLoadFlights;
+    };
+
+    // The members of AccountState: the published ones with their change
+    // signals, in the order of the struct, then the private ones.
+    static constexpr auto publishedAccountFields()
+    {
+        using S = AccountState;
+        using M = KorvanelModel;
+        return std::tuple{
+            std::pair{&S::pendingVocabularyHit, &M::pendingVocabularyHitChanged},
+            std::pair{&S::miningSaveError, &M::miningSaveErrorChanged},
+            std::pair{&S::clipboardMiningError, &M::clipboardMiningErrorChanged},
+            std::pair{&S::lookupResult, &M::lookupResultChanged},
+            std::pair{&S::lookupResults, &M::lookupResultsChanged},
+            std::pair{&S::dictionaryResults, &M::dictionaryResultsChanged},
+            std::pair{&S::grammarResults, &M::grammarResultsChanged},
+            std::pair{&S::canReturnToDictionaryResults, &M::canReturnToDictionaryResultsChanged},
+            std::pair{&S::capturedText, &M::capturedTextChanged},
+            std::pair{&S::studySettingsSaveError, &M::studySettingsSaveErrorChanged},
+            std::pair{&S::isLoadingModule, &M::isLoadingModuleChanged},
+            std::pair{&S::isLoadingDeckCards, &M::isLoadingDeckCardsChanged},
+            std::pair{&S::isLoadingMoreDeckCards, &M::isLoadingMoreDeckCardsChanged},
+            std::pair{&S::isWorking, &M::isWorkingChanged},
+            std::pair{&S::isAuthenticated, &M::isAuthenticatedChanged},
+            std::pair{&S::user, &M::userChanged},
+            std::pair{&S::overview, &M::overviewChanged},
+            std::pair{&S::stats, &M::statsChanged},
+            std::pair{&S::queueItems, &M::queueItemsChanged},
+            std::pair{&S::pendingReviewRequest, &M::pendingReviewRequestChanged},
+            std::pair{&S::reviewError, &M::reviewErrorChanged},
+            std::pair{&S::lastReviewUndo, &M::lastReviewUndoChanged},
+            std::pair{&S::statsToday, &M::statsTodayChanged},
+            std::pair{&S::due, &M::dueChanged},
+            std::pair{&S::reviewDue, &M::reviewDueChanged},
+            std::pair{&S::frequencyByWord, &M::frequencyByWordChanged},
+            std::pair{&S::vocabularyDeckIDsByHitID, &M::vocabularyDeckIDsByHitIDChanged},
+            std::pair{&S::decks, &M::decksChanged},
+            std::pair{&S::selectedDeck, &M::selectedDeckChanged},
+            std::pair{&S::selectedDeckCards, &M::selectedDeckCardsChanged},
+            std::pair{&S::hasMoreDeckCards, &M::hasMoreDeckCardsChanged},
+        };
+    }
+    static constexpr auto privateAccountFields()
+    {
+        using S = AccountState;
+        return std::tuple{
+            &S::isLoadingStatistics, &S::lastCountersRefresh, &S::countersNeedDecks, &S::countersNeedOverview,
+            &S::pendingStudyLimits, &S::pendingDeckStudyLimits,
+            &S::reviewStartedAt, &S::reviewElapsed, &S::timedReviewCardID, &S::autoplayedReviewCardID,
+            &S::isReviewVisible, &S::hasLoadedReviewQueue, &S::loadedReviewLevelFilter, &S::loadedReviewDeckID,
+            &S::reviewQueueLoadID, &S::resolvedQueueMetadataIDs, &S::reviewQueueLoadingKey,
+            &S::savedDictionaryResults, &S::savedGrammarResults, &S::frequencyFormsByWord,
+            &S::resolvedFrequencyWords, &S::loadingFrequencyWords, &S::scheduledManualQuery,
+            &S::loadedVocabularyMembershipDeckIDsByHitID, &S::loadingVocabularyMembershipDeckIDsByHitID,
+            &S::selectedDeckCardsID, &S::deckCacheUpdatedAt, &S::dirtyDeckIDs, &S::isLoadingDeckList,
+            &S::deckLoadFlights,
+        };
+    }
+    // Whether two account states hold the same values, member by member.
+    static bool sameAccountState(const AccountState& a, const AccountState& b);
+    // Makes `m_account` a fresh AccountState and signals every published
+    // member whose value that changes.
+    void replaceAccountState();
 
     KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, SettingsStore& settings, Clock& clock,
                   KeychainTokenStore* tokenStore, QObject* parent);
@@ -487,21 +633,12 @@ private:
     // The only door to the service; it reads the token from `m_tokenStore`.
     const KorvanelAPIClient m_api;
 
-    // Published state, in declaration order.
+    // Published state that outlives an account, in declaration order.
     // Core
     KorvanelModule m_selectedModule = KorvanelModule::dashboard;
-    bool m_isAuthenticated = false;
     QString m_tokenInput;
-    std::optional<OverviewResponse> m_overview;
-    std::optional<StatsResponse> m_stats;
-    std::optional<StatsTodayResponse> m_statsToday;
-    std::optional<MeResponse> m_user;
-    std::optional<DueResponse> m_due;
-    bool m_isWorking = false;
-    bool m_isLoadingModule = false;
     QString m_status;
     bool m_isSavingStudySettings = false;
-    std::optional<QString> m_studySettingsSaveError;
     // Hot key and screen mining
     quint32 m_globalShortcutKeyCode = 45;
     quint32 m_globalShortcutModifiers = 2304;
@@ -510,77 +647,35 @@ private:
     QList<LookupHit> m_miningLookupResults;
     QStringList m_miningExactQueries;
     QList<GrammarPoint> m_miningGrammarResults;
-    std::optional<QString> m_clipboardMiningError;
     QString m_miningStatus;
     bool m_isAutoOCR = false;
     bool m_isScreenCapturePermissionGranted = false;
     // Dictionary lookup
     QString m_manualQuery;
-    std::optional<CapturedText> m_capturedText;
-    std::optional<LookupResult> m_lookupResult;
-    QList<LookupHit> m_lookupResults;
     QStringList m_lookupExactQueries;
-    QList<DictionaryHit> m_dictionaryResults;
-    QList<GrammarPoint> m_grammarResults;
-    bool m_canReturnToDictionaryResults = false;
-    FrequencyByWord m_frequencyByWord;
     QString m_dictionaryResultQuery;
-    // Decks and cards
-    std::optional<LookupHit> m_pendingVocabularyHit;
-    std::optional<QString> m_miningSaveError;
-    QList<Deck> m_decks;
-    DeckIDsByHitID m_vocabularyDeckIDsByHitID;
-    std::optional<Deck> m_selectedDeck;
-    QList<DeckCard> m_selectedDeckCards;
-    bool m_isLoadingDeckCards = false;
-    bool m_isLoadingMoreDeckCards = false;
-    bool m_hasMoreDeckCards = false;
     // Review
-    QList<QueueItem> m_queueItems;
     bool m_isAnswerRevealed = false;
-    std::optional<ReviewUndo> m_lastReviewUndo;
-    std::optional<QString> m_reviewError;
-    std::optional<ReviewRequest> m_pendingReviewRequest;
-    std::optional<DueResponse> m_reviewDue;
+
+    // The state of the signed-in account that the account reset returns to
+    // its initial values, published members among it.
+    AccountState m_account;
 
     // Private state of the core.
     bool m_didStart = false;
     QString m_activeToken;                 // the token whose account the published state belongs to
     quint64 m_accountGeneration = 0;       // raised by every account reset
-    bool m_isLoadingStatistics = false;
     quint64 m_countersVersion = 0;
-    QDateTime m_lastCountersRefresh;       // the distant past until the first refresh
-    bool m_countersNeedDecks = false;
-    bool m_countersNeedOverview = false;
     QString m_activeAudioVolumeKey = QStringLiteral("wordAudioVolume");
     std::unique_ptr<AudioClipPlayer> m_audioPlayer; // dictionary lookup: word audio
-    std::optional<AccountStudyLimitsRequest> m_pendingStudyLimits;
-    QMap<QString, DeckStudyLimitsRequest> m_pendingDeckStudyLimits;
     quint64 m_studySettingsEditVersion = 0;
 
     // Private state of the review.
-    std::optional<QDateTime> m_reviewStartedAt;
-    double m_reviewElapsed = 0;            // seconds
-    std::optional<QString> m_timedReviewCardID;
-    std::optional<QString> m_autoplayedReviewCardID;
-    bool m_isReviewVisible = false;
-    bool m_hasLoadedReviewQueue = false;
-    std::optional<QString> m_loadedReviewLevelFilter;
-    std::optional<QString> m_loadedReviewDeckID;
-    std::optional<QUuid> m_reviewQueueLoadID;
-    QSet<QString> m_resolvedQueueMetadataIDs;
-    std::optional<QString> m_reviewQueueLoadingKey;
     SharedFlight<void> m_reviewQueueLoadFlight; // the running load, awaited by the callers that started or joined it
 
     // Private state of the dictionary lookup.
     quint64 m_lookupGeneration = 0;
     quint64 m_miningLookupGeneration = 0;
-    QList<DictionaryHit> m_savedDictionaryResults;
-    QList<GrammarPoint> m_savedGrammarResults;
-    QMap<QString, QSet<QString>> m_frequencyFormsByWord;
-    QSet<QString> m_resolvedFrequencyWords;
-    QSet<QString> m_loadingFrequencyWords;
-    std::optional<QString> m_scheduledManualQuery;
     quint64 m_manualSearchRevision = 0;
 
     // Private state of screen mining.
@@ -589,16 +684,9 @@ private:
     std::optional<QString> m_lastOCRText;
 
     // Private state of decks and cards.
-    DeckIDsByHitID m_loadedVocabularyMembershipDeckIDsByHitID;
-    DeckIDsByHitID m_loadingVocabularyMembershipDeckIDsByHitID;
     int m_selectedDeckCardsPage = 1;
-    std::optional<QString> m_selectedDeckCardsID;
     quint64 m_deckCardsMutationVersion = 0;
     DeckCardsCacheLoad m_cachedDeckCardsByID; // the cache file of the active token
-    QMap<QString, QDateTime> m_deckCacheUpdatedAt;
-    QSet<QString> m_dirtyDeckIDs;
-    bool m_isLoadingDeckList = false;
-    QMap<QString, DeckLoadFlight> m_deckLoadFlights;
 
     // The long-lived tasks, last: they end before the state they use.
     // Fires when the model goes away: work started without a handle of its

@@ -33,8 +33,8 @@ QCoro::Task<std::optional<T>> optionalResult(QCoro::Task<T> task)
 
 void KorvanelModel::scheduleCountersRefresh(bool includeDecks, bool includeOverview)
 {
-    m_countersNeedDecks = m_countersNeedDecks || includeDecks;
-    m_countersNeedOverview = m_countersNeedOverview || includeOverview;
+    m_account.countersNeedDecks = m_account.countersNeedDecks || includeDecks;
+    m_account.countersNeedOverview = m_account.countersNeedOverview || includeOverview;
     const quint64 version = ++m_countersVersion;
     const quint64 generation = m_accountGeneration;
     const std::optional<QString> selection = reviewDeckID();
@@ -48,14 +48,14 @@ QCoro::Task<void> KorvanelModel::refreshCounters(std::optional<QString> selectio
 {
     // Elapsed time by the wall clock, the wait on the monotonic clock.
     // (In milliseconds: the distant past is too far for nanoseconds.)
-    const std::chrono::milliseconds period = (m_countersNeedDecks || m_countersNeedOverview) ? 1000ms : 10000ms;
-    const std::chrono::milliseconds elapsed{m_lastCountersRefresh.msecsTo(m_clock.now())};
+    const std::chrono::milliseconds period = (m_account.countersNeedDecks || m_account.countersNeedOverview) ? 1000ms : 10000ms;
+    const std::chrono::milliseconds elapsed{m_account.lastCountersRefresh.msecsTo(m_clock.now())};
     const std::chrono::milliseconds wait = std::max<std::chrono::milliseconds>(500ms, period - elapsed);
     co_await m_clock.sleep(wait, token);
 
-    m_lastCountersRefresh = m_clock.now();
-    const bool withDecks = m_countersNeedDecks;
-    const bool withOverview = m_countersNeedOverview;
+    m_account.lastCountersRefresh = m_clock.now();
+    const bool withDecks = m_account.countersNeedDecks;
+    const bool withOverview = m_account.countersNeedOverview;
 
     auto dueTask = optionalResult(fetchReviewDue(selection, token));
     auto todayTask = optionalResult(m_api.statsToday(token));
@@ -78,8 +78,8 @@ QCoro::Task<void> KorvanelModel::refreshCounters(std::optional<QString> selectio
     // The flags stay for the refresh that replaced a stale one.
     if (token.isCancelled() || generation != m_accountGeneration || version != m_countersVersion)
         co_return;
-    m_countersNeedDecks = false;
-    m_countersNeedOverview = false;
+    m_account.countersNeedDecks = false;
+    m_account.countersNeedOverview = false;
     if (due && reviewDeckID() == selection) {
         setReviewDue(due);
         if (!selection)

@@ -13,12 +13,12 @@ namespace korvanel {
 
 QCoro::Task<void> KorvanelModel::loadDecks(CancelToken token)
 {
-    if (m_isLoadingDeckList)
+    if (m_account.isLoadingDeckList)
         co_return;
     const quint64 generation = m_accountGeneration;
     const quint64 mutationVersion = m_deckCardsMutationVersion;
     const quint64 countersVersion = m_countersVersion;
-    m_isLoadingDeckList = true;
+    m_account.isLoadingDeckList = true;
 
     std::exception_ptr failure;
     try {
@@ -35,12 +35,12 @@ QCoro::Task<void> KorvanelModel::loadDecks(CancelToken token)
     if (failure && generation == m_accountGeneration)
         setStatus(errorText(failure));
     if (generation == m_accountGeneration)
-        m_isLoadingDeckList = false;
+        m_account.isLoadingDeckList = false;
 }
 
 std::optional<Deck> KorvanelModel::defaultDeck() const
 {
-    for (const Deck& deck : m_decks) {
+    for (const Deck& deck : m_account.decks) {
         if (deck.isDefault.value_or(false))
             return deck;
     }
@@ -49,7 +49,7 @@ std::optional<Deck> KorvanelModel::defaultDeck() const
 
 QCoro::Task<void> KorvanelModel::setDefaultDeck(Deck deck, CancelToken token)
 {
-    if (m_isLoadingModule)
+    if (m_account.isLoadingModule)
         co_return;
     const std::optional<Deck> current = defaultDeck();
     if (current && current->id == deck.id)

@@ -38,19 +38,19 @@ QString KorvanelModel::frequencyFormKey(const QString& jp, const QString& kana)
 bool KorvanelModel::storeFrequency(const std::optional<FrequencyInfo>& info, const QString& jp, const QString& kana)
 {
     const QString key = frequencyFormKey(jp, kana);
-    m_frequencyFormsByWord[text::trimmed(jp)].insert(key);
+    m_account.frequencyFormsByWord[text::trimmed(jp)].insert(key);
     if (!kana.isEmpty())
-        m_frequencyFormsByWord[text::trimmed(kana)].insert(key);
-    const auto held = m_frequencyByWord.constFind(key);
+        m_account.frequencyFormsByWord[text::trimmed(kana)].insert(key);
+    const auto held = m_account.frequencyByWord.constFind(key);
     if (!info) {
-        if (held == m_frequencyByWord.cend())
+        if (held == m_account.frequencyByWord.cend())
             return false;
-        m_frequencyByWord.remove(key);
+        m_account.frequencyByWord.remove(key);
         return true;
     }
-    if (held != m_frequencyByWord.cend() && *held == *info)
+    if (held != m_account.frequencyByWord.cend() && *held == *info)
         return false;
-    m_frequencyByWord.insert(key, *info);
+    m_account.frequencyByWord.insert(key, *info);
     return true;
 }
 
@@ -88,11 +88,11 @@ void KorvanelModel::cacheFrequency(const QList<LookupHit>& hits)
 
 std::optional<FrequencyInfo> KorvanelModel::frequency(const QString& text) const
 {
-    const auto forms = m_frequencyFormsByWord.constFind(text::trimmed(text));
-    if (forms == m_frequencyFormsByWord.cend() || forms->size() != 1)
+    const auto forms = m_account.frequencyFormsByWord.constFind(text::trimmed(text));
+    if (forms == m_account.frequencyFormsByWord.cend() || forms->size() != 1)
         return std::nullopt;
-    const auto label = m_frequencyByWord.constFind(*forms->cbegin());
-    if (label == m_frequencyByWord.cend())
+    const auto label = m_account.frequencyByWord.constFind(*forms->cbegin());
+    if (label == m_account.frequencyByWord.cend())
         return std::nullopt;
     return *label;
 }
@@ -100,8 +100,8 @@ std::optional<FrequencyInfo> KorvanelModel::frequency(const QString& text) const
 std::optional<FrequencyInfo> KorvanelModel::frequency(const QStringList& forms) const
 {
     if (forms.size() >= 2 && !forms[0].isEmpty() && !forms[1].isEmpty()) {
-        const auto label = m_frequencyByWord.constFind(frequencyFormKey(forms[0], forms[1]));
-        if (label == m_frequencyByWord.cend())
+        const auto label = m_account.frequencyByWord.constFind(frequencyFormKey(forms[0], forms[1]));
+        if (label == m_account.frequencyByWord.cend())
             return std::nullopt;
         return *label;
     }
@@ -232,24 +232,24 @@ QCoro::Task<void> KorvanelModel::loadFrequencyInfo(QStringList words, CancelToke
         if (trimmedWord.isEmpty() || seen.contains(trimmedWord))
             continue;
         seen.insert(trimmedWord);
-        const auto forms = m_frequencyFormsByWord.constFind(trimmedWord);
-        bool known = forms != m_frequencyFormsByWord.cend() && !forms->isEmpty();
+        const auto forms = m_account.frequencyFormsByWord.constFind(trimmedWord);
+        bool known = forms != m_account.frequencyFormsByWord.cend() && !forms->isEmpty();
         if (known) {
             for (const QString& key : *forms) {
-                if (!m_frequencyByWord.contains(key)) {
+                if (!m_account.frequencyByWord.contains(key)) {
                     known = false;
                     break;
                 }
             }
         }
-        if (known || m_resolvedFrequencyWords.contains(trimmedWord) || m_loadingFrequencyWords.contains(trimmedWord))
+        if (known || m_account.resolvedFrequencyWords.contains(trimmedWord) || m_account.loadingFrequencyWords.contains(trimmedWord))
             continue;
         missing.append(trimmedWord);
     }
     if (missing.isEmpty())
         co_return;
     for (const QString& word : missing)
-        m_loadingFrequencyWords.insert(word);
+        m_account.loadingFrequencyWords.insert(word);
 
     const auto stale = [&] { return !self || token.isCancelled() || generation != m_accountGeneration; };
     try {
@@ -270,7 +270,7 @@ QCoro::Task<void> KorvanelModel::loadFrequencyInfo(QStringList words, CancelToke
                 }
                 cacheFrequency(present);
                 for (auto entry = response.hits.cbegin(); entry != response.hits.cend(); ++entry)
-                    m_resolvedFrequencyWords.insert(entry.key());
+                    m_account.resolvedFrequencyWords.insert(entry.key());
                 continue;
             } catch (...) {
                 failure = std::current_exception();
@@ -279,7 +279,7 @@ QCoro::Task<void> KorvanelModel::loadFrequencyInfo(QStringList words, CancelToke
                 break;
             bool stop = false;
             for (const QString& word : batch) {
-                if (m_resolvedFrequencyWords.contains(word))
+                if (m_account.resolvedFrequencyWords.contains(word))
                     continue;
                 if (stale()) {
                     stop = true;
@@ -294,7 +294,7 @@ QCoro::Task<void> KorvanelModel::loadFrequencyInfo(QStringList words, CancelToke
                         break;
                     }
                     cacheFrequency(response.hits);
-                    m_resolvedFrequencyWords.insert(word);
+                    m_account.resolvedFrequencyWords.insert(word);
                     continue;
                 } catch (...) {
                     searchFailure = std::current_exception();
@@ -311,7 +311,7 @@ QCoro::Task<void> KorvanelModel::loadFrequencyInfo(QStringList words, CancelToke
     }
     if (self && generation == m_accountGeneration) {
         for (const QString& word : missing)
-            m_loadingFrequencyWords.remove(word);
+            m_account.loadingFrequencyWords.remove(word);
     }
 }
 

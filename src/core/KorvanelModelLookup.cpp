@@ -265,30 +265,30 @@ QCoro::Task<void> KorvanelModel::lookupWord(QString word, CancelToken token)
 
 QCoro::Task<void> KorvanelModel::lookupDictionaryHit(DictionaryHit hit, CancelToken token)
 {
-    m_savedDictionaryResults = m_dictionaryResults;
-    m_savedGrammarResults = m_grammarResults;
-    setCanReturnToDictionaryResults(!m_savedDictionaryResults.isEmpty());
+    m_account.savedDictionaryResults = m_account.dictionaryResults;
+    m_account.savedGrammarResults = m_account.grammarResults;
+    setCanReturnToDictionaryResults(!m_account.savedDictionaryResults.isEmpty());
     setDictionaryResults({});
     CapturedText captured{hit.jp, CapturedText::Source::manual, std::nullopt};
     QCoro::Task<void> lookup =
         performLookup(std::move(captured), LookupDestination::main, hit.kana, std::nullopt, false, token);
     co_await std::move(lookup);
-    if (m_grammarResults.isEmpty() && !m_savedGrammarResults.isEmpty())
-        setGrammarResults(m_savedGrammarResults);
+    if (m_account.grammarResults.isEmpty() && !m_account.savedGrammarResults.isEmpty())
+        setGrammarResults(m_account.savedGrammarResults);
 }
 
 void KorvanelModel::returnToDictionaryResults()
 {
-    if (!m_canReturnToDictionaryResults)
+    if (!m_account.canReturnToDictionaryResults)
         return;
     ++m_lookupGeneration;
     setLookupResult(std::nullopt);
     setLookupResults({});
-    setDictionaryResults(m_savedDictionaryResults);
-    setGrammarResults(m_savedGrammarResults);
+    setDictionaryResults(m_account.savedDictionaryResults);
+    setGrammarResults(m_account.savedGrammarResults);
     setCapturedText(std::nullopt);
     setCanReturnToDictionaryResults(false);
-    setStatus(localized(u"Найдено") + u' ' + QString::number(m_dictionaryResults.size()));
+    setStatus(localized(u"Найдено") + u' ' + QString::number(m_account.dictionaryResults.size()));
 }
 
 } // namespace korvanel

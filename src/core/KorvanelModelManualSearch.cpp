@@ -23,9 +23,9 @@ constexpr std::chrono::milliseconds debounce{350};
 void KorvanelModel::scheduleManualSearch()
 {
     const QString query = text::trimmed(m_manualQuery);
-    if (m_scheduledManualQuery ? *m_scheduledManualQuery == query : query.isEmpty())
+    if (m_account.scheduledManualQuery ? *m_account.scheduledManualQuery == query : query.isEmpty())
         return;
-    m_scheduledManualQuery = query;
+    m_account.scheduledManualQuery = query;
     const quint64 revision = ++m_manualSearchRevision;
     m_manualSearchTask.cancel();
     clearLookup();

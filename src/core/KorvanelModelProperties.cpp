@@ -23,7 +23,7 @@ void KorvanelModel::setSelectedModule(KorvanelModule value)
 
 void KorvanelModel::setIsAuthenticated(bool value)
 {
-    publish(m_isAuthenticated, std::move(value), &KorvanelModel::isAuthenticatedChanged);
+    publish(m_account.isAuthenticated, std::move(value), &KorvanelModel::isAuthenticatedChanged);
 }
 
 void KorvanelModel::setTokenInput(QString value)
@@ -33,37 +33,37 @@ void KorvanelModel::setTokenInput(QString value)
 
 void KorvanelModel::setOverview(std::optional<OverviewResponse> value)
 {
-    publish(m_overview, std::move(value), &KorvanelModel::overviewChanged);
+    publish(m_account.overview, std::move(value), &KorvanelModel::overviewChanged);
 }
 
 void KorvanelModel::setStats(std::optional<StatsResponse> value)
 {
-    publish(m_stats, std::move(value), &KorvanelModel::statsChanged);
+    publish(m_account.stats, std::move(value), &KorvanelModel::statsChanged);
 }
 
 void KorvanelModel::setStatsToday(std::optional<StatsTodayResponse> value)
 {
-    publish(m_statsToday, std::move(value), &KorvanelModel::statsTodayChanged);
+    publish(m_account.statsToday, std::move(value), &KorvanelModel::statsTodayChanged);
 }
 
 void KorvanelModel::setUser(std::optional<MeResponse> value)
 {
-    publish(m_user, std::move(value), &KorvanelModel::userChanged);
+    publish(m_account.user, std::move(value), &KorvanelModel::userChanged);
 }
 
 void KorvanelModel::setDue(std::optional<DueResponse> value)
 {
-    publish(m_due, std::move(value), &KorvanelModel::dueChanged);
+    publish(m_account.due, std::move(value), &KorvanelModel::dueChanged);
 }
 
 void KorvanelModel::setIsWorking(bool value)
 {
-    publish(m_isWorking, std::move(value), &KorvanelModel::isWorkingChanged);
+    publish(m_account.isWorking, std::move(value), &KorvanelModel::isWorkingChanged);
 }
 
 void KorvanelModel::setIsLoadingModule(bool value)
 {
-    publish(m_isLoadingModule, std::move(value), &KorvanelModel::isLoadingModuleChanged);
+    publish(m_account.isLoadingModule, std::move(value), &KorvanelModel::isLoadingModuleChanged);
 }
 
 void KorvanelModel::setStatus(QString value)
@@ -78,7 +78,7 @@ void KorvanelModel::setIsSavingStudySettings(bool value)
 
 void KorvanelModel::setStudySettingsSaveError(std::optional<QString> value)
 {
-    publish(m_studySettingsSaveError, std::move(value), &KorvanelModel::studySettingsSaveErrorChanged);
+    publish(m_account.studySettingsSaveError, std::move(value), &KorvanelModel::studySettingsSaveErrorChanged);
 }
 
 void KorvanelModel::setGlobalShortcutKeyCode(quint32 value)
@@ -118,7 +118,7 @@ void KorvanelModel::setMiningGrammarResults(QList<GrammarPoint> value)
 
 void KorvanelModel::setClipboardMiningError(std::optional<QString> value)
 {
-    publish(m_clipboardMiningError, std::move(value), &KorvanelModel::clipboardMiningErrorChanged);
+    publish(m_account.clipboardMiningError, std::move(value), &KorvanelModel::clipboardMiningErrorChanged);
 }
 
 void KorvanelModel::setMiningStatus(QString value)
@@ -143,17 +143,17 @@ void KorvanelModel::setManualQuery(QString value)
 
 void KorvanelModel::setCapturedText(std::optional<CapturedText> value)
 {
-    publish(m_capturedText, std::move(value), &KorvanelModel::capturedTextChanged);
+    publish(m_account.capturedText, std::move(value), &KorvanelModel::capturedTextChanged);
 }
 
 void KorvanelModel::setLookupResult(std::optional<LookupResult> value)
 {
-    publish(m_lookupResult, std::move(value), &KorvanelModel::lookupResultChanged);
+    publish(m_account.lookupResult, std::move(value), &KorvanelModel::lookupResultChanged);
 }
 
 void KorvanelModel::setLookupResults(QList<LookupHit> value)
 {
-    publish(m_lookupResults, std::move(value), &KorvanelModel::lookupResultsChanged);
+    publish(m_account.lookupResults, std::move(value), &KorvanelModel::lookupResultsChanged);
 }
 
 void KorvanelModel::setLookupExactQueries(QStringList value)
@@ -163,22 +163,22 @@ void KorvanelModel::setLookupExactQueries(QStringList value)
 
 void KorvanelModel::setDictionaryResults(QList<DictionaryHit> value)
 {
-    publish(m_dictionaryResults, std::move(value), &KorvanelModel::dictionaryResultsChanged);
+    publish(m_account.dictionaryResults, std::move(value), &KorvanelModel::dictionaryResultsChanged);
 }
 
 void KorvanelModel::setGrammarResults(QList<GrammarPoint> value)
 {
-    publish(m_grammarResults, std::move(value), &KorvanelModel::grammarResultsChanged);
+    publish(m_account.grammarResults, std::move(value), &KorvanelModel::grammarResultsChanged);
 }
 
 void KorvanelModel::setCanReturnToDictionaryResults(bool value)
 {
-    publish(m_canReturnToDictionaryResults, std::move(value), &KorvanelModel::canReturnToDictionaryResultsChanged);
+    publish(m_account.canReturnToDictionaryResults, std::move(value), &KorvanelModel::canReturnToDictionaryResultsChanged);
 }
 
 void KorvanelModel::setFrequencyByWord(FrequencyByWord value)
 {
-    publish(m_frequencyByWord, std::move(value), &KorvanelModel::frequencyByWordChanged);
+    publish(m_account.frequencyByWord, std::move(value), &KorvanelModel::frequencyByWordChanged);
 }
 
 void KorvanelModel::setDictionaryResultQuery(QString value)
@@ -188,52 +188,52 @@ void KorvanelModel::setDictionaryResultQuery(QString value)
 
 void KorvanelModel::setPendingVocabularyHit(std::optional<LookupHit> value)
 {
-    publish(m_pendingVocabularyHit, std::move(value), &KorvanelModel::pendingVocabularyHitChanged);
+    publish(m_account.pendingVocabularyHit, std::move(value), &KorvanelModel::pendingVocabularyHitChanged);
 }
 
 void KorvanelModel::setMiningSaveError(std::optional<QString> value)
 {
-    publish(m_miningSaveError, std::move(value), &KorvanelModel::miningSaveErrorChanged);
+    publish(m_account.miningSaveError, std::move(value), &KorvanelModel::miningSaveErrorChanged);
 }
 
 void KorvanelModel::setDecks(QList<Deck> value)
 {
-    publish(m_decks, std::move(value), &KorvanelModel::decksChanged);
+    publish(m_account.decks, std::move(value), &KorvanelModel::decksChanged);
 }
 
 void KorvanelModel::setVocabularyDeckIDsByHitID(DeckIDsByHitID value)
 {
-    publish(m_vocabularyDeckIDsByHitID, std::move(value), &KorvanelModel::vocabularyDeckIDsByHitIDChanged);
+    publish(m_account.vocabularyDeckIDsByHitID, std::move(value), &KorvanelModel::vocabularyDeckIDsByHitIDChanged);
 }
 
 void KorvanelModel::setSelectedDeck(std::optional<Deck> value)
 {
-    publish(m_selectedDeck, std::move(value), &KorvanelModel::selectedDeckChanged);
+    publish(m_account.selectedDeck, std::move(value), &KorvanelModel::selectedDeckChanged);
 }
 
 void KorvanelModel::setSelectedDeckCards(QList<DeckCard> value)
 {
-    publish(m_selectedDeckCards, std::move(value), &KorvanelModel::selectedDeckCardsChanged);
+    publish(m_account.selectedDeckCards, std::move(value), &KorvanelModel::selectedDeckCardsChanged);
 }
 
 void KorvanelModel::setIsLoadingDeckCards(bool value)
 {
-    publish(m_isLoadingDeckCards, std::move(value), &KorvanelModel::isLoadingDeckCardsChanged);
+    publish(m_account.isLoadingDeckCards, std::move(value), &KorvanelModel::isLoadingDeckCardsChanged);
 }
 
 void KorvanelModel::setIsLoadingMoreDeckCards(bool value)
 {
-    publish(m_isLoadingMoreDeckCards, std::move(value), &KorvanelModel::isLoadingMoreDeckCardsChanged);
+    publish(m_account.isLoadingMoreDeckCards, std::move(value), &KorvanelModel::isLoadingMoreDeckCardsChanged);
 }
 
 void KorvanelModel::setHasMoreDeckCards(bool value)
 {
-    publish(m_hasMoreDeckCards, std::move(value), &KorvanelModel::hasMoreDeckCardsChanged);
+    publish(m_account.hasMoreDeckCards, std::move(value), &KorvanelModel::hasMoreDeckCardsChanged);
 }
 
 void KorvanelModel::setQueueItems(QList<QueueItem> value)
 {
-    publish(m_queueItems, std::move(value), &KorvanelModel::queueItemsChanged);
+    publish(m_account.queueItems, std::move(value), &KorvanelModel::queueItemsChanged);
 }
 
 void KorvanelModel::setIsAnswerRevealed(bool value)
@@ -243,22 +243,22 @@ void KorvanelModel::setIsAnswerRevealed(bool value)
 
 void KorvanelModel::setLastReviewUndo(std::optional<ReviewUndo> value)
 {
-    publish(m_lastReviewUndo, std::move(value), &KorvanelModel::lastReviewUndoChanged);
+    publish(m_account.lastReviewUndo, std::move(value), &KorvanelModel::lastReviewUndoChanged);
 }
 
 void KorvanelModel::setReviewError(std::optional<QString> value)
 {
-    publish(m_reviewError, std::move(value), &KorvanelModel::reviewErrorChanged);
+    publish(m_account.reviewError, std::move(value), &KorvanelModel::reviewErrorChanged);
 }
 
 void KorvanelModel::setPendingReviewRequest(std::optional<ReviewRequest> value)
 {
-    publish(m_pendingReviewRequest, std::move(value), &KorvanelModel::pendingReviewRequestChanged);
+    publish(m_account.pendingReviewRequest, std::move(value), &KorvanelModel::pendingReviewRequestChanged);
 }
 
 void KorvanelModel::setReviewDue(std::optional<DueResponse> value)
 {
-    publish(m_reviewDue, std::move(value), &KorvanelModel::reviewDueChanged);
+    publish(m_account.reviewDue, std::move(value), &KorvanelModel::reviewDueChanged);
 }
 
 } // namespace korvanel

@@ -5,35 +5,34 @@
 #include "client/KeychainTokenStore.h"
 #include "client/KorvanelError.h"
 #include "core/LocalAppSettings.h"
+#include "core/SameValue.h"
 #include "model/KorvanelLocalization.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <tuple>
 #include <utility>
 
 // The one place where everything of an account is dropped, and the sign-out
-// built on it. Any new account-bound state is cleared in resetAccountState
-// too. The generations are raised before anything else can run, so a result
-// of the old account that arrives later is recognised and dropped.
+// built on it. New account-bound state goes into KorvanelModel::AccountState,
+// which the reset replaces by a fresh one. The generations are raised before
+// anything else can run, so a result of the old account that arrives later is
+// recognised and dropped.
 
 namespace korvanel {
 
 void KorvanelModel::resetAccountState(const QString& newToken)
 {
-    setPendingVocabularyHit(std::nullopt);
-    setMiningSaveError(std::nullopt);
-
+    // The actions, in their order; the values return to their initial ones
+    // together, by replaceAccountState below.
     ++m_accountGeneration;
 
     m_manualSearchTask.cancel();
-    m_scheduledManualQuery.reset();
     ++m_manualSearchRevision;
 
     clearLookup();
 
-    m_pendingStudyLimits.reset();
-    m_pendingDeckStudyLimits.clear();
     ++m_studySettingsEditVersion;
-    setStudySettingsSaveError(std::nullopt);
 
     ++m_lookupGeneration;
     ++m_miningLookupGeneration;
@@ -41,21 +40,14 @@ void KorvanelModel::resetAccountState(const QString& newToken)
     m_activeToken = newToken;
 
     m_deckCardsCacheRefreshTask.cancel();
-    m_resolvedQueueMetadataIDs.clear();
-    m_lastCountersRefresh = distantPast();
 
     m_reviewQueueLoadTask.cancel();
     m_countersRefreshTask.cancel();
 
     ++m_countersVersion;
-    m_countersNeedDecks = false;
-    m_countersNeedOverview = false;
-
-    m_dirtyDeckIDs.clear();
-    m_deckCacheUpdatedAt.clear();
 
     // Copied first: a cancelled flight's waiters resume inside cancel().
-    const auto flights = std::exchange(m_deckLoadFlights, {});
+    const auto flights = std::exchange(m_account.deckLoadFlights, {});
     for (const DeckLoadFlight& flight : flights) {
         if (flight.task.isValid())
             flight.task.cancel();
@@ -63,57 +55,56 @@ void KorvanelModel::resetAccountState(const QString& newToken)
 
     ++m_deckCardsMutationVersion;
 
-    setIsLoadingModule(false);
-    m_isLoadingStatistics = false;
-    m_isLoadingDeckList = false;
-
-    m_reviewQueueLoadID.reset(); // the queue load's handle went with its cancel above
-    m_reviewQueueLoadingKey.reset();
-
-    setIsLoadingDeckCards(false);
-    setIsLoadingMoreDeckCards(false);
-    setIsWorking(false);
-    setIsAuthenticated(false);
-
-    setUser(std::nullopt);
-    setOverview(std::nullopt);
-    setStats(std::nullopt);
-    setQueueItems({});
-
-    m_isReviewVisible = false;
     pauseReviewClock();
-    m_reviewElapsed = 0;
-    m_timedReviewCardID.reset();
-    m_autoplayedReviewCardID.reset();
 
-    setPendingReviewRequest(std::nullopt);
-    setReviewError(std::nullopt);
-    setLastReviewUndo(std::nullopt);
-
-    setStatsToday(std::nullopt);
-    setDue(std::nullopt);
-    setReviewDue(std::nullopt);
-
-    setFrequencyByWord({});
-    m_frequencyFormsByWord.clear();
-    m_resolvedFrequencyWords.clear();
-    m_loadingFrequencyWords.clear();
-
-    m_hasLoadedReviewQueue = false;
-    m_loadedReviewLevelFilter.reset();
-    m_loadedReviewDeckID.reset();
-
-    setVocabularyDeckIDsByHitID({});
-    m_loadedVocabularyMembershipDeckIDsByHitID.clear();
-    m_loadingVocabularyMembershipDeckIDsByHitID.clear();
-
-    setDecks({});
-    setSelectedDeck(std::nullopt);
-    setSelectedDeckCards({});
-    m_selectedDeckCardsID.reset();
-    setHasMoreDeckCards(false);
+    // After the cancels: what a cancelled task left behind goes too.
+    replaceAccountState();
 
     m_cachedDeckCardsByID.clear();
+}
+
+namespace {
+
+// How many members an aggregate has: the most initialisers it accepts.
+struct AnyMember {
+    template<class T>
+    operator T() const; // never called
+};
+
+template<class T, class... Initialisers>
+constexpr std::size_t memberCount()
+{
+    if constexpr (requires { T{Initialisers{}..., AnyMember{}}; })
+        return memberCount<T, Initialisers..., AnyMember>();
+    else
+        return sizeof...(Initialisers);
+}
+
+} // namespace
+
+bool KorvanelModel::sameAccountState(const AccountState& a, const AccountState& b)
+{
+    const bool samePublished = std::apply(
+        [&](const auto&... field) { return (sameValue(a.*(field.first), b.*(field.first)) && ...); },
+        publishedAccountFields());
+    return samePublished
+        && std::apply([&](const auto&... member) { return (sameValue(a.*member, b.*member) && ...); },
+                      privateAccountFields());
+}
+
+void KorvanelModel::replaceAccountState()
+{
+    static_assert(std::tuple_size_v<decltype(publishedAccountFields())>
+                          + std::tuple_size_v<decltype(privateAccountFields())>
+                      == memberCount<AccountState>(),
+                  "every member of AccountState is named in publishedAccountFields or privateAccountFields");
+
+    const AccountState previous = std::exchange(m_account, AccountState{});
+    const auto signalIfChanged = [&](const auto& field) {
+        if (!sameValue(previous.*(field.first), m_account.*(field.first)))
+            Q_EMIT (this->*(field.second))();
+    };
+    std::apply([&](const auto&... field) { (signalIfChanged(field), ...); }, publishedAccountFields());
 }
 
 void KorvanelModel::signOut()
@@ -160,8 +151,8 @@ void KorvanelModel::clearLookup()
     setLookupResults({});
     setDictionaryResults({});
     setGrammarResults({});
-    m_savedDictionaryResults.clear();
-    m_savedGrammarResults.clear();
+    m_account.savedDictionaryResults.clear();
+    m_account.savedGrammarResults.clear();
     setCanReturnToDictionaryResults(false);
     setCapturedText(std::nullopt);
     setStatus(KorvanelLocalization::text(QStringLiteral("Готово.")));
@@ -170,10 +161,10 @@ void KorvanelModel::clearLookup()
 // Part of the review; the account reset relies on it.
 void KorvanelModel::pauseReviewClock()
 {
-    if (!m_reviewStartedAt)
+    if (!m_account.reviewStartedAt)
         return;
-    m_reviewElapsed += std::max(0.0, double(m_reviewStartedAt->msecsTo(m_clock.now())) / 1000.0);
-    m_reviewStartedAt.reset();
+    m_account.reviewElapsed += std::max(0.0, double(m_account.reviewStartedAt->msecsTo(m_clock.now())) / 1000.0);
+    m_account.reviewStartedAt.reset();
 }
 
 } // namespace korvanel

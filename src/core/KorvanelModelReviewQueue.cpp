@@ -51,13 +51,13 @@ void KorvanelModel::normalizeReviewDeckSelection()
 {
     const QString stored = m_settings.text(deckSelectionKey).value_or(QString());
     QStringList available;
-    for (const Deck& deck : m_decks)
+    for (const Deck& deck : m_account.decks)
         available.append(deck.id);
     const QString normalized = ReviewDeckSelection{stored}.normalized(available);
     if (normalized == stored)
         return;
     m_settings.set(deckSelectionKey, normalized);
-    m_hasLoadedReviewQueue = false;
+    m_account.hasLoadedReviewQueue = false;
     setReviewDue(std::nullopt);
 }
 
@@ -178,7 +178,7 @@ QCoro::Task<void> KorvanelModel::loadQueue(bool force, bool refreshServer, Cance
     const QString key = reviewLevelFilter() + QLatin1Char('|') + reviewDeckID().value_or(QString());
 
     const bool isRunning = m_reviewQueueLoadFlight.isValid() && !m_reviewQueueLoadFlight.isFinished();
-    if (isRunning && m_reviewQueueLoadingKey == key) {
+    if (isRunning && m_account.reviewQueueLoadingKey == key) {
         const SharedFlight<void> running = m_reviewQueueLoadFlight;
         try {
             co_await running.wait(token);
@@ -190,8 +190,8 @@ QCoro::Task<void> KorvanelModel::loadQueue(bool force, bool refreshServer, Cance
     // The new identity comes first, so the replaced load, which ends inside
     // the cancel below, is no longer the newest and leaves everything alone.
     const QUuid id = QUuid::createUuid();
-    m_reviewQueueLoadID = id;
-    m_reviewQueueLoadingKey = key;
+    m_account.reviewQueueLoadID = id;
+    m_account.reviewQueueLoadingKey = key;
     if (isRunning)
         m_reviewQueueLoadTask.cancel();
     const auto work = [this, force](CancelToken loadToken) { return performLoadQueue(force, loadToken); };
@@ -204,9 +204,9 @@ QCoro::Task<void> KorvanelModel::loadQueue(bool force, bool refreshServer, Cance
         co_await flight.wait(token);
     } catch (...) {
     }
-    if (m_reviewQueueLoadID == id) {
+    if (m_account.reviewQueueLoadID == id) {
         m_reviewQueueLoadFlight = {};
-        m_reviewQueueLoadingKey.reset();
+        m_account.reviewQueueLoadingKey.reset();
     }
 }
 
@@ -223,31 +223,31 @@ QCoro::Task<void> KorvanelModel::holdQueueLoad(SharedFlight<void> flight, Cancel
 
 QCoro::Task<void> KorvanelModel::performLoadQueue(bool force, CancelToken token)
 {
-    if (m_pendingReviewRequest) {
+    if (m_account.pendingReviewRequest) {
         setReviewError(KorvanelLocalization::text(QStringLiteral("Повторите отправку оценки перед обновлением очереди.")));
         co_return;
     }
     const QString levelFilter = reviewLevelFilter();
     const std::optional<QString> deckID = reviewDeckID();
-    if (!force && m_hasLoadedReviewQueue && m_loadedReviewLevelFilter == levelFilter && m_loadedReviewDeckID == deckID)
+    if (!force && m_account.hasLoadedReviewQueue && m_account.loadedReviewLevelFilter == levelFilter && m_account.loadedReviewDeckID == deckID)
         co_return;
 
     const quint64 generation = m_accountGeneration;
-    const std::optional<QUuid> loadID = m_reviewQueueLoadID;
+    const std::optional<QUuid> loadID = m_account.reviewQueueLoadID;
     const quint64 mutationVersion = m_deckCardsMutationVersion;
     const QString activeToken = m_activeToken;
-    const auto isNewest = [&] { return generation == m_accountGeneration && loadID == m_reviewQueueLoadID; };
+    const auto isNewest = [&] { return generation == m_accountGeneration && loadID == m_account.reviewQueueLoadID; };
 
     setIsLoadingModule(true);
     pauseReviewClock();
-    if (m_loadedReviewLevelFilter != levelFilter || m_loadedReviewDeckID != deckID) {
+    if (m_account.loadedReviewLevelFilter != levelFilter || m_account.loadedReviewDeckID != deckID) {
         setQueueItems({});
         setLastReviewUndo(std::nullopt);
     }
     setReviewError(std::nullopt);
     setReviewDue(std::nullopt);
 
-    const bool includeContext = m_user && m_user->vocabContextSentenceMode.value_or(false);
+    const bool includeContext = m_account.user && m_account.user->vocabContextSentenceMode.value_or(false);
     CancelSource children(token);
     const CancelToken child = children.token();
     auto queueTask = fetchReviewQueue(levelFilter, deckID, includeContext, child);
@@ -278,7 +278,7 @@ QCoro::Task<void> KorvanelModel::performLoadQueue(bool force, CancelToken token)
         if (awaited < 3)
             co_await drained(std::move(todayTask));
         if (isNewest()) {
-            m_hasLoadedReviewQueue = false;
+            m_account.hasLoadedReviewQueue = false;
             if (!isCancellation(failure)) {
                 const QString text = errorText(failure);
                 setStatus(text);
@@ -289,10 +289,10 @@ QCoro::Task<void> KorvanelModel::performLoadQueue(bool force, CancelToken token)
                && mutationVersion == m_deckCardsMutationVersion && generation == m_accountGeneration) {
         const bool empty = items.isEmpty();
         setQueueItems(std::move(items));
-        m_hasLoadedReviewQueue = true;
-        m_loadedReviewLevelFilter = levelFilter;
-        m_loadedReviewDeckID = deckID;
-        loadQueueMetadataInBackground(m_queueItems);
+        m_account.hasLoadedReviewQueue = true;
+        m_account.loadedReviewLevelFilter = levelFilter;
+        m_account.loadedReviewDeckID = deckID;
+        loadQueueMetadataInBackground(m_account.queueItems);
         setReviewDue(due);
         if (!deckID)
             setDue(std::move(due));
@@ -343,7 +343,7 @@ QCoro::Task<void> KorvanelModel::loadQueueMetadata(QList<QueueItem> items, quint
     const QPointer<KorvanelModel> self(this);
     QSet<QString> wanted;
     for (const QueueItem& item : items) {
-        if (item.cardId && !m_resolvedQueueMetadataIDs.contains(*item.cardId))
+        if (item.cardId && !m_account.resolvedQueueMetadataIDs.contains(*item.cardId))
             wanted.insert(*item.cardId);
     }
     QStringList ids(wanted.cbegin(), wanted.cend());
@@ -365,7 +365,7 @@ QCoro::Task<void> KorvanelModel::loadQueueMetadata(QList<QueueItem> items, quint
         for (const KorvanelCard& card : response.cards) {
             if (!card.cardId)
                 continue;
-            m_resolvedQueueMetadataIDs.insert(*card.cardId);
+            m_account.resolvedQueueMetadataIDs.insert(*card.cardId);
             byID.insert(*card.cardId, card);
         }
         bool changed = false;

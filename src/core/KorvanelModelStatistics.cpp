@@ -19,8 +19,8 @@ constexpr std::chrono::milliseconds joinPollInterval{50};
 QCoro::Task<void> KorvanelModel::loadStatistics(CancelToken token)
 {
     const quint64 generation = m_accountGeneration;
-    if (m_isLoadingStatistics) {
-        while (m_isLoadingStatistics && generation == m_accountGeneration) {
+    if (m_account.isLoadingStatistics) {
+        while (m_account.isLoadingStatistics && generation == m_accountGeneration) {
             try {
                 co_await m_clock.sleep(joinPollInterval, token);
             } catch (const CancelledError&) {
@@ -32,7 +32,7 @@ QCoro::Task<void> KorvanelModel::loadStatistics(CancelToken token)
 
     const quint64 mutationVersion = m_deckCardsMutationVersion;
     const quint64 countersVersion = m_countersVersion;
-    m_isLoadingStatistics = true;
+    m_account.isLoadingStatistics = true;
 
     std::exception_ptr failure;
     try {
@@ -50,7 +50,7 @@ QCoro::Task<void> KorvanelModel::loadStatistics(CancelToken token)
     if (failure && generation == m_accountGeneration)
         setStatus(errorText(failure));
     if (generation == m_accountGeneration)
-        m_isLoadingStatistics = false;
+        m_account.isLoadingStatistics = false;
 }
 
 } // namespace korvanel

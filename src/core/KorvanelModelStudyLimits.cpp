@@ -32,12 +32,12 @@ void KorvanelModel::scheduleStudySettingsAutosave()
 
 bool KorvanelModel::isBusyForStudyLimits() const
 {
-    return m_isSavingStudySettings || m_isLoadingModule || m_isWorking || m_pendingReviewRequest.has_value();
+    return m_isSavingStudySettings || m_account.isLoadingModule || m_account.isWorking || m_account.pendingReviewRequest.has_value();
 }
 
 QCoro::Task<void> KorvanelModel::runStudySettingsAutosave(CancelToken token)
 {
-    while (m_pendingStudyLimits || !m_pendingDeckStudyLimits.isEmpty()) {
+    while (m_account.pendingStudyLimits || !m_account.pendingDeckStudyLimits.isEmpty()) {
         const quint64 editVersion = m_studySettingsEditVersion;
         try {
             co_await m_clock.sleep(quietCycle, token);
@@ -46,9 +46,9 @@ QCoro::Task<void> KorvanelModel::runStudySettingsAutosave(CancelToken token)
             if (token.isCancelled())
                 throw;
         }
-        if (!m_isAuthenticated) {
-            m_pendingStudyLimits.reset();
-            m_pendingDeckStudyLimits.clear();
+        if (!m_account.isAuthenticated) {
+            m_account.pendingStudyLimits.reset();
+            m_account.pendingDeckStudyLimits.clear();
             break;
         }
         if (editVersion != m_studySettingsEditVersion || isBusyForStudyLimits())
@@ -56,14 +56,14 @@ QCoro::Task<void> KorvanelModel::runStudySettingsAutosave(CancelToken token)
         const quint64 generation = m_accountGeneration;
         std::exception_ptr failure;
         try {
-            if (m_pendingStudyLimits) {
-                const AccountStudyLimitsRequest request = *std::exchange(m_pendingStudyLimits, std::nullopt);
+            if (m_account.pendingStudyLimits) {
+                const AccountStudyLimitsRequest request = *std::exchange(m_account.pendingStudyLimits, std::nullopt);
                 co_await saveStudyLimits(request, token);
             } else {
-                const auto first = m_pendingDeckStudyLimits.begin(); // QMap: ascending id text
+                const auto first = m_account.pendingDeckStudyLimits.begin(); // QMap: ascending id text
                 const QString deckID = first.key();
                 const DeckStudyLimitsRequest limits = first.value();
-                m_pendingDeckStudyLimits.erase(first);
+                m_account.pendingDeckStudyLimits.erase(first);
                 co_await saveDeckStudyLimits(deckID, limits, token);
             }
         } catch (...) {
@@ -99,14 +99,14 @@ QCoro::Task<void> KorvanelModel::saveStudyLimits(AccountStudyLimitsRequest reque
         setIsSavingStudySettings(false);
         throw KorvanelError::invalidResponse();
     }
-    if (m_user) {
-        MeResponse user = *m_user;
+    if (m_account.user) {
+        MeResponse user = *m_account.user;
         user.vocabPerDay = request.vocabPerDay;
         if (request.newPerDay)
             user.newPerDay = request.newPerDay;
         setUser(std::move(user));
     }
-    m_hasLoadedReviewQueue = false;
+    m_account.hasLoadedReviewQueue = false;
     setIsSavingStudySettings(false);
 }
 
@@ -131,8 +131,8 @@ QCoro::Task<void> KorvanelModel::saveDeckStudyLimits(QString deckID, DeckStudyLi
         setIsSavingStudySettings(false);
         throw KorvanelError::invalidResponse();
     }
-    const auto shownDeck = std::find_if(m_decks.cbegin(), m_decks.cend(), [&](const Deck& deck) { return deck.id == deckID; });
-    if (shownDeck != m_decks.cend()) {
+    const auto shownDeck = std::find_if(m_account.decks.cbegin(), m_account.decks.cend(), [&](const Deck& deck) { return deck.id == deckID; });
+    if (shownDeck != m_account.decks.cend()) {
         // The whole value is replaced: a limit the request leaves out is gone.
         DeckLimits shown;
         shown.newPerDay = limits.newPerDay;
@@ -140,11 +140,11 @@ QCoro::Task<void> KorvanelModel::saveDeckStudyLimits(QString deckID, DeckStudyLi
         shown.desiredRetentionPercent = limits.desiredRetentionPercent;
         if (limits.desiredRetentionPercent)
             shown.desiredRetention = double(*limits.desiredRetentionPercent) / 100.0;
-        QList<Deck> decks = m_decks;
-        decks[shownDeck - m_decks.cbegin()].limits = shown;
+        QList<Deck> decks = m_account.decks;
+        decks[shownDeck - m_account.decks.cbegin()].limits = shown;
         setDecks(std::move(decks));
     }
-    m_hasLoadedReviewQueue = false;
+    m_account.hasLoadedReviewQueue = false;
     setIsSavingStudySettings(false);
 }
 

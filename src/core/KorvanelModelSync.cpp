@@ -92,9 +92,9 @@ void KorvanelModel::publishAccountReads(AccountReads reads)
 
 QCoro::Task<void> KorvanelModel::sync(CancelToken token)
 {
-    if (m_isLoadingModule || m_isWorking)
+    if (m_account.isLoadingModule || m_account.isWorking)
         co_return;
-    if (m_pendingReviewRequest) {
+    if (m_account.pendingReviewRequest) {
         setReviewError(KorvanelLocalization::text(QStringLiteral("Повторите отправку оценки перед обновлением очереди.")));
         co_return;
     }
@@ -134,27 +134,27 @@ QCoro::Task<void> KorvanelModel::syncReviewQueue(quint64 generation, CancelToken
 {
     const QString levelFilter = reviewLevelFilter();
     const std::optional<QString> deckID = reviewDeckID();
-    const bool includeContext = m_user && m_user->vocabContextSentenceMode.value_or(false);
+    const bool includeContext = m_account.user && m_account.user->vocabContextSentenceMode.value_or(false);
 
     QList<QueueItem> items = co_await fetchReviewQueue(levelFilter, deckID, includeContext, token);
     std::optional<DueResponse> due;
     if (deckID)
         due = co_await fetchReviewDue(deckID, token);
     else
-        due = m_due;
+        due = m_account.due;
     if (generation != m_accountGeneration)
         co_return;
     if (reviewLevelFilter() != levelFilter || reviewDeckID() != deckID) {
-        m_hasLoadedReviewQueue = false;
+        m_account.hasLoadedReviewQueue = false;
         co_return;
     }
     setQueueItems(std::move(items));
     setReviewDue(std::move(due));
     setReviewError(std::nullopt);
     // The background metadata fill of the queued cards comes with the card metadata work.
-    m_hasLoadedReviewQueue = true;
-    m_loadedReviewLevelFilter = levelFilter;
-    m_loadedReviewDeckID = deckID;
+    m_account.hasLoadedReviewQueue = true;
+    m_account.loadedReviewLevelFilter = levelFilter;
+    m_account.loadedReviewDeckID = deckID;
     // The refresh of the open deck's cached cards comes with the deck-cards cache refresh.
     setStatus(KorvanelLocalization::text(QStringLiteral("Данные синхронизированы.")));
 }

@@ -40,7 +40,7 @@ bool KorvanelModel::canChangeToken(const QString& candidate)
 {
     if (candidate == m_activeToken)
         return true;
-    if (!m_isWorking && !m_pendingReviewRequest)
+    if (!m_account.isWorking && !m_account.pendingReviewRequest)
         return true;
     // The field shows the token in use again.
     setTokenInput(m_activeToken);

@@ -237,13 +237,21 @@ private Q_SLOTS:
         QString deckLoadWaiter;
         auto waiter = awaitCards(deckLoad, deckLoadWaiter);
 
+        QVERIFY(!KorvanelModelTestPeer::sameAccountState(p.account, {}));
+
         ChangeRecorder recorder(model);
         p.resetAccountState(QStringLiteral("kv_new"));
 
+        // Every account-bound member is back at its initial value, those
+        // added after this test was written too.
+        QVERIFY(KorvanelModelTestPeer::sameAccountState(p.account, {}));
+
+        // Clearing the lookup signals first; the rest of the account's
+        // published state follows in the order of its steps.
         const QStringList expectedOrder{
-            "pendingVocabularyHit", "miningSaveError",
             "clipboardMiningError", "lookupResult", "lookupResults", "dictionaryResults", "grammarResults",
             "canReturnToDictionaryResults", "capturedText", "status",
+            "pendingVocabularyHit", "miningSaveError",
             "studySettingsSaveError", "isLoadingModule",
             "isLoadingDeckCards", "isLoadingMoreDeckCards", "isWorking", "isAuthenticated",
             "user", "overview", "stats", "queueItems",
