@@ -42,6 +42,9 @@ public:
     void start(Factory factory);
     // Cancels the current task, if any, and forgets it.
     void cancel();
+    // Forgets the current task without cancelling it: a task that clears its
+    // own handle at its end (it runs on to its end by itself).
+    void release() { m_run.reset(); }
     // A task was started, is not cancelled, and has not ended.
     bool isRunning() const;
 

@@ -45,6 +45,13 @@ private:
 // Canonical composition (NFC).
 QString nfc(const QString& text);
 
+// Full-width and half-width forms folded to their ordinary forms (each
+// character whose decomposition type is <wide> or <narrow> replaced by its
+// decomposition), then composed (NFC): ＡＢＣ becomes ABC and half-width
+// katakana the composed full-width form, while circled, squared and other
+// compatibility forms stay (unlike NFKC).
+QString widthFolded(const QString& text);
+
 // Whether two texts are canonically equivalent ("é" precomposed equals e + U+0301).
 bool canonicallyEqual(const QString& a, const QString& b);
 

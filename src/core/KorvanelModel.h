@@ -15,6 +15,8 @@
 #include "core/DeckCardsCacheLoad.h"
 #include "core/GlobalHotKey.h"
 #include "core/LocalAppSettings.h"
+#include "lookup/AudioClip.h"
+#include "lookup/DictionarySearchResolver.h"
 #include "model/AccountRecords.h"
 #include "model/CapturedText.h"
 #include "model/DeckCard.h"
@@ -24,6 +26,7 @@
 #include "model/GrammarRecords.h"
 #include "model/LookupRecords.h"
 #include "model/QueueRecords.h"
+#include "model/SearchResultSection.h"
 #include "model/SettingsEnumerations.h"
 
 #include <QCoro/QCoroTask>
@@ -136,6 +139,55 @@ public:
 
     // Empties the dictionary lookup's results and shows "Готово.".
     void clearLookup();
+
+    // ---- Dictionary lookup (KorvanelModelLookup.cpp, …ManualSearch.cpp,
+    // …Definitions.cpp, …Frequency.cpp, …Search.cpp, …WordServices.cpp) ----
+    // The dictionary screen's search field: after each change of
+    // `manualQuery`; searches 0.35 s after the last change of the trimmed text.
+    void scheduleManualSearch();
+    // The manual search for the current `manualQuery`: a dictionary search and
+    // the grammar points in parallel, published as they arrive. Never throws.
+    QCoro::Task<void> lookupManual(CancelToken token = {});
+    // Opens a row of the result list as a full entry; the list is put aside.
+    QCoro::Task<void> lookupDictionaryHit(DictionaryHit hit, CancelToken token = {});
+    // Back from an opened entry to the list.
+    void returnToDictionaryResults();
+    // The look-up of a word of a video subtitle. Never throws.
+    QCoro::Task<void> lookupWord(QString word, CancelToken token = {});
+
+    // The frequency cache: the label of one surface text (only when it names
+    // one form), and of a word by its written form and reading.
+    std::optional<FrequencyInfo> frequency(const QString& text) const;
+    std::optional<FrequencyInfo> frequency(const QStringList& forms) const;
+    // The hit's own rank in 1…100000, else a label in the cache.
+    bool hasFrequency(const LookupHit& hit) const;
+    // Asks the service for the frequency of the words not yet known; returns at once.
+    void loadFrequencyInfoInBackground(QStringList words);
+    // The lists ordered with the frequent words first (stable).
+    QList<LookupHit> prioritizedForMining(const QList<LookupHit>& hits) const;
+    QList<LookupGroup> prioritizedForMining(const QList<LookupGroup>& groups) const;
+    QList<DictionaryHit> prioritizedForMining(const QList<DictionaryHit>& hits) const;
+    // The sections of a result list (exact, frequent, other).
+    QList<SearchResultSection<DictionaryHit>> searchResultSections(const QList<DictionaryHit>& hits, const QString& query,
+                                                                   SearchFrequencyFilter filter) const;
+    QList<SearchResultSection<LookupHit>> searchResultSections(const QList<LookupHit>& hits, const QString& query,
+                                                               SearchFrequencyFilter filter,
+                                                               const std::optional<QStringList>& exactQueries) const;
+
+    // Sheets and readers. translatePhrase, loadGrammarDetail and checkGrammar
+    // throw (KorvanelError, CancelledError); lookupCardDetails answers nothing
+    // on any failure; playAudio reports in `status`.
+    QCoro::Task<QString> translatePhrase(QString text, CancelToken token = {});
+    QCoro::Task<GrammarDetailResponse> loadGrammarDetail(QString slug, CancelToken token = {});
+    QCoro::Task<GrammarCheckResponse> checkGrammar(QString input, QString answer, QString slug, CancelToken token = {});
+    QCoro::Task<std::optional<LookupHit>> lookupCardDetails(QString word, std::optional<QString> preferredReading,
+                                                            CancelToken token = {});
+    // Plays the pronunciation of a word at the stored "wordAudioVolume";
+    // the clip of the call that finishes last is the one that plays.
+    QCoro::Task<void> playAudio(QString word, std::optional<QString> reading, CancelToken token = {});
+    // The one player of word and scene audio; none until the first clip and after sign-out.
+    AudioClipPlayer* audioPlayer() const { return m_audioPlayer.get(); }
+    // ---- end of dictionary lookup ----
 
     // The full refresh of the signed-in account: the six account reads at
     // once, published together, and the review queue when the review module
@@ -562,6 +614,43 @@ private:
                                                              bool includeContext, CancelToken token);
     QCoro::Task<void> performLoadQueue(bool force, CancelToken token);
     QCoro::Task<void> holdQueueLoad(SharedFlight<void> flight, CancelToken token);
+    void loadQueueMetadataInBackground(QList<QueueItem> items);
+    QCoro::Task<void> loadQueueMetadata(QList<QueueItem> items, quint64 generation, CancelToken token);
+
+    // ---- Dictionary lookup ----
+    // Which published lookup state a lookup fills.
+    enum class LookupDestination { main, mining, mainAndMining };
+    // The lookup engine: a capture becomes published results, sections,
+    // grammar points and a status line. Never throws.
+    QCoro::Task<void> performLookup(CapturedText captured, LookupDestination destination,
+                                    std::optional<QString> preferredReading, std::optional<QStringList> ocrQueries,
+                                    bool allDictionaryMatches, CancelToken token);
+    // The words of recognised text (the whole text when it has none).
+    static QStringList ocrQueryTokens(const QString& text);
+    QCoro::Task<void> runManualSearch(quint64 revision, CancelToken token);
+    QCoro::Task<LookupResult> lookupDefinition(QString query, std::optional<QString> preferredReading,
+                                               CancelToken token);
+    QCoro::Task<QList<LookupHit>> lookupDefinitions(QStringList queries, CancelToken token);
+    // Every dictionary search of the model: the resolver over the service,
+    // dropping whatever arrives after the account changed.
+    QCoro::Task<DictResponse> searchDictionary(QString query, DictionarySearchResolver::PartialResultsCallback onPartialResults,
+                                               DictionarySearchResolver::CardsCallback onCards, CancelToken token);
+    QCoro::Task<DictResponse> guardedDictionary(quint64 generation, QString candidate, CancelToken token);
+    QCoro::Task<LookupBatchResponse> guardedLookupBatch(quint64 generation, QList<QString> words, CancelToken token);
+    // Grammar points of a query (the layout-repaired form first). Never throws.
+    QCoro::Task<std::optional<GrammarLookupResponse>> grammarLookup(QString query, int limit, CancelToken token);
+    // The frequency cache.
+    static QString frequencyFormKey(const QString& jp, const QString& kana);
+    bool storeFrequency(const std::optional<FrequencyInfo>& info, const QString& jp, const QString& kana);
+    void registerFrequency(const std::optional<FrequencyInfo>& info, const QString& jp, const QString& kana);
+    void cacheFrequency(const QList<DictionaryHit>& hits);
+    void cacheFrequency(const QList<LookupHit>& hits);
+    std::optional<std::pair<int, qint64>> frequencyPriority(const LookupHit& hit) const;
+    std::optional<std::pair<int, qint64>> frequencyPriority(const LookupGroup& group) const;
+    std::optional<std::pair<int, qint64>> frequencyPriority(const DictionaryHit& hit) const;
+    bool isFrequent(const DictionaryHit& hit) const;
+    QCoro::Task<void> loadFrequencyInfo(QStringList words, CancelToken token);
+    // ---- end of dictionary lookup ----
 
     // Injected services.
     std::unique_ptr<KeychainTokenStore> m_ownTokenStore;
@@ -605,6 +694,7 @@ private:
     quint64 m_accountGeneration = 0;       // raised by every account reset
     quint64 m_countersVersion = 0;
     QString m_activeAudioVolumeKey = QStringLiteral("wordAudioVolume");
+    std::unique_ptr<AudioClipPlayer> m_audioPlayer; // dictionary lookup: word audio
     quint64 m_studySettingsEditVersion = 0;
 
     // Private state of the review.

@@ -130,6 +130,11 @@ void KorvanelModel::signOut()
     setGlobalShortcutModifiers(LocalAppSettings::defaultShortcutModifiers);
     setIsAutoOCR(false);
 
+    // Word audio stops; the next clip makes a new player.
+    if (m_audioPlayer)
+        m_audioPlayer->stop();
+    m_audioPlayer.reset();
+
     // The automatic OCR stops and forgets what it saw last.
     m_ocrMonitorTask.cancel();
     m_lastOCRImageSignature.reset();

@@ -6,9 +6,14 @@
 #include "core/ErrorText.h"
 #include "model/AccountRecords.h"
 #include "model/JSONCodec.h"
+#include "model/KorvanelCard.h"
 #include "model/KorvanelLocalization.h"
 #include "model/ReviewSelections.h"
 
+#include <QHash>
+#include <QPointer>
+
+#include <algorithm>
 #include <exception>
 
 // Loading the review queue of the stored level and deck selection, with its
@@ -287,7 +292,7 @@ QCoro::Task<void> KorvanelModel::performLoadQueue(bool force, CancelToken token)
         m_account.hasLoadedReviewQueue = true;
         m_account.loadedReviewLevelFilter = levelFilter;
         m_account.loadedReviewDeckID = deckID;
-        // The background metadata fill of the queued cards comes with the card metadata work.
+        loadQueueMetadataInBackground(m_account.queueItems);
         setReviewDue(due);
         if (!deckID)
             setDue(std::move(due));
@@ -304,6 +309,80 @@ QCoro::Task<void> KorvanelModel::performLoadQueue(bool force, CancelToken token)
             || m_deckCardsMutationVersion != mutationVersion))
         startDetachedQueueLoad(true);
     // Restarting the review clock comes with the review screen (beginReviewTiming).
+}
+
+namespace {
+
+// Holds the model weakly; the model's end cancels the task's requests
+// through its lifetime token.
+QCoro::Task<void> runDetachedMetadata(QPointer<KorvanelModel> model, QCoro::Task<void> work)
+{
+    if (!model)
+        co_return;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void KorvanelModel::loadQueueMetadataInBackground(QList<QueueItem> items)
+{
+    QCoro::Task<void> driver = runDetachedMetadata(QPointer<KorvanelModel>(this),
+                                                   loadQueueMetadata(std::move(items), m_accountGeneration,
+                                                                     m_lifetime.token()));
+    Q_UNUSED(driver);
+}
+
+// The frequency of the queued words from their cards' metadata, in chunks
+// of the client's bound per call; any failure or account change ends it
+// silently.
+QCoro::Task<void> KorvanelModel::loadQueueMetadata(QList<QueueItem> items, quint64 generation, CancelToken token)
+{
+    const QPointer<KorvanelModel> self(this);
+    QSet<QString> wanted;
+    for (const QueueItem& item : items) {
+        if (item.cardId && !m_account.resolvedQueueMetadataIDs.contains(*item.cardId))
+            wanted.insert(*item.cardId);
+    }
+    QStringList ids(wanted.cbegin(), wanted.cend());
+    std::sort(ids.begin(), ids.end());
+    constexpr qsizetype chunkSize = 200;
+    for (qsizetype start = 0; start < ids.size(); start += chunkSize) {
+        if (!self || token.isCancelled() || generation != m_accountGeneration)
+            co_return;
+        CardsResponse response;
+        try {
+            QCoro::Task<CardsResponse> call = m_api.cardMetadata(ids.mid(start, chunkSize), token);
+            response = co_await std::move(call);
+        } catch (...) {
+            co_return;
+        }
+        if (!self || generation != m_accountGeneration)
+            co_return;
+        QHash<QString, KorvanelCard> byID;
+        for (const KorvanelCard& card : response.cards) {
+            if (!card.cardId)
+                continue;
+            m_account.resolvedQueueMetadataIDs.insert(*card.cardId);
+            byID.insert(*card.cardId, card);
+        }
+        bool changed = false;
+        for (const QueueItem& item : items) {
+            if (!item.cardId)
+                continue;
+            const auto card = byID.constFind(*item.cardId);
+            if (card == byID.cend())
+                continue;
+            const QString jp = item.jp ? *item.jp
+                                       : item.front ? *item.front : KorvanelLocalization::text(QStringLiteral("Карточка"));
+            const QString kana = item.kana ? *item.kana : item.reading.value_or(QString());
+            changed |= storeFrequency(FrequencyInfo::fromJitenRank(card->jitenRank), jp, kana);
+        }
+        if (changed)
+            Q_EMIT frequencyByWordChanged();
+    }
 }
 
 void KorvanelModel::startDetachedQueueLoad(bool force)

@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -648,6 +649,224 @@ StandInResponse queue(const Account& account, const StandInRequest& request)
     return answer(body);
 }
 
+// ---- Dictionary, grammar, translation and word audio ----------------------
+
+struct DictionaryWord {
+    const char* jp;
+    const char* kana;
+    const char* ru;
+    int rank; // 0: no rank
+};
+
+const std::vector<DictionaryWord>& dictionaryWords()
+{
+    static const std::vector<DictionaryWord> words{
+        {"猫", "ねこ", "кошка", 1450},
+        {"犬", "いぬ", "собака", 1630},
+        {"食べる", "たべる", "есть, кушать", 310},
+        {"本", "ほん", "книга", 120},
+        {"日本語", "にほんご", "японский язык", 890},
+        {"猫舌", "ねこじた", "не выносящий горячего", 0},
+        {"ラーメン", "らーめん", "рамэн (лапша)", 4200},
+    };
+    return words;
+}
+
+struct SampleGrammarPoint {
+    const char* slug;
+    const char* title;
+    const char* meaning;
+    const char* level;
+    const char* example;
+    const char* exampleRu;
+    const char* answer;
+};
+
+const std::vector<SampleGrammarPoint>& grammarPoints()
+{
+    static const std::vector<SampleGrammarPoint> points{
+        {"you-ni", "ように", "чтобы; так, чтобы", "N3", "忘れない<g>ように</g>メモする。", "Записываю, чтобы не забыть.", "ように"},
+        {"tai", "〜たい", "хотеть (сделать)", "N5", "ラーメンが食べ<g>たい</g>。", "Хочу съесть рамэн.", "たい"},
+        {"nagara", "ながら", "одновременно с", "N4", "音楽を聞き<g>ながら</g>勉強する。", "Занимаюсь, слушая музыку.", "ながら"},
+    };
+    return points;
+}
+
+bool wordMatches(const DictionaryWord& word, const QString& query)
+{
+    if (query.isEmpty())
+        return false;
+    return text(word.jp).contains(query) || text(word.kana).contains(query) || text(word.ru).contains(query, Qt::CaseInsensitive);
+}
+
+QJsonObject dictionaryHitJSON(const DictionaryWord& word)
+{
+    QJsonObject hit{{"jp", text(word.jp)}, {"kana", text(word.kana)}, {"ru", text(word.ru)}, {"pos", QStringLiteral("n")}};
+    if (word.rank > 0)
+        hit.insert(QStringLiteral("jitenRank"), word.rank);
+    return hit;
+}
+
+QJsonObject lookupHitJSON(const DictionaryWord& word)
+{
+    QJsonArray senses;
+    for (const QString& meaning : text(word.ru).split(QStringLiteral(", ")))
+        senses.append(QJsonObject{{"source", QStringLiteral("jmdict")}, {"pos", QStringLiteral("n")}, {"ru", meaning}});
+    QJsonObject group{{"jp", text(word.jp)}, {"kana", text(word.kana)}, {"accent", 1}, {"senses", senses}};
+    QJsonObject hit{{"jp", text(word.jp)}, {"kana", text(word.kana)}, {"ru", text(word.ru)}, {"headGroups", 1},
+                    {"groups", QJsonArray{group}}};
+    if (word.rank > 0) {
+        hit.insert(QStringLiteral("jitenRank"), word.rank);
+        group.insert(QStringLiteral("jitenRank"), word.rank);
+    }
+    return hit;
+}
+
+const DictionaryWord* exactWord(const QString& query)
+{
+    for (const DictionaryWord& word : dictionaryWords()) {
+        if (text(word.jp) == query || text(word.kana) == query)
+            return &word;
+    }
+    return nullptr;
+}
+
+StandInResponse dictionarySearch(const StandInRequest& request)
+{
+    const QString q = queryValue(request, QStringLiteral("q")).value_or(QString());
+    QJsonArray hits;
+    for (const DictionaryWord& word : dictionaryWords()) {
+        if (wordMatches(word, q))
+            hits.append(dictionaryHitJSON(word));
+    }
+    return answer(QJsonObject{{"query", q}, {"hits", hits}});
+}
+
+StandInResponse lookup(const StandInRequest& request)
+{
+    if (const std::optional<QString> ws = queryValue(request, QStringLiteral("ws"))) {
+        QJsonArray queries;
+        QJsonObject hits;
+        for (const QString& word : ws->split(u',')) {
+            queries.append(word);
+            const DictionaryWord* found = exactWord(word);
+            hits.insert(word, found ? QJsonValue(lookupHitJSON(*found)) : QJsonValue());
+        }
+        return answer(QJsonObject{{"queries", queries}, {"hits", hits}});
+    }
+    const QString q = queryValue(request, QStringLiteral("q")).value_or(QString());
+    QJsonObject body{{"query", q}};
+    if (const DictionaryWord* found = exactWord(q))
+        body.insert(QStringLiteral("hit"), lookupHitJSON(*found));
+    return answer(body);
+}
+
+QJsonObject grammarPointJSON(const SampleGrammarPoint& point)
+{
+    return QJsonObject{{"slug", QLatin1String(point.slug)}, {"title", text(point.title)},
+                       {"meaningRu", text(point.meaning)}, {"level", QLatin1String(point.level)}};
+}
+
+StandInResponse grammarSearch(const StandInRequest& request)
+{
+    const QString q = queryValue(request, QStringLiteral("q")).value_or(QString());
+    const int limit = queryNumber(request, QStringLiteral("limit"), 3, 1, 50);
+    QJsonArray points;
+    for (const SampleGrammarPoint& point : grammarPoints()) {
+        const QString title = text(point.title);
+        const QString bare = QString(title).remove(u'〜');
+        if (!q.isEmpty() && points.size() < limit && (q.contains(bare) || title.contains(q)))
+            points.append(grammarPointJSON(point));
+    }
+    return answer(QJsonObject{{"total", points.size()}, {"points", points}});
+}
+
+StandInResponse grammarDetail(const SampleGrammarPoint& point)
+{
+    const QJsonObject detail{{"slug", QLatin1String(point.slug)},
+                             {"title", text(point.title)},
+                             {"explanationMd", QStringLiteral("**") + text(point.title) + QStringLiteral("** — ") + text(point.meaning)},
+                             {"structure", QJsonArray{text(point.title)}}};
+    const QJsonObject example{{"jp", text(point.example)}, {"ru", text(point.exampleRu)}, {"answer", text(point.answer)}};
+    return answer(QJsonObject{{"point", detail}, {"examples", QJsonArray{example}}});
+}
+
+StandInResponse grammarCheck(const StandInRequest& request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString input = body.value(QStringLiteral("input")).toString().trimmed();
+    const QString expected = body.value(QStringLiteral("answer")).toString().trimmed();
+    const bool correct = !input.isEmpty() && input == expected;
+    return answer(QJsonObject{{"ok", true}, {"correct", correct}, {"normalized", input},
+                              {"message", correct ? QStringLiteral("Верно!") : QStringLiteral("Попробуйте ещё раз.")}});
+}
+
+StandInResponse translate(const StandInRequest& request)
+{
+    const QString phrase = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("text")).toString().trimmed();
+    QString translation;
+    for (const DictionaryWord& word : dictionaryWords()) {
+        if (phrase.contains(text(word.jp)))
+            translation += (translation.isEmpty() ? QString() : QStringLiteral(", ")) + text(word.ru);
+    }
+    if (translation.isEmpty())
+        translation = QStringLiteral("(пример перевода) ") + phrase;
+    return answer(QJsonObject{{"ok", true}, {"text", translation}, {"cached", false}});
+}
+
+// A short tone as a mono 16-bit WAV, made here.
+QByteArray toneWAV()
+{
+    const int rate = 8000;
+    const int samples = rate * 6 / 10;
+    QByteArray wav;
+    const auto u32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(char((v >> (8 * i)) & 0xFF)); };
+    const auto u16 = [&wav](quint16 v) { wav.append(char(v & 0xFF)); wav.append(char(v >> 8)); };
+    wav.append("RIFF");
+    u32(36 + samples * 2);
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(samples * 2);
+    for (int i = 0; i < samples; ++i) {
+        const double fade = 1.0 - double(i) / samples;
+        u16(quint16(qint16(6000 * fade * std::sin(2 * M_PI * 523.25 * i / rate))));
+    }
+    return wav;
+}
+
+StandInResponse wordAudio(const StandInRequest& request)
+{
+    const QString q = queryValue(request, QStringLiteral("q")).value_or(QString());
+    if (!exactWord(q))
+        return message(404, QStringLiteral("Аудио не найдено"));
+    static const QByteArray clip = toneWAV();
+    return StandInResponse(200, clip, {{"Content-Type", "audio/wav"}});
+}
+
+void installDictionary(StandInService& service)
+{
+    const auto route = [&service](const QByteArray& method, const QByteArray& path, Handler handler) {
+        service.route(method, path, authorized(std::move(handler)));
+    };
+    route("GET", "/api/v1/dict", dictionarySearch);
+    route("GET", "/api/v1/lookup", lookup);
+    route("GET", "/api/v1/grammar/lookup", grammarSearch);
+    for (const SampleGrammarPoint& point : grammarPoints()) {
+        const SampleGrammarPoint* held = &point;
+        route("GET", "/api/v1/grammar/" + QByteArray(point.slug), [held](const StandInRequest&) { return grammarDetail(*held); });
+    }
+    route("POST", "/api/v1/grammar/check", grammarCheck);
+    route("POST", "/api/v1/translate", translate);
+    route("GET", "/api/v1/audio", wordAudio);
+}
+
 } // namespace
 
 QString SampleAccount::token() { return QStringLiteral("sample-account-4f7c2e91b6d8"); }
@@ -692,6 +911,7 @@ void SampleAccount::install(StandInService& service, const QDateTime& now)
     }
     get("/api/v1/cards", [account](const StandInRequest& request) { return cardList(*account, request); });
     get("/api/v1/queue", [account](const StandInRequest& request) { return queue(*account, request); });
+    installDictionary(service);
     service.setFallback(authorized([](const StandInRequest&) { return message(404, QStringLiteral("Not found")); }));
 }
 

@@ -3,7 +3,9 @@
 // application against by hand (tools/sample-account) and to keep the sample
 // decodable in tests: a profile, 90 days of study activity, three decks of
 // Japanese words with Russian translations and the review queue of their
-// due and new cards.
+// due and new cards; a small dictionary (searches, single and batched
+// lookups with ranks), grammar points with examples and a cloze check,
+// phrase translation and word audio (a short WAV made in code).
 //
 // Every request must carry "Authorization: Bearer <token()>", else it gets
 // 401 as from the service; a request for a route the account does not serve

@@ -28,8 +28,16 @@
         <translation>Clipboard</translation>
     </message>
     <message>
+        <source>В словаре ничего не найдено.</source>
+        <translation>Nothing found in the dictionary.</translation>
+    </message>
+    <message>
         <source>Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.</source>
         <translation>Your target level is %@. Try the Japanese interface without furigana to rely more on reading.</translation>
+    </message>
+    <message>
+        <source>Введите японское слово или фразу.</source>
+        <translation>Enter a Japanese word or phrase.</translation>
     </message>
     <message>
         <source>Ввод вручную</source>
@@ -78,6 +86,10 @@
     <message>
         <source>Выберите другую колоду для переноса.</source>
         <translation>Choose another deck to move the cards to.</translation>
+    </message>
+    <message>
+        <source>Выберите реплику до 400 символов.</source>
+        <translation>Select a line of up to 400 characters.</translation>
     </message>
     <message>
         <source>Выделение</source>
@@ -144,6 +156,10 @@
         <translation>Words learned</translation>
     </message>
     <message>
+        <source>Ищу</source>
+        <translation>Searching</translation>
+    </message>
+    <message>
         <source>К повторению</source>
         <translation>Due</translation>
     </message>
@@ -208,12 +224,20 @@
         <translation>Today's queue is done.</translation>
     </message>
     <message>
+        <source>Найдено</source>
+        <translation>Found</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>Settings</translation>
     </message>
     <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>The system's screen recording settings are unavailable.</translation>
+    </message>
+    <message>
+        <source>Не удалось воспроизвести аудио.</source>
+        <translation>Could not play the audio.</translation>
     </message>
     <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
@@ -322,6 +346,10 @@
     <message>
         <source>Режим погружения</source>
         <translation>Immersion Mode</translation>
+    </message>
+    <message>
+        <source>Результат готов.</source>
+        <translation>Result ready.</translation>
     </message>
     <message>
         <source>Ровный тон</source>

@@ -28,8 +28,16 @@
         <translation>クリップボード</translation>
     </message>
     <message>
+        <source>В словаре ничего не найдено.</source>
+        <translation>辞書に見つかりませんでした。</translation>
+    </message>
+    <message>
         <source>Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.</source>
         <translation>目標レベルは%@です。ふりがななしの日本語インターフェースで、もっと読む力に頼ってみましょう。</translation>
+    </message>
+    <message>
+        <source>Введите японское слово или фразу.</source>
+        <translation>日本語の単語かフレーズを入力してください。</translation>
     </message>
     <message>
         <source>Ввод вручную</source>
@@ -78,6 +86,10 @@
     <message>
         <source>Выберите другую колоду для переноса.</source>
         <translation>カードの移動先には別のデッキを選んでください。</translation>
+    </message>
+    <message>
+        <source>Выберите реплику до 400 символов.</source>
+        <translation>400文字までのセリフを選んでください。</translation>
     </message>
     <message>
         <source>Выделение</source>
@@ -144,6 +156,10 @@
         <translation>習得した単語</translation>
     </message>
     <message>
+        <source>Ищу</source>
+        <translation>検索中</translation>
+    </message>
+    <message>
         <source>К повторению</source>
         <translation>復習待ち</translation>
     </message>
@@ -208,12 +224,20 @@
         <translation>今日のキューは完了しました。</translation>
     </message>
     <message>
+        <source>Найдено</source>
+        <translation>見つかった件数</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>設定</translation>
     </message>
     <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>システムの画面収録設定は利用できません。</translation>
+    </message>
+    <message>
+        <source>Не удалось воспроизвести аудио.</source>
+        <translation>音声を再生できませんでした。</translation>
     </message>
     <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
@@ -322,6 +346,10 @@
     <message>
         <source>Режим погружения</source>
         <translation>イマージョンモード</translation>
+    </message>
+    <message>
+        <source>Результат готов.</source>
+        <translation>結果が出ました。</translation>
     </message>
     <message>
         <source>Ровный тон</source>

@@ -25,6 +25,41 @@ public:
         return KorvanelModel::sameAccountState(a, b);
     }
 
+    // Dictionary lookup: the private operations, as the model's callers use them.
+    using LookupDestination = KorvanelModel::LookupDestination;
+    QCoro::Task<void> performLookup(CapturedText captured, LookupDestination destination,
+                                    std::optional<QString> preferredReading = std::nullopt,
+                                    std::optional<QStringList> ocrQueries = std::nullopt,
+                                    bool allDictionaryMatches = false, CancelToken token = {})
+    {
+        return model.performLookup(std::move(captured), destination, std::move(preferredReading), std::move(ocrQueries),
+                                   allDictionaryMatches, std::move(token));
+    }
+    QCoro::Task<LookupResult> lookupDefinition(QString query, std::optional<QString> reading = std::nullopt)
+    {
+        return model.lookupDefinition(std::move(query), std::move(reading), {});
+    }
+    QCoro::Task<QList<LookupHit>> lookupDefinitions(QStringList queries)
+    {
+        return model.lookupDefinitions(std::move(queries), {});
+    }
+    QCoro::Task<DictResponse> searchDictionary(QString query, DictionarySearchResolver::PartialResultsCallback partial = {},
+                                               DictionarySearchResolver::CardsCallback cards = {}, CancelToken token = {})
+    {
+        return model.searchDictionary(std::move(query), std::move(partial), std::move(cards), std::move(token));
+    }
+    QCoro::Task<std::optional<GrammarLookupResponse>> grammarLookup(QString query, int limit = 3)
+    {
+        return model.grammarLookup(std::move(query), limit, {});
+    }
+    QCoro::Task<void> loadFrequencyInfo(QStringList words) { return model.loadFrequencyInfo(std::move(words), {}); }
+    void registerFrequency(std::optional<FrequencyInfo> info, const QString& jp, const QString& kana)
+    {
+        model.registerFrequency(info, jp, kana);
+    }
+    void cacheFrequency(const QList<LookupHit>& hits) { model.cacheFrequency(hits); }
+    static QStringList ocrQueryTokens(const QString& text) { return KorvanelModel::ocrQueryTokens(text); }
+
     KorvanelModel& model;
     AccountState& account = model.m_account;
     const KorvanelAPIClient& api = model.m_api;
@@ -87,6 +122,7 @@ public:
     bool& countersNeedDecks = model.m_account.countersNeedDecks;
     bool& countersNeedOverview = model.m_account.countersNeedOverview;
     QString& activeAudioVolumeKey = model.m_activeAudioVolumeKey;
+    std::unique_ptr<AudioClipPlayer>& audioPlayer = model.m_audioPlayer;
     std::optional<AccountStudyLimitsRequest>& pendingStudyLimits = model.m_account.pendingStudyLimits;
     QMap<QString, DeckStudyLimitsRequest>& pendingDeckStudyLimits = model.m_account.pendingDeckStudyLimits;
     quint64& studySettingsEditVersion = model.m_studySettingsEditVersion;

@@ -47,6 +47,37 @@ private Q_SLOTS:
         KeychainTokenStore().remove();
     }
 
+    void looksWordsUpAndServesTheWordServices()
+    {
+        AudioClipPlayer::setAudioOutput(QStringLiteral("null"));
+        SampleRig rig;
+        KeychainTokenStore().save(SampleAccount::token());
+        KorvanelModel& model = *rig.model;
+        // A romaji query finds the word through its kana form, with its rank and grammar.
+        const auto word = watch(model.lookupWord(QStringLiteral("neko")));
+        QTRY_VERIFY_WITH_TIMEOUT(word->finished, kNetworkWait);
+        QVERIFY(!model.lookupResults().isEmpty());
+        QCOMPARE(model.lookupResults().first().jp, QStringLiteral("猫"));
+        QVERIFY(model.frequency(QStringLiteral("猫")));
+        // A typed query finds rows; the grammar points of a sentence come along.
+        model.setManualQuery(QStringLiteral("忘れないように"));
+        const auto manual = watch(model.lookupManual());
+        QTRY_VERIFY_WITH_TIMEOUT(manual->finished, kNetworkWait);
+        QCOMPARE(model.grammarResults().first().slug, QStringLiteral("you-ni"));
+        const auto detail = watch(model.loadGrammarDetail(QStringLiteral("you-ni")));
+        QTRY_VERIFY_WITH_TIMEOUT(detail->finished, kNetworkWait);
+        QVERIFY(detail->succeeded());
+        const auto check = watch(model.checkGrammar(QStringLiteral("ように"), QStringLiteral("ように"), QStringLiteral("you-ni")));
+        QTRY_VERIFY_WITH_TIMEOUT(check->finished, kNetworkWait);
+        QCOMPARE(check->value->correct, std::optional(true));
+        const auto translation = watch(model.translatePhrase(QStringLiteral("猫が好き")));
+        QTRY_VERIFY_WITH_TIMEOUT(translation->finished, kNetworkWait);
+        QCOMPARE(*translation->value, QStringLiteral("кошка"));
+        const auto audio = watch(model.playAudio(QStringLiteral("猫"), QStringLiteral("ねこ")));
+        QTRY_VERIFY_WITH_TIMEOUT(audio->finished, kNetworkWait);
+        QVERIFY(model.audioPlayer() && model.audioPlayer()->isPlaying());
+    }
+
     void signingInSyncsTheAccountAndLoadsTheQueue()
     {
         SampleRig rig;
@@ -136,7 +167,7 @@ private Q_SLOTS:
         // With the right token, a route the account does not serve.
         rig.tokenStore.save(SampleAccount::token());
         const KorvanelAPIClient client(rig.tokenStore);
-        const auto unknown = watch(client.request(QStringLiteral("/api/v1/grammar/lookup")));
+        const auto unknown = watch(client.request(QStringLiteral("/api/v1/kanji/lookup")));
         QTRY_VERIFY_WITH_TIMEOUT(unknown->finished, kNetworkWait);
         QCOMPARE(unknown->errorText(), KorvanelError::http(404, QStringLiteral("Not found")).errorDescription());
     }
