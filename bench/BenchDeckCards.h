@@ -16,10 +16,10 @@ namespace korvanel::bench {
 // scene context.
 inline DeckCardsCacheStore::Cache makeDeckCardsCache(int deckCount, int cardsPerDeck)
 {
-    const QStringList fronts = {QStringLiteral("勉強"), QStringLiteral("静か"), QStringLiteral("食べる"),
+    const QStringList fronts = {QStringLiteral("勉強"),     QStringLiteral("静か"),     QStringLiteral("食べる"),
                                 QStringLiteral("カタカナ"), QStringLiteral("ゆっくり"), QStringLiteral("図書館")};
-    const QStringList backs = {QStringLiteral("учёба, занятия"), QStringLiteral("тихий, спокойный"),
-                               QStringLiteral("есть, кушать"), QStringLiteral("катакана"),
+    const QStringList backs = {QStringLiteral("учёба, занятия"),     QStringLiteral("тихий, спокойный"),
+                               QStringLiteral("есть, кушать"),       QStringLiteral("катакана"),
                                QStringLiteral("медленно, не спеша"), QStringLiteral("библиотека")};
     std::mt19937 random(20250101);
     DeckCardsCacheStore::Cache cache;

@@ -161,8 +161,7 @@ void ActivityChartHoverMoves(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         for (int move = 0; move < hoverMoves; ++move) {
             const QPointF point = ActivityChart::cellRect(move % 53, move % 7).center();
-            QMouseEvent event(QEvent::MouseMove, point, chart.mapToGlobal(point), Qt::NoButton, Qt::NoButton,
-                              Qt::NoModifier);
+            QMouseEvent event(QEvent::MouseMove, point, chart.mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(&chart, &event);
             chart.render(&image);
         }

@@ -45,7 +45,8 @@ struct Rig {
     {
         QByteArray body = R"({"items":[)";
         for (int i = 0; i < 40; ++i)
-            body += (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i) + R"(,"word":"日本語","reading":"にほんご"})";
+            body +=
+                (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i) + R"(,"word":"日本語","reading":"にほんご"})";
         body += "]}";
         service.route("GET", path.toLatin1(), StandInResponse::json(body));
         ServiceEndpointTestSeam::pointAt(service);

@@ -35,17 +35,30 @@ QByteArray deckCard(int i)
 {
     const QByteArray n = QByteArray::number(i);
     const QByteArray accent = QByteArray::number(i % 5);
-    return "{\"cardId\":\"c" + n + "\",\"front\":\"猫\",\"back\":\"кот\",\"reading\":\"ねこ\",\"jp\":\"猫\",\"kana\":\"ねこ\","
-        "\"ru\":\"кот\",\"word\":{\"jp\":\"猫\",\"kana\":\"ねこ\",\"ru\":\"кот\",\"accent\":" + accent
-        + ",\"pitch\":{\"accent\":\"" + accent + "\"}},\"state\":\"review\",\"due\":\"2025-03-01\","
-        "\"createdAt\":\"2024-11-02\",\"addedAt\":\"2024-11-02\",\"created_at\":\"2024-11-02\",\"added_at\":\"2024-11-02\","
-        "\"suspended\":" + (i % 7 == 0 ? "true" : "false") + ",\"level\":\"N5\",\"partOfSpeech\":\"n\",\"exampleJp\":\"猫がいる\","
-        "\"exampleRu\":\"есть кот\",\"accent\":" + accent + ",\"pitch\":{\"accent\":" + accent + "},\"note\":\"\","
-        "\"snippet\":\"猫が\",\"context\":\"猫が\",\"textContext\":{\"kind\":\"reading\",\"snippet\":\"猫\"},"
-        "\"tags\":[\"n5\"],\"image\":\"/m/i" + n + "\",\"audio\":\"/m/a" + n + "\","
-        "\"video\":{\"videoId\":\"dQw4w9WgXcQ\",\"startMs\":" + QByteArray::number(i * 1000) + "},"
-        "\"scene\":{\"kind\":\"manga\",\"snippet\":\"猫だ\",\"image\":\"/m/s" + n + "\"},"
-        "\"jitenRank\":" + QByteArray::number(1 + i % 30000) + "}";
+    return "{\"cardId\":\"c" + n
+        + "\",\"front\":\"猫\",\"back\":\"кот\",\"reading\":\"ねこ\",\"jp\":\"猫\",\"kana\":\"ねこ\","
+          "\"ru\":\"кот\",\"word\":{\"jp\":\"猫\",\"kana\":\"ねこ\",\"ru\":\"кот\",\"accent\":"
+        + accent + ",\"pitch\":{\"accent\":\"" + accent
+        + "\"}},\"state\":\"review\",\"due\":\"2025-03-01\","
+          "\"createdAt\":\"2024-11-02\",\"addedAt\":\"2024-11-02\",\"created_at\":\"2024-11-02\",\"added_at\":\"2024-11-02\","
+          "\"suspended\":"
+        + (i % 7 == 0 ? "true" : "false")
+        + ",\"level\":\"N5\",\"partOfSpeech\":\"n\",\"exampleJp\":\"猫がいる\","
+          "\"exampleRu\":\"есть кот\",\"accent\":"
+        + accent + ",\"pitch\":{\"accent\":" + accent
+        + "},\"note\":\"\","
+          "\"snippet\":\"猫が\",\"context\":\"猫が\",\"textContext\":{\"kind\":\"reading\",\"snippet\":\"猫\"},"
+          "\"tags\":[\"n5\"],\"image\":\"/m/i"
+        + n + "\",\"audio\":\"/m/a" + n
+        + "\","
+          "\"video\":{\"videoId\":\"dQw4w9WgXcQ\",\"startMs\":"
+        + QByteArray::number(i * 1000)
+        + "},"
+          "\"scene\":{\"kind\":\"manga\",\"snippet\":\"猫だ\",\"image\":\"/m/s"
+        + n
+        + "\"},"
+          "\"jitenRank\":"
+        + QByteArray::number(1 + i % 30000) + "}";
 }
 
 // A page of about 10 MiB (some 14,000 cards of about 750 bytes), with the
@@ -59,13 +72,13 @@ const QByteArray& cardsPage()
                 out += ',';
             out += deckCard(i);
         }
-        out += R"(],"total":17000,"filtered":17000,"page":1,"pageCount":1,"perPage":17000,)"
-               R"("facets":{"state":{"new":10,"review":16990},"paused":2400,"active":14600,"ankiDecks":[{"name":"Core","count":3}]}})";
+        out +=
+            R"(],"total":17000,"filtered":17000,"page":1,"pageCount":1,"perPage":17000,)"
+            R"("facets":{"state":{"new":10,"review":16990},"paused":2400,"active":14600,"ankiDecks":[{"name":"Core","count":3}]}})";
         return out;
     }();
     return bytes;
 }
-
 
 void BM_CardsPage10MiB_Records(benchmark::State& state)
 {
@@ -115,8 +128,8 @@ void BM_CardsPage10MiB_SavedContexts(benchmark::State& state)
             found += card.savedMiningContext().has_value() + card.miningVideoContext().has_value();
         benchmark::DoNotOptimize(found);
     }
-    state.counters["per_card"] =
-        benchmark::Counter(double(page.cards.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_card"] = benchmark::Counter(double(page.cards.size()),
+                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A whole deck: n details with about 2% repeated identifiers, and n metadata

@@ -34,10 +34,9 @@ constexpr int glossCount = 10000;
 // furigana, reading markers, Japanese tails, long runs that need a cut.
 QList<QString> makeGlosses()
 {
-    const QList<QString> words = {
-        u"идти"_s, u"ходить"_s, u"ехать"_s, u"смотреть"_s, u"видеть"_s, u"тихий"_s, u"спокойный"_s,
-        u"книга"_s, u"учитель"_s, u"школа"_s, u"быстро"_s, u"говорить"_s, u"вода"_s, u"огонь"_s,
-        u"(разг.)"_s, u"что-л."_s, u"кого-л."_s, u"в знач."_s};
+    const QList<QString> words = {u"идти"_s,      u"ходить"_s, u"ехать"_s,   u"смотреть"_s, u"видеть"_s,  u"тихий"_s,
+                                  u"спокойный"_s, u"книга"_s,  u"учитель"_s, u"школа"_s,    u"быстро"_s,  u"говорить"_s,
+                                  u"вода"_s,      u"огонь"_s,  u"(разг.)"_s, u"что-л."_s,   u"кого-л."_s, u"в знач."_s};
     const QList<QString> codes = {u"n"_s, u"vs"_s, u"v5k"_s, u"adj-na"_s, u"uk"_s, u"exp"_s, u"adv"_s};
     const QList<QString> japanese = {u"行く"_s, u"見る"_s, u"静か"_s, u"カタカナ"_s, u"ひらがな"_s};
     std::mt19937 random(20240601);
@@ -54,30 +53,14 @@ QList<QString> makeGlosses()
     for (int i = 0; i < glossCount; ++i) {
         QString gloss;
         switch (i % 8) {
-        case 0:
-            gloss = pick(codes) + u' ' + pick(codes) + u' ' + phrase(2) + u"; "_s + phrase(2);
-            break;
-        case 1:
-            gloss = u"① "_s + phrase(3) + u" ② "_s + phrase(2) + u" ③ "_s + phrase(1);
-            break;
-        case 2:
-            gloss = u"<b>"_s + pick(codes) + u"</b> 【разг.】 "_s + phrase(2) + u"<br>"_s + phrase(3);
-            break;
-        case 3:
-            gloss = u"&quot;"_s + phrase(1) + u"&quot; // "_s + phrase(2) + u" &amp; "_s + phrase(1);
-            break;
-        case 4:
-            gloss = u"{漢字|かんじ} "_s + phrase(2) + u" ⊞ かな ← ∅ · 仮名 (устар.)"_s;
-            break;
-        case 5:
-            gloss = phrase(2) + u' ' + pick(japanese) + u"する "_s + phrase(1);
-            break;
-        case 6:
-            gloss = u"1) "_s + phrase(12) + u" ∥ "_s + phrase(10);
-            break;
-        default:
-            gloss = phrase(3) + u" → "_s + phrase(1) + u"※¶◇"_s;
-            break;
+        case 0: gloss = pick(codes) + u' ' + pick(codes) + u' ' + phrase(2) + u"; "_s + phrase(2); break;
+        case 1: gloss = u"① "_s + phrase(3) + u" ② "_s + phrase(2) + u" ③ "_s + phrase(1); break;
+        case 2: gloss = u"<b>"_s + pick(codes) + u"</b> 【разг.】 "_s + phrase(2) + u"<br>"_s + phrase(3); break;
+        case 3: gloss = u"&quot;"_s + phrase(1) + u"&quot; // "_s + phrase(2) + u" &amp; "_s + phrase(1); break;
+        case 4: gloss = u"{漢字|かんじ} "_s + phrase(2) + u" ⊞ かな ← ∅ · 仮名 (устар.)"_s; break;
+        case 5: gloss = phrase(2) + u' ' + pick(japanese) + u"する "_s + phrase(1); break;
+        case 6: gloss = u"1) "_s + phrase(12) + u" ∥ "_s + phrase(10); break;
+        default: gloss = phrase(3) + u" → "_s + phrase(1) + u"※¶◇"_s; break;
         }
         glosses.append(gloss);
     }
@@ -93,8 +76,8 @@ const QList<QString>& glosses()
 void perItem(benchmark::State& state, qsizetype items)
 {
     state.SetItemsProcessed(int64_t(state.iterations()) * items);
-    state.counters["per_item"] = benchmark::Counter(double(items),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_item"] =
+        benchmark::Counter(double(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // --- The reference: the cleaning pattern set in ICU alone -------------------
@@ -106,10 +89,16 @@ struct RawPatterns {
 
     RawPatterns()
     {
-        const char16_t* sources[Count] = {
-            u"<br\\s*/?>", u"</(p|div|li)>", u"<[^>]+>", u"【([^】]+)】", u"\\{([^{}]*)\\}", u"\\s*⊞.*$",
-            u"\\s+", u"\\s*[∥‖]\\s*", u"^(?:[①②③④⑤⑥⑦⑧⑨⑩]|\\d+[.)])\\s*",
-            u"\\s(?=[\\p{Han}\\p{Hiragana}\\p{Katakana}]{2,})"};
+        const char16_t* sources[Count] = {u"<br\\s*/?>",
+                                          u"</(p|div|li)>",
+                                          u"<[^>]+>",
+                                          u"【([^】]+)】",
+                                          u"\\{([^{}]*)\\}",
+                                          u"\\s*⊞.*$",
+                                          u"\\s+",
+                                          u"\\s*[∥‖]\\s*",
+                                          u"^(?:[①②③④⑤⑥⑦⑧⑨⑩]|\\d+[.)])\\s*",
+                                          u"\\s(?=[\\p{Han}\\p{Hiragana}\\p{Katakana}]{2,})"};
         for (std::size_t i = 0; i < Count; ++i) {
             UErrorCode status = U_ZERO_ERROR;
             matchers[i].reset(new icu::RegexMatcher(icu::UnicodeString(sources[i]), 0, status));

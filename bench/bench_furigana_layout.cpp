@@ -36,12 +36,12 @@ namespace {
 QString gloss()
 {
     static const QString groups[] = {
-        QStringLiteral("{語|ご}"),       QStringLiteral("{日本|にほん}"), QStringLiteral("{食|た}"),
+        QStringLiteral("{語|ご}"),         QStringLiteral("{日本|にほん}"), QStringLiteral("{食|た}"),
         QStringLiteral("{学校|がっこう}"), QStringLiteral("{猫|ねこ}"),     QStringLiteral("{友達|ともだち}"),
     };
     static const QString fillers[] = {
         QStringLiteral("べる、есть еду"), QStringLiteral("の本を読む book"), QStringLiteral("へ行く idti!"),
-        QStringLiteral("です。слово."),   QStringLiteral("が好きです okay"),  QStringLiteral("と遊ぶ ask me"),
+        QStringLiteral("です。слово."),   QStringLiteral("が好きです okay"), QStringLiteral("と遊ぶ ask me"),
     };
     QString text;
     for (int i = 0; i < 500; ++i) {

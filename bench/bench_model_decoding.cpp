@@ -31,7 +31,8 @@ QByteArray queueItem(int i)
           "\"context\":{\"jp\":\"彼は食べ物を買った。\",\"kana\":\"かれはたべものをかった。\",\"ru\":\"Он купил еду.\","
           "\"targetJp\":\"食べ物\",\"targetKana\":\"たべもの\"},"
           "\"textContext\":{\"kind\":\"reading\",\"sourceUrl\":\"https://example.org/articles/"
-        + n + "\",\"sourceTitle\":\"Буфер обмена\",\"snippet\":\"日本の食べ物はとても美味しいです。\",\"image\":\"/api/media/img-" + n
+        + n + "\",\"sourceTitle\":\"Буфер обмена\",\"snippet\":\"日本の食べ物はとても美味しいです。\",\"image\":\"/api/media/img-"
+        + n
         + ".png\"},"
           "\"video\":{\"videoId\":\"dQw4w9WgXcQ\",\"startMs\":"
         + QByteArray::number(i * 1000) + ",\"endMs\":" + QByteArray::number(i * 1000 + 2500)
@@ -41,11 +42,16 @@ QByteArray queueItem(int i)
 QByteArray deck(int i)
 {
     const QByteArray n = QByteArray::number(i);
-    return "{\"id\":\"deck-" + n + "\",\"name\":\"Колода " + n + " — 日本語\",\"description\":\"Слова из манги и новостей\","
-        "\"cardCount\":" + n + ",\"isDefault\":" + (i == 0 ? "true" : "false") + ",\"newCount\":12,\"dueCount\":" + QByteArray::number(i % 50)
+    return "{\"id\":\"deck-" + n + "\",\"name\":\"Колода " + n
+        + " — 日本語\",\"description\":\"Слова из манги и новостей\","
+          "\"cardCount\":"
+        + n + ",\"isDefault\":" + (i == 0 ? "true" : "false") + ",\"newCount\":12,\"dueCount\":" + QByteArray::number(i % 50)
         + ",\"limits\":{\"newPerDay\":20,\"reviewsPerDay\":200,\"desiredRetention\":0.9,\"desiredRetentionPercent\":90},"
-          "\"parentId\":\"deck-" + QByteArray::number(i / 10) + "\",\"path\":\"Корень::Колода " + n + "\",\"depth\":2,\"collapsed\":false,"
-          "\"total\":{\"cardCount\":" + n + ",\"newCount\":3,\"dueCount\":4}}";
+          "\"parentId\":\"deck-"
+        + QByteArray::number(i / 10) + "\",\"path\":\"Корень::Колода " + n
+        + "\",\"depth\":2,\"collapsed\":false,"
+          "\"total\":{\"cardCount\":"
+        + n + ",\"newCount\":3,\"dueCount\":4}}";
 }
 
 QByteArray page(const char* listKey, QByteArray (*element)(int), qsizetype targetBytes, int maxCount = 0)
@@ -75,7 +81,6 @@ const QByteArray& queue12k()
     static const QByteArray bytes = page("items", queueItem, 0, 12000);
     return bytes;
 }
-
 
 void simdjsonFloor(benchmark::State& state, const QByteArray& bytes, bool freshParser)
 {
@@ -113,15 +118,42 @@ void qtParse(benchmark::State& state, const QByteArray& bytes)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
-void BM_QueuePage10MiB_Records(benchmark::State& s) { records<QueueResponse>(s, queuePage()); }
-void BM_QueuePage10MiB_SimdjsonFloor(benchmark::State& s) { simdjsonFloor(s, queuePage(), false); }
-void BM_QueuePage10MiB_SimdjsonFreshParser(benchmark::State& s) { simdjsonFloor(s, queuePage(), true); }
-void BM_QueuePage10MiB_QtParseOnly(benchmark::State& s) { qtParse(s, queuePage()); }
-void BM_Queue12000_Records(benchmark::State& s) { records<QueueResponse>(s, queue12k()); }
-void BM_Queue12000_SimdjsonFloor(benchmark::State& s) { simdjsonFloor(s, queue12k(), false); }
-void BM_DeckPage10MiB_Records(benchmark::State& s) { records<DecksResponse>(s, deckPage()); }
-void BM_DeckPage10MiB_SimdjsonFloor(benchmark::State& s) { simdjsonFloor(s, deckPage(), false); }
-void BM_DeckPage10MiB_QtParseOnly(benchmark::State& s) { qtParse(s, deckPage()); }
+void BM_QueuePage10MiB_Records(benchmark::State& s)
+{
+    records<QueueResponse>(s, queuePage());
+}
+void BM_QueuePage10MiB_SimdjsonFloor(benchmark::State& s)
+{
+    simdjsonFloor(s, queuePage(), false);
+}
+void BM_QueuePage10MiB_SimdjsonFreshParser(benchmark::State& s)
+{
+    simdjsonFloor(s, queuePage(), true);
+}
+void BM_QueuePage10MiB_QtParseOnly(benchmark::State& s)
+{
+    qtParse(s, queuePage());
+}
+void BM_Queue12000_Records(benchmark::State& s)
+{
+    records<QueueResponse>(s, queue12k());
+}
+void BM_Queue12000_SimdjsonFloor(benchmark::State& s)
+{
+    simdjsonFloor(s, queue12k(), false);
+}
+void BM_DeckPage10MiB_Records(benchmark::State& s)
+{
+    records<DecksResponse>(s, deckPage());
+}
+void BM_DeckPage10MiB_SimdjsonFloor(benchmark::State& s)
+{
+    simdjsonFloor(s, deckPage(), false);
+}
+void BM_DeckPage10MiB_QtParseOnly(benchmark::State& s)
+{
+    qtParse(s, deckPage());
+}
 
 } // namespace
 

@@ -65,7 +65,8 @@ void BM_CacheHit(benchmark::State& state)
     const auto load = answering(QByteArray(2000, 'r'));
     finished(cache.serve(methodFor(state.range(0)), urlFor(state.range(0)), authorization, body, load, {}));
     for (auto _ : state) {
-        QByteArray answer = finished(cache.serve(methodFor(state.range(0)), urlFor(state.range(0)), authorization, body, load, {}));
+        QByteArray answer =
+            finished(cache.serve(methodFor(state.range(0)), urlFor(state.range(0)), authorization, body, load, {}));
         benchmark::DoNotOptimize(answer);
     }
     state.counters["loads_kept"] = cache.keptCount();

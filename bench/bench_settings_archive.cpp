@@ -32,10 +32,10 @@ constexpr int coverCount = 50;
 
 struct Fixtures {
     QTemporaryDir dir;
-    QString covers;      // 50 stored covers
-    QString zeros;       // settings.json of 1 GiB of zeros, declared truly
-    QString lyingZeros;  // the same, declaring 100 bytes
-    QString oneMiB;      // one stored 1 MiB entry
+    QString covers;     // 50 stored covers
+    QString zeros;      // settings.json of 1 GiB of zeros, declared truly
+    QString lyingZeros; // the same, declaring 100 bytes
+    QString oneMiB;     // one stored 1 MiB entry
     qint64 coverBytes = 0;
 };
 
@@ -201,10 +201,16 @@ void refuse(benchmark::State& state, const QString& path)
     }
 }
 
-void BM_ImportZeros_Declared(benchmark::State& state) { refuse(state, fixtures().zeros); }
+void BM_ImportZeros_Declared(benchmark::State& state)
+{
+    refuse(state, fixtures().zeros);
+}
 BENCHMARK(BM_ImportZeros_Declared)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_ImportZeros_DeclaredAs100Bytes(benchmark::State& state) { refuse(state, fixtures().lyingZeros); }
+void BM_ImportZeros_DeclaredAs100Bytes(benchmark::State& state)
+{
+    refuse(state, fixtures().lyingZeros);
+}
 BENCHMARK(BM_ImportZeros_DeclaredAs100Bytes)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_Floor_LibzipReadOneMiB(benchmark::State& state)

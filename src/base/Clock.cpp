@@ -22,8 +22,7 @@ using std::chrono::steady_clock;
 // early (or the wait exceed QTimer's range), it is armed again for the rest.
 class SleepAwaiter {
 public:
-    SleepAwaiter(steady_clock::time_point deadline, CancelToken token)
-        : m_deadline(deadline), m_token(std::move(token)) {}
+    SleepAwaiter(steady_clock::time_point deadline, CancelToken token) : m_deadline(deadline), m_token(std::move(token)) {}
     // Moved once before use (see docs/ARCHITECTURE.md); holds nothing that
     // cares until await_suspend().
     SleepAwaiter(SleepAwaiter&&) = default;

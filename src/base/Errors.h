@@ -24,7 +24,12 @@ enum class AbortReason { none, timedOut, cancelled };
 class TransportError : public std::exception {
 public:
     TransportError(QNetworkReply::NetworkError code, QString text, AbortReason reason = AbortReason::none)
-        : m_code(code), m_text(std::move(text)), m_reason(reason), m_what(m_text.toUtf8()) {}
+        : m_code(code)
+        , m_text(std::move(text))
+        , m_reason(reason)
+        , m_what(m_text.toUtf8())
+    {
+    }
 
     QNetworkReply::NetworkError code() const { return m_code; }
     const QString& text() const { return m_text; }

@@ -55,18 +55,12 @@ std::optional<QVariant> normalized(const QVariant& value)
     case QMetaType::Double:
     case QMetaType::QString:
     case QMetaType::QByteArray:
-    case QMetaType::QStringList:
-        return value;
-    case QMetaType::Int:
-        return QVariant(qint64(value.toInt()));
-    case QMetaType::UInt:
-        return QVariant(qint64(value.toUInt()));
-    case QMetaType::Short:
-        return QVariant(qint64(value.value<short>()));
-    case QMetaType::UShort:
-        return QVariant(qint64(value.value<ushort>()));
-    case QMetaType::Long:
-        return QVariant(qint64(value.value<long>()));
+    case QMetaType::QStringList: return value;
+    case QMetaType::Int: return QVariant(qint64(value.toInt()));
+    case QMetaType::UInt: return QVariant(qint64(value.toUInt()));
+    case QMetaType::Short: return QVariant(qint64(value.value<short>()));
+    case QMetaType::UShort: return QVariant(qint64(value.value<ushort>()));
+    case QMetaType::Long: return QVariant(qint64(value.value<long>()));
     case QMetaType::ULong: {
         const auto v = value.value<ulong>();
         if (v > ulong(std::numeric_limits<qint64>::max()))
@@ -79,8 +73,7 @@ std::optional<QVariant> normalized(const QVariant& value)
             return std::nullopt;
         return QVariant(qint64(v));
     }
-    case QMetaType::Float:
-        return QVariant(double(value.toFloat()));
+    case QMetaType::Float: return QVariant(double(value.toFloat()));
     case QMetaType::QVariantList: {
         QVariantList out;
         const QVariantList in = value.toList();
@@ -104,8 +97,7 @@ std::optional<QVariant> normalized(const QVariant& value)
         }
         return QVariant(out);
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -116,8 +108,7 @@ bool sameValue(const QVariant& a, const QVariant& b)
     if (a.metaType() != b.metaType())
         return false;
     switch (a.metaType().id()) {
-    case QMetaType::Double:
-        return std::bit_cast<quint64>(a.toDouble()) == std::bit_cast<quint64>(b.toDouble());
+    case QMetaType::Double: return std::bit_cast<quint64>(a.toDouble()) == std::bit_cast<quint64>(b.toDouble());
     case QMetaType::QVariantList: {
         const QVariantList la = a.toList();
         const QVariantList lb = b.toList();
@@ -140,8 +131,7 @@ bool sameValue(const QVariant& a, const QVariant& b)
         }
         return true;
     }
-    default:
-        return a == b;
+    default: return a == b;
     }
 }
 
@@ -211,8 +201,7 @@ QJsonObject encode(const QVariant& value)
         tagged.insert(QStringLiteral("value"), members);
         break;
     }
-    default:
-        Q_UNREACHABLE(); // values are normalised before they are stored
+    default: Q_UNREACHABLE(); // values are normalised before they are stored
     }
     return tagged;
 }
@@ -388,9 +377,7 @@ void SettingsStore::Private::save() const
         qCWarning(lcSettings) << "cannot write settings file" << filePath << file.errorString();
 }
 
-SettingsStore::SettingsStore(QString filePath, QObject* parent)
-    : QObject(parent)
-    , d(std::make_unique<Private>())
+SettingsStore::SettingsStore(QString filePath, QObject* parent) : QObject(parent), d(std::make_unique<Private>())
 {
     d->filePath = std::move(filePath);
     d->load();

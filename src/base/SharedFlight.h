@@ -60,7 +60,11 @@ template<typename T>
 class FlightAwaiter {
 public:
     FlightAwaiter(std::shared_ptr<FlightState<T>> state, CancelToken token, CancelledWaiter mode)
-        : m_state(std::move(state)), m_token(std::move(token)), m_mode(mode) {}
+        : m_state(std::move(state))
+        , m_token(std::move(token))
+        , m_mode(mode)
+    {
+    }
     // Moved once before use (see docs/ARCHITECTURE.md); registers nothing
     // until await_suspend().
     FlightAwaiter(FlightAwaiter&&) = default;

@@ -96,8 +96,7 @@ QString graphemePrefix(const QString& text, qsizetype count)
     return text.left(end);
 }
 
-GraphemeBoundaries::GraphemeBoundaries(const QString& text)
-    : m_text(text)
+GraphemeBoundaries::GraphemeBoundaries(const QString& text) : m_text(text)
 {
     // An iterator of its own: the thread's shared one may be reset by the
     // counting functions while this object is alive.

@@ -59,12 +59,11 @@ struct APIReadCache::State {
         keptBytes = 0;
     }
 
-    static SharedFlight<QByteArray> start(const std::shared_ptr<State>& self, const QString& key,
-                                          Clock::Duration lifetime, Load load);
+    static SharedFlight<QByteArray> start(const std::shared_ptr<State>& self, const QString& key, Clock::Duration lifetime,
+                                          Load load);
     static QCoro::Task<QByteArray> runLoad(std::weak_ptr<State> weak, Load load, QString key, quint64 flightID,
                                            quint64 generation, Clock::Duration lifetime, CancelToken token);
-    void store(const QByteArray& data, const QString& key, quint64 flightID, quint64 generation,
-               Clock::Duration lifetime);
+    void store(const QByteArray& data, const QString& key, quint64 flightID, quint64 generation, Clock::Duration lifetime);
     void release(const QString& key, quint64 flightID);
 };
 
@@ -91,9 +90,8 @@ SharedFlight<QByteArray> APIReadCache::State::start(const std::shared_ptr<State>
     return flight;
 }
 
-QCoro::Task<QByteArray> APIReadCache::State::runLoad(std::weak_ptr<State> weak, Load load, QString key,
-                                                     quint64 flightID, quint64 generation, Clock::Duration lifetime,
-                                                     CancelToken token)
+QCoro::Task<QByteArray> APIReadCache::State::runLoad(std::weak_ptr<State> weak, Load load, QString key, quint64 flightID,
+                                                     quint64 generation, Clock::Duration lifetime, CancelToken token)
 {
     auto task = load(std::move(token));
     QByteArray data = co_await std::move(task);
@@ -227,8 +225,8 @@ void APIReadCache::invalidate()
     m_state->invalidate();
 }
 
-QCoro::Task<QByteArray> APIReadCache::serve(std::optional<QString> method, QUrl url, QByteArray authorization,
-                                            QByteArray body, Load send, CancelToken caller)
+QCoro::Task<QByteArray> APIReadCache::serve(std::optional<QString> method, QUrl url, QByteArray authorization, QByteArray body,
+                                            Load send, CancelToken caller)
 {
     caller.throwIfCancelled();
     const QString path = url.path(QUrl::FullyDecoded);

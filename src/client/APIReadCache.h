@@ -86,8 +86,8 @@ public:
     // `send` as the load; a write is sent with the caller's token between
     // two invalidations, the second one also when it fails. `method` absent
     // counts as "GET"; `authorization` is the header's value.
-    QCoro::Task<QByteArray> serve(std::optional<QString> method, QUrl url, QByteArray authorization,
-                                  QByteArray body, Load send, CancelToken caller);
+    QCoro::Task<QByteArray> serve(std::optional<QString> method, QUrl url, QByteArray authorization, QByteArray body, Load send,
+                                  CancelToken caller);
 
     // Inspection for tests and diagnostics.
     quint64 generation() const;

@@ -37,19 +37,18 @@ bool isStatusError(QNetworkReply::NetworkError error, int status)
     case QNetworkReply::InternalServerError:
     case QNetworkReply::OperationNotImplementedError:
     case QNetworkReply::ServiceUnavailableError:
-    case QNetworkReply::UnknownServerError:
-        return true;
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        return status == 407;
-    default:
-        return false;
+    case QNetworkReply::UnknownServerError: return true;
+    case QNetworkReply::ProxyAuthenticationRequiredError: return status == 407;
+    default: return false;
     }
 }
 
 } // namespace
 
 APIRequestMetrics::APIRequestMetrics(QString route, QNetworkReply* reply)
-    : QObject(reply), route(std::move(route)), m_reply(reply)
+    : QObject(reply)
+    , route(std::move(route))
+    , m_reply(reply)
 {
     connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] { m_connecting = Clock::now(); });
     connect(reply, &QNetworkReply::encrypted, this, [this] {
@@ -94,12 +93,9 @@ bool APIRequestMetrics::failedBelowHttp(const QNetworkReply& reply)
 qint64 APIRequestMetrics::transportErrorCode(QNetworkReply::NetworkError error, AbortReason reason)
 {
     switch (reason) {
-    case AbortReason::timedOut:
-        return timedOutCode;
-    case AbortReason::cancelled:
-        return cancelledCode;
-    case AbortReason::none:
-        break;
+    case AbortReason::timedOut: return timedOutCode;
+    case AbortReason::cancelled: return cancelledCode;
+    case AbortReason::none: break;
     }
     return qint64(error);
 }
@@ -118,8 +114,8 @@ void APIRequestMetrics::onFinished()
     const qint64 transactions = (m_connecting || m_requestSent) ? 1 : 0;
     const QLoggingCategory& log = KorvanelAPIClient::logger();
     const QByteArray routeText = route.toUtf8();
-    qCInfo(log, "timing %s dns_ms=%lld tls_ms=%lld first_byte_ms=%lld reused=%s transactions=%lld",
-           routeText.constData(), dnsMs, tlsMs, firstByteMs, reused ? "true" : "false", transactions);
+    qCInfo(log, "timing %s dns_ms=%lld tls_ms=%lld first_byte_ms=%lld reused=%s transactions=%lld", routeText.constData(), dnsMs,
+           tlsMs, firstByteMs, reused ? "true" : "false", transactions);
     if (failedBelowHttp(*m_reply)) {
         qCWarning(log, "transport %s error_code=%lld", routeText.constData(),
                   transportErrorCode(m_reply->error(), abortReason()));

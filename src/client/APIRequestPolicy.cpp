@@ -77,8 +77,8 @@ std::optional<QDateTime> parseHttpDate(const QString& text)
     if (fields.size() != 5)
         return std::nullopt;
     const QLocale c = QLocale::c();
-    const QDate date = c.toDate(fields[0] + QLatin1Char(' ') + fields[1] + QLatin1Char(' ') + fields[2],
-                                QStringLiteral("dd MMM yyyy"));
+    const QDate date =
+        c.toDate(fields[0] + QLatin1Char(' ') + fields[1] + QLatin1Char(' ') + fields[2], QStringLiteral("dd MMM yyyy"));
     const QTime time = c.toTime(fields[3], QStringLiteral("HH:mm:ss"));
     const auto offset = zoneOffset(fields[4]);
     if (!date.isValid() || !time.isValid() || !offset)

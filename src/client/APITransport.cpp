@@ -45,9 +45,8 @@ struct RequestLine {
 
     void write() const
     {
-        qCInfo(KorvanelAPIClient::logger(), "%s %s result=%s queued_ms=%lld ms=%lld bytes=%lld",
-               qUtf8Printable(method), qUtf8Printable(route), qUtf8Printable(result), queuedMs,
-               millisecondsSince(sent), bytes);
+        qCInfo(KorvanelAPIClient::logger(), "%s %s result=%s queued_ms=%lld ms=%lld bytes=%lld", qUtf8Printable(method),
+               qUtf8Printable(route), qUtf8Printable(result), queuedMs, millisecondsSince(sent), bytes);
     }
 };
 
@@ -59,7 +58,9 @@ struct RequestLine {
 class Transfer final : public QObject {
 public:
     Transfer(QString bucket, QString route)
-        : QObject(&KorvanelAPIClient::session()), m_bucket(std::move(bucket)), m_route(std::move(route))
+        : QObject(&KorvanelAPIClient::session())
+        , m_bucket(std::move(bucket))
+        , m_route(std::move(route))
     {
     }
 

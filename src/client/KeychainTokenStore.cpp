@@ -74,10 +74,7 @@ std::optional<QString> decodeUtf8(const char* data, gsize length)
 
 } // namespace
 
-KeychainTokenStore::KeychainTokenStore()
-    : service(QStringLiteral("local.korvanel.mac")), account(QStringLiteral("api-token"))
-{
-}
+KeychainTokenStore::KeychainTokenStore() : service(QStringLiteral("local.korvanel.mac")), account(QStringLiteral("api-token")) {}
 
 std::optional<QString> KeychainTokenStore::lookUp(const QByteArray& service, const QByteArray& account)
 {
@@ -127,8 +124,7 @@ void KeychainTokenStore::save(const QString& token)
     const QByteArray bytes = token.toUtf8();
     const QByteArray serviceValue = service.toUtf8();
     const QByteArray accountValue = account.toUtf8();
-    const std::unique_ptr<SecretValue, SecretValueUnref> value(
-        secret_value_new(bytes.constData(), bytes.size(), "text/plain"));
+    const std::unique_ptr<SecretValue, SecretValueUnref> value(secret_value_new(bytes.constData(), bytes.size(), "text/plain"));
 
     GError* error = nullptr;
     const std::unique_ptr<SecretService, GObjectUnref> secrets(
@@ -151,8 +147,9 @@ void KeychainTokenStore::save(const QString& token)
             throwKeychain(error);
     }
     // Add, when there was no item yet.
-    if (!items && !secret_service_store_sync(secrets.get(), tokenSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                             itemLabel, value.get(), nullptr, &error))
+    if (!items
+        && !secret_service_store_sync(secrets.get(), tokenSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT, itemLabel,
+                                      value.get(), nullptr, &error))
         throwKeychain(error);
     m_cachedToken = token;
 }
@@ -166,8 +163,8 @@ void KeychainTokenStore::remove()
     // token is not used again by this process.
     m_cachedToken.reset();
     GError* error = nullptr;
-    secret_password_clear_sync(tokenSchema(), nullptr, &error,
-                               "service", serviceValue.constData(), "account", accountValue.constData(), nullptr);
+    secret_password_clear_sync(tokenSchema(), nullptr, &error, "service", serviceValue.constData(), "account",
+                               accountValue.constData(), nullptr);
     if (error)
         throwKeychain(error);
 }

@@ -45,7 +45,10 @@ bool isControlOrFormat(const QString& text)
 
 // ---- Statics ---------------------------------------------------------------
 
-QUrl KorvanelAPIClient::baseUrl() { return ServiceEndpoint::baseUrl(); }
+QUrl KorvanelAPIClient::baseUrl()
+{
+    return ServiceEndpoint::baseUrl();
+}
 
 QNetworkAccessManager& KorvanelAPIClient::session()
 {
@@ -83,13 +86,25 @@ std::unique_ptr<RequestGates>& requestGates()
 
 } // namespace
 
-APIRateLimitGate& KorvanelAPIClient::rateGate() { return requestGates()->rate; }
+APIRateLimitGate& KorvanelAPIClient::rateGate()
+{
+    return requestGates()->rate;
+}
 
-OrderedCardsRequestGate& KorvanelAPIClient::orderedGate() { return requestGates()->ordered; }
+OrderedCardsRequestGate& KorvanelAPIClient::orderedGate()
+{
+    return requestGates()->ordered;
+}
 
-Clock& KorvanelAPIClient::gateClock() { return requestGates()->clock; }
+Clock& KorvanelAPIClient::gateClock()
+{
+    return requestGates()->clock;
+}
 
-void KorvanelAPIClient::setGateClock(Clock& clock) { requestGates() = std::make_unique<RequestGates>(clock); }
+void KorvanelAPIClient::setGateClock(Clock& clock)
+{
+    requestGates() = std::make_unique<RequestGates>(clock);
+}
 
 APIReadCache& KorvanelAPIClient::reads()
 {
@@ -97,7 +112,10 @@ APIReadCache& KorvanelAPIClient::reads()
     return cache;
 }
 
-const QLoggingCategory& KorvanelAPIClient::logger() { return lcAPI(); }
+const QLoggingCategory& KorvanelAPIClient::logger()
+{
+    return lcAPI();
+}
 
 KorvanelAPIClient::SessionTimeouts& KorvanelAPIClient::sessionTimeouts()
 {
@@ -122,7 +140,10 @@ QString KorvanelAPIClient::checkedToken(const std::optional<QString>& token)
     return trimmed;
 }
 
-QString KorvanelAPIClient::bearerToken() const { return checkedToken(tokenStore->read()); }
+QString KorvanelAPIClient::bearerToken() const
+{
+    return checkedToken(tokenStore->read());
+}
 
 APIRequest KorvanelAPIClient::formRequest(const QString& path, const QString& method, const QueryItems& queryItems,
                                           const std::optional<QByteArray>& body) const
@@ -195,16 +216,10 @@ QString KorvanelAPIClient::sanitizeHeaderValue(const QString& text)
         case 0x000D:
         case 0x0085:
         case 0x2028:
-        case 0x2029:
-            result += QLatin1Char(' ');
-            break;
-        case 0x0000:
-            break;
-        case u'"':
-            result += QLatin1Char('\'');
-            break;
-        default:
-            result += c;
+        case 0x2029: result += QLatin1Char(' '); break;
+        case 0x0000: break;
+        case u'"': result += QLatin1Char('\''); break;
+        default: result += c;
         }
     }
     return result;
@@ -224,15 +239,18 @@ QCoro::Task<QByteArray> KorvanelAPIClient::perform(APIRequest request, CancelTok
     co_return co_await reads().serve(method, url, authorization, body, std::move(send), std::move(token));
 }
 
-void KorvanelAPIClient::invalidateReads() { reads().invalidate(); }
+void KorvanelAPIClient::invalidateReads()
+{
+    reads().invalidate();
+}
 
 // ---- Decoding ----------------------------------------------------------------
 
 QByteArray KorvanelAPIClient::plainTypeName(const std::type_info& type)
 {
     int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                                &std::free);
     QByteArray name = status == 0 && demangled ? QByteArray(demangled.get()) : QByteArray(type.name());
     // "korvanel::DecksResponse" -> "DecksResponse" (template arguments are not expected).
     const qsizetype scope = name.lastIndexOf("::");

@@ -19,12 +19,14 @@ namespace {
 // The most ids one card-list call names.
 constexpr qsizetype maximumMetadataIds = 200;
 
-QString deckPath(const QString& id) { return QStringLiteral("/api/v1/vocab/decks/") + KorvanelAPIClient::pathSegment(id); }
+QString deckPath(const QString& id)
+{
+    return QStringLiteral("/api/v1/vocab/decks/") + KorvanelAPIClient::pathSegment(id);
+}
 
 } // namespace
 
-QCoro::Task<AddVocabularyResponse> KorvanelAPIEndpoints::addVocabulary(AddVocabularyRequest request,
-                                                                       CancelToken token) const
+QCoro::Task<AddVocabularyResponse> KorvanelAPIEndpoints::addVocabulary(AddVocabularyRequest request, CancelToken token) const
 {
     QByteArray body = json::encode(request);
     const QByteArray bytes = co_await client().request(QStringLiteral("/api/vocab/add"), QStringLiteral("POST"), {},
@@ -35,17 +37,16 @@ QCoro::Task<AddVocabularyResponse> KorvanelAPIEndpoints::addVocabulary(AddVocabu
 QCoro::Task<CardActionResponse> KorvanelAPIEndpoints::cardAction(CardActionRequest request, CancelToken token) const
 {
     QByteArray body = json::encode(request);
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/cards"), QStringLiteral("POST"), {},
-                                                       std::move(body), std::move(token));
+    const QByteArray bytes =
+        co_await client().request(QStringLiteral("/api/v1/cards"), QStringLiteral("POST"), {}, std::move(body), std::move(token));
     co_return KorvanelAPIClient::decode<CardActionResponse>(bytes, decodeRecord<CardActionResponse>);
 }
 
-QCoro::Task<CardActionResponse> KorvanelAPIEndpoints::vocabCardAction(CardActionRequest request,
-                                                                     CancelToken token) const
+QCoro::Task<CardActionResponse> KorvanelAPIEndpoints::vocabCardAction(CardActionRequest request, CancelToken token) const
 {
     QByteArray body = json::encode(request);
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/vocab/cards"), QStringLiteral("POST"),
-                                                       {}, std::move(body), std::move(token));
+    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/vocab/cards"), QStringLiteral("POST"), {},
+                                                       std::move(body), std::move(token));
     co_return KorvanelAPIClient::decode<CardActionResponse>(bytes, decodeRecord<CardActionResponse>);
 }
 
@@ -53,16 +54,16 @@ QCoro::Task<BasicActionResponse> KorvanelAPIEndpoints::deleteDeckCard(QString id
 {
     // The id travels in the body, not in the path.
     QByteArray body = json::encode(DeleteDeckCardsRequest{QStringLiteral("delete"), {id}});
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/vocab/cards"), QStringLiteral("POST"),
-                                                       {}, std::move(body), std::move(token));
+    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/vocab/cards"), QStringLiteral("POST"), {},
+                                                       std::move(body), std::move(token));
     co_return KorvanelAPIClient::decode<BasicActionResponse>(bytes, decodeRecord<BasicActionResponse>);
 }
 
 QCoro::Task<CreateDeckResponse> KorvanelAPIEndpoints::createDeck(CreateDeckRequest request, CancelToken token) const
 {
     QByteArray body = json::encode(request);
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/vocab/decks"), QStringLiteral("POST"),
-                                                       {}, std::move(body), std::move(token));
+    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/vocab/decks"), QStringLiteral("POST"), {},
+                                                       std::move(body), std::move(token));
     co_return KorvanelAPIClient::decode<CreateDeckResponse>(bytes, decodeRecord<CreateDeckResponse>);
 }
 
@@ -79,35 +80,28 @@ QCoro::Task<BasicActionResponse> KorvanelAPIEndpoints::updateDeck(QString id, Up
 QCoro::Task<BasicActionResponse> KorvanelAPIEndpoints::setDefaultDeck(QString id, CancelToken token) const
 {
     QString path = deckPath(id);
-    const QByteArray bytes = co_await client().request(std::move(path), QStringLiteral("PATCH"), {},
-                                                       QByteArrayLiteral("{}"), std::move(token));
+    const QByteArray bytes =
+        co_await client().request(std::move(path), QStringLiteral("PATCH"), {}, QByteArrayLiteral("{}"), std::move(token));
     co_return KorvanelAPIClient::decode<BasicActionResponse>(bytes, decodeRecord<BasicActionResponse>);
 }
 
-QCoro::Task<BasicActionResponse> KorvanelAPIEndpoints::deleteDeck(QString id, DeckDeletionAction action,
-                                                                  CancelToken token) const
+QCoro::Task<BasicActionResponse> KorvanelAPIEndpoints::deleteDeck(QString id, DeckDeletionAction action, CancelToken token) const
 {
     if (!action.isValid(id))
         throw KorvanelError::http(400, KorvanelLocalization::text(QStringLiteral("Выберите другую колоду для переноса.")));
     QString path = deckPath(id);
     KorvanelAPIClient::QueryItems items;
     switch (action.kind()) {
-    case DeckDeletionAction::Kind::empty:
-        break;
-    case DeckDeletionAction::Kind::deleteCards:
-        items.append({QStringLiteral("deleteCards"), QStringLiteral("1")});
-        break;
-    case DeckDeletionAction::Kind::moveCards:
-        items.append({QStringLiteral("moveToDeckId"), action.toDeckID()});
-        break;
+    case DeckDeletionAction::Kind::empty: break;
+    case DeckDeletionAction::Kind::deleteCards: items.append({QStringLiteral("deleteCards"), QStringLiteral("1")}); break;
+    case DeckDeletionAction::Kind::moveCards: items.append({QStringLiteral("moveToDeckId"), action.toDeckID()}); break;
     }
-    const QByteArray bytes = co_await client().request(std::move(path), QStringLiteral("DELETE"), std::move(items),
-                                                       std::nullopt, std::move(token));
+    const QByteArray bytes =
+        co_await client().request(std::move(path), QStringLiteral("DELETE"), std::move(items), std::nullopt, std::move(token));
     co_return KorvanelAPIClient::decode<BasicActionResponse>(bytes, decodeRecord<BasicActionResponse>);
 }
 
-QCoro::Task<CreateCustomCardResponse> KorvanelAPIEndpoints::createCustomCard(QString deckID,
-                                                                             CreateCustomCardRequest requestBody,
+QCoro::Task<CreateCustomCardResponse> KorvanelAPIEndpoints::createCustomCard(QString deckID, CreateCustomCardRequest requestBody,
                                                                              CancelToken token) const
 {
     QString path = deckPath(deckID) + QStringLiteral("/cards");
@@ -117,8 +111,7 @@ QCoro::Task<CreateCustomCardResponse> KorvanelAPIEndpoints::createCustomCard(QSt
     co_return KorvanelAPIClient::decode<CreateCustomCardResponse>(bytes, decodeRecord<CreateCustomCardResponse>);
 }
 
-QCoro::Task<BulkAddResponse> KorvanelAPIEndpoints::bulkAdd(QList<QString> words, QString toDeckID,
-                                                           CancelToken token) const
+QCoro::Task<BulkAddResponse> KorvanelAPIEndpoints::bulkAdd(QList<QString> words, QString toDeckID, CancelToken token) const
 {
     QString path = deckPath(toDeckID) + QStringLiteral("/bulk");
     QByteArray body = json::encode(BulkAddRequest{std::move(words)});
@@ -139,8 +132,8 @@ QCoro::Task<CardsResponse> KorvanelAPIEndpoints::orderedCards(QString deckID, st
     };
     if (cursor)
         items.append({QStringLiteral("cursor"), *cursor});
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/cards"), QStringLiteral("GET"),
-                                                       std::move(items), std::nullopt, std::move(token));
+    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/cards"), QStringLiteral("GET"), std::move(items),
+                                                       std::nullopt, std::move(token));
     co_return KorvanelAPIClient::decode<CardsResponse>(bytes, decodeRecord<CardsResponse>);
 }
 
@@ -152,8 +145,8 @@ QCoro::Task<CardsResponse> KorvanelAPIEndpoints::cardMetadata(QList<QString> ids
         {QStringLiteral("ids"), ids.join(QLatin1Char(','))},
         {QStringLiteral("limit"), QString::number(ids.size())},
     };
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/cards"), QStringLiteral("GET"),
-                                                       std::move(items), std::nullopt, std::move(token));
+    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/cards"), QStringLiteral("GET"), std::move(items),
+                                                       std::nullopt, std::move(token));
     co_return KorvanelAPIClient::decode<CardsResponse>(bytes, decodeRecord<CardsResponse>);
 }
 

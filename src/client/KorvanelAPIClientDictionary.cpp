@@ -28,13 +28,12 @@ QCoro::Task<LookupResult> KorvanelAPIEndpoints::lookup(QString query, bool full,
     KorvanelAPIClient::QueryItems items{{QStringLiteral("q"), query}};
     if (full)
         items.append({QStringLiteral("full"), QStringLiteral("1")});
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/lookup"), QStringLiteral("GET"),
-                                                       std::move(items), std::nullopt, std::move(token));
+    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/lookup"), QStringLiteral("GET"), std::move(items),
+                                                       std::nullopt, std::move(token));
     co_return KorvanelAPIClient::decode<LookupResult>(bytes, decodeRecord<LookupResult>);
 }
 
-QCoro::Task<LookupBatchResponse> KorvanelAPIEndpoints::lookupBatch(QList<QString> words, bool full,
-                                                                   CancelToken token) const
+QCoro::Task<LookupBatchResponse> KorvanelAPIEndpoints::lookupBatch(QList<QString> words, bool full, CancelToken token) const
 {
     if (words.size() > LookupBatchLimits::maxWords)
         throw KorvanelError::invalidResponse();
@@ -45,21 +44,20 @@ QCoro::Task<LookupBatchResponse> KorvanelAPIEndpoints::lookupBatch(QList<QString
     KorvanelAPIClient::QueryItems items{{QStringLiteral("ws"), std::move(joined)}};
     if (full)
         items.append({QStringLiteral("full"), QStringLiteral("1")});
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/lookup"), QStringLiteral("GET"),
-                                                       std::move(items), std::nullopt, std::move(token));
+    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/lookup"), QStringLiteral("GET"), std::move(items),
+                                                       std::nullopt, std::move(token));
     co_return KorvanelAPIClient::decode<LookupBatchResponse>(bytes, decodeRecord<LookupBatchResponse>);
 }
 
 QCoro::Task<DictResponse> KorvanelAPIEndpoints::dictionary(QString query, CancelToken token) const
 {
     KorvanelAPIClient::QueryItems items{{QStringLiteral("q"), query}};
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/dict"), QStringLiteral("GET"),
-                                                       std::move(items), std::nullopt, std::move(token));
+    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/dict"), QStringLiteral("GET"), std::move(items),
+                                                       std::nullopt, std::move(token));
     co_return KorvanelAPIClient::decode<DictResponse>(bytes, decodeRecord<DictResponse>);
 }
 
-QCoro::Task<QByteArray> KorvanelAPIEndpoints::audio(QString query, std::optional<QString> reading,
-                                                    CancelToken token) const
+QCoro::Task<QByteArray> KorvanelAPIEndpoints::audio(QString query, std::optional<QString> reading, CancelToken token) const
 {
     KorvanelAPIClient::QueryItems items{{QStringLiteral("q"), text::graphemePrefix(query, audioQueryLength)}};
     if (reading && !reading->isEmpty()) {
@@ -67,8 +65,8 @@ QCoro::Task<QByteArray> KorvanelAPIEndpoints::audio(QString query, std::optional
         items.append({QStringLiteral("kana"), *reading});
     }
     // The body is the audio itself: the caller finds out whether it plays.
-    co_return co_await client().request(QStringLiteral("/api/v1/audio"), QStringLiteral("GET"), std::move(items),
-                                        std::nullopt, std::move(token));
+    co_return co_await client().request(QStringLiteral("/api/v1/audio"), QStringLiteral("GET"), std::move(items), std::nullopt,
+                                        std::move(token));
 }
 
 QCoro::Task<TranslateResponse> KorvanelAPIEndpoints::translate(QString text, CancelToken token) const
@@ -87,12 +85,11 @@ QCoro::Task<GrammarDetailResponse> KorvanelAPIEndpoints::grammarDetail(QString s
     co_return KorvanelAPIClient::decode<GrammarDetailResponse>(bytes, decodeRecord<GrammarDetailResponse>);
 }
 
-QCoro::Task<GrammarCheckResponse> KorvanelAPIEndpoints::grammarCheck(GrammarCheckRequest request,
-                                                                     CancelToken token) const
+QCoro::Task<GrammarCheckResponse> KorvanelAPIEndpoints::grammarCheck(GrammarCheckRequest request, CancelToken token) const
 {
     QByteArray body = json::encode(request);
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/grammar/check"), QStringLiteral("POST"),
-                                                       {}, std::move(body), std::move(token));
+    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/grammar/check"), QStringLiteral("POST"), {},
+                                                       std::move(body), std::move(token));
     co_return KorvanelAPIClient::decode<GrammarCheckResponse>(bytes, decodeRecord<GrammarCheckResponse>);
 }
 

@@ -16,7 +16,10 @@ namespace {
 
 constexpr qint64 maximumAccountLimit = 500;
 
-bool isAccountLimit(qint64 value) { return value >= 0 && value <= maximumAccountLimit; }
+bool isAccountLimit(qint64 value)
+{
+    return value >= 0 && value <= maximumAccountLimit;
+}
 
 } // namespace
 
@@ -25,23 +28,23 @@ QCoro::Task<DueResponse> KorvanelAPIEndpoints::due(std::optional<QString> deckID
     KorvanelAPIClient::QueryItems items;
     if (deckID)
         items.append({QStringLiteral("deckId"), *deckID});
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/due"), QStringLiteral("GET"),
-                                                       std::move(items), std::nullopt, std::move(token));
+    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/due"), QStringLiteral("GET"), std::move(items),
+                                                       std::nullopt, std::move(token));
     co_return KorvanelAPIClient::decode<DueResponse>(bytes, decodeRecord<DueResponse>);
 }
 
 QCoro::Task<OverviewResponse> KorvanelAPIEndpoints::overview(CancelToken token) const
 {
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/overview"), QStringLiteral("GET"), {},
-                                                       std::nullopt, std::move(token));
+    const QByteArray bytes =
+        co_await client().request(QStringLiteral("/api/v1/overview"), QStringLiteral("GET"), {}, std::nullopt, std::move(token));
     co_return KorvanelAPIClient::decode<OverviewResponse>(bytes, decodeRecord<OverviewResponse>);
 }
 
 QCoro::Task<StatsResponse> KorvanelAPIEndpoints::stats(qint64 days, CancelToken token) const
 {
     KorvanelAPIClient::QueryItems items{{QStringLiteral("days"), QString::number(days)}};
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/stats"), QStringLiteral("GET"),
-                                                       std::move(items), std::nullopt, std::move(token));
+    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/stats"), QStringLiteral("GET"), std::move(items),
+                                                       std::nullopt, std::move(token));
     co_return KorvanelAPIClient::decode<StatsResponse>(bytes, decodeRecord<StatsResponse>);
 }
 
@@ -64,8 +67,8 @@ QCoro::Task<BasicActionResponse> KorvanelAPIEndpoints::reviewUndo(ReviewUndo und
 {
     // The token goes back as the one object the service sent, member for member.
     QByteArray body = json::encode(undo);
-    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/review/undo"), QStringLiteral("POST"),
-                                                       {}, std::move(body), std::move(token));
+    const QByteArray bytes = co_await client().request(QStringLiteral("/api/v1/review/undo"), QStringLiteral("POST"), {},
+                                                       std::move(body), std::move(token));
     co_return KorvanelAPIClient::decode<BasicActionResponse>(bytes, decodeRecord<BasicActionResponse>);
 }
 

@@ -135,8 +135,7 @@ public:
     // GET "/api/v1/audio": "q" the first 200 characters of the query; "jp"
     // the whole query and "kana" the reading when a reading is given and not
     // empty. Returns the audio bytes undecoded.
-    QCoro::Task<QByteArray> audio(QString query, std::optional<QString> reading = std::nullopt,
-                                  CancelToken token = {}) const;
+    QCoro::Task<QByteArray> audio(QString query, std::optional<QString> reading = std::nullopt, CancelToken token = {}) const;
     // POST "/api/v1/translate" with {"text":text}.
     QCoro::Task<TranslateResponse> translate(QString text, CancelToken token = {}) const;
     // GET "/api/v1/grammar/<slug>".

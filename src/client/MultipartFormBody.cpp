@@ -21,8 +21,8 @@ QByteArray MultipartFormBody::upload(const QByteArray& boundary, const QString& 
                                      const QByteArray& data)
 {
     const QByteArray head = "--" + boundary + crlf + "Content-Disposition: form-data; name=\"file\"; filename=\""
-        + KorvanelAPIClient::sanitizeHeaderValue(fileName).toUtf8() + '"' + crlf + "Content-Type: "
-        + KorvanelAPIClient::sanitizeHeaderValue(mimeType).toUtf8() + crlf + crlf;
+        + KorvanelAPIClient::sanitizeHeaderValue(fileName).toUtf8() + '"' + crlf
+        + "Content-Type: " + KorvanelAPIClient::sanitizeHeaderValue(mimeType).toUtf8() + crlf + crlf;
     const QByteArray tail = crlf + ("--" + boundary) + "--" + crlf;
 
     QByteArray body;

@@ -27,8 +27,14 @@ void ServiceEndpoint::prepareInBackground()
     QThreadPool::globalInstance()->start([] { (void)QSslConfiguration::defaultConfiguration(); });
 }
 
-QUrl ServiceEndpoint::baseUrl() { return state().baseUrl; }
+QUrl ServiceEndpoint::baseUrl()
+{
+    return state().baseUrl;
+}
 
-QSslConfiguration ServiceEndpoint::sslConfiguration() { return state().sslConfiguration; }
+QSslConfiguration ServiceEndpoint::sslConfiguration()
+{
+    return state().sslConfiguration;
+}
 
 } // namespace korvanel

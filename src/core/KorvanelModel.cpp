@@ -25,12 +25,12 @@ KorvanelModel::KorvanelModel(SettingsStore& settings, Clock& clock, KeychainToke
 
 KorvanelModel::KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, SettingsStore& settings, Clock& clock,
                              KeychainTokenStore* tokenStore, QObject* parent)
-    : QObject(parent),
-      m_ownTokenStore(std::move(ownTokenStore)),
-      m_settings(settings),
-      m_clock(clock),
-      m_tokenStore(tokenStore ? *tokenStore : *m_ownTokenStore),
-      m_api(m_tokenStore)
+    : QObject(parent)
+    , m_ownTokenStore(std::move(ownTokenStore))
+    , m_settings(settings)
+    , m_clock(clock)
+    , m_tokenStore(tokenStore ? *tokenStore : *m_ownTokenStore)
+    , m_api(m_tokenStore)
 {
     m_isAutoOCR = LocalAppSettings::flag(m_settings, QStringLiteral("autoOCR"));
 
@@ -78,12 +78,8 @@ QCoro::Task<void> KorvanelModel::loadCurrentModule(CancelToken token)
 {
     // Each load handles and publishes its own failures.
     switch (m_selectedModule) {
-    case KorvanelModule::dashboard:
-        co_await loadStatistics(token);
-        break;
-    case KorvanelModule::decks:
-        co_await loadDecks(token);
-        break;
+    case KorvanelModule::dashboard: co_await loadStatistics(token); break;
+    case KorvanelModule::decks: co_await loadDecks(token); break;
     case KorvanelModule::review:
         if (!m_account.user)
             co_await loadStatistics(token);
@@ -93,8 +89,7 @@ QCoro::Task<void> KorvanelModel::loadCurrentModule(CancelToken token)
     case KorvanelModule::books:
     case KorvanelModule::manga:
     case KorvanelModule::video:
-    case KorvanelModule::appSettings:
-        break; // nothing to load
+    case KorvanelModule::appSettings: break; // nothing to load
     }
     co_return;
 }

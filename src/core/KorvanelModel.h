@@ -81,7 +81,8 @@ public:
     Q_PROPERTY(std::optional<QString> clipboardMiningError READ clipboardMiningError NOTIFY clipboardMiningErrorChanged)
     Q_PROPERTY(QString miningStatus READ miningStatus NOTIFY miningStatusChanged)
     Q_PROPERTY(bool isAutoOCR READ isAutoOCR NOTIFY isAutoOCRChanged)
-    Q_PROPERTY(bool isScreenCapturePermissionGranted READ isScreenCapturePermissionGranted NOTIFY isScreenCapturePermissionGrantedChanged)
+    Q_PROPERTY(bool isScreenCapturePermissionGranted READ isScreenCapturePermissionGranted NOTIFY
+                   isScreenCapturePermissionGrantedChanged)
     // Dictionary lookup
     Q_PROPERTY(QString manualQuery READ manualQuery WRITE setManualQuery NOTIFY manualQueryChanged)
     Q_PROPERTY(std::optional<CapturedText> capturedText READ capturedText NOTIFY capturedTextChanged)
@@ -94,7 +95,8 @@ public:
     Q_PROPERTY(FrequencyByWord frequencyByWord READ frequencyByWord NOTIFY frequencyByWordChanged)
     Q_PROPERTY(QString dictionaryResultQuery READ dictionaryResultQuery NOTIFY dictionaryResultQueryChanged)
     // Decks and cards
-    Q_PROPERTY(std::optional<LookupHit> pendingVocabularyHit READ pendingVocabularyHit WRITE setPendingVocabularyHit NOTIFY pendingVocabularyHitChanged)
+    Q_PROPERTY(std::optional<LookupHit> pendingVocabularyHit READ pendingVocabularyHit WRITE setPendingVocabularyHit NOTIFY
+                   pendingVocabularyHitChanged)
     Q_PROPERTY(std::optional<QString> miningSaveError READ miningSaveError NOTIFY miningSaveErrorChanged)
     Q_PROPERTY(QList<Deck> decks READ decks NOTIFY decksChanged)
     Q_PROPERTY(DeckIDsByHitID vocabularyDeckIDsByHitID READ vocabularyDeckIDsByHitID NOTIFY vocabularyDeckIDsByHitIDChanged)
@@ -494,15 +496,35 @@ private:
     {
         using S = AccountState;
         return std::tuple{
-            &S::isLoadingStatistics, &S::lastCountersRefresh, &S::countersNeedDecks, &S::countersNeedOverview,
-            &S::pendingStudyLimits, &S::pendingDeckStudyLimits,
-            &S::reviewStartedAt, &S::reviewElapsed, &S::timedReviewCardID, &S::autoplayedReviewCardID,
-            &S::isReviewVisible, &S::hasLoadedReviewQueue, &S::loadedReviewLevelFilter, &S::loadedReviewDeckID,
-            &S::reviewQueueLoadID, &S::resolvedQueueMetadataIDs, &S::reviewQueueLoadingKey,
-            &S::savedDictionaryResults, &S::savedGrammarResults, &S::frequencyFormsByWord,
-            &S::resolvedFrequencyWords, &S::loadingFrequencyWords, &S::scheduledManualQuery,
-            &S::loadedVocabularyMembershipDeckIDsByHitID, &S::loadingVocabularyMembershipDeckIDsByHitID,
-            &S::selectedDeckCardsID, &S::deckCacheUpdatedAt, &S::dirtyDeckIDs, &S::isLoadingDeckList,
+            &S::isLoadingStatistics,
+            &S::lastCountersRefresh,
+            &S::countersNeedDecks,
+            &S::countersNeedOverview,
+            &S::pendingStudyLimits,
+            &S::pendingDeckStudyLimits,
+            &S::reviewStartedAt,
+            &S::reviewElapsed,
+            &S::timedReviewCardID,
+            &S::autoplayedReviewCardID,
+            &S::isReviewVisible,
+            &S::hasLoadedReviewQueue,
+            &S::loadedReviewLevelFilter,
+            &S::loadedReviewDeckID,
+            &S::reviewQueueLoadID,
+            &S::resolvedQueueMetadataIDs,
+            &S::reviewQueueLoadingKey,
+            &S::savedDictionaryResults,
+            &S::savedGrammarResults,
+            &S::frequencyFormsByWord,
+            &S::resolvedFrequencyWords,
+            &S::loadingFrequencyWords,
+            &S::scheduledManualQuery,
+            &S::loadedVocabularyMembershipDeckIDsByHitID,
+            &S::loadingVocabularyMembershipDeckIDsByHitID,
+            &S::selectedDeckCardsID,
+            &S::deckCacheUpdatedAt,
+            &S::dirtyDeckIDs,
+            &S::isLoadingDeckList,
             &S::deckLoadFlights,
         };
     }
@@ -595,8 +617,7 @@ private:
 
     // Counter refresh.
     void scheduleCountersRefresh(bool includeDecks, bool includeOverview);
-    QCoro::Task<void> refreshCounters(std::optional<QString> selection, quint64 generation, quint64 version,
-                                      CancelToken token);
+    QCoro::Task<void> refreshCounters(std::optional<QString> selection, quint64 generation, quint64 version, CancelToken token);
 
     // Study limits autosave.
     QCoro::Task<void> runStudySettingsAutosave(CancelToken token);
@@ -608,8 +629,8 @@ private:
     // Review queue loading.
     void normalizeReviewDeckSelection();
     QCoro::Task<DueResponse> fetchReviewDue(std::optional<QString> deckID, CancelToken token);
-    QCoro::Task<QList<QueueItem>> fetchReviewQueue(QString levelFilter, std::optional<QString> deckID,
-                                                   bool includeContext, CancelToken token);
+    QCoro::Task<QList<QueueItem>> fetchReviewQueue(QString levelFilter, std::optional<QString> deckID, bool includeContext,
+                                                   CancelToken token);
     QCoro::Task<QList<QueueItem>> fetchSingleDeckReviewQueue(QString levelFilter, std::optional<QString> deckID,
                                                              bool includeContext, CancelToken token);
     QCoro::Task<void> performLoadQueue(bool force, CancelToken token);
@@ -622,14 +643,12 @@ private:
     enum class LookupDestination { main, mining, mainAndMining };
     // The lookup engine: a capture becomes published results, sections,
     // grammar points and a status line. Never throws.
-    QCoro::Task<void> performLookup(CapturedText captured, LookupDestination destination,
-                                    std::optional<QString> preferredReading, std::optional<QStringList> ocrQueries,
-                                    bool allDictionaryMatches, CancelToken token);
+    QCoro::Task<void> performLookup(CapturedText captured, LookupDestination destination, std::optional<QString> preferredReading,
+                                    std::optional<QStringList> ocrQueries, bool allDictionaryMatches, CancelToken token);
     // The words of recognised text (the whole text when it has none).
     static QStringList ocrQueryTokens(const QString& text);
     QCoro::Task<void> runManualSearch(quint64 revision, CancelToken token);
-    QCoro::Task<LookupResult> lookupDefinition(QString query, std::optional<QString> preferredReading,
-                                               CancelToken token);
+    QCoro::Task<LookupResult> lookupDefinition(QString query, std::optional<QString> preferredReading, CancelToken token);
     QCoro::Task<QList<LookupHit>> lookupDefinitions(QStringList queries, CancelToken token);
     // Every dictionary search of the model: the resolver over the service,
     // dropping whatever arrives after the account changed.
@@ -690,8 +709,8 @@ private:
 
     // Private state of the core.
     bool m_didStart = false;
-    QString m_activeToken;                 // the token whose account the published state belongs to
-    quint64 m_accountGeneration = 0;       // raised by every account reset
+    QString m_activeToken;           // the token whose account the published state belongs to
+    quint64 m_accountGeneration = 0; // raised by every account reset
     quint64 m_countersVersion = 0;
     QString m_activeAudioVolumeKey = QStringLiteral("wordAudioVolume");
     std::unique_ptr<AudioClipPlayer> m_audioPlayer; // dictionary lookup: word audio

@@ -161,9 +161,8 @@ QList<DictionaryHit> KorvanelModel::prioritizedForMining(const QList<DictionaryH
     return stableFrequencySort(hits, [this](const DictionaryHit& hit) { return frequencyPriority(hit); });
 }
 
-QList<SearchResultSection<DictionaryHit>> KorvanelModel::searchResultSections(const QList<DictionaryHit>& hits,
-                                                                              const QString& query,
-                                                                              SearchFrequencyFilter filter) const
+QList<SearchResultSection<DictionaryHit>>
+KorvanelModel::searchResultSections(const QList<DictionaryHit>& hits, const QString& query, SearchFrequencyFilter filter) const
 {
     const std::function<QStringList(const DictionaryHit&)> fields = [](const DictionaryHit& hit) {
         return QStringList{hit.jp, hit.kana};
@@ -172,14 +171,14 @@ QList<SearchResultSection<DictionaryHit>> KorvanelModel::searchResultSections(co
         return SearchResultWordKey::make(hit.jp, hit.kana);
     };
     const std::function<bool(const DictionaryHit&)> frequent = [this](const DictionaryHit& hit) { return isFrequent(hit); };
-    const std::function<QList<DictionaryHit>(const QList<DictionaryHit>&)> prioritize =
-        [this](const QList<DictionaryHit>& list) { return prioritizedForMining(list); };
+    const std::function<QList<DictionaryHit>(const QList<DictionaryHit>&)> prioritize = [this](const QList<DictionaryHit>& list) {
+        return prioritizedForMining(list);
+    };
     return SearchQueryNormalizer::resultSections<DictionaryHit>(hits, query, filter, fields, key, frequent, prioritize,
                                                                 std::nullopt);
 }
 
-QList<SearchResultSection<LookupHit>> KorvanelModel::searchResultSections(const QList<LookupHit>& hits,
-                                                                          const QString& query,
+QList<SearchResultSection<LookupHit>> KorvanelModel::searchResultSections(const QList<LookupHit>& hits, const QString& query,
                                                                           SearchFrequencyFilter filter,
                                                                           const std::optional<QStringList>& exactQueries) const
 {
@@ -193,8 +192,7 @@ QList<SearchResultSection<LookupHit>> KorvanelModel::searchResultSections(const 
     const std::function<QList<LookupHit>(const QList<LookupHit>&)> prioritize = [this](const QList<LookupHit>& list) {
         return prioritizedForMining(list);
     };
-    return SearchQueryNormalizer::resultSections<LookupHit>(hits, query, filter, fields, key, frequent, prioritize,
-                                                            exactQueries);
+    return SearchQueryNormalizer::resultSections<LookupHit>(hits, query, filter, fields, key, frequent, prioritize, exactQueries);
 }
 
 namespace {
@@ -215,7 +213,8 @@ QCoro::Task<void> runDetached(QPointer<KorvanelModel> model, QCoro::Task<void> w
 
 void KorvanelModel::loadFrequencyInfoInBackground(QStringList words)
 {
-    QCoro::Task<void> driver = runDetached(QPointer<KorvanelModel>(this), loadFrequencyInfo(std::move(words), m_lifetime.token()));
+    QCoro::Task<void> driver =
+        runDetached(QPointer<KorvanelModel>(this), loadFrequencyInfo(std::move(words), m_lifetime.token()));
     Q_UNUSED(driver);
 }
 
@@ -242,7 +241,8 @@ QCoro::Task<void> KorvanelModel::loadFrequencyInfo(QStringList words, CancelToke
                 }
             }
         }
-        if (known || m_account.resolvedFrequencyWords.contains(trimmedWord) || m_account.loadingFrequencyWords.contains(trimmedWord))
+        if (known || m_account.resolvedFrequencyWords.contains(trimmedWord)
+            || m_account.loadingFrequencyWords.contains(trimmedWord))
             continue;
         missing.append(trimmedWord);
     }

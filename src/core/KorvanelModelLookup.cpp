@@ -41,9 +41,8 @@ QStringList KorvanelModel::ocrQueryTokens(const QString& text)
 }
 
 QCoro::Task<void> KorvanelModel::performLookup(CapturedText captured, LookupDestination destination,
-                                               std::optional<QString> preferredReading,
-                                               std::optional<QStringList> ocrQueries, bool allDictionaryMatches,
-                                               CancelToken token)
+                                               std::optional<QString> preferredReading, std::optional<QStringList> ocrQueries,
+                                               bool allDictionaryMatches, CancelToken token)
 {
     const bool fillsMain = destination != LookupDestination::mining;
     const bool fillsMining = destination != LookupDestination::main;
@@ -270,8 +269,7 @@ QCoro::Task<void> KorvanelModel::lookupDictionaryHit(DictionaryHit hit, CancelTo
     setCanReturnToDictionaryResults(!m_account.savedDictionaryResults.isEmpty());
     setDictionaryResults({});
     CapturedText captured{hit.jp, CapturedText::Source::manual, std::nullopt};
-    QCoro::Task<void> lookup =
-        performLookup(std::move(captured), LookupDestination::main, hit.kana, std::nullopt, false, token);
+    QCoro::Task<void> lookup = performLookup(std::move(captured), LookupDestination::main, hit.kana, std::nullopt, false, token);
     co_await std::move(lookup);
     if (m_account.grammarResults.isEmpty() && !m_account.savedGrammarResults.isEmpty())
         setGrammarResults(m_account.savedGrammarResults);

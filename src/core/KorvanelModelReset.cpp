@@ -86,24 +86,22 @@ constexpr std::size_t of()
 bool KorvanelModel::sameAccountState(const AccountState& a, const AccountState& b)
 {
     const bool samePublished = std::apply(
-        [&](const auto&... field) { return (sameValue(a.*(field.first), b.*(field.first)) && ...); },
-        publishedAccountFields());
+        [&](const auto&... field) { return (sameValue(a.*(field.first), b.*(field.first)) && ...); }, publishedAccountFields());
     return samePublished
-        && std::apply([&](const auto&... member) { return (sameValue(a.*member, b.*member) && ...); },
-                      privateAccountFields());
+        && std::apply([&](const auto&... member) { return (sameValue(a.*member, b.*member) && ...); }, privateAccountFields());
 }
 
 void KorvanelModel::replaceAccountState()
 {
-    static_assert(std::tuple_size_v<decltype(publishedAccountFields())>
-                          + std::tuple_size_v<decltype(privateAccountFields())>
-                      == member_count::of<AccountState>(),
-                  "every member of AccountState is named in publishedAccountFields or privateAccountFields");
+    static_assert(
+        std::tuple_size_v<
+                decltype(publishedAccountFields())> + std::tuple_size_v<decltype(privateAccountFields())> == member_count::of<AccountState>(),
+        "every member of AccountState is named in publishedAccountFields or privateAccountFields");
 
     const AccountState previous = std::exchange(m_account, AccountState{});
     const auto signalIfChanged = [&](const auto& field) {
         if (!sameValue(previous.*(field.first), m_account.*(field.first)))
-            Q_EMIT (this->*(field.second))();
+            Q_EMIT(this->*(field.second))();
     };
     std::apply([&](const auto&... field) { (signalIfChanged(field), ...); }, publishedAccountFields());
 }

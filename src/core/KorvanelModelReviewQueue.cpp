@@ -109,15 +109,15 @@ QCoro::Task<QList<QueueItem>> KorvanelModel::fetchReviewQueue(QString levelFilte
     co_return ReviewDeckSelection::mergingQueues(queues);
 }
 
-QCoro::Task<QList<QueueItem>> KorvanelModel::fetchSingleDeckReviewQueue(QString levelFilter,
-                                                                        std::optional<QString> deckID,
+QCoro::Task<QList<QueueItem>> KorvanelModel::fetchSingleDeckReviewQueue(QString levelFilter, std::optional<QString> deckID,
                                                                         bool includeContext, CancelToken token)
 {
     const QStringList levels = ReviewLevelSelection{levelFilter}.selected();
     const auto decodeQueue = [](const QByteArray& bytes) { return json::decode<QueueResponse>(bytes); };
     const auto query = [&](const std::optional<QString>& cursor) {
-        KorvanelAPIClient::QueryItems items{{QStringLiteral("type"), QStringLiteral("vocab")},
-                                            {QStringLiteral("limit"), levels.isEmpty() ? QStringLiteral("20") : QStringLiteral("500")}};
+        KorvanelAPIClient::QueryItems items{
+            {QStringLiteral("type"), QStringLiteral("vocab")},
+            {QStringLiteral("limit"), levels.isEmpty() ? QStringLiteral("20") : QStringLiteral("500")}};
         if (deckID)
             items.append({QStringLiteral("deckId"), *deckID});
         if (!levels.isEmpty())
@@ -131,8 +131,8 @@ QCoro::Task<QList<QueueItem>> KorvanelModel::fetchSingleDeckReviewQueue(QString 
 
     if (levels.isEmpty()) {
         const KorvanelAPIClient::QueryItems items = query(std::nullopt);
-        const QByteArray body = co_await m_api.request(QStringLiteral("/api/v1/queue"), QStringLiteral("GET"), items,
-                                                     std::nullopt, token);
+        const QByteArray body =
+            co_await m_api.request(QStringLiteral("/api/v1/queue"), QStringLiteral("GET"), items, std::nullopt, token);
         QList<QueueItem> result;
         for (QueueItem& item : KorvanelAPIClient::decode<QueueResponse>(body, decodeQueue).items) {
             if (hasIdentity(item))
@@ -148,8 +148,8 @@ QCoro::Task<QList<QueueItem>> KorvanelModel::fetchSingleDeckReviewQueue(QString 
     for (;;) {
         token.throwIfCancelled();
         const KorvanelAPIClient::QueryItems items = query(cursor);
-        const QByteArray body = co_await m_api.request(QStringLiteral("/api/v1/queue"), QStringLiteral("GET"), items,
-                                                     std::nullopt, token);
+        const QByteArray body =
+            co_await m_api.request(QStringLiteral("/api/v1/queue"), QStringLiteral("GET"), items, std::nullopt, token);
         QueueResponse page = KorvanelAPIClient::decode<QueueResponse>(body, decodeQueue);
         for (QueueItem& item : page.items) {
             if (!hasIdentity(item) || !item.level)
@@ -229,7 +229,8 @@ QCoro::Task<void> KorvanelModel::performLoadQueue(bool force, CancelToken token)
     }
     const QString levelFilter = reviewLevelFilter();
     const std::optional<QString> deckID = reviewDeckID();
-    if (!force && m_account.hasLoadedReviewQueue && m_account.loadedReviewLevelFilter == levelFilter && m_account.loadedReviewDeckID == deckID)
+    if (!force && m_account.hasLoadedReviewQueue && m_account.loadedReviewLevelFilter == levelFilter
+        && m_account.loadedReviewDeckID == deckID)
         co_return;
 
     const quint64 generation = m_accountGeneration;
@@ -285,8 +286,8 @@ QCoro::Task<void> KorvanelModel::performLoadQueue(bool force, CancelToken token)
                 setReviewError(text);
             }
         }
-    } else if (reviewLevelFilter() == levelFilter && reviewDeckID() == deckID
-               && mutationVersion == m_deckCardsMutationVersion && generation == m_accountGeneration) {
+    } else if (reviewLevelFilter() == levelFilter && reviewDeckID() == deckID && mutationVersion == m_deckCardsMutationVersion
+               && generation == m_accountGeneration) {
         const bool empty = items.isEmpty();
         setQueueItems(std::move(items));
         m_account.hasLoadedReviewQueue = true;
@@ -305,8 +306,7 @@ QCoro::Task<void> KorvanelModel::performLoadQueue(bool force, CancelToken token)
         co_return;
     setIsLoadingModule(false);
     if (!token.isCancelled() && m_activeToken == activeToken
-        && (reviewLevelFilter() != levelFilter || reviewDeckID() != deckID
-            || m_deckCardsMutationVersion != mutationVersion))
+        && (reviewLevelFilter() != levelFilter || reviewDeckID() != deckID || m_deckCardsMutationVersion != mutationVersion))
         startDetachedQueueLoad(true);
     // Restarting the review clock comes with the review screen (beginReviewTiming).
 }
@@ -330,8 +330,7 @@ QCoro::Task<void> runDetachedMetadata(QPointer<KorvanelModel> model, QCoro::Task
 void KorvanelModel::loadQueueMetadataInBackground(QList<QueueItem> items)
 {
     QCoro::Task<void> driver = runDetachedMetadata(QPointer<KorvanelModel>(this),
-                                                   loadQueueMetadata(std::move(items), m_accountGeneration,
-                                                                     m_lifetime.token()));
+                                                   loadQueueMetadata(std::move(items), m_accountGeneration, m_lifetime.token()));
     Q_UNUSED(driver);
 }
 
@@ -376,7 +375,8 @@ QCoro::Task<void> KorvanelModel::loadQueueMetadata(QList<QueueItem> items, quint
             if (card == byID.cend())
                 continue;
             const QString jp = item.jp ? *item.jp
-                                       : item.front ? *item.front : KorvanelLocalization::text(QStringLiteral("Карточка"));
+                : item.front           ? *item.front
+                                       : KorvanelLocalization::text(QStringLiteral("Карточка"));
             const QString kana = item.kana ? *item.kana : item.reading.value_or(QString());
             changed |= storeFrequency(FrequencyInfo::fromJitenRank(card->jitenRank), jp, kana);
         }

@@ -16,8 +16,7 @@ QCoro::Task<DictResponse> KorvanelModel::guardedDictionary(quint64 generation, Q
     co_return co_await m_api.dictionary(std::move(candidate), std::move(token));
 }
 
-QCoro::Task<LookupBatchResponse> KorvanelModel::guardedLookupBatch(quint64 generation, QList<QString> words,
-                                                                  CancelToken token)
+QCoro::Task<LookupBatchResponse> KorvanelModel::guardedLookupBatch(quint64 generation, QList<QString> words, CancelToken token)
 {
     if (generation != m_accountGeneration || token.isCancelled())
         throw CancelledError();
@@ -26,16 +25,15 @@ QCoro::Task<LookupBatchResponse> KorvanelModel::guardedLookupBatch(quint64 gener
 
 QCoro::Task<DictResponse> KorvanelModel::searchDictionary(QString query,
                                                           DictionarySearchResolver::PartialResultsCallback onPartialResults,
-                                                          DictionarySearchResolver::CardsCallback onCards,
-                                                          CancelToken token)
+                                                          DictionarySearchResolver::CardsCallback onCards, CancelToken token)
 {
     const quint64 generation = m_accountGeneration;
     const DictionarySearchResolver::DictionaryFunction dictionary = [this, generation](QString candidate,
-                                                                                      CancelToken childToken) {
+                                                                                       CancelToken childToken) {
         return guardedDictionary(generation, std::move(candidate), std::move(childToken));
     };
     const DictionarySearchResolver::LookupBatchFunction lookupBatch = [this, generation](QList<QString> words,
-                                                                                        CancelToken childToken) {
+                                                                                         CancelToken childToken) {
         return guardedLookupBatch(generation, std::move(words), std::move(childToken));
     };
     const DictionarySearchResolver::PartialResultsCallback partial = [this, generation, onPartialResults,
@@ -50,16 +48,14 @@ QCoro::Task<DictResponse> KorvanelModel::searchDictionary(QString query,
                 onCards(list);
         };
     }
-    QCoro::Task<DictResponse> search =
-        DictionarySearchResolver::search(query, dictionary, lookupBatch, partial, cards, token);
+    QCoro::Task<DictResponse> search = DictionarySearchResolver::search(query, dictionary, lookupBatch, partial, cards, token);
     DictResponse response = co_await std::move(search);
     if (generation != m_accountGeneration || token.isCancelled())
         throw CancelledError();
     co_return response;
 }
 
-QCoro::Task<std::optional<GrammarLookupResponse>> KorvanelModel::grammarLookup(QString query, int limit,
-                                                                              CancelToken token)
+QCoro::Task<std::optional<GrammarLookupResponse>> KorvanelModel::grammarLookup(QString query, int limit, CancelToken token)
 {
     QStringList candidates;
     if (const std::optional<QString> latin = SearchQueryNormalizer::latinKeyboardLayoutCandidate(query)) {
@@ -77,8 +73,8 @@ QCoro::Task<std::optional<GrammarLookupResponse>> KorvanelModel::grammarLookup(Q
         try {
             const KorvanelAPIClient::QueryItems items{{QStringLiteral("q"), candidate},
                                                       {QStringLiteral("limit"), QString::number(limit)}};
-            const QByteArray bytes = co_await m_api.request(QStringLiteral("/api/v1/grammar/lookup"),
-                                                            QStringLiteral("GET"), items, std::nullopt, token);
+            const QByteArray bytes = co_await m_api.request(QStringLiteral("/api/v1/grammar/lookup"), QStringLiteral("GET"),
+                                                            items, std::nullopt, token);
             GrammarLookupResponse response = KorvanelAPIClient::decode<GrammarLookupResponse>(bytes);
             if (!response.points.isEmpty())
                 co_return response;

@@ -32,7 +32,8 @@ void KorvanelModel::scheduleStudySettingsAutosave()
 
 bool KorvanelModel::isBusyForStudyLimits() const
 {
-    return m_isSavingStudySettings || m_account.isLoadingModule || m_account.isWorking || m_account.pendingReviewRequest.has_value();
+    return m_isSavingStudySettings || m_account.isLoadingModule || m_account.isWorking
+        || m_account.pendingReviewRequest.has_value();
 }
 
 QCoro::Task<void> KorvanelModel::runStudySettingsAutosave(CancelToken token)
@@ -131,7 +132,8 @@ QCoro::Task<void> KorvanelModel::saveDeckStudyLimits(QString deckID, DeckStudyLi
         setIsSavingStudySettings(false);
         throw KorvanelError::invalidResponse();
     }
-    const auto shownDeck = std::find_if(m_account.decks.cbegin(), m_account.decks.cend(), [&](const Deck& deck) { return deck.id == deckID; });
+    const auto shownDeck =
+        std::find_if(m_account.decks.cbegin(), m_account.decks.cend(), [&](const Deck& deck) { return deck.id == deckID; });
     if (shownDeck != m_account.decks.cend()) {
         // The whole value is replaced: a limit the request leaves out is gone.
         DeckLimits shown;

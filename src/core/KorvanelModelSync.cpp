@@ -19,13 +19,14 @@ namespace korvanel {
 QCoro::Task<MeResponse> KorvanelModel::fetchProfile(CancelToken token)
 {
     const QByteArray body = co_await m_api.request(QStringLiteral("/api/v1/me"), QStringLiteral("GET"), {}, std::nullopt, token);
-    co_return KorvanelAPIClient::decode<MeResponse>(body, [](const QByteArray& bytes) { return json::decode<MeResponse>(bytes); });
+    co_return KorvanelAPIClient::decode<MeResponse>(body,
+                                                    [](const QByteArray& bytes) { return json::decode<MeResponse>(bytes); });
 }
 
 QCoro::Task<QList<Deck>> KorvanelModel::fetchDeckList(CancelToken token)
 {
-    const QByteArray body
-        = co_await m_api.request(QStringLiteral("/api/v1/vocab/decks"), QStringLiteral("GET"), {}, std::nullopt, token);
+    const QByteArray body =
+        co_await m_api.request(QStringLiteral("/api/v1/vocab/decks"), QStringLiteral("GET"), {}, std::nullopt, token);
     DecksResponse response = KorvanelAPIClient::decode<DecksResponse>(
         body, [](const QByteArray& bytes) { return json::decode<DecksResponse>(bytes); });
     co_return std::move(response.decks);
@@ -159,8 +160,7 @@ QCoro::Task<void> KorvanelModel::syncReviewQueue(quint64 generation, CancelToken
     setStatus(KorvanelLocalization::text(QStringLiteral("Данные синхронизированы.")));
 }
 
-void KorvanelModel::finishSync(quint64 generation, const QString& startLevelFilter,
-                               const std::optional<QString>& startDeckID)
+void KorvanelModel::finishSync(quint64 generation, const QString& startLevelFilter, const std::optional<QString>& startDeckID)
 {
     if (generation != m_accountGeneration)
         return; // the account reset has cleared what this run set

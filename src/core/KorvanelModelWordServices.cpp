@@ -44,8 +44,7 @@ QCoro::Task<GrammarDetailResponse> KorvanelModel::loadGrammarDetail(QString slug
     co_return response;
 }
 
-QCoro::Task<GrammarCheckResponse> KorvanelModel::checkGrammar(QString input, QString answer, QString slug,
-                                                              CancelToken token)
+QCoro::Task<GrammarCheckResponse> KorvanelModel::checkGrammar(QString input, QString answer, QString slug, CancelToken token)
 {
     const quint64 generation = m_accountGeneration;
     GrammarCheckRequest request;
@@ -61,8 +60,7 @@ QCoro::Task<GrammarCheckResponse> KorvanelModel::checkGrammar(QString input, QSt
     co_return response;
 }
 
-QCoro::Task<std::optional<LookupHit>> KorvanelModel::lookupCardDetails(QString word,
-                                                                       std::optional<QString> preferredReading,
+QCoro::Task<std::optional<LookupHit>> KorvanelModel::lookupCardDetails(QString word, std::optional<QString> preferredReading,
                                                                        CancelToken token)
 {
     if (text::trimmed(word).isEmpty())

@@ -14,9 +14,8 @@ using Type = LocalAppSettings::ValueType;
 // "showOnlyFrequentSearchResults" is true, else "frequentFirst".
 QVariant searchFrequencyFilterDefault(const SettingsStore& store)
 {
-    return store.flag(QStringLiteral("showOnlyFrequentSearchResults")).value_or(false)
-        ? QStringLiteral("onlyFrequent")
-        : QStringLiteral("frequentFirst");
+    return store.flag(QStringLiteral("showOnlyFrequentSearchResults")).value_or(false) ? QStringLiteral("onlyFrequent")
+                                                                                       : QStringLiteral("frequentFirst");
 }
 
 // "didSuggestImmersionMode" while absent: the legacy "didSuggestImmersionAtN2".
@@ -71,7 +70,7 @@ QList<LocalAppSettings::Key> buildKeys()
         text(u"reviewLevelFilter", u"all"),
         text(u"reviewNewDeckID", u""),
         flag(u"didSuggestImmersionMode", false),
-        flag(u"didSuggestImmersionAtN2", false), // legacy, never written
+        flag(u"didSuggestImmersionAtN2", false),             // legacy, never written
         absentText(u"immersionPreviousInterfaceLanguage"),   // restored as "system" by its reader
         absentText(u"immersionPreviousFuriganaDisplayMode"), // restored as "above" by its reader
         // Kept at sign-out: the deck covers and their legacy references.

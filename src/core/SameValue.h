@@ -22,12 +22,19 @@ bool sameValue(const T& a, const T& b);
 namespace detail {
 
 template<class T>
-concept HasEquality = requires(const T& a, const T& b) {
-    { a == b } -> std::convertible_to<bool>;
+concept HasEquality = requires(const T& a, const T& b)
+{
+    {
+        a == b
+        } -> std::convertible_to<bool>;
 };
 
-template<class T> struct IsOptional : std::false_type {};
-template<class T> struct IsOptional<std::optional<T>> : std::true_type {};
+template<class T>
+struct IsOptional : std::false_type {
+};
+template<class T>
+struct IsOptional<std::optional<T>> : std::true_type {
+};
 
 template<class Record, class Field>
 bool sameField(const Record& a, const Record& b, const Field& field)

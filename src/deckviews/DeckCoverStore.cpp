@@ -29,8 +29,7 @@ bool isHeifImage(const QByteArray& bytes)
     if (!context)
         return false;
     bool ok = false;
-    if (heif_context_read_from_memory_without_copy(context, data, size_t(bytes.size()), nullptr).code
-        == heif_error_Ok) {
+    if (heif_context_read_from_memory_without_copy(context, data, size_t(bytes.size()), nullptr).code == heif_error_Ok) {
         heif_image_handle* handle = nullptr;
         if (heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok && handle) {
             ok = heif_image_handle_get_width(handle) > 0 && heif_image_handle_get_height(handle) > 0;
@@ -95,7 +94,7 @@ QMap<QString, QString> DeckCoverStore::storedFileNames(const SettingsStore& stor
 }
 
 QList<DeckCoverStore::CoverFile> DeckCoverStore::exportCoverFiles(const QMap<QString, QString>& fileNames,
-                                                                 const QString& coverDirectory)
+                                                                  const QString& coverDirectory)
 {
     QList<CoverFile> covers;
     const QDir folder(coverDirectory);

@@ -56,19 +56,11 @@ int64_t seekPacket(void* opaque, int64_t offset, int whence)
     const qint64 size = reader->bytes->size();
     qint64 target = 0;
     switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return size;
-    case SEEK_SET:
-        target = offset;
-        break;
-    case SEEK_CUR:
-        target = reader->position + offset;
-        break;
-    case SEEK_END:
-        target = size + offset;
-        break;
-    default:
-        return -1;
+    case AVSEEK_SIZE: return size;
+    case SEEK_SET: target = offset; break;
+    case SEEK_CUR: target = reader->position + offset; break;
+    case SEEK_END: target = size + offset; break;
+    default: return -1;
     }
     if (target < 0 || target > size)
         return -1;

@@ -24,7 +24,7 @@ namespace korvanel {
 // An accepted clip: its bytes and the demuxer the probe found.
 struct AudioClip {
     QByteArray bytes;
-    QString demuxer;    // libavformat's short name ("mp3", "wav", "ogg", "aac", "mov")
+    QString demuxer;     // libavformat's short name ("mp3", "wav", "ogg", "aac", "mov")
     double duration = 0; // seconds, when the container says
 };
 

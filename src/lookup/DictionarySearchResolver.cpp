@@ -104,8 +104,8 @@ struct SearchState {
                         derived.freq = group.freq;
                         derived.frequencyRank = group.frequencyRank;
                         derived.isCommon = group.isCommon;
-                        derived.jitenRank = (lookup->jp == group.jp && lookup->kana == group.kana) ? lookup->jitenRank
-                                                                                                  : group.jitenRank;
+                        derived.jitenRank =
+                            (lookup->jp == group.jp && lookup->kana == group.kana) ? lookup->jitenRank : group.jitenRank;
                         candidateHits.append(std::move(derived));
                     }
                 }

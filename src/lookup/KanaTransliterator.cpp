@@ -50,10 +50,8 @@ bool isVowelOrY(QChar c)
     case u'u':
     case u'e':
     case u'o':
-    case u'y':
-        return true;
-    default:
-        return false;
+    case u'y': return true;
+    default: return false;
     }
 }
 

@@ -52,11 +52,10 @@ const IcuRegex& japaneseScriptTest()
 const QHash<QChar, QChar>& layoutTable()
 {
     static const QHash<QChar, QChar> table{
-        {u'й', u'q'}, {u'ц', u'w'}, {u'у', u'e'}, {u'к', u'r'}, {u'е', u't'}, {u'н', u'y'}, {u'г', u'u'},
-        {u'ш', u'i'}, {u'щ', u'o'}, {u'з', u'p'}, {u'х', u'['}, {u'ъ', u']'}, {u'ф', u'a'}, {u'ы', u's'},
-        {u'в', u'd'}, {u'а', u'f'}, {u'п', u'g'}, {u'р', u'h'}, {u'о', u'j'}, {u'л', u'k'}, {u'д', u'l'},
-        {u'ж', u';'}, {u'э', u'\''}, {u'я', u'z'}, {u'ч', u'x'}, {u'с', u'c'}, {u'м', u'v'}, {u'и', u'b'},
-        {u'т', u'n'}, {u'ь', u'm'}, {u'б', u','}, {u'ю', u'.'},
+        {u'й', u'q'}, {u'ц', u'w'}, {u'у', u'e'}, {u'к', u'r'}, {u'е', u't'}, {u'н', u'y'}, {u'г', u'u'},  {u'ш', u'i'},
+        {u'щ', u'o'}, {u'з', u'p'}, {u'х', u'['}, {u'ъ', u']'}, {u'ф', u'a'}, {u'ы', u's'}, {u'в', u'd'},  {u'а', u'f'},
+        {u'п', u'g'}, {u'р', u'h'}, {u'о', u'j'}, {u'л', u'k'}, {u'д', u'l'}, {u'ж', u';'}, {u'э', u'\''}, {u'я', u'z'},
+        {u'ч', u'x'}, {u'с', u'c'}, {u'м', u'v'}, {u'и', u'b'}, {u'т', u'n'}, {u'ь', u'm'}, {u'б', u','},  {u'ю', u'.'},
     };
     return table;
 }

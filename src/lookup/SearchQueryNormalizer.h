@@ -62,13 +62,11 @@ bool containsJapaneseScript(const QString& text);
 // test; empty: none. Items are ordered with `prioritize`, filtered by
 // `filter`, and each word key is listed once (its first item).
 template<typename Item>
-QList<SearchResultSection<Item>> resultSections(const QList<Item>& items, const QString& query,
-                                                SearchFrequencyFilter filter,
-                                                const std::function<QStringList(const Item&)>& fields,
-                                                const std::function<QString(const Item&)>& wordKey,
-                                                const std::function<bool(const Item&)>& isFrequent,
-                                                const std::function<QList<Item>(const QList<Item>&)>& prioritize,
-                                                const std::optional<QStringList>& exactQueries)
+QList<SearchResultSection<Item>>
+resultSections(const QList<Item>& items, const QString& query, SearchFrequencyFilter filter,
+               const std::function<QStringList(const Item&)>& fields, const std::function<QString(const Item&)>& wordKey,
+               const std::function<bool(const Item&)>& isFrequent,
+               const std::function<QList<Item>(const QList<Item>&)>& prioritize, const std::optional<QStringList>& exactQueries)
 {
     QList<ExactMatch> tests;
     if (exactQueries) {

@@ -201,10 +201,8 @@ struct StatsResponse {
     std::optional<RetentionStats> retention;
 
     static constexpr auto jsonFields = std::tuple{
-        json::optional("days", &StatsResponse::days),
-        json::optional("daily", &StatsResponse::daily),
-        json::optional("totals", &StatsResponse::totals),
-        json::optional("streak", &StatsResponse::streak),
+        json::optional("days", &StatsResponse::days),           json::optional("daily", &StatsResponse::daily),
+        json::optional("totals", &StatsResponse::totals),       json::optional("streak", &StatsResponse::streak),
         json::optional("retention", &StatsResponse::retention),
     };
 };
@@ -223,12 +221,9 @@ struct StatsTodayResponse {
     static void assembleRetention(StatsTodayResponse& record, const JSONValue::Object& whole);
 
     static constexpr auto jsonFields = std::tuple{
-        json::optional("cards", &StatsTodayResponse::cards),
-        json::optional("timeMs", &StatsTodayResponse::timeMs),
-        json::optional("minutes", &StatsTodayResponse::minutes),
-        json::optional("secPerCard", &StatsTodayResponse::secPerCard),
-        json::optional("phrase", &StatsTodayResponse::phrase),
-        json::assembled(&StatsTodayResponse::assembleRetention),
+        json::optional("cards", &StatsTodayResponse::cards),     json::optional("timeMs", &StatsTodayResponse::timeMs),
+        json::optional("minutes", &StatsTodayResponse::minutes), json::optional("secPerCard", &StatsTodayResponse::secPerCard),
+        json::optional("phrase", &StatsTodayResponse::phrase),   json::assembled(&StatsTodayResponse::assembleRetention),
     };
 };
 

@@ -3,7 +3,6 @@
 #include "base/UnicodeText.h"
 #include "model/IcuRegex.h"
 
-
 namespace korvanel {
 
 namespace {
@@ -43,8 +42,7 @@ std::optional<MiningContext> CapturedText::clipboardContext() const
 
 bool operator==(const CapturedText& a, const CapturedText& b)
 {
-    return a.source == b.source && text::canonicallyEqual(a.value, b.value)
-        && sameOptionalText(a.sourceTitle, b.sourceTitle);
+    return a.source == b.source && text::canonicallyEqual(a.value, b.value) && sameOptionalText(a.sourceTitle, b.sourceTitle);
 }
 
 } // namespace korvanel

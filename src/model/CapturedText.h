@@ -34,7 +34,7 @@ struct CapturedText {
     friend bool operator==(const CapturedText& a, const CapturedText& b);
 };
 
-template <>
+template<>
 struct RawValues<CapturedText::Source> {
     static constexpr std::array cases{
         std::pair{CapturedText::Source::accessibility, QStringView(u"Выделение")},

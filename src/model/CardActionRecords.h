@@ -121,8 +121,8 @@ struct BulkElsewhere {
 
 struct BulkAddResponse {
     bool ok = false;
-    qint64 added = 0;            // words added
-    qint64 exists = 0;           // words already in the deck
+    qint64 added = 0;  // words added
+    qint64 exists = 0; // words already in the deck
     QList<QString> notFound;
     QList<QString> skipped;
     QList<QString> tooLong;
@@ -130,14 +130,10 @@ struct BulkAddResponse {
     QList<BulkElsewhere> elsewhere; // words already in other decks
 
     static constexpr auto jsonFields = std::tuple{
-        json::required("ok", &BulkAddResponse::ok),
-        json::required("added", &BulkAddResponse::added),
-        json::required("exists", &BulkAddResponse::exists),
-        json::required("notFound", &BulkAddResponse::notFound),
-        json::required("skipped", &BulkAddResponse::skipped),
-        json::required("tooLong", &BulkAddResponse::tooLong),
-        json::required("total", &BulkAddResponse::total),
-        json::required("elsewhere", &BulkAddResponse::elsewhere),
+        json::required("ok", &BulkAddResponse::ok),           json::required("added", &BulkAddResponse::added),
+        json::required("exists", &BulkAddResponse::exists),   json::required("notFound", &BulkAddResponse::notFound),
+        json::required("skipped", &BulkAddResponse::skipped), json::required("tooLong", &BulkAddResponse::tooLong),
+        json::required("total", &BulkAddResponse::total),     json::required("elsewhere", &BulkAddResponse::elsewhere),
     };
 };
 
@@ -156,10 +152,8 @@ struct AddVocabularyRequest {
     std::optional<JSONValue> textBody() const;
 
     static constexpr auto jsonFields = std::tuple{
-        json::required("jp", &AddVocabularyRequest::jp),
-        json::required("kana", &AddVocabularyRequest::kana),
-        json::required("ru", &AddVocabularyRequest::ru),
-        json::optional("deckId", &AddVocabularyRequest::deckId),
+        json::required("jp", &AddVocabularyRequest::jp),         json::required("kana", &AddVocabularyRequest::kana),
+        json::required("ru", &AddVocabularyRequest::ru),         json::optional("deckId", &AddVocabularyRequest::deckId),
         json::computed("text", &AddVocabularyRequest::textBody),
     };
 };

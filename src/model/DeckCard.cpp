@@ -129,12 +129,9 @@ DeckCard DeckCard::applyingEditorUpdate(const CardActionRequest& request) const
         JSONValue::Object members = *encoded.object();
         if (request.action == u"update") {
             const std::pair<QString, const std::optional<QString>*> edits[] = {
-                {u"front"_s, &request.front},
-                {u"back"_s, &request.back},
-                {u"reading"_s, &request.reading},
-                {u"partOfSpeech"_s, &request.partOfSpeech},
-                {u"exampleJp"_s, &request.exampleJp},
-                {u"exampleRu"_s, &request.exampleRu},
+                {u"front"_s, &request.front},         {u"back"_s, &request.back},
+                {u"reading"_s, &request.reading},     {u"partOfSpeech"_s, &request.partOfSpeech},
+                {u"exampleJp"_s, &request.exampleJp}, {u"exampleRu"_s, &request.exampleRu},
                 {u"note"_s, &request.note},
             };
             for (const auto& [name, value] : edits) {

@@ -33,10 +33,8 @@ struct CardWord {
     std::optional<qint64> pitchAccent() const;
 
     static constexpr auto jsonFields = std::tuple{
-        json::optional("jp", &CardWord::jp),
-        json::optional("kana", &CardWord::kana),
-        json::optional("ru", &CardWord::ru),
-        json::optional("accent", &CardWord::accent),
+        json::optional("jp", &CardWord::jp),       json::optional("kana", &CardWord::kana),
+        json::optional("ru", &CardWord::ru),       json::optional("accent", &CardWord::accent),
         json::optional("pitch", &CardWord::pitch),
     };
 };
@@ -71,8 +69,8 @@ struct DeckCard {
     std::optional<JSONValue> tags;
     std::optional<JSONValue> image;
     std::optional<JSONValue> audio;
-    std::optional<JSONValue> video;       // the saved video example
-    std::optional<JSONValue> scene;       // saved context, first choice
+    std::optional<JSONValue> video; // the saved video example
+    std::optional<JSONValue> scene; // saved context, first choice
     std::optional<qint64> jitenRank;
 
     // The first non-empty of front, jp, word.jp, reading, kana, trimmed;

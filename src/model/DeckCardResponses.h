@@ -37,19 +37,16 @@ struct DeckFacets {
     std::optional<QList<AnkiDeckFacet>> ankiDecks;
 
     static constexpr auto jsonFields = std::tuple{
-        json::optional("state", &DeckFacets::state),
-        json::optional("paused", &DeckFacets::paused),
-        json::optional("active", &DeckFacets::active),
-        json::optional("vocab", &DeckFacets::vocab),
-        json::optional("anki", &DeckFacets::anki),
-        json::optional("ankiDecks", &DeckFacets::ankiDecks),
+        json::optional("state", &DeckFacets::state),   json::optional("paused", &DeckFacets::paused),
+        json::optional("active", &DeckFacets::active), json::optional("vocab", &DeckFacets::vocab),
+        json::optional("anki", &DeckFacets::anki),     json::optional("ankiDecks", &DeckFacets::ankiDecks),
     };
 };
 
 // One page of a deck's cards (GET "/api/v1/vocab/decks/<id>/cards").
 struct DeckCardsResponse {
     std::optional<Deck> deck;
-    QList<DeckCard> cards; // in the service's order
+    QList<DeckCard> cards;          // in the service's order
     std::optional<qint64> total;    // cards of the deck
     std::optional<qint64> filtered; // cards that match the query
     std::optional<qint64> page;
@@ -58,14 +55,10 @@ struct DeckCardsResponse {
     std::optional<DeckFacets> facets;
 
     static constexpr auto jsonFields = std::tuple{
-        json::optional("deck", &DeckCardsResponse::deck),
-        json::required("cards", &DeckCardsResponse::cards),
-        json::optional("total", &DeckCardsResponse::total),
-        json::optional("filtered", &DeckCardsResponse::filtered),
-        json::optional("page", &DeckCardsResponse::page),
-        json::optional("pageCount", &DeckCardsResponse::pageCount),
-        json::optional("perPage", &DeckCardsResponse::perPage),
-        json::optional("facets", &DeckCardsResponse::facets),
+        json::optional("deck", &DeckCardsResponse::deck),       json::required("cards", &DeckCardsResponse::cards),
+        json::optional("total", &DeckCardsResponse::total),     json::optional("filtered", &DeckCardsResponse::filtered),
+        json::optional("page", &DeckCardsResponse::page),       json::optional("pageCount", &DeckCardsResponse::pageCount),
+        json::optional("perPage", &DeckCardsResponse::perPage), json::optional("facets", &DeckCardsResponse::facets),
     };
 };
 

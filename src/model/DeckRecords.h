@@ -111,16 +111,11 @@ struct DeckState {
     std::optional<qint64> learnedCards;
 
     static constexpr auto jsonFields = std::tuple{
-        json::optional("new", &DeckState::new_),
-        json::optional("learning", &DeckState::learning),
-        json::optional("review", &DeckState::review),
-        json::optional("total", &DeckState::total),
-        json::optional("learned", &DeckState::learned),
-        json::optional("vocab", &DeckState::vocab),
-        json::optional("grammar", &DeckState::grammar),
-        json::optional("totalCards", &DeckState::totalCards),
-        json::optional("newCards", &DeckState::newCards),
-        json::optional("learnedCards", &DeckState::learnedCards),
+        json::optional("new", &DeckState::new_),          json::optional("learning", &DeckState::learning),
+        json::optional("review", &DeckState::review),     json::optional("total", &DeckState::total),
+        json::optional("learned", &DeckState::learned),   json::optional("vocab", &DeckState::vocab),
+        json::optional("grammar", &DeckState::grammar),   json::optional("totalCards", &DeckState::totalCards),
+        json::optional("newCards", &DeckState::newCards), json::optional("learnedCards", &DeckState::learnedCards),
     };
 };
 

@@ -29,18 +29,12 @@ QString numberText(const JSONValue& value)
 DictionaryFrequency DictionaryFrequency::fromJSON(const JSONValue& value)
 {
     switch (value.kind()) {
-    case JSONValue::Kind::string:
-        return {*value.string()};
-    case JSONValue::Kind::number:
-        return {numberText(value)};
-    case JSONValue::Kind::boolean:
-        return {*value.boolean() ? KorvanelLocalization::text(u"Частое"_s) : QString()};
-    case JSONValue::Kind::object:
-        throw json::DecodeError(u"expected a string, found an object: Unsupported frequency value"_s);
-    case JSONValue::Kind::array:
-        throw json::DecodeError(u"expected a string, found an array: Unsupported frequency value"_s);
-    case JSONValue::Kind::null:
-        break;
+    case JSONValue::Kind::string: return {*value.string()};
+    case JSONValue::Kind::number: return {numberText(value)};
+    case JSONValue::Kind::boolean: return {*value.boolean() ? KorvanelLocalization::text(u"Частое"_s) : QString()};
+    case JSONValue::Kind::object: throw json::DecodeError(u"expected a string, found an object: Unsupported frequency value"_s);
+    case JSONValue::Kind::array: throw json::DecodeError(u"expected a string, found an array: Unsupported frequency value"_s);
+    case JSONValue::Kind::null: break;
     }
     throw json::DecodeError(u"expected a string, found null: Unsupported frequency value"_s);
 }

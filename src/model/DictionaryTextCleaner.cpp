@@ -52,8 +52,7 @@ QString decodeReferences(const QString& text)
         QChar character;
     };
     static constexpr Reference references[] = {
-        {u"&nbsp;", u' '}, {u"&quot;", u'"'}, {u"&#39;", u'\''},
-        {u"&lt;", u'<'},   {u"&gt;", u'>'},   {u"&amp;", u'&'},
+        {u"&nbsp;", u' '}, {u"&quot;", u'"'}, {u"&#39;", u'\''}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&amp;", u'&'},
     };
     QString result;
     result.reserve(text.size());
@@ -93,11 +92,14 @@ void removeCharacters(QString& text, std::initializer_list<char16_t> characters)
 bool isLineBreak(QChar c)
 {
     switch (c.unicode()) {
-    case 0x000A: case 0x000B: case 0x000C: case 0x000D:
-    case 0x0085: case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029: return true;
+    default: return false;
     }
 }
 
@@ -120,20 +122,20 @@ qsizetype indexOfCircledSenseNumber(QStringView text, qsizetype from = 0)
 const QSet<QString>& metadataCodes()
 {
     static const QSet<QString> codes = {
-        u"n"_s, u"n-pr"_s, u"n-suf"_s, u"n-pref"_s, u"n-adv"_s, u"n-t"_s, u"n-proper"_s,
-        u"adj-i"_s, u"adj-ix"_s, u"adj-na"_s, u"adj-no"_s, u"adjno"_s, u"adj-pn"_s, u"adj-t"_s, u"adj-f"_s,
-        u"v"_s, u"v1"_s, u"v1-s"_s, u"v2a-s"_s, u"v4"_s, u"v4h"_s, u"v4r"_s, u"v5"_s, u"v5aru"_s,
-        u"v5b"_s, u"v5g"_s, u"v5k"_s, u"v5k-s"_s, u"v5m"_s, u"v5n"_s, u"v5r"_s, u"v5r-i"_s, u"v5s"_s,
-        u"v5t"_s, u"v5u"_s, u"v5u-s"_s, u"v5uru"_s, u"vz"_s, u"vk"_s, u"vn"_s, u"vr"_s, u"vs"_s,
-        u"vs-c"_s, u"vs-s"_s, u"vs-i"_s, u"vi"_s, u"vt"_s, u"v-unspec"_s,
-        u"aux"_s, u"aux-v"_s, u"aux-adj"_s, u"adv"_s, u"adv-to"_s, u"conj"_s, u"cop"_s, u"cop-da"_s,
-        u"ctr"_s, u"exp"_s, u"int"_s, u"num"_s, u"pn"_s, u"pref"_s, u"prt"_s, u"suf"_s,
-        u"abbr"_s, u"arch"_s, u"archn"_s, u"ateji"_s, u"col"_s, u"colloq"_s, u"dated"_s, u"derog"_s,
-        u"e-k"_s, u"fam"_s, u"fem"_s, u"hon"_s, u"hum"_s, u"ik"_s, u"io"_s, u"joc"_s, u"ling"_s,
-        u"male"_s, u"male-sl"_s, u"music"_s, u"obs"_s, u"on-mim"_s, u"pol"_s, u"rare"_s, u"sens"_s,
-        u"sl"_s, u"vulg"_s, u"uk"_s, u"yojijukugo"_s,
-        u"n1"_s, u"n2"_s, u"n3"_s, u"n4"_s, u"n5"_s,
-        u"grammar"_s, u"form"_s, u"spec"_s, u"p"_s, u"rentaishi"_s, u"only-kana"_s, u"onlykana"_s,
+        u"n"_s,        u"n-pr"_s,   u"n-suf"_s,   u"n-pref"_s, u"n-adv"_s,      u"n-t"_s,    u"n-proper"_s,  u"adj-i"_s,
+        u"adj-ix"_s,   u"adj-na"_s, u"adj-no"_s,  u"adjno"_s,  u"adj-pn"_s,     u"adj-t"_s,  u"adj-f"_s,     u"v"_s,
+        u"v1"_s,       u"v1-s"_s,   u"v2a-s"_s,   u"v4"_s,     u"v4h"_s,        u"v4r"_s,    u"v5"_s,        u"v5aru"_s,
+        u"v5b"_s,      u"v5g"_s,    u"v5k"_s,     u"v5k-s"_s,  u"v5m"_s,        u"v5n"_s,    u"v5r"_s,       u"v5r-i"_s,
+        u"v5s"_s,      u"v5t"_s,    u"v5u"_s,     u"v5u-s"_s,  u"v5uru"_s,      u"vz"_s,     u"vk"_s,        u"vn"_s,
+        u"vr"_s,       u"vs"_s,     u"vs-c"_s,    u"vs-s"_s,   u"vs-i"_s,       u"vi"_s,     u"vt"_s,        u"v-unspec"_s,
+        u"aux"_s,      u"aux-v"_s,  u"aux-adj"_s, u"adv"_s,    u"adv-to"_s,     u"conj"_s,   u"cop"_s,       u"cop-da"_s,
+        u"ctr"_s,      u"exp"_s,    u"int"_s,     u"num"_s,    u"pn"_s,         u"pref"_s,   u"prt"_s,       u"suf"_s,
+        u"abbr"_s,     u"arch"_s,   u"archn"_s,   u"ateji"_s,  u"col"_s,        u"colloq"_s, u"dated"_s,     u"derog"_s,
+        u"e-k"_s,      u"fam"_s,    u"fem"_s,     u"hon"_s,    u"hum"_s,        u"ik"_s,     u"io"_s,        u"joc"_s,
+        u"ling"_s,     u"male"_s,   u"male-sl"_s, u"music"_s,  u"obs"_s,        u"on-mim"_s, u"pol"_s,       u"rare"_s,
+        u"sens"_s,     u"sl"_s,     u"vulg"_s,    u"uk"_s,     u"yojijukugo"_s, u"n1"_s,     u"n2"_s,        u"n3"_s,
+        u"n4"_s,       u"n5"_s,     u"grammar"_s, u"form"_s,   u"spec"_s,       u"p"_s,      u"rentaishi"_s, u"only-kana"_s,
+        u"onlykana"_s,
     };
     return codes;
 }

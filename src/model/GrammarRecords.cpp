@@ -3,7 +3,6 @@
 #include "model/IcuRegex.h"
 #include "model/KorvanelLocalization.h"
 
-
 namespace korvanel {
 
 namespace {

@@ -93,7 +93,7 @@ struct GrammarDetailResponse {
 
 // The body of a practice answer check.
 struct GrammarCheckRequest {
-    QString input; // what the learner typed
+    QString input;  // what the learner typed
     QString answer; // the exercise's expected answer
     std::optional<QStringList> alternatives;
     std::optional<QString> pointSlug;

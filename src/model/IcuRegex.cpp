@@ -24,8 +24,7 @@ icu::UnicodeString alias(const QString& text)
 
 } // namespace
 
-IcuRegex::IcuRegex(const char16_t* pattern)
-    : m_slot(nextSlot.fetch_add(1))
+IcuRegex::IcuRegex(const char16_t* pattern) : m_slot(nextSlot.fetch_add(1))
 {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
@@ -53,9 +52,7 @@ icu::RegexMatcher* IcuRegex::threadMatcher() const
     return matcher.get();
 }
 
-IcuRegex::Matching::Matching(const IcuRegex& regex, const QString& text)
-    : m_input(alias(text))
-    , m_matcher(regex.threadMatcher())
+IcuRegex::Matching::Matching(const IcuRegex& regex, const QString& text) : m_input(alias(text)), m_matcher(regex.threadMatcher())
 {
     if (m_matcher)
         m_matcher->reset(m_input);

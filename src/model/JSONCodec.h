@@ -116,17 +116,31 @@ struct AssembledField {
 
 namespace detail {
 
-template<class T> struct IsOptional : std::false_type {};
-template<class T> struct IsOptional<std::optional<T>> : std::true_type {};
-template<class T> inline constexpr bool isOptional = IsOptional<T>::value;
+template<class T>
+struct IsOptional : std::false_type {
+};
+template<class T>
+struct IsOptional<std::optional<T>> : std::true_type {
+};
+template<class T>
+inline constexpr bool isOptional = IsOptional<T>::value;
 
-template<class T> struct IsList : std::false_type {};
-template<class T> struct IsList<QList<T>> : std::true_type {};
+template<class T>
+struct IsList : std::false_type {
+};
+template<class T>
+struct IsList<QList<T>> : std::true_type {
+};
 
-template<class T> struct IsMap : std::false_type {};
-template<class K, class T> struct IsMap<QMap<K, T>> : std::true_type {};
+template<class T>
+struct IsMap : std::false_type {
+};
+template<class K, class T>
+struct IsMap<QMap<K, T>> : std::true_type {
+};
 
-template<class T> inline constexpr bool dependentFalse = false;
+template<class T>
+inline constexpr bool dependentFalse = false;
 
 constexpr std::string_view checkedKey(std::string_view key)
 {
@@ -179,14 +193,23 @@ constexpr AssembledField<Record> assembled(void (*assemble)(Record&, const JSONV
 }
 
 template<class T>
-concept FieldRecord = requires { T::jsonFields; };
-template<class T>
-concept CustomDecoded = requires(const JSONValue& v) {
-    { T::fromJSON(v) } -> std::same_as<T>;
+concept FieldRecord = requires
+{
+    T::jsonFields;
 };
 template<class T>
-concept CustomEncoded = requires(const T& t) {
-    { t.toJSON() } -> std::same_as<JSONValue>;
+concept CustomDecoded = requires(const JSONValue& v)
+{
+    {
+        T::fromJSON(v)
+        } -> std::same_as<T>;
+};
+template<class T>
+concept CustomEncoded = requires(const T& t)
+{
+    {
+        t.toJSON()
+        } -> std::same_as<JSONValue>;
 };
 
 // ---- Nodes: a value inside a parsed document, or inside a JSONValue -------
@@ -374,10 +397,18 @@ inline QString keyText(QStringView name)
 template<class T, class Node>
 void decodeInto(const Node& node, T& out);
 
-template<class T> struct IsMemberField : std::false_type {};
-template<class R, class M, FieldKind K> struct IsMemberField<MemberField<R, M, K>> : std::true_type {};
-template<class T> struct IsAssembledField : std::false_type {};
-template<class R> struct IsAssembledField<AssembledField<R>> : std::true_type {};
+template<class T>
+struct IsMemberField : std::false_type {
+};
+template<class R, class M, FieldKind K>
+struct IsMemberField<MemberField<R, M, K>> : std::true_type {
+};
+template<class T>
+struct IsAssembledField : std::false_type {
+};
+template<class R>
+struct IsAssembledField<AssembledField<R>> : std::true_type {
+};
 
 template<class T>
 using FieldsOf = std::remove_cvref_t<decltype(T::jsonFields)>;
@@ -483,9 +514,11 @@ private:
 template<class T>
 constexpr bool hasAssembledFields()
 {
-    return []<size_t... I>(std::index_sequence<I...>) {
+    return []<size_t... I>(std::index_sequence<I...>)
+    {
         return (IsAssembledField<std::tuple_element_t<I, FieldsOf<T>>>::value || ...);
-    }(std::make_index_sequence<std::tuple_size_v<FieldsOf<T>>>{});
+    }
+    (std::make_index_sequence<std::tuple_size_v<FieldsOf<T>>>{});
 }
 
 // Reads the object `node` into `record`, whose fields start out default.

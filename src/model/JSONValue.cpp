@@ -152,14 +152,12 @@ bool sameMembers(const JSONValue::Object& a, const JSONValue::Object& b, bool& m
 std::optional<QString> JSONValue::displayString() const
 {
     switch (kind()) {
-    case Kind::string:
-        return *string();
+    case Kind::string: return *string();
     case Kind::number: {
         const Number& n = std::get<Number>(m_data);
         return n.exact ? QString::number(n.integer) : numberText(n.value);
     }
-    case Kind::boolean:
-        return std::get<bool>(m_data) ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::boolean: return std::get<bool>(m_data) ? QStringLiteral("true") : QStringLiteral("false");
     case Kind::object: {
         const Object& members = std::get<Object>(m_data);
         QList<QString> names = members.keys();
@@ -183,8 +181,7 @@ std::optional<QString> JSONValue::displayString() const
             return std::nullopt;
         return pieces.join(QStringLiteral(", "));
     }
-    case Kind::null:
-        break;
+    case Kind::null: break;
     }
     return std::nullopt;
 }
@@ -194,12 +191,9 @@ bool operator==(const JSONValue& a, const JSONValue& b)
     if (a.m_data.index() != b.m_data.index())
         return false;
     switch (a.kind()) {
-    case JSONValue::Kind::string:
-        return text::canonicallyEqual(*a.string(), *b.string());
-    case JSONValue::Kind::number:
-        return *a.number() == *b.number(); // 0 == -0
-    case JSONValue::Kind::boolean:
-        return *a.boolean() == *b.boolean();
+    case JSONValue::Kind::string: return text::canonicallyEqual(*a.string(), *b.string());
+    case JSONValue::Kind::number: return *a.number() == *b.number(); // 0 == -0
+    case JSONValue::Kind::boolean: return *a.boolean() == *b.boolean();
     case JSONValue::Kind::object: {
         bool missingName = false;
         if (sameMembers(*a.object(), *b.object(), missingName))
@@ -222,8 +216,7 @@ bool operator==(const JSONValue& a, const JSONValue& b)
         }
         return true;
     }
-    case JSONValue::Kind::null:
-        return true;
+    case JSONValue::Kind::null: return true;
     }
     return false;
 }

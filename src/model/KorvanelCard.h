@@ -28,14 +28,10 @@ struct KorvanelCard {
     QString id() const;
 
     static constexpr auto jsonFields = std::tuple{
-        json::optional("cardId", &KorvanelCard::cardId),
-        json::optional("type", &KorvanelCard::type),
-        json::optional("state", &KorvanelCard::state),
-        json::optional("due", &KorvanelCard::due),
-        json::optional("suspended", &KorvanelCard::suspended),
-        json::optional("word", &KorvanelCard::word),
-        json::optional("createdAt", &KorvanelCard::createdAt),
-        json::optional("jitenRank", &KorvanelCard::jitenRank),
+        json::optional("cardId", &KorvanelCard::cardId),       json::optional("type", &KorvanelCard::type),
+        json::optional("state", &KorvanelCard::state),         json::optional("due", &KorvanelCard::due),
+        json::optional("suspended", &KorvanelCard::suspended), json::optional("word", &KorvanelCard::word),
+        json::optional("createdAt", &KorvanelCard::createdAt), json::optional("jitenRank", &KorvanelCard::jitenRank),
     };
 };
 
@@ -47,10 +43,8 @@ struct CardsResponse {
     std::optional<QString> nextCursor; // the cursor of the next page
 
     static constexpr auto jsonFields = std::tuple{
-        json::required("cards", &CardsResponse::cards),
-        json::optional("limit", &CardsResponse::limit),
-        json::optional("offset", &CardsResponse::offset),
-        json::optional("hasMore", &CardsResponse::hasMore),
+        json::required("cards", &CardsResponse::cards),           json::optional("limit", &CardsResponse::limit),
+        json::optional("offset", &CardsResponse::offset),         json::optional("hasMore", &CardsResponse::hasMore),
         json::optional("nextCursor", &CardsResponse::nextCursor),
     };
 };

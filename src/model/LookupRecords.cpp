@@ -61,10 +61,9 @@ std::optional<FrequencyInfo> LookupGroup::frequencyInfo() const
 
 bool operator==(const LookupGroup& a, const LookupGroup& b)
 {
-    return same(a.jp, b.jp) && same(a.kana, b.kana) && a.accent == b.accent && same(a.pos, b.pos)
-        && same(a.tags, b.tags) && a.frequency == b.frequency && a.freq == b.freq
-        && a.frequencyRank == b.frequencyRank && a.isCommon == b.isCommon && a.senses == b.senses
-        && a.jitenRank == b.jitenRank;
+    return same(a.jp, b.jp) && same(a.kana, b.kana) && a.accent == b.accent && same(a.pos, b.pos) && same(a.tags, b.tags)
+        && a.frequency == b.frequency && a.freq == b.freq && a.frequencyRank == b.frequencyRank && a.isCommon == b.isCommon
+        && a.senses == b.senses && a.jitenRank == b.jitenRank;
 }
 
 QString LookupReadingVariant::id() const
@@ -74,8 +73,7 @@ QString LookupReadingVariant::id() const
 
 bool operator==(const LookupReadingVariant& a, const LookupReadingVariant& b)
 {
-    return same(a.reading, b.reading) && same(a.headword, b.headword) && same(a.note, b.note)
-        && a.isKanaOnly == b.isKanaOnly;
+    return same(a.reading, b.reading) && same(a.headword, b.headword) && same(a.note, b.note) && a.isKanaOnly == b.isKanaOnly;
 }
 
 QString LookupHit::id() const
@@ -146,8 +144,8 @@ std::optional<LookupHit> LookupHit::matchingSpelling(const QString& spelling, co
     narrowed.kana = first.kana;
     narrowed.groups = preservingHeadwordMatches ? heads : matches;
     narrowed.headGroups = narrowed.groups.size();
-    narrowed.ru = first.senses.isEmpty() ? ru
-                                         : DictionaryTextCleaner::clean(first.senses.first().ru, DictionaryTextCleaner::noLimit);
+    narrowed.ru =
+        first.senses.isEmpty() ? ru : DictionaryTextCleaner::clean(first.senses.first().ru, DictionaryTextCleaner::noLimit);
     narrowed.jitenRank = same(first.jp, jp) && same(first.kana, kana) ? jitenRank : first.jitenRank;
     narrowed.matchLength = matchLength;
     narrowed.contextual = contextual;
@@ -156,9 +154,8 @@ std::optional<LookupHit> LookupHit::matchingSpelling(const QString& spelling, co
 
 bool operator==(const LookupHit& a, const LookupHit& b)
 {
-    return same(a.jp, b.jp) && same(a.kana, b.kana) && a.matchLength == b.matchLength
-        && a.headGroups == b.headGroups && a.contextual == b.contextual && same(a.ru, b.ru)
-        && a.groups == b.groups && a.jitenRank == b.jitenRank;
+    return same(a.jp, b.jp) && same(a.kana, b.kana) && a.matchLength == b.matchLength && a.headGroups == b.headGroups
+        && a.contextual == b.contextual && same(a.ru, b.ru) && a.groups == b.groups && a.jitenRank == b.jitenRank;
 }
 
 bool operator==(const LookupResult& a, const LookupResult& b)

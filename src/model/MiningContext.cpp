@@ -20,9 +20,8 @@ bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
 
 bool operator==(const MiningContext& a, const MiningContext& b)
 {
-    return text::canonicallyEqual(a.kind, b.kind) && sameText(a.sourceUrl, b.sourceUrl)
-        && sameText(a.sourceTitle, b.sourceTitle) && text::canonicallyEqual(a.snippet, b.snippet)
-        && sameText(a.image, b.image) && sameText(a.audio, b.audio);
+    return text::canonicallyEqual(a.kind, b.kind) && sameText(a.sourceUrl, b.sourceUrl) && sameText(a.sourceTitle, b.sourceTitle)
+        && text::canonicallyEqual(a.snippet, b.snippet) && sameText(a.image, b.image) && sameText(a.audio, b.audio);
 }
 
 bool MiningVideoContext::isVideoId(const QString& text)
@@ -33,8 +32,8 @@ bool MiningVideoContext::isVideoId(const QString& text)
         return false;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const bool allowed = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_'
-            || u == u'-';
+        const bool allowed =
+            (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
         if (!allowed)
             return false;
     }

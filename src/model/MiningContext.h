@@ -13,12 +13,12 @@
 namespace korvanel {
 
 struct MiningContext {
-    QString kind;                        // "reading", "manga", "asbplayer", ...
+    QString kind; // "reading", "manga", "asbplayer", ...
     std::optional<QString> sourceUrl;
-    std::optional<QString> sourceTitle;  // for example "Буфер обмена"
-    QString snippet;                     // the sentence or passage around the word
-    std::optional<QString> image;        // address of the stored context image
-    std::optional<QString> audio;        // address of the stored context audio
+    std::optional<QString> sourceTitle; // for example "Буфер обмена"
+    QString snippet;                    // the sentence or passage around the word
+    std::optional<QString> image;       // address of the stored context image
+    std::optional<QString> audio;       // address of the stored context audio
 
     // All six fields equal; texts compare under canonical equivalence.
     friend bool operator==(const MiningContext& a, const MiningContext& b);

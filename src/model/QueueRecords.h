@@ -20,7 +20,7 @@ struct QueueContext {
     std::optional<QString> jp;
     std::optional<QString> kana;
     std::optional<QString> ru;
-    std::optional<QString> targetJp;   // the word as it stands in the sentence
+    std::optional<QString> targetJp; // the word as it stands in the sentence
     std::optional<QString> targetKana;
 
     static constexpr auto jsonFields = std::tuple{
@@ -112,10 +112,8 @@ struct ReviewRequest {
     static qint64 elapsedMilliseconds(double seconds);
 
     static constexpr auto jsonFields = std::tuple{
-        json::required("cardId", &ReviewRequest::cardId),
-        json::required("rating", &ReviewRequest::rating),
-        json::required("elapsedMs", &ReviewRequest::elapsedMs),
-        json::required("reviewedAt", &ReviewRequest::reviewedAt),
+        json::required("cardId", &ReviewRequest::cardId),         json::required("rating", &ReviewRequest::rating),
+        json::required("elapsedMs", &ReviewRequest::elapsedMs),   json::required("reviewedAt", &ReviewRequest::reviewedAt),
         json::required("answerMode", &ReviewRequest::answerMode),
     };
 };
@@ -142,10 +140,8 @@ struct ReviewResponse {
     std::optional<ReviewUndo> undo;
 
     static constexpr auto jsonFields = std::tuple{
-        json::required("ok", &ReviewResponse::ok),
-        json::optional("state", &ReviewResponse::state),
-        json::optional("due", &ReviewResponse::due),
-        json::optional("stability", &ReviewResponse::stability),
+        json::required("ok", &ReviewResponse::ok),     json::optional("state", &ReviewResponse::state),
+        json::optional("due", &ReviewResponse::due),   json::optional("stability", &ReviewResponse::stability),
         json::optional("undo", &ReviewResponse::undo),
     };
 };

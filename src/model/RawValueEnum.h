@@ -17,14 +17,17 @@ namespace korvanel {
 
 // Specialise with `static constexpr std::array cases` of {case, raw value}
 // pairs in declaration order.
-template <typename E>
+template<typename E>
 struct RawValues;
 
-template <typename E>
-concept RawValueEnum = std::is_enum_v<E> && requires { RawValues<E>::cases; };
+template<typename E>
+concept RawValueEnum = std::is_enum_v<E> && requires
+{
+    RawValues<E>::cases;
+};
 
 // The case's raw value, which is also its identity where the cases are listed.
-template <RawValueEnum E>
+template<RawValueEnum E>
 QString rawValue(E value)
 {
     for (const auto& [item, raw] : RawValues<E>::cases) {
@@ -35,7 +38,7 @@ QString rawValue(E value)
 }
 
 // The case whose raw value equals `text` exactly; nothing for any other text.
-template <RawValueEnum E>
+template<RawValueEnum E>
 std::optional<E> fromRawValue(QStringView text)
 {
     for (const auto& [item, raw] : RawValues<E>::cases) {
@@ -46,7 +49,7 @@ std::optional<E> fromRawValue(QStringView text)
 }
 
 // Every case, in declaration order.
-template <RawValueEnum E>
+template<RawValueEnum E>
 QList<E> allCases()
 {
     QList<E> result;
@@ -57,7 +60,7 @@ QList<E> allCases()
 }
 
 // Lets these enumerations key a QHash or QSet.
-template <RawValueEnum E>
+template<RawValueEnum E>
 constexpr size_t qHash(E value, size_t seed = 0) noexcept
 {
     return ::qHash(static_cast<std::underlying_type_t<E>>(value), seed);

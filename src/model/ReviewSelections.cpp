@@ -65,8 +65,8 @@ void sortByCodePoint(QStringList& ids)
 
 const QStringList& ReviewLevelSelection::levels()
 {
-    static const QStringList fixed{QStringLiteral("N5"), QStringLiteral("N4"), QStringLiteral("N3"),
-                                   QStringLiteral("N2"), QStringLiteral("N1")};
+    static const QStringList fixed{QStringLiteral("N5"), QStringLiteral("N4"), QStringLiteral("N3"), QStringLiteral("N2"),
+                                   QStringLiteral("N1")};
     return fixed;
 }
 

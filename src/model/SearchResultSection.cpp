@@ -7,12 +7,9 @@ namespace korvanel {
 QString rawValue(SearchResultSectionKind kind)
 {
     switch (kind) {
-    case SearchResultSectionKind::exact:
-        return u"exact"_s;
-    case SearchResultSectionKind::frequent:
-        return u"frequent"_s;
-    case SearchResultSectionKind::other:
-        return u"other"_s;
+    case SearchResultSectionKind::exact: return u"exact"_s;
+    case SearchResultSectionKind::frequent: return u"frequent"_s;
+    case SearchResultSectionKind::other: return u"other"_s;
     }
     return {};
 }

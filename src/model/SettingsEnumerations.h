@@ -37,7 +37,7 @@ enum class FuriganaDisplayMode { inline_, above, hidden };
 // Stored under "searchFrequencyFilter".
 enum class SearchFrequencyFilter { all, frequentFirst, onlyFrequent, hideFrequent };
 
-template <>
+template<>
 struct RawValues<KorvanelModule> {
     static constexpr std::array cases{
         std::pair{KorvanelModule::dashboard, QStringView(u"dashboard")},
@@ -51,7 +51,7 @@ struct RawValues<KorvanelModule> {
     };
 };
 
-template <>
+template<>
 struct RawValues<ThemeMode> {
     static constexpr std::array cases{
         std::pair{ThemeMode::system, QStringView(u"system")},
@@ -60,22 +60,18 @@ struct RawValues<ThemeMode> {
     };
 };
 
-template <>
+template<>
 struct RawValues<AccentMode> {
     static constexpr std::array cases{
-        std::pair{AccentMode::automatic, QStringView(u"automatic")},
-        std::pair{AccentMode::brand, QStringView(u"brand")},
-        std::pair{AccentMode::system, QStringView(u"system")},
-        std::pair{AccentMode::sakura, QStringView(u"sakura")},
-        std::pair{AccentMode::matcha, QStringView(u"matcha")},
-        std::pair{AccentMode::winter, QStringView(u"winter")},
-        std::pair{AccentMode::sunset, QStringView(u"sunset")},
-        std::pair{AccentMode::tanabata, QStringView(u"tanabata")},
+        std::pair{AccentMode::automatic, QStringView(u"automatic")}, std::pair{AccentMode::brand, QStringView(u"brand")},
+        std::pair{AccentMode::system, QStringView(u"system")},       std::pair{AccentMode::sakura, QStringView(u"sakura")},
+        std::pair{AccentMode::matcha, QStringView(u"matcha")},       std::pair{AccentMode::winter, QStringView(u"winter")},
+        std::pair{AccentMode::sunset, QStringView(u"sunset")},       std::pair{AccentMode::tanabata, QStringView(u"tanabata")},
         std::pair{AccentMode::custom, QStringView(u"custom")},
     };
 };
 
-template <>
+template<>
 struct RawValues<InterfaceLanguage> {
     static constexpr std::array cases{
         std::pair{InterfaceLanguage::system, QStringView(u"system")},
@@ -85,7 +81,7 @@ struct RawValues<InterfaceLanguage> {
     };
 };
 
-template <>
+template<>
 struct RawValues<FuriganaDisplayMode> {
     static constexpr std::array cases{
         std::pair{FuriganaDisplayMode::inline_, QStringView(u"inline")},
@@ -94,7 +90,7 @@ struct RawValues<FuriganaDisplayMode> {
     };
 };
 
-template <>
+template<>
 struct RawValues<SearchFrequencyFilter> {
     static constexpr std::array cases{
         std::pair{SearchFrequencyFilter::all, QStringView(u"all")},

@@ -35,10 +35,7 @@ public:
     void setColor(const QColor& color);
 
     int filledBars() const { return filledBars(m_frequency.isCommon, m_frequency.value); }
-    QString accessibilityDescription() const
-    {
-        return accessibilityDescription(m_frequency.isCommon, m_frequency.value);
-    }
+    QString accessibilityDescription() const { return accessibilityDescription(m_frequency.isCommon, m_frequency.value); }
 
     QSize sizeHint() const override;
 

@@ -34,10 +34,10 @@ namespace {
 
 const QString modeKey = u"furiganaDisplayMode"_s;
 
-constexpr qreal readingPoints = 10;     // size of the readings
-constexpr qreal inlineBaseDrop = 8;     // empty space above the base of an inline group
-constexpr qreal aboveOverlap = 2;       // the reading overlaps the base's line box
-constexpr qreal lineSpacingPoints = 4;  // between the lines of the flow
+constexpr qreal readingPoints = 10;    // size of the readings
+constexpr qreal inlineBaseDrop = 8;    // empty space above the base of an inline group
+constexpr qreal aboveOverlap = 2;      // the reading overlaps the base's line box
+constexpr qreal lineSpacingPoints = 4; // between the lines of the flow
 
 // Every pattern is compiled once, with Unicode properties (so "\s" also
 // takes U+3000 and the other Unicode spaces).
@@ -95,8 +95,7 @@ QFont readingFont()
 // ---------------------------------------------------------------------------
 // Flow layout
 
-FuriganaFlowLayout::Layout FuriganaFlowLayout::makeLayout(const QList<QSizeF>& sizes,
-                                                          std::optional<qreal> availableWidth) const
+FuriganaFlowLayout::Layout FuriganaFlowLayout::makeLayout(const QList<QSizeF>& sizes, std::optional<qreal> availableWidth) const
 {
     const qreal maximum = availableWidth.value_or(std::numeric_limits<qreal>::max());
     Layout result;
@@ -208,7 +207,7 @@ struct FuriganaText::Measured {
         qsizetype end = 0;
         bool ruby = false;
         bool control = false;
-        QString text;        // the character or the base
+        QString text; // the character or the base
         QString reading;
         QPointF basePosition;    // top-left of the base inside the item
         QPointF readingPosition; // top-left of the reading inside the item
@@ -219,8 +218,8 @@ struct FuriganaText::Measured {
     QList<QSizeF> sizes;
     qreal widestItem = 0;
     qreal lineHeight = 0;
-    std::optional<qreal> idealWidth;       // all items on one line
-    QHash<int, int> hiddenHeights;         // height for width in the hidden mode
+    std::optional<qreal> idealWidth; // all items on one line
+    QHash<int, int> hiddenHeights;   // height for width in the hidden mode
     // Shaped once per distinct text, so a paint shapes nothing.
     struct Shaped {
         QStaticText text;
@@ -471,9 +470,8 @@ QSize FuriganaText::sizeHint() const
     // The text on one line, but no wider than about forty lines' height:
     // a long gloss asks for a reasonable width and wraps within it.
     if (!items.idealWidth) {
-        m_measured->idealWidth = m_mode == FuriganaDisplayMode::hidden
-            ? QFontMetricsF(font()).horizontalAdvance(items.displayed)
-            : flow().makeLayout(items.sizes, std::nullopt).width;
+        m_measured->idealWidth = m_mode == FuriganaDisplayMode::hidden ? QFontMetricsF(font()).horizontalAdvance(items.displayed)
+                                                                       : flow().makeLayout(items.sizes, std::nullopt).width;
     }
     const int width = int(std::ceil(std::min(*items.idealWidth, items.lineHeight * 40)));
     return QSize(width, heightForWidth(width));
@@ -566,11 +564,8 @@ void FuriganaText::changeEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::FontChange:
-    case QEvent::ApplicationFontChange:
-        invalidate();
-        break;
-    default:
-        break;
+    case QEvent::ApplicationFontChange: invalidate(); break;
+    default: break;
     }
     QWidget::changeEvent(event);
 }

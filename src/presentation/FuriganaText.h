@@ -141,7 +141,7 @@ private:
     QString m_value;
     FuriganaDisplayMode m_mode = FuriganaDisplayMode::above;
     bool m_selectable = false;
-    qsizetype m_anchor = -1;  // selection in offsets of `displayedText()`
+    qsizetype m_anchor = -1; // selection in offsets of `displayedText()`
     qsizetype m_position = -1;
     bool m_selecting = false;
 

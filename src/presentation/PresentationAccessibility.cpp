@@ -12,10 +12,7 @@ namespace {
 
 class AccessibleFuriganaText : public QAccessibleWidget {
 public:
-    explicit AccessibleFuriganaText(FuriganaText* text)
-        : QAccessibleWidget(text, QAccessible::StaticText)
-    {
-    }
+    explicit AccessibleFuriganaText(FuriganaText* text) : QAccessibleWidget(text, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -31,10 +28,7 @@ public:
 // description as its value.
 class AccessibleFrequencyChart : public QAccessibleWidget {
 public:
-    explicit AccessibleFrequencyChart(FrequencyChart* chart)
-        : QAccessibleWidget(chart, QAccessible::Indicator)
-    {
-    }
+    explicit AccessibleFrequencyChart(FrequencyChart* chart) : QAccessibleWidget(chart, QAccessible::Indicator) {}
 
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
@@ -49,10 +43,7 @@ public:
 
 class AccessiblePitchAccentGraph : public QAccessibleWidget {
 public:
-    explicit AccessiblePitchAccentGraph(PitchAccentGraph* graph)
-        : QAccessibleWidget(graph, QAccessible::Graphic)
-    {
-    }
+    explicit AccessiblePitchAccentGraph(PitchAccentGraph* graph) : QAccessibleWidget(graph, QAccessible::Graphic) {}
 };
 
 QAccessibleInterface* factory(const QString&, QObject* object)

@@ -29,9 +29,9 @@ namespace korvanel {
 
 namespace {
 
-constexpr qreal pitch = ActivityChart::cellSize + ActivityChart::gridGap; // 27, square and gap
+constexpr qreal pitch = ActivityChart::cellSize + ActivityChart::gridGap;                        // 27, square and gap
 constexpr qreal gridLeft = ActivityChart::weekdayLabelWidth + ActivityChart::weekdayGridSpacing; // 36
-constexpr qreal gridTop = ActivityChart::monthLabelHeight + ActivityChart::gridGap;    // 21
+constexpr qreal gridTop = ActivityChart::monthLabelHeight + ActivityChart::gridGap;              // 21
 constexpr qreal cornerRadius = 4;
 constexpr qreal tooltipOffset = ActivityChart::cellSize + 6;
 
@@ -106,9 +106,15 @@ QString dateKey(QDate date)
     const int month = date.month();
     const int day = date.day();
     const char16_t text[10] = {
-        char16_t(u'0' + year / 1000),     char16_t(u'0' + year / 100 % 10), char16_t(u'0' + year / 10 % 10),
-        char16_t(u'0' + year % 10),       u'-',                             char16_t(u'0' + month / 10),
-        char16_t(u'0' + month % 10),      u'-',                             char16_t(u'0' + day / 10),
+        char16_t(u'0' + year / 1000),
+        char16_t(u'0' + year / 100 % 10),
+        char16_t(u'0' + year / 10 % 10),
+        char16_t(u'0' + year % 10),
+        u'-',
+        char16_t(u'0' + month / 10),
+        char16_t(u'0' + month % 10),
+        u'-',
+        char16_t(u'0' + day / 10),
         char16_t(u'0' + day % 10),
     };
     return QString(reinterpret_cast<const QChar*>(text), 10);
@@ -522,8 +528,7 @@ QFont tooltipDetailsFont()
 
 } // namespace
 
-ActivityTooltip::ActivityTooltip(QWidget* parent)
-    : QWidget(parent)
+ActivityTooltip::ActivityTooltip(QWidget* parent) : QWidget(parent)
 {
     // The pointer passes through to the squares below.
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -26,9 +26,7 @@ constexpr int switchAnimationMs = 200;
 // at a falling opacity; it takes no clicks.
 class LeavingScreen : public QWidget {
 public:
-    LeavingScreen(QPixmap picture, QWidget* parent)
-        : QWidget(parent)
-        , m_picture(std::move(picture))
+    LeavingScreen(QPixmap picture, QWidget* parent) : QWidget(parent), m_picture(std::move(picture))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -73,8 +71,8 @@ ContentView::ContentView(KorvanelModel& model, SettingsStore& settings, QWidget*
         showScreenForState();
         evaluateSuggestion();
     });
-    for (auto changed : {&KorvanelModel::userChanged, &KorvanelModel::overviewChanged,
-                         &KorvanelModel::selectedDeckChanged, &KorvanelModel::pendingVocabularyHitChanged})
+    for (auto changed : {&KorvanelModel::userChanged, &KorvanelModel::overviewChanged, &KorvanelModel::selectedDeckChanged,
+                         &KorvanelModel::pendingVocabularyHitChanged})
         connect(&m_model, changed, this, &ContentView::evaluateSuggestion);
     connect(&m_settings, &SettingsStore::changed, this, [this](const QString& key) {
         if (key == interfaceLanguageKey || key == furiganaKey || key == didSuggestKey

@@ -57,8 +57,7 @@ InterfaceText DashboardFigures::displayName() const
         return fallback;
     // The overview's own chain ends in the same fallback, which is then translated.
     const auto& profile = overview->profile;
-    const bool named = profile ? (profile->displayName || profile->name || profile->username)
-                               : overview->name.has_value();
+    const bool named = profile ? (profile->displayName || profile->name || profile->username) : overview->name.has_value();
     return named ? InterfaceText::verbatim(overview->displayName()) : fallback;
 }
 
@@ -106,8 +105,7 @@ qint64 DashboardFigures::streak() const
 
 RetentionStats DashboardFigures::retention() const
 {
-    return RetentionStats::merged(fieldOf(statsToday, &StatsTodayResponse::retention),
-                                  fieldOf(stats, &StatsResponse::retention));
+    return RetentionStats::merged(fieldOf(statsToday, &StatsTodayResponse::retention), fieldOf(stats, &StatsResponse::retention));
 }
 
 QList<ActivityDay> DashboardFigures::days() const
@@ -178,8 +176,7 @@ QList<DashboardFigure> DashboardFigures::planFigures() const
     };
     return {
         {InterfaceText::key(QStringLiteral("Слова")), pair(&TodayProgress::doneVocab, &TodayProgress::remainingVocab)},
-        {InterfaceText::key(QStringLiteral("Грамматика")),
-         pair(&TodayProgress::doneGrammar, &TodayProgress::remainingGrammar)},
+        {InterfaceText::key(QStringLiteral("Грамматика")), pair(&TodayProgress::doneGrammar, &TodayProgress::remainingGrammar)},
         {InterfaceText::key(QStringLiteral("К повторению")), integerText(fieldOf(due, &DueResponse::total).value_or(0))},
     };
 }
@@ -263,8 +260,8 @@ QString DashboardFigures::dueText(const std::optional<QString>& text)
         return lookedUp(u"Нет карточек");
     // Qt's ISO reading also takes fractional seconds and a missing offset,
     // which the service's form never has: match the exact shape first.
-    static const QRegularExpression shape(QStringLiteral(
-        "\\A[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(?:Z|[+-][0-9]{2}:[0-9]{2})\\z"));
+    static const QRegularExpression shape(
+        QStringLiteral("\\A[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(?:Z|[+-][0-9]{2}:[0-9]{2})\\z"));
     if (!shape.match(*text).hasMatch())
         return *text;
     const QDateTime moment = QDateTime::fromString(*text, Qt::ISODate);

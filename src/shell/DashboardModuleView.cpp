@@ -204,8 +204,7 @@ void DashboardDataCard::setFigures(const DashboardCardFigures& figures)
 
 // ---- DashboardProgressBar -----------------------------------------------------------
 
-DashboardProgressBar::DashboardProgressBar(QWidget* parent)
-    : QWidget(parent)
+DashboardProgressBar::DashboardProgressBar(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -261,8 +260,7 @@ QFont capsuleFont()
 
 } // namespace
 
-DashboardLevelCapsule::DashboardLevelCapsule(QWidget* parent)
-    : QWidget(parent)
+DashboardLevelCapsule::DashboardLevelCapsule(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -279,8 +277,7 @@ void DashboardLevelCapsule::setText(const QString& text)
 QSize DashboardLevelCapsule::sizeHint() const
 {
     const QFontMetricsF metrics(capsuleFont());
-    return QSize(qCeil(metrics.horizontalAdvance(m_text)) + 2 * capsulePaddingX,
-                 qCeil(metrics.height()) + 2 * capsulePaddingY);
+    return QSize(qCeil(metrics.horizontalAdvance(m_text)) + 2 * capsulePaddingX, qCeil(metrics.height()) + 2 * capsulePaddingY);
 }
 
 QSize DashboardLevelCapsule::minimumSizeHint() const
@@ -397,8 +394,8 @@ DashboardModuleView::DashboardModuleView(KorvanelModel& model, QWidget* parent)
     auto* activityColumn = new QVBoxLayout(activity);
     activityColumn->setContentsMargins(18, 18, 18, 18);
     activityColumn->setSpacing(16);
-    activityColumn->addWidget(label(KorvanelStyles::font(KorvanelFont::title3, QFont::DemiBold),
-                                    KorvanelTextStyle::primary, InterfaceText::key(QStringLiteral("Активность"))));
+    activityColumn->addWidget(label(KorvanelStyles::font(KorvanelFont::title3, QFont::DemiBold), KorvanelTextStyle::primary,
+                                    InterfaceText::key(QStringLiteral("Активность"))));
     activityColumn->addWidget(m_chart);
     activityColumn->addWidget(m_emptyState);
     column->addWidget(activity);
@@ -416,8 +413,7 @@ DashboardModuleView::DashboardModuleView(KorvanelModel& model, QWidget* parent)
     outer->addWidget(m_scroll);
 
     for (const auto changed : {&KorvanelModel::userChanged, &KorvanelModel::overviewChanged, &KorvanelModel::statsChanged,
-                               &KorvanelModel::statsTodayChanged, &KorvanelModel::dueChanged,
-                               &KorvanelModel::decksChanged})
+                               &KorvanelModel::statsTodayChanged, &KorvanelModel::dueChanged, &KorvanelModel::decksChanged})
         connect(&m_model, changed, this, &DashboardModuleView::refresh);
     refresh();
 }

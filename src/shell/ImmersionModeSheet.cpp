@@ -15,10 +15,10 @@
 namespace korvanel {
 
 namespace {
-const QString sentenceFormat = QStringLiteral(
-    "Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.");
+const QString sentenceFormat =
+    QStringLiteral("Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.");
 const QColor systemRed(255, 59, 48);
-}
+} // namespace
 
 ImmersionModeSheet::ImmersionModeSheet(QString targetLevel, SettingsStore& settings, QWidget* parent)
     : QWidget(parent)
@@ -26,8 +26,7 @@ ImmersionModeSheet::ImmersionModeSheet(QString targetLevel, SettingsStore& setti
     , m_settings(settings)
     , m_sentence(new KorvanelLabel(InterfaceText::verbatim(sentence(m_targetLevel))))
     , m_later(new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Позже")), systemRed, 38))
-    , m_enable(new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Включить режим погружения")),
-                                         std::nullopt, 38))
+    , m_enable(new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Включить режим погружения")), std::nullopt, 38))
 {
     setFixedWidth(540);
     auto* column = new QVBoxLayout(this);

@@ -16,16 +16,15 @@ namespace korvanel {
 namespace {
 
 const QStringList themeModes{QStringLiteral("system"), QStringLiteral("light"), QStringLiteral("dark")};
-const QStringList accentModes{QStringLiteral("automatic"), QStringLiteral("brand"),   QStringLiteral("system"),
-                              QStringLiteral("sakura"),    QStringLiteral("matcha"),  QStringLiteral("winter"),
+const QStringList accentModes{QStringLiteral("automatic"), QStringLiteral("brand"),    QStringLiteral("system"),
+                              QStringLiteral("sakura"),    QStringLiteral("matcha"),   QStringLiteral("winter"),
                               QStringLiteral("sunset"),    QStringLiteral("tanabata"), QStringLiteral("custom")};
-const QStringList interfaceLanguages{QStringLiteral("system"), QStringLiteral("ru"), QStringLiteral("en"),
-                                     QStringLiteral("ja")};
+const QStringList interfaceLanguages{QStringLiteral("system"), QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("ja")};
 const QStringList levels{QStringLiteral("N5"), QStringLiteral("N4"), QStringLiteral("N3"), QStringLiteral("N2"),
                          QStringLiteral("N1")};
 const QStringList scripts{QStringLiteral("hiragana"), QStringLiteral("katakana"), QStringLiteral("kanji")};
-const QStringList frequencyFilters{QStringLiteral("all"), QStringLiteral("frequentFirst"),
-                                   QStringLiteral("onlyFrequent"), QStringLiteral("hideFrequent")};
+const QStringList frequencyFilters{QStringLiteral("all"), QStringLiteral("frequentFirst"), QStringLiteral("onlyFrequent"),
+                                   QStringLiteral("hideFrequent")};
 const QStringList furiganaModes{QStringLiteral("inline"), QStringLiteral("above"), QStringLiteral("hidden")};
 
 // A stored word volume as the file carries it: 1 for a value that is not
@@ -172,9 +171,8 @@ void KorvanelLocalConfiguration::apply(SettingsStore& store, KorvanelModel& mode
                                               LocalAppSettings::text(store, QStringLiteral("furiganaDisplayMode")))) {
         store.set(QStringLiteral("didSuggestImmersionMode"), true);
     }
-    if (globalShortcutKeyCode && globalShortcutModifiers && *globalShortcutKeyCode >= 0
-        && *globalShortcutKeyCode <= 4294967295LL && *globalShortcutModifiers >= 1
-        && *globalShortcutModifiers <= 4294967295LL)
+    if (globalShortcutKeyCode && globalShortcutModifiers && *globalShortcutKeyCode >= 0 && *globalShortcutKeyCode <= 4294967295LL
+        && *globalShortcutModifiers >= 1 && *globalShortcutModifiers <= 4294967295LL)
         model.updateGlobalShortcut(quint32(*globalShortcutKeyCode), quint32(*globalShortcutModifiers));
     model.setAutoOCR(autoOCR);
     store.set(QStringLiteral("interfaceLanguageUserSelected"), true);

@@ -50,8 +50,7 @@ SymbolMenuButton* makeLanguageButton()
 
 } // namespace
 
-LoginButton::LoginButton(QWidget* parent)
-    : KorvanelAccentButton(InterfaceText::key(QStringLiteral("Войти")), parent)
+LoginButton::LoginButton(QWidget* parent) : KorvanelAccentButton(InterfaceText::key(QStringLiteral("Войти")), parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_spin.setInterval(50);
@@ -100,9 +99,7 @@ void LoginButton::paintEvent(QPaintEvent* event)
     painter.drawArc(arc, -m_angle * 16, 270 * 16);
 }
 
-LinkButton::LinkButton(const InterfaceText& title, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_title(title)
+LinkButton::LinkButton(const InterfaceText& title, QWidget* parent) : QAbstractButton(parent), m_title(title)
 {
     setCursor(Qt::PointingHandCursor);
     setFont(KorvanelStyles::font(KorvanelFont::callout));
@@ -203,8 +200,8 @@ LoginView::LoginView(KorvanelModel& model, SettingsStore& settings, QWidget* par
     // check mark, not a radio dot (setLoginLanguage keeps one checked).
     QMenu* menu = m_language->menu();
     m_languages->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-    for (const InterfaceLanguage language : {InterfaceLanguage::system, InterfaceLanguage::russian,
-                                             InterfaceLanguage::english, InterfaceLanguage::japanese}) {
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::system, InterfaceLanguage::russian, InterfaceLanguage::english, InterfaceLanguage::japanese}) {
         QAction* action = menu->addAction(QString());
         action->setCheckable(true);
         action->setData(rawValue(language));
@@ -246,12 +243,9 @@ QString LoginView::shownStatus(const QString& status)
 QString LoginView::systemLanguageName()
 {
     switch (interfaceLanguageSystemDefault()) {
-    case InterfaceLanguage::russian:
-        return QStringLiteral("Системный");
-    case InterfaceLanguage::japanese:
-        return QStringLiteral("システム");
-    default:
-        return QStringLiteral("System");
+    case InterfaceLanguage::russian: return QStringLiteral("Системный");
+    case InterfaceLanguage::japanese: return QStringLiteral("システム");
+    default: return QStringLiteral("System");
     }
 }
 
@@ -320,16 +314,15 @@ void LoginView::refreshTexts()
     const QString tokenName = KorvanelLocalization::text(QStringLiteral("API-токен"));
     m_token->setPlaceholderText(tokenName);
     m_token->setAccessibleName(tokenName);
-    const QString tip = KorvanelLocalization::text(m_isTokenVisible ? QStringLiteral("Скрыть токен")
-                                                                    : QStringLiteral("Показать токен"));
+    const QString tip =
+        KorvanelLocalization::text(m_isTokenVisible ? QStringLiteral("Скрыть токен") : QStringLiteral("Показать токен"));
     m_visibility->setToolTip(tip);
     m_visibility->setAccessibleText(InterfaceText::verbatim(tip));
     const QString language = KorvanelLocalization::text(QStringLiteral("Язык"));
     m_language->setToolTip(language);
     m_language->setAccessibleName(language);
     const QList<QAction*> actions = m_languages->actions();
-    const QStringList names{systemLanguageName(), QStringLiteral("Русский"), QStringLiteral("English"),
-                            QStringLiteral("日本語")};
+    const QStringList names{systemLanguageName(), QStringLiteral("Русский"), QStringLiteral("English"), QStringLiteral("日本語")};
     for (int i = 0; i < actions.size() && i < names.size(); ++i)
         actions[i]->setText(names[i]);
 }

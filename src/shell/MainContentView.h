@@ -28,8 +28,7 @@ public:
     using ModuleLoader = std::function<QCoro::Task<void>(CancelToken)>;
 
     // `model` and `settings` must outlive the view.
-    MainContentView(KorvanelModel& model, SettingsStore& settings, ModuleLoader loader = {},
-                    QWidget* parent = nullptr);
+    MainContentView(KorvanelModel& model, SettingsStore& settings, ModuleLoader loader = {}, QWidget* parent = nullptr);
     ~MainContentView() override;
 
     SidebarView* sidebar() const { return m_sidebar; }

@@ -28,8 +28,7 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     m_stack->addWidget(m_empty);
 
     connect(&m_model, &KorvanelModel::selectedModuleChanged, this, &ModuleContainerView::showSelectedModule);
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-            &ModuleContainerView::applicationWillTerminate);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ModuleContainerView::applicationWillTerminate);
     // The desktop session asks for unsaved data before it ends; whether the
     // process then gets a quit, SIGTERM or nothing, the state is stored. Qt
     // wants this handled directly, inside the session manager's call.
@@ -50,8 +49,7 @@ ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModul
     case KorvanelModule::video:
     case KorvanelModule::books:
     case KorvanelModule::manga:
-    case KorvanelModule::appSettings:
-        break;
+    case KorvanelModule::appSettings: break;
     }
     return {};
 }

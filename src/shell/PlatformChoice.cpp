@@ -4,8 +4,8 @@
 
 namespace korvanel {
 
-bool PlatformChoice::selectsXcb(const QByteArray& waylandDisplay, const QByteArray& sessionType,
-                                const QByteArray& qpaPlatform, const QList<QByteArray>& arguments)
+bool PlatformChoice::selectsXcb(const QByteArray& waylandDisplay, const QByteArray& sessionType, const QByteArray& qpaPlatform,
+                                const QList<QByteArray>& arguments)
 {
     if (!qpaPlatform.isEmpty())
         return false;

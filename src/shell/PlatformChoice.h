@@ -15,8 +15,8 @@ public:
 
     // Whether to ask for xcb, given the process's environment values and
     // command-line arguments.
-    static bool selectsXcb(const QByteArray& waylandDisplay, const QByteArray& sessionType,
-                           const QByteArray& qpaPlatform, const QList<QByteArray>& arguments);
+    static bool selectsXcb(const QByteArray& waylandDisplay, const QByteArray& sessionType, const QByteArray& qpaPlatform,
+                           const QList<QByteArray>& arguments);
 
     // Reads this process's environment and `argv`; sets QT_QPA_PLATFORM to
     // "xcb" when it should. Call before the QApplication is created.

@@ -118,8 +118,7 @@ bool hasNulInNames(int fd)
     const char* eocd = tail.constData() + end;
     const quint32 directorySize = u32(eocd + 12);
     const quint32 directoryOffset = u32(eocd + 16);
-    if (directorySize == 0xFFFFFFFFu || directoryOffset == 0xFFFFFFFFu
-        || qint64(directoryOffset) + directorySize > fileSize)
+    if (directorySize == 0xFFFFFFFFu || directoryOffset == 0xFFFFFFFFu || qint64(directoryOffset) + directorySize > fileSize)
         return false; // ZIP64 or damaged: libzip decides
     QByteArray directory(qsizetype(directorySize), Qt::Uninitialized);
     if (::pread(fd, directory.data(), directorySize, off_t(directoryOffset)) != qint64(directorySize))
@@ -256,8 +255,7 @@ private:
 
 } // namespace
 
-void SettingsArchive::write(const QString& path, const QByteArray& settingsJSON,
-                            const QList<DeckCoverStore::CoverFile>& covers)
+void SettingsArchive::write(const QString& path, const QByteArray& settingsJSON, const QList<DeckCoverStore::CoverFile>& covers)
 {
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -275,8 +273,8 @@ void SettingsArchive::write(const QString& path, const QByteArray& settingsJSON,
         }
         return !stored || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
     };
-    bool ok = zip_dir_add(archive, coversFolder.toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0
-        && add(settingsEntry, settingsJSON, false);
+    bool ok =
+        zip_dir_add(archive, coversFolder.toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0 && add(settingsEntry, settingsJSON, false);
     QSet<QString> added;
     for (const DeckCoverStore::CoverFile& cover : covers) {
         if (!ok)

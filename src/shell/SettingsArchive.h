@@ -37,8 +37,7 @@ public:
     // "deck-covers" and each cover in it unchanged (stored). libzip writes a
     // file beside `path` and renames it at the end; on any failure that file
     // is removed and `path` is untouched. Throws SettingsArchiveError.
-    static void write(const QString& path, const QByteArray& settingsJSON,
-                      const QList<DeckCoverStore::CoverFile>& covers);
+    static void write(const QString& path, const QByteArray& settingsJSON, const QList<DeckCoverStore::CoverFile>& covers);
 
     struct Contents {
         KorvanelLocalConfiguration configuration;

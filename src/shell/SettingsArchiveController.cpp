@@ -67,7 +67,10 @@ void runOnWorker(QObject* owner, Work work, Done done)
 } // namespace
 
 SettingsArchiveController::SettingsArchiveController(SettingsStore& settings, KorvanelModel& model, QObject* parent)
-    : QObject(parent), m_settings(settings), m_model(model), m_chooser(fileDialogs(this->parent()))
+    : QObject(parent)
+    , m_settings(settings)
+    , m_model(model)
+    , m_chooser(fileDialogs(this->parent()))
 {
 }
 
@@ -151,8 +154,7 @@ void SettingsArchiveController::startImport()
             bool ok = contents.has_value();
             if (ok && contents->isArchive && contents->configuration.deckCoverFiles) {
                 try {
-                    DeckCoverStore::importCoverFiles(contents->coverFiles, *contents->configuration.deckCoverFiles,
-                                                     m_settings);
+                    DeckCoverStore::importCoverFiles(contents->coverFiles, *contents->configuration.deckCoverFiles, m_settings);
                 } catch (const DeckCoverStoreError&) {
                     ok = false;
                 }

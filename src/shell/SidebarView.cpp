@@ -57,8 +57,7 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         const bool selected = option.state & QStyle::State_Selected;
         if (selected) {
-            const QPalette::ColorGroup group =
-                option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+            const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
             painter->setPen(Qt::NoPen);
             painter->setBrush(option.palette.color(group, QPalette::Highlight));
             painter->drawRoundedRect(QRectF(option.rect).adjusted(4, 0, -4, 0), 6, 6);
@@ -71,9 +70,9 @@ public:
         painter->setFont(option.font);
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         const QRect title = SidebarView::titleRect(option.rect);
-        painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(option.font).elidedText(index.data(Qt::DisplayRole).toString(),
-                                                               Qt::ElideRight, title.width()));
+        painter->drawText(
+            title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            QFontMetrics(option.font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, title.width()));
         painter->restore();
     }
 
@@ -88,8 +87,8 @@ public:
 
 QRect SidebarView::iconRect(const QRect& rowRect)
 {
-    return QRect(rowRect.left() + leadingMargin, rowRect.center().y() - SidebarModuleIcon::size / 2 + 1,
-                 SidebarModuleIcon::size, SidebarModuleIcon::size);
+    return QRect(rowRect.left() + leadingMargin, rowRect.center().y() - SidebarModuleIcon::size / 2 + 1, SidebarModuleIcon::size,
+                 SidebarModuleIcon::size);
 }
 
 QRect SidebarView::titleRect(const QRect& rowRect)

@@ -19,7 +19,7 @@ class SidebarModuleIcon {
 public:
     SidebarModuleIcon() = delete;
 
-    static QString title(KorvanelModule module);  // the Russian text, the key of the tables
+    static QString title(KorvanelModule module); // the Russian text, the key of the tables
     static QString symbolName(KorvanelModule module);
     static QColor color(KorvanelModule module);
     static QPixmap pixmap(KorvanelModule module, qreal devicePixelRatio = 1.0);

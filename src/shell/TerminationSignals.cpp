@@ -34,8 +34,7 @@ bool install(int signalNumber, struct sigaction* previous)
 
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent)
-    : QObject(parent)
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {
     if (pipeEnds[0] >= 0)
         return; // another instance holds the handlers

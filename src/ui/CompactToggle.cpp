@@ -28,9 +28,7 @@ QColor mixed(const QColor& from, const QColor& to, qreal t)
 
 } // namespace
 
-CompactToggle::CompactToggle(const InterfaceText& label, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_label(label)
+CompactToggle::CompactToggle(const InterfaceText& label, QWidget* parent) : QAbstractButton(parent), m_label(label)
 {
     installKorvanelAccessibility();
     setCheckable(true);

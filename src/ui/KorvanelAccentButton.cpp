@@ -28,9 +28,7 @@ QColor mixed(const QColor& from, const QColor& to, qreal t)
 
 } // namespace
 
-KorvanelAccentButton::KorvanelAccentButton(const InterfaceText& title, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_title(title)
+KorvanelAccentButton::KorvanelAccentButton(const InterfaceText& title, QWidget* parent) : QAbstractButton(parent), m_title(title)
 {
     setText(m_title.shown());
     setCursor(Qt::PointingHandCursor);
@@ -137,8 +135,7 @@ void KorvanelAccentButton::changeEvent(QEvent* event)
     QAbstractButton::changeEvent(event);
 }
 
-SettingsPrimaryButton::SettingsPrimaryButton(const InterfaceText& title, std::optional<QColor> color, int height,
-                                             QWidget* parent)
+SettingsPrimaryButton::SettingsPrimaryButton(const InterfaceText& title, std::optional<QColor> color, int height, QWidget* parent)
     : KorvanelAccentButton(title, parent)
     , m_height(height)
 {
@@ -152,8 +149,8 @@ QSize SettingsPrimaryButton::sizeHint() const
     return QSize(labelWidth() + 2 * 14, m_height);
 }
 
-LookupHeaderButton::LookupHeaderButton(const InterfaceText& title, std::optional<QColor> color,
-                                       std::optional<int> buttonWidth, int buttonHeight, QWidget* parent)
+LookupHeaderButton::LookupHeaderButton(const InterfaceText& title, std::optional<QColor> color, std::optional<int> buttonWidth,
+                                       int buttonHeight, QWidget* parent)
     : KorvanelAccentButton(title, parent)
     , m_width(buttonWidth)
     , m_height(buttonHeight)

@@ -59,8 +59,8 @@ private:
 class SettingsPrimaryButton : public KorvanelAccentButton {
     Q_OBJECT
 public:
-    explicit SettingsPrimaryButton(const InterfaceText& title = {}, std::optional<QColor> color = std::nullopt,
-                                   int height = 36, QWidget* parent = nullptr);
+    explicit SettingsPrimaryButton(const InterfaceText& title = {}, std::optional<QColor> color = std::nullopt, int height = 36,
+                                   QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -75,8 +75,7 @@ class LookupHeaderButton : public KorvanelAccentButton {
     Q_OBJECT
 public:
     explicit LookupHeaderButton(const InterfaceText& title = {}, std::optional<QColor> color = std::nullopt,
-                                std::optional<int> buttonWidth = std::nullopt, int buttonHeight = 30,
-                                QWidget* parent = nullptr);
+                                std::optional<int> buttonWidth = std::nullopt, int buttonHeight = 30, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

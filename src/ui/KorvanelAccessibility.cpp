@@ -11,10 +11,7 @@ namespace {
 
 class AccessibleToggle : public QAccessibleWidget {
 public:
-    explicit AccessibleToggle(CompactToggle* toggle)
-        : QAccessibleWidget(toggle, QAccessible::CheckBox)
-    {
-    }
+    explicit AccessibleToggle(CompactToggle* toggle) : QAccessibleWidget(toggle, QAccessible::CheckBox) {}
 
     CompactToggle* toggle() const { return static_cast<CompactToggle*>(widget()); }
 
@@ -37,10 +34,7 @@ public:
         return s;
     }
 
-    QStringList actionNames() const override
-    {
-        return toggle()->isEnabled() ? QStringList{toggleAction()} : QStringList{};
-    }
+    QStringList actionNames() const override { return toggle()->isEnabled() ? QStringList{toggleAction()} : QStringList{}; }
 
     void doAction(const QString& action) override
     {
@@ -51,10 +45,7 @@ public:
 
 class AccessibleVolumeSlider : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    explicit AccessibleVolumeSlider(VolumeSlider* slider)
-        : QAccessibleWidget(slider, QAccessible::Slider)
-    {
-    }
+    explicit AccessibleVolumeSlider(VolumeSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
 
     VolumeSlider* slider() const { return static_cast<VolumeSlider*>(widget()); }
 
@@ -73,10 +64,7 @@ public:
     }
 
     QVariant currentValue() const override { return double(slider()->value()) / VolumeSlider::steps; }
-    void setCurrentValue(const QVariant& value) override
-    {
-        slider()->setValue(qRound(value.toDouble() * VolumeSlider::steps));
-    }
+    void setCurrentValue(const QVariant& value) override { slider()->setValue(qRound(value.toDouble() * VolumeSlider::steps)); }
     QVariant maximumValue() const override { return 1.0; }
     QVariant minimumValue() const override { return 0.0; }
     QVariant minimumStepSize() const override { return 0.01; }
@@ -102,8 +90,7 @@ void installKorvanelAccessibility()
     Q_UNUSED(installed);
 }
 
-VolumeSlider::VolumeSlider(QWidget* parent)
-    : QSlider(Qt::Horizontal, parent)
+VolumeSlider::VolumeSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
     installKorvanelAccessibility();
     setRange(0, steps);

@@ -69,12 +69,9 @@ std::optional<ColorScheme> KorvanelAppearance::preferredColorScheme(ThemeMode th
     if (accent == AccentMode::tanabata)
         return ColorScheme::dark;
     switch (theme) {
-    case ThemeMode::light:
-        return ColorScheme::light;
-    case ThemeMode::dark:
-        return ColorScheme::dark;
-    case ThemeMode::system:
-        break;
+    case ThemeMode::light: return ColorScheme::light;
+    case ThemeMode::dark: return ColorScheme::dark;
+    case ThemeMode::system: break;
     }
     return std::nullopt;
 }
@@ -84,20 +81,15 @@ QColor KorvanelAppearance::activeAccent(const QString& accentModeRawValue, const
 {
     const AccentMode mode = fromRawValue<AccentMode>(accentModeRawValue).value_or(AccentMode::brand);
     switch (mode) {
-    case AccentMode::automatic:
-        return system.isCustomAccent ? system.color : korvanelOrange();
-    case AccentMode::brand:
-        return korvanelOrange();
-    case AccentMode::system:
-        return system.color;
-    case AccentMode::custom:
-        return colorFromHex(customAccentHex).value_or(korvanelOrange());
+    case AccentMode::automatic: return system.isCustomAccent ? system.color : korvanelOrange();
+    case AccentMode::brand: return korvanelOrange();
+    case AccentMode::system: return system.color;
+    case AccentMode::custom: return colorFromHex(customAccentHex).value_or(korvanelOrange());
     case AccentMode::sakura:
     case AccentMode::matcha:
     case AccentMode::winter:
     case AccentMode::sunset:
-    case AccentMode::tanabata:
-        break;
+    case AccentMode::tanabata: break;
     }
     return KorvanelPalette::create(mode, colorScheme)->primary;
 }

@@ -43,8 +43,8 @@ public:
     // The accent colour for the stored accent text and custom hex text in the
     // effective colour scheme. A text that names no accent counts as brand; a
     // custom hex text that is no colour gives the brand colour.
-    static QColor activeAccent(const QString& accentModeRawValue, const QString& customAccentHex,
-                               ColorScheme colorScheme, const SystemAccent& system);
+    static QColor activeAccent(const QString& accentModeRawValue, const QString& customAccentHex, ColorScheme colorScheme,
+                               const SystemAccent& system);
 };
 
 } // namespace korvanel

@@ -18,8 +18,7 @@ const QString customAccentHexKey = QStringLiteral("customAccentHex");
 
 } // namespace
 
-KorvanelAppearanceModifier::KorvanelAppearanceModifier(QWidget* root, SettingsStore& settings,
-                                                       KorvanelSystemAppearance& system)
+KorvanelAppearanceModifier::KorvanelAppearanceModifier(QWidget* root, SettingsStore& settings, KorvanelSystemAppearance& system)
     : QObject(root)
     , m_root(root)
     , m_settings(settings)
@@ -42,19 +41,16 @@ KorvanelAppearanceModifier* KorvanelAppearanceModifier::of(const QWidget* widget
     return nullptr;
 }
 
-KorvanelAppearanceModifier::Evaluation KorvanelAppearanceModifier::evaluate(const QString& themeModeRawValue,
-                                                                            const QString& accentModeRawValue,
-                                                                            const QString& customAccentHex,
-                                                                            ColorScheme systemScheme,
-                                                                            const SystemAccent& systemAccent)
+KorvanelAppearanceModifier::Evaluation
+KorvanelAppearanceModifier::evaluate(const QString& themeModeRawValue, const QString& accentModeRawValue,
+                                     const QString& customAccentHex, ColorScheme systemScheme, const SystemAccent& systemAccent)
 {
     const AccentMode accent = fromRawValue<AccentMode>(accentModeRawValue).value_or(AccentMode::brand);
     const ThemeMode theme = fromRawValue<ThemeMode>(themeModeRawValue).value_or(ThemeMode::system);
     Evaluation result;
     result.colorScheme = KorvanelAppearance::preferredColorScheme(theme, accent).value_or(systemScheme);
     result.palette = KorvanelPalette::create(accent, result.colorScheme);
-    result.accent = KorvanelAppearance::activeAccent(accentModeRawValue, customAccentHex, result.colorScheme,
-                                                     systemAccent);
+    result.accent = KorvanelAppearance::activeAccent(accentModeRawValue, customAccentHex, result.colorScheme, systemAccent);
     return result;
 }
 
@@ -100,9 +96,8 @@ KorvanelEnvironment KorvanelEnvironment::of(const QWidget* widget)
         return modifier->environment();
     KorvanelEnvironment fallback;
     fallback.systemColors = QGuiApplication::palette();
-    fallback.colorScheme = fallback.systemColors.color(QPalette::Active, QPalette::Window).lightness() < 128
-        ? ColorScheme::dark
-        : ColorScheme::light;
+    fallback.colorScheme = fallback.systemColors.color(QPalette::Active, QPalette::Window).lightness() < 128 ? ColorScheme::dark
+                                                                                                             : ColorScheme::light;
     return fallback;
 }
 

@@ -40,8 +40,7 @@ public:
         ColorScheme colorScheme = ColorScheme::light;
     };
     static Evaluation evaluate(const QString& themeModeRawValue, const QString& accentModeRawValue,
-                               const QString& customAccentHex, ColorScheme systemScheme,
-                               const SystemAccent& systemAccent);
+                               const QString& customAccentHex, ColorScheme systemScheme, const SystemAccent& systemAccent);
 
 Q_SIGNALS:
     // After the environment changed and the views inside `root` were asked to repaint.

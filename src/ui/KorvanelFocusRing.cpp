@@ -55,12 +55,8 @@ bool KorvanelFocusRing::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_control)
         return false;
     switch (event->type()) {
-    case QEvent::FocusIn:
-        showRing(static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason);
-        break;
-    case QEvent::FocusOut:
-        showRing(false);
-        break;
+    case QEvent::FocusIn: showRing(static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason); break;
+    case QEvent::FocusOut: showRing(false); break;
     case QEvent::ParentChange:
         setParent(m_control->parentWidget());
         showRing(m_wanted && m_control->hasFocus());
@@ -69,11 +65,8 @@ bool KorvanelFocusRing::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-    case QEvent::EnabledChange:
-        showRing(m_wanted && m_control->hasFocus());
-        break;
-    default:
-        break;
+    case QEvent::EnabledChange: showRing(m_wanted && m_control->hasFocus()); break;
+    default: break;
     }
     return false;
 }

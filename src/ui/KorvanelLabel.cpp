@@ -65,9 +65,7 @@ void setTextColor(QWidget* widget, const QColor& color)
         widget->setPalette(palette);
 }
 
-KorvanelLabel::KorvanelLabel(const InterfaceText& text, QWidget* parent)
-    : QLabel(parent)
-    , m_text(text)
+KorvanelLabel::KorvanelLabel(const InterfaceText& text, QWidget* parent) : QLabel(parent), m_text(text)
 {
     setTextFormat(Qt::PlainText);
     setText(m_text.shown());
@@ -172,11 +170,8 @@ bool KorvanelLabel::event(QEvent* event)
     case QEvent::Polish:
     case QEvent::ParentChange:
     case QEvent::ApplicationPaletteChange:
-    case QEvent::Show:
-        refreshColor();
-        break;
-    default:
-        break;
+    case QEvent::Show: refreshColor(); break;
+    default: break;
     }
     return QLabel::event(event);
 }

@@ -20,9 +20,7 @@ QString accessibleLogoName()
 
 } // namespace
 
-KorvanelLogo::KorvanelLogo(qreal size, QWidget* parent)
-    : QWidget(parent)
-    , m_size(size)
+KorvanelLogo::KorvanelLogo(qreal size, QWidget* parent) : QWidget(parent), m_size(size)
 {
     setFixedSize(sizeHint());
     setAccessibleName(accessibleLogoName());

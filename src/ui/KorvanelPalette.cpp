@@ -43,18 +43,12 @@ std::optional<KorvanelPalette> KorvanelPalette::create(AccentMode mode, ColorSch
     case AccentMode::automatic:
     case AccentMode::brand:
     case AccentMode::system:
-    case AccentMode::custom:
-        return std::nullopt;
-    case AccentMode::sakura:
-        return fromRow(dark ? sakuraDark : sakuraLight, dark);
-    case AccentMode::matcha:
-        return fromRow(dark ? matchaDark : matchaLight, dark);
-    case AccentMode::winter:
-        return fromRow(dark ? winterDark : winterLight, dark);
-    case AccentMode::sunset:
-        return fromRow(dark ? sunsetDark : sunsetLight, dark);
-    case AccentMode::tanabata:
-        return fromRow(tanabata, true);
+    case AccentMode::custom: return std::nullopt;
+    case AccentMode::sakura: return fromRow(dark ? sakuraDark : sakuraLight, dark);
+    case AccentMode::matcha: return fromRow(dark ? matchaDark : matchaLight, dark);
+    case AccentMode::winter: return fromRow(dark ? winterDark : winterLight, dark);
+    case AccentMode::sunset: return fromRow(dark ? sunsetDark : sunsetLight, dark);
+    case AccentMode::tanabata: return fromRow(tanabata, true);
     }
     return std::nullopt;
 }

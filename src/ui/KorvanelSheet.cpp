@@ -38,9 +38,7 @@ bool frameContains(const QRectF& frame, const QPointF& point)
 // hands left presses to the sheet's outside-click rule.
 class SheetScrim : public QWidget {
 public:
-    explicit SheetScrim(KorvanelSheet* sheet, QWidget* window)
-        : QWidget(window)
-        , m_sheet(sheet)
+    explicit SheetScrim(KorvanelSheet* sheet, QWidget* window) : QWidget(window), m_sheet(sheet)
     {
         setAttribute(Qt::WA_NoMousePropagation);
     }
@@ -66,9 +64,7 @@ private:
     QPointer<KorvanelSheet> m_sheet;
 };
 
-KorvanelSheet::KorvanelSheet(QWidget* content, QWidget* parent)
-    : QWidget(parent)
-    , m_content(content)
+KorvanelSheet::KorvanelSheet(QWidget* content, QWidget* parent) : QWidget(parent), m_content(content)
 {
     setAttribute(Qt::WA_StyledBackground, false);
     auto* layout = new QVBoxLayout(this);
@@ -164,8 +160,7 @@ void KorvanelSheet::place()
         m_scrim->setGeometry(area);
     QSize size = sizeHint().expandedTo(minimumSizeHint());
     size = size.boundedTo(area.size() - QSize(2 * windowMargin, 2 * windowMargin)).expandedTo(QSize(1, 1));
-    setGeometry(QRect(QPoint(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1),
-                      size));
+    setGeometry(QRect(QPoint(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1), size));
 }
 
 bool KorvanelSheet::eventFilter(QObject* watched, QEvent* event)
@@ -217,8 +212,7 @@ void KorvanelSheet::outsideLeftClick(const QPointF& globalPoint)
     dismiss();
 }
 
-bool SheetOutsideClickPolicy::shouldDismiss(const KorvanelSheet* sheet, const QWidget* clickedSurface,
-                                            const QPointF& globalPoint)
+bool SheetOutsideClickPolicy::shouldDismiss(const KorvanelSheet* sheet, const QWidget* clickedSurface, const QPointF& globalPoint)
 {
     if (!sheet || !sheet->isPresented() || !sheet->isVisible())
         return false;

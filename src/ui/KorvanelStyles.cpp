@@ -30,23 +30,15 @@ qreal pointsOf(KorvanelFont style)
 {
     switch (style) {
     case KorvanelFont::body:
-    case KorvanelFont::headline:
-        return 13;
-    case KorvanelFont::callout:
-        return 12;
-    case KorvanelFont::subheadline:
-        return 11;
+    case KorvanelFont::headline: return 13;
+    case KorvanelFont::callout: return 12;
+    case KorvanelFont::subheadline: return 11;
     case KorvanelFont::footnote:
-    case KorvanelFont::caption:
-        return 10;
-    case KorvanelFont::title3:
-        return 15;
-    case KorvanelFont::title2:
-        return 17;
-    case KorvanelFont::title:
-        return 22;
-    case KorvanelFont::largeTitle:
-        return 26;
+    case KorvanelFont::caption: return 10;
+    case KorvanelFont::title3: return 15;
+    case KorvanelFont::title2: return 17;
+    case KorvanelFont::title: return 22;
+    case KorvanelFont::largeTitle: return 26;
     }
     return bodyPoints;
 }
@@ -84,8 +76,7 @@ QColor separatorColor(const KorvanelEnvironment& environment)
 
 QColor surfaceColor(const KorvanelEnvironment& environment)
 {
-    return environment.korvanelPalette ? environment.korvanelPalette->surface
-                                       : environment.systemColors.color(QPalette::Window);
+    return environment.korvanelPalette ? environment.korvanelPalette->surface : environment.systemColors.color(QPalette::Window);
 }
 
 QColor KorvanelCanvasStyle::resolve(const KorvanelEnvironment& environment) const
@@ -176,12 +167,10 @@ KorvanelCardFrame::KorvanelCardFrame(qreal cornerRadius, qreal fallbackOpacity, 
 void KorvanelCardFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    KorvanelStyles::paintCard(painter, QRectF(rect()), m_cornerRadius, m_fallbackOpacity,
-                              KorvanelEnvironment::of(this));
+    KorvanelStyles::paintCard(painter, QRectF(rect()), m_cornerRadius, m_fallbackOpacity, KorvanelEnvironment::of(this));
 }
 
-KorvanelDivider::KorvanelDivider(QWidget* parent)
-    : QWidget(parent)
+KorvanelDivider::KorvanelDivider(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(1);

@@ -14,8 +14,7 @@ namespace korvanel {
 
 namespace {
 
-const QString fontPath = QStringLiteral(
-    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+const QString fontPath = QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
 
 const QHash<QString, QString>& table()
 {
@@ -105,8 +104,7 @@ qreal KorvanelSymbol::pixelSizeFor(qreal points)
     return QFontInfo(KorvanelStyles::systemFont(points)).pixelSize() * 1.2;
 }
 
-void KorvanelSymbol::paint(QPainter& painter, const QRectF& rect, const QString& symbolName, const QColor& color,
-                           qreal pixelSize)
+void KorvanelSymbol::paint(QPainter& painter, const QRectF& rect, const QString& symbolName, const QColor& color, qreal pixelSize)
 {
     const QString icon = iconName(symbolName);
     if (icon.isEmpty() || !isAvailable())
@@ -118,8 +116,7 @@ void KorvanelSymbol::paint(QPainter& painter, const QRectF& rect, const QString&
     painter.restore();
 }
 
-QPixmap KorvanelSymbol::pixmap(const QString& symbolName, const QColor& color, qreal pixelSize,
-                               qreal devicePixelRatio)
+QPixmap KorvanelSymbol::pixmap(const QString& symbolName, const QColor& color, qreal pixelSize, qreal devicePixelRatio)
 {
     const int side = int(std::ceil(pixelSize * devicePixelRatio));
     QPixmap pixmap(side, side);

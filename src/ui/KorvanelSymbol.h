@@ -40,10 +40,8 @@ public:
     static qreal pixelSizeFor(qreal points);
 
     // Draws the symbol centred in `rect`; nothing for an unknown name.
-    static void paint(QPainter& painter, const QRectF& rect, const QString& symbolName, const QColor& color,
-                      qreal pixelSize);
-    static QPixmap pixmap(const QString& symbolName, const QColor& color, qreal pixelSize,
-                          qreal devicePixelRatio = 1.0);
+    static void paint(QPainter& painter, const QRectF& rect, const QString& symbolName, const QColor& color, qreal pixelSize);
+    static QPixmap pixmap(const QString& symbolName, const QColor& color, qreal pixelSize, qreal devicePixelRatio = 1.0);
     static QIcon icon(const QString& symbolName, const QColor& color, qreal pixelSize);
 };
 
@@ -52,8 +50,7 @@ public:
 class KorvanelSymbolView : public QWidget {
     Q_OBJECT
 public:
-    explicit KorvanelSymbolView(const QString& symbolName = QString(), qreal pixelSize = 16,
-                                QWidget* parent = nullptr);
+    explicit KorvanelSymbolView(const QString& symbolName = QString(), qreal pixelSize = 16, QWidget* parent = nullptr);
 
     QString symbolName() const { return m_symbolName; }
     void setSymbolName(const QString& symbolName);

@@ -74,9 +74,7 @@ KorvanelSystemAppearance::KorvanelSystemAppearance(QObject* parent)
 {
 }
 
-KorvanelSystemAppearance::KorvanelSystemAppearance(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent)
-    , m_bus(bus)
+KorvanelSystemAppearance::KorvanelSystemAppearance(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus)
 {
     if (!m_bus.isConnected())
         return;
@@ -89,8 +87,7 @@ KorvanelSystemAppearance::KorvanelSystemAppearance(const QDBusConnection& bus, Q
     // The first reading blocks briefly, so the first frame is drawn in the
     // desktop's scheme; a portal that does not answer in time leaves the fallback.
     for (const QString& key : {colorSchemeKey, accentColorKey}) {
-        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
-                                                           QStringLiteral("Read"));
+        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
         call << appearanceNamespace << key;
         const QDBusMessage reply = m_bus.call(call, QDBus::Block, firstReadTimeoutMs);
         if (portalAbsent(reply))
@@ -107,8 +104,7 @@ SystemAccent KorvanelSystemAppearance::accent() const
     return SystemAccent{false, KorvanelApplicationStyle::originalPalette().color(QPalette::Active, QPalette::Highlight)};
 }
 
-void KorvanelSystemAppearance::settingChanged(const QString& settingsNamespace, const QString& key,
-                                              const QDBusVariant& value)
+void KorvanelSystemAppearance::settingChanged(const QString& settingsNamespace, const QString& key, const QDBusVariant& value)
 {
     if (settingsNamespace != appearanceNamespace)
         return;

@@ -40,8 +40,7 @@ SettingsInputSurface::SettingsInputSurface(QWidget* content, bool showsBorder, Q
         m_focus = value.toReal();
         update();
     });
-    m_focusConnection = connect(qApp, &QApplication::focusChanged, this,
-                                [this](QWidget*, QWidget* now) { focusMoved(now); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
 }
 
 SettingsInputSurface::~SettingsInputSurface()

@@ -40,8 +40,7 @@ SettingsSection::SettingsSection(const InterfaceText& title, const QString& icon
     column->addWidget(content);
 }
 
-SettingsDivider::SettingsDivider(QWidget* parent)
-    : QWidget(parent)
+SettingsDivider::SettingsDivider(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(15);

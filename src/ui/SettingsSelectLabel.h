@@ -19,8 +19,7 @@ class SettingsSelectLabel : public QWidget {
 public:
     // `systemImage` is a symbol name, empty for none. Without a colour, the window's accent.
     explicit SettingsSelectLabel(const QString& text = QString(), std::optional<QColor> color = std::nullopt,
-                                 bool expandsToFill = false, const QString& systemImage = QString(),
-                                 QWidget* parent = nullptr);
+                                 bool expandsToFill = false, const QString& systemImage = QString(), QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
     void setText(const QString& text);

@@ -38,8 +38,7 @@ void StatusCard::setText(const QString& text)
     m_label->setInterfaceText(InterfaceText::verbatim(text));
 }
 
-EmptyStateView::EmptyStateView(const QString& icon, const InterfaceText& title, const InterfaceText& message,
-                               QWidget* parent)
+EmptyStateView::EmptyStateView(const QString& icon, const InterfaceText& title, const InterfaceText& message, QWidget* parent)
     : QWidget(parent)
     , m_icon(new KorvanelSymbolView(icon, KorvanelSymbol::pixelSizeFor(30)))
     , m_title(new KorvanelLabel(title))

@@ -30,8 +30,7 @@ class EmptyStateView : public QWidget {
     Q_OBJECT
 public:
     // `icon` is a symbol name; `title` and `message` are interface texts.
-    EmptyStateView(const QString& icon, const InterfaceText& title, const InterfaceText& message,
-                   QWidget* parent = nullptr);
+    EmptyStateView(const QString& icon, const InterfaceText& title, const InterfaceText& message, QWidget* parent = nullptr);
 
     KorvanelSymbolView* icon() const { return m_icon; }
     KorvanelLabel* titleLabel() const { return m_title; }

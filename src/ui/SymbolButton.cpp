@@ -53,14 +53,10 @@ QColor SymbolButton::color() const
         return m_color;
     const KorvanelEnvironment environment = KorvanelEnvironment::of(this);
     switch (m_tint) {
-    case Tint::accent:
-        return environment.korvanelAccent;
-    case Tint::primary:
-        return resolve(KorvanelTextStyle::primary, environment);
-    case Tint::secondary:
-        return resolve(KorvanelTextStyle::secondary, environment);
-    case Tint::tertiary:
-        return tertiaryColor(environment);
+    case Tint::accent: return environment.korvanelAccent;
+    case Tint::primary: return resolve(KorvanelTextStyle::primary, environment);
+    case Tint::secondary: return resolve(KorvanelTextStyle::secondary, environment);
+    case Tint::tertiary: return tertiaryColor(environment);
     }
     return environment.korvanelAccent;
 }

@@ -20,8 +20,8 @@ class SymbolMenuButton : public QAbstractButton {
 public:
     struct Symbol {
         QString name;
-        qreal pixelSize;       // see KorvanelSymbol::pixelSizeFor
-        qreal frameWidth = 0;  // the width the symbol is centred in; 0: its own size
+        qreal pixelSize;      // see KorvanelSymbol::pixelSizeFor
+        qreal frameWidth = 0; // the width the symbol is centred in; 0: its own size
     };
 
     SymbolMenuButton(QList<Symbol> symbols, qreal spacing, QWidget* parent = nullptr);

@@ -18,15 +18,18 @@ namespace {
 QCoro::Task<void> sleepAndNote(Clock& clock, Clock::Duration duration, QString name, QStringList* log, CancelToken token = {})
 {
     co_await clock.sleep(duration, token);
-    log->append(name + QLatin1Char('@') + QString::number(std::chrono::duration_cast<std::chrono::seconds>(clock.monotonicNow()).count()));
+    log->append(name + QLatin1Char('@')
+                + QString::number(std::chrono::duration_cast<std::chrono::seconds>(clock.monotonicNow()).count()));
 }
 
 QCoro::Task<void> sleepTwice(Clock& clock, QStringList* log)
 {
     co_await clock.sleep(2s, {});
-    log->append(QStringLiteral("first@") + QString::number(std::chrono::duration_cast<std::chrono::seconds>(clock.monotonicNow()).count()));
+    log->append(QStringLiteral("first@")
+                + QString::number(std::chrono::duration_cast<std::chrono::seconds>(clock.monotonicNow()).count()));
     co_await clock.sleep(2s, {});
-    log->append(QStringLiteral("second@") + QString::number(std::chrono::duration_cast<std::chrono::seconds>(clock.monotonicNow()).count()));
+    log->append(QStringLiteral("second@")
+                + QString::number(std::chrono::duration_cast<std::chrono::seconds>(clock.monotonicNow()).count()));
 }
 
 } // namespace

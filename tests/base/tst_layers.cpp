@@ -30,10 +30,10 @@ const QList<Layer>& layers()
         {3, "logic", {QStringLiteral("lookup")}},
         {4, "core", {QStringLiteral("core")}},
         {5, "interface kit", {QStringLiteral("ui")}},
-        {6, "screens",
-         {QStringLiteral("presentation"), QStringLiteral("review"), QStringLiteral("decks"),
-          QStringLiteral("deckviews"), QStringLiteral("mining"), QStringLiteral("library"), QStringLiteral("manga"),
-          QStringLiteral("video")}},
+        {6,
+         "screens",
+         {QStringLiteral("presentation"), QStringLiteral("review"), QStringLiteral("decks"), QStringLiteral("deckviews"),
+          QStringLiteral("mining"), QStringLiteral("library"), QStringLiteral("manga"), QStringLiteral("video")}},
         {7, "window", {QStringLiteral("shell")}},
         {8, "entry", {QStringLiteral("app")}},
     };
@@ -103,20 +103,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("header");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("own folder") << "ui" << "ui/KorvanelLabel.h" << true;
-        QTest::newRow("neighbour") << "ui" << "KorvanelLabel.h" << true;
-        QTest::newRow("generated") << "client" << "BuildConfig.h" << true;
-        QTest::newRow("one layer down") << "shell" << "ui/KorvanelSheet.h" << true;
-        QTest::newRow("logic below core") << "core" << "lookup/Resolver.h" << true;
-        QTest::newRow("screen on the kit") << "review" << "ui/KorvanelLabel.h" << true;
-        QTest::newRow("window on a screen") << "shell" << "decks/DecksModuleView.h" << true;
-        QTest::newRow("kit on the window") << "ui" << "shell/LoginView.h" << false;
-        QTest::newRow("core on the kit") << "core" << "ui/KorvanelStyles.h" << false;
-        QTest::newRow("logic on core") << "lookup" << "core/KorvanelModel.h" << false;
-        QTest::newRow("base on records") << "base" << "model/JSONValue.h" << false;
-        QTest::newRow("screen on a screen") << "mining" << "review/ReviewModuleView.h" << false;
-        QTest::newRow("unknown target") << "shell" << "gadgets/Gadget.h" << false;
-        QTest::newRow("unknown folder") << "gadgets" << "base/Clock.h" << false;
+        QTest::newRow("own folder") << "ui"
+                                    << "ui/KorvanelLabel.h" << true;
+        QTest::newRow("neighbour") << "ui"
+                                   << "KorvanelLabel.h" << true;
+        QTest::newRow("generated") << "client"
+                                   << "BuildConfig.h" << true;
+        QTest::newRow("one layer down") << "shell"
+                                        << "ui/KorvanelSheet.h" << true;
+        QTest::newRow("logic below core") << "core"
+                                          << "lookup/Resolver.h" << true;
+        QTest::newRow("screen on the kit") << "review"
+                                           << "ui/KorvanelLabel.h" << true;
+        QTest::newRow("window on a screen") << "shell"
+                                            << "decks/DecksModuleView.h" << true;
+        QTest::newRow("kit on the window") << "ui"
+                                           << "shell/LoginView.h" << false;
+        QTest::newRow("core on the kit") << "core"
+                                         << "ui/KorvanelStyles.h" << false;
+        QTest::newRow("logic on core") << "lookup"
+                                       << "core/KorvanelModel.h" << false;
+        QTest::newRow("base on records") << "base"
+                                         << "model/JSONValue.h" << false;
+        QTest::newRow("screen on a screen") << "mining"
+                                            << "review/ReviewModuleView.h" << false;
+        QTest::newRow("unknown target") << "shell"
+                                        << "gadgets/Gadget.h" << false;
+        QTest::newRow("unknown folder") << "gadgets"
+                                        << "base/Clock.h" << false;
     }
 
     void judgesIncludes()
@@ -131,8 +145,7 @@ private Q_SLOTS:
     {
         QStringList faults;
         int files = 0;
-        QDirIterator it(sourceRoot, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(sourceRoot, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString relative = QDir(sourceRoot).relativeFilePath(path);

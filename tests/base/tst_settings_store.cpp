@@ -92,22 +92,27 @@ private Q_SLOTS:
         QTest::newRow("text that looks like a number") << QVariant(QStringLiteral("12")) << QVariant(QStringLiteral("12"));
         QTest::newRow("flag") << QVariant(true) << QVariant(true);
         QTest::newRow("2^53+1 exactly") << QVariant(big) << QVariant(big);
-        QTest::newRow("int64 max") << QVariant(std::numeric_limits<qint64>::max()) << QVariant(std::numeric_limits<qint64>::max());
-        QTest::newRow("int64 min") << QVariant(std::numeric_limits<qint64>::min()) << QVariant(std::numeric_limits<qint64>::min());
+        QTest::newRow("int64 max") << QVariant(std::numeric_limits<qint64>::max())
+                                   << QVariant(std::numeric_limits<qint64>::max());
+        QTest::newRow("int64 min") << QVariant(std::numeric_limits<qint64>::min())
+                                   << QVariant(std::numeric_limits<qint64>::min());
         QTest::newRow("0.1 exactly") << QVariant(0.1) << QVariant(0.1);
         QTest::newRow("negative zero") << QVariant(-0.0) << QVariant(-0.0);
-        QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << QVariant(std::numeric_limits<double>::infinity());
-        QTest::newRow("denormal") << QVariant(std::numeric_limits<double>::denorm_min()) << QVariant(std::numeric_limits<double>::denorm_min());
+        QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity())
+                                  << QVariant(std::numeric_limits<double>::infinity());
+        QTest::newRow("denormal") << QVariant(std::numeric_limits<double>::denorm_min())
+                                  << QVariant(std::numeric_limits<double>::denorm_min());
         QTest::newRow("uint widens") << QVariant(4000000000u) << QVariant(qint64(4000000000));
         QTest::newRow("empty text") << QVariant(QString()) << QVariant(QString());
         QTest::newRow("bytes with zeros") << QVariant(QByteArray("a\0b\xff", 4)) << QVariant(QByteArray("a\0b\xff", 4));
-        QTest::newRow("text list") << QVariant(QStringList{QStringLiteral("日本"), QString()}) << QVariant(QStringList{QStringLiteral("日本"), QString()});
-        QTest::newRow("mixed list")
-            << QVariant(QVariantList{1, 1.0, QStringLiteral("1"), true})
-            << QVariant(QVariantList{qint64(1), 1.0, QStringLiteral("1"), true});
-        QTest::newRow("nested map")
-            << QVariant(QVariantMap{{QStringLiteral("n"), 2}, {QStringLiteral("m"), QVariantMap{{QStringLiteral("x"), 2.0}}}})
-            << QVariant(QVariantMap{{QStringLiteral("n"), qint64(2)}, {QStringLiteral("m"), QVariantMap{{QStringLiteral("x"), 2.0}}}});
+        QTest::newRow("text list") << QVariant(QStringList{QStringLiteral("日本"), QString()})
+                                   << QVariant(QStringList{QStringLiteral("日本"), QString()});
+        QTest::newRow("mixed list") << QVariant(QVariantList{1, 1.0, QStringLiteral("1"), true})
+                                    << QVariant(QVariantList{qint64(1), 1.0, QStringLiteral("1"), true});
+        QTest::newRow("nested map") << QVariant(
+            QVariantMap{{QStringLiteral("n"), 2}, {QStringLiteral("m"), QVariantMap{{QStringLiteral("x"), 2.0}}}})
+                                    << QVariant(QVariantMap{{QStringLiteral("n"), qint64(2)},
+                                                            {QStringLiteral("m"), QVariantMap{{QStringLiteral("x"), 2.0}}}});
     }
 
     void keepsTypeAndValueAcrossReload()
@@ -144,7 +149,7 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<bool>>("flag");
         QTest::addColumn<std::optional<QString>>("text");
         QTest::newRow("text \"12\"") << QVariant(QStringLiteral("12")) << std::optional<qint64>() << std::optional<double>()
-                                   << std::optional<bool>() << std::optional<QString>(QStringLiteral("12"));
+                                     << std::optional<bool>() << std::optional<QString>(QStringLiteral("12"));
         QTest::newRow("integer 1") << QVariant(1) << std::optional<qint64>(1) << std::optional<double>(1.0)
                                    << std::optional<bool>() << std::optional<QString>();
         QTest::newRow("double 1.0") << QVariant(1.0) << std::optional<qint64>() << std::optional<double>(1.0)
@@ -189,9 +194,21 @@ private Q_SLOTS:
             {"same number as double", [&] { store.set(k, 5.0); }, true},
             {"same double", [&] { store.set(k, 5.0); }, false},
             {"text \"5\"", [&] { store.set(k, QStringLiteral("5")); }, true},
-            {"equal nested map", [&] { store.set(k, QVariantMap{{QStringLiteral("a"), QVariantList{1}}}); }, true},
-            {"same nested map", [&] { store.set(k, QVariantMap{{QStringLiteral("a"), QVariantList{qint64(1)}}}); }, false},
-            {"nested type change", [&] { store.set(k, QVariantMap{{QStringLiteral("a"), QVariantList{1.0}}}); }, true},
+            {"equal nested map",
+             [&] {
+                 store.set(k, QVariantMap{{QStringLiteral("a"), QVariantList{1}}});
+             },
+             true},
+            {"same nested map",
+             [&] {
+                 store.set(k, QVariantMap{{QStringLiteral("a"), QVariantList{qint64(1)}}});
+             },
+             false},
+            {"nested type change",
+             [&] {
+                 store.set(k, QVariantMap{{QStringLiteral("a"), QVariantList{1.0}}});
+             },
+             true},
             {"unsupported type refused", [&] { store.set(k, QDateTime::currentDateTimeUtc()); }, false},
             {"remove", [&] { store.remove(k); }, true},
             {"remove again", [&] { store.remove(k); }, false},
@@ -286,7 +303,8 @@ private Q_SLOTS:
         QTest::newRow("double not a number") << json("{'version':1,'values':{'k':{'type':'double','value':'1.5x'}}}");
         QTest::newRow("flag as number") << json("{'version':1,'values':{'k':{'type':'bool','value':1}}}");
         QTest::newRow("bad base64") << json("{'version':1,'values':{'k':{'type':'bytes','value':'!!'}}}");
-        QTest::newRow("bad nested member") << json("{'version':1,'values':{'k':{'type':'map','value':{'a':{'type':'text','value':3}}}}}");
+        QTest::newRow("bad nested member") << json(
+            "{'version':1,'values':{'k':{'type':'map','value':{'a':{'type':'text','value':3}}}}}");
     }
 
     void movesADamagedFileAsideAndStartsEmpty()
@@ -309,11 +327,12 @@ private Q_SLOTS:
 
     void readsAHandWrittenFile()
     {
-        writeAll(path(), json("{'version':1,'values':{"
-                             "'i':{'type':'int','value':9007199254740993},"
-                             "'d':{'type':'double','value':'2'},"
-                             "'t':{'type':'text','value':'12'},"
-                             "'b':{'type':'bool','value':false}}}"));
+        writeAll(path(),
+                 json("{'version':1,'values':{"
+                      "'i':{'type':'int','value':9007199254740993},"
+                      "'d':{'type':'double','value':'2'},"
+                      "'t':{'type':'text','value':'12'},"
+                      "'b':{'type':'bool','value':false}}}"));
         SettingsStore store(path());
         QCOMPARE(store.integer(QStringLiteral("i")), std::optional<qint64>(9007199254740993LL));
         QCOMPARE(store.value(QStringLiteral("d")).metaType().id(), int(QMetaType::Double));

@@ -255,9 +255,8 @@ private Q_SLOTS:
     void voidFlightServesItsWaiters()
     {
         FakeClock clock;
-        auto flight = SharedFlight<void>::start([&clock](CancelToken token) -> QCoro::Task<void> {
-            co_await clock.sleep(1s, token);
-        });
+        auto flight =
+            SharedFlight<void>::start([&clock](CancelToken token) -> QCoro::Task<void> { co_await clock.sleep(1s, token); });
         auto a = watch(flight.wait());
         auto b = watch(flight.wait());
         QVERIFY(!a->finished);

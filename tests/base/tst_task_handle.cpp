@@ -140,7 +140,8 @@ private Q_SLOTS:
         QCOMPARE(clock.sleeperCount(), 1);
         QVERIFY(handle.isRunning());
         clock.advance(1s);
-        QCOMPARE(journal.lines, (QStringList{QStringLiteral("restarting"), QStringLiteral("inner cancelled"), QStringLiteral("outer done")}));
+        QCOMPARE(journal.lines,
+                 (QStringList{QStringLiteral("restarting"), QStringLiteral("inner cancelled"), QStringLiteral("outer done")}));
     }
 };
 

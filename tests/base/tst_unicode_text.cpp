@@ -16,7 +16,8 @@ private Q_SLOTS:
         QTest::newRow("ascii") << QStringLiteral("abc") << qsizetype(3) << QStringLiteral("ab");
         QTest::newRow("combining mark") << QStringLiteral("e\u0301x") << qsizetype(2) << QStringLiteral("e\u0301x");
         // A family emoji joined by ZWJ and a flag: two clusters (Qt 6.4's boundary finder says three).
-        QTest::newRow("emoji sequences") << QStringLiteral("👨‍👩‍👧🇯🇵") << qsizetype(2) << QStringLiteral("👨‍👩‍👧🇯🇵");
+        QTest::newRow("emoji sequences") << QStringLiteral("👨‍👩‍👧🇯🇵") << qsizetype(2)
+                                         << QStringLiteral("👨‍👩‍👧🇯🇵");
         QTest::newRow("supplementary kanji") << QStringLiteral("𠮷野家") << qsizetype(3) << QStringLiteral("𠮷野");
         QTest::newRow("crlf is one") << QStringLiteral("\r\nz") << qsizetype(2) << QStringLiteral("\r\nz");
     }

@@ -28,22 +28,54 @@ private Q_SLOTS:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("bucket");
-        QTest::newRow("word audio") << true << "GET" << "/api/v1/audio" << "audio";
-        QTest::newRow("audio before the method") << true << "POST" << "/api/v1/audio" << "audio";
-        QTest::newRow("bulk add") << true << "POST" << "/api/v1/vocab/decks/7/bulk" << "bulk";
-        QTest::newRow("bulk read") << true << "GET" << "/x/bulk" << "bulk";
-        QTest::newRow("translate") << true << "POST" << "/api/v1/translate" << "translate";
-        QTest::newRow("grammar check") << true << "POST" << "/api/v1/grammar/check" << "grammar-check";
-        QTest::newRow("read") << true << "GET" << "/api/v1/overview" << "read";
-        QTest::newRow("no method") << false << "" << "/api/v1/overview" << "read";
-        QTest::newRow("no path") << false << "" << "" << "read";
-        QTest::newRow("lower-case get") << true << "get" << "/api/v1/overview" << "write";
-        QTest::newRow("empty method") << true << "" << "/api/v1/overview" << "write";
-        QTest::newRow("write") << true << "POST" << "/api/v1/review" << "write";
-        QTest::newRow("delete") << true << "DELETE" << "/api/v1/vocab/decks/7" << "write";
-        QTest::newRow("audio with a trailing slash") << true << "GET" << "/api/v1/audio/" << "read";
-        QTest::newRow("case counts") << true << "GET" << "/api/v1/Audio" << "read";
-        QTest::newRow("bulk only at the end") << true << "POST" << "/api/v1/bulkadd" << "write";
+        QTest::newRow("word audio") << true << "GET"
+                                    << "/api/v1/audio"
+                                    << "audio";
+        QTest::newRow("audio before the method") << true << "POST"
+                                                 << "/api/v1/audio"
+                                                 << "audio";
+        QTest::newRow("bulk add") << true << "POST"
+                                  << "/api/v1/vocab/decks/7/bulk"
+                                  << "bulk";
+        QTest::newRow("bulk read") << true << "GET"
+                                   << "/x/bulk"
+                                   << "bulk";
+        QTest::newRow("translate") << true << "POST"
+                                   << "/api/v1/translate"
+                                   << "translate";
+        QTest::newRow("grammar check") << true << "POST"
+                                       << "/api/v1/grammar/check"
+                                       << "grammar-check";
+        QTest::newRow("read") << true << "GET"
+                              << "/api/v1/overview"
+                              << "read";
+        QTest::newRow("no method") << false << ""
+                                   << "/api/v1/overview"
+                                   << "read";
+        QTest::newRow("no path") << false << ""
+                                 << ""
+                                 << "read";
+        QTest::newRow("lower-case get") << true << "get"
+                                        << "/api/v1/overview"
+                                        << "write";
+        QTest::newRow("empty method") << true << ""
+                                      << "/api/v1/overview"
+                                      << "write";
+        QTest::newRow("write") << true << "POST"
+                               << "/api/v1/review"
+                               << "write";
+        QTest::newRow("delete") << true << "DELETE"
+                                << "/api/v1/vocab/decks/7"
+                                << "write";
+        QTest::newRow("audio with a trailing slash") << true << "GET"
+                                                     << "/api/v1/audio/"
+                                                     << "read";
+        QTest::newRow("case counts") << true << "GET"
+                                     << "/api/v1/Audio"
+                                     << "read";
+        QTest::newRow("bulk only at the end") << true << "POST"
+                                              << "/api/v1/bulkadd"
+                                              << "write";
     }
 
     void bucketOfARequest()

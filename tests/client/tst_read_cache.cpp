@@ -51,7 +51,7 @@ struct Loader {
 };
 
 std::shared_ptr<TaskOutcome<QByteArray>> read(APIReadCache& cache, Loader& loader, const QString& key = QStringLiteral("k"),
-                                             Clock::Duration lifetime = 15s, CancelToken token = {})
+                                              Clock::Duration lifetime = 15s, CancelToken token = {})
 {
     return watch(cache.data(key, lifetime, loader.load(), std::move(token)));
 }
@@ -72,17 +72,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("readOnly");
-        QTest::newRow("no method") << false << "" << "/api/v1/review" << true;
-        QTest::newRow("GET") << true << "GET" << "/api/v1/overview" << true;
-        QTest::newRow("translate") << true << "POST" << "/api/v1/translate" << true;
-        QTest::newRow("grammar check") << true << "POST" << "/api/v1/grammar/check" << true;
-        QTest::newRow("other POST") << true << "POST" << "/api/v1/review" << false;
-        QTest::newRow("POST near a read path") << true << "POST" << "/api/v1/translate/" << false;
-        QTest::newRow("lower-case get") << true << "get" << "/api/v1/overview" << false;
-        QTest::newRow("lower-case post") << true << "post" << "/api/v1/translate" << false;
-        QTest::newRow("PUT") << true << "PUT" << "/api/v1/vocab/decks/7" << false;
-        QTest::newRow("DELETE") << true << "DELETE" << "/api/v1/vocab/decks/7" << false;
-        QTest::newRow("HEAD") << true << "HEAD" << "/api/v1/overview" << false;
+        QTest::newRow("no method") << false << ""
+                                   << "/api/v1/review" << true;
+        QTest::newRow("GET") << true << "GET"
+                             << "/api/v1/overview" << true;
+        QTest::newRow("translate") << true << "POST"
+                                   << "/api/v1/translate" << true;
+        QTest::newRow("grammar check") << true << "POST"
+                                       << "/api/v1/grammar/check" << true;
+        QTest::newRow("other POST") << true << "POST"
+                                    << "/api/v1/review" << false;
+        QTest::newRow("POST near a read path") << true << "POST"
+                                               << "/api/v1/translate/" << false;
+        QTest::newRow("lower-case get") << true << "get"
+                                        << "/api/v1/overview" << false;
+        QTest::newRow("lower-case post") << true << "post"
+                                         << "/api/v1/translate" << false;
+        QTest::newRow("PUT") << true << "PUT"
+                             << "/api/v1/vocab/decks/7" << false;
+        QTest::newRow("DELETE") << true << "DELETE"
+                                << "/api/v1/vocab/decks/7" << false;
+        QTest::newRow("HEAD") << true << "HEAD"
+                              << "/api/v1/overview" << false;
     }
 
     void readOnlyRequests()

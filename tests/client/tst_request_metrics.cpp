@@ -37,8 +37,8 @@ std::optional<Timing> parseTiming(const QString& line)
     const auto match = format.match(line);
     if (!match.hasMatch())
         return std::nullopt;
-    return Timing{match.captured(1), match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
-                  match.captured(6).toInt(), match.captured(5)};
+    return Timing{match.captured(1),         match.captured(2).toInt(), match.captured(3).toInt(),
+                  match.captured(4).toInt(), match.captured(6).toInt(), match.captured(5)};
 }
 
 } // namespace
@@ -93,8 +93,8 @@ private Q_SLOTS:
         const QStringList lines = log.texts();
         QCOMPARE(lines.size(), 3);
         QVERIFY(parseTiming(lines[0]));
-        QCOMPARE(lines[1], QStringLiteral("transport /api/v1/grammar/:slug error_code=%1")
-                               .arg(int(QNetworkReply::RemoteHostClosedError)));
+        QCOMPARE(lines[1],
+                 QStringLiteral("transport /api/v1/grammar/:slug error_code=%1").arg(int(QNetworkReply::RemoteHostClosedError)));
         QCOMPARE(log.messages()[1].type, QtWarningMsg);
         QVERIFY(lines[2].startsWith("GET /api/v1/grammar/:slug result=200 "));
     }

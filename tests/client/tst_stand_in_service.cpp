@@ -111,8 +111,8 @@ private Q_SLOTS:
             << StandInResponse(200, "abc", {{"Content-Length", "10"}}).closingAfter() << QByteArray("abc") << true;
         QTest::newRow("length shorter than the body")
             << StandInResponse(200, "abcdef", {{"Content-Length", "2"}}).closingAfter() << QByteArray("ab") << false;
-        QTest::newRow("raw bytes")
-            << StandInResponse::fromRaw("HTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\nxyz") << QByteArray("xyz") << false;
+        QTest::newRow("raw bytes") << StandInResponse::fromRaw("HTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\nxyz")
+                                   << QByteArray("xyz") << false;
     }
 
     void framesBodiesAsScripted()
@@ -197,7 +197,6 @@ private Q_SLOTS:
         QCOMPARE(reply->readAll(), QByteArray("x"));
     }
 };
-
 
 QTEST_GUILESS_MAIN(StandInServiceTest)
 #include "tst_stand_in_service.moc"

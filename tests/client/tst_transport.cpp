@@ -60,8 +60,7 @@ QStringList linesOf(const LogCapture& log, const QString& kind)
 }
 
 // One request line, with the timings left free.
-void verifyRequestLine(const LogCapture& log, const QString& method, const QString& route, const QString& result,
-                       qint64 bytes)
+void verifyRequestLine(const LogCapture& log, const QString& method, const QString& route, const QString& result, qint64 bytes)
 {
     const QStringList lines = linesOf(log, {});
     QCOMPARE(lines.size(), 1);
@@ -115,8 +114,7 @@ private Q_SLOTS:
         // must refuse at that byte, not wait for the rest.
         const qsizetype framing = QByteArray::number(half.size(), 16).size() + 4;
         QTest::newRow("one byte over, the rest withheld")
-            << StandInResponse().withChunks({half, half, QByteArray(1000, 'y')}).stalledAfter(2 * framing + cap + 6)
-            << false;
+            << StandInResponse().withChunks({half, half, QByteArray(1000, 'y')}).stalledAfter(2 * framing + cap + 6) << false;
     }
 
     void capsTheBody()
@@ -166,13 +164,11 @@ private Q_SLOTS:
             << QByteArray(R"({"details":[1,"a/b"]})") << QString::fromUtf8(R"({"details":[1,"a/b"]} — [1,"a\/b"])");
         QTest::newRow("details a text") << QByteArray(R"({"message":"m","details":"more"})") << "m";
         QTest::newRow("details null") << QByteArray(R"({"message":"m","details":null})") << "m";
-        QTest::newRow("message cut to 1024")
-            << (R"({"message":")" + longText.toUtf8() + R"("})") << longText.left(1024);
+        QTest::newRow("message cut to 1024") << (R"({"message":")" + longText.toUtf8() + R"("})") << longText.left(1024);
         QTest::newRow("cut counts characters, not code points")
             << (R"({"message":")" + accented.toUtf8() + R"("})") << accented.left(2048);
-        QTest::newRow("details cut to 512")
-            << (R"({"message":"m","details":[")" + longText.toUtf8() + R"("]})")
-            << QStringLiteral("m — [\"") + longText.left(510);
+        QTest::newRow("details cut to 512") << (R"({"message":"m","details":[")" + longText.toUtf8() + R"("]})")
+                                            << QStringLiteral("m — [\"") + longText.left(510);
     }
 
     void mapsErrorMessages()
@@ -246,10 +242,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("passes");
-        QTest::newRow("another host") << "https://127.0.0.1:%1" << "https://localhost:%1/api/v1/overview?q=1" << false;
-        QTest::newRow("plain http") << "https://127.0.0.1:%1" << "http://127.0.0.1:%1/api/v1/overview" << false;
-        QTest::newRow("no URL") << "https://127.0.0.1:%1" << "" << false;
-        QTest::newRow("host in other letter case") << "https://localhost:%1" << "https://LocalHost:%1/api/v1/overview" << true;
+        QTest::newRow("another host") << "https://127.0.0.1:%1"
+                                      << "https://localhost:%1/api/v1/overview?q=1" << false;
+        QTest::newRow("plain http") << "https://127.0.0.1:%1"
+                                    << "http://127.0.0.1:%1/api/v1/overview" << false;
+        QTest::newRow("no URL") << "https://127.0.0.1:%1"
+                                << "" << false;
+        QTest::newRow("host in other letter case") << "https://localhost:%1"
+                                                   << "https://LocalHost:%1/api/v1/overview" << true;
     }
 
     void sendsOnlyHttpsToTheServiceHost()
@@ -281,16 +281,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("route");
-        QTest::newRow("deck cards") << "/api/v1/vocab/decks/d 1/cards" << "/api/v1/vocab/decks/:id/cards";
-        QTest::newRow("bulk") << "/api/v1/vocab/decks/7/bulk" << "/api/v1/vocab/decks/:id/bulk";
-        QTest::newRow("a deck") << "/api/v1/vocab/decks/7" << "/api/v1/vocab/decks/:id";
-        QTest::newRow("deck list") << "/api/v1/vocab/decks" << "/api/v1/vocab/decks";
-        QTest::newRow("media upload") << "/api/media/upload" << "/api/media/:id";
-        QTest::newRow("media name") << "/api/media/abc.png" << "/api/media/:id";
-        QTest::newRow("grammar lookup") << "/api/v1/grammar/lookup" << "/api/v1/grammar/lookup";
-        QTest::newRow("grammar check") << "/api/v1/grammar/check" << "/api/v1/grammar/check";
-        QTest::newRow("grammar point") << "/api/v1/grammar/te-form" << "/api/v1/grammar/:slug";
-        QTest::newRow("overview") << "/api/v1/overview" << "/api/v1/overview";
+        QTest::newRow("deck cards") << "/api/v1/vocab/decks/d 1/cards"
+                                    << "/api/v1/vocab/decks/:id/cards";
+        QTest::newRow("bulk") << "/api/v1/vocab/decks/7/bulk"
+                              << "/api/v1/vocab/decks/:id/bulk";
+        QTest::newRow("a deck") << "/api/v1/vocab/decks/7"
+                                << "/api/v1/vocab/decks/:id";
+        QTest::newRow("deck list") << "/api/v1/vocab/decks"
+                                   << "/api/v1/vocab/decks";
+        QTest::newRow("media upload") << "/api/media/upload"
+                                      << "/api/media/:id";
+        QTest::newRow("media name") << "/api/media/abc.png"
+                                    << "/api/media/:id";
+        QTest::newRow("grammar lookup") << "/api/v1/grammar/lookup"
+                                        << "/api/v1/grammar/lookup";
+        QTest::newRow("grammar check") << "/api/v1/grammar/check"
+                                       << "/api/v1/grammar/check";
+        QTest::newRow("grammar point") << "/api/v1/grammar/te-form"
+                                       << "/api/v1/grammar/:slug";
+        QTest::newRow("overview") << "/api/v1/overview"
+                                  << "/api/v1/overview";
     }
 
     void routeTemplates()
@@ -434,7 +444,8 @@ private Q_SLOTS:
         QCOMPARE(error.abortReason(), AbortReason::none);
         verifyRequestLine(log, "GET", "/api/v1/overview", "transport-error", 0);
         QCOMPARE(linesOf(log, "transport "),
-                 QStringList{QStringLiteral("transport /api/v1/overview error_code=%1").arg(int(QNetworkReply::ConnectionRefusedError))});
+                 QStringList{
+                     QStringLiteral("transport /api/v1/overview error_code=%1").arg(int(QNetworkReply::ConnectionRefusedError))});
     }
 
     void passesABrokenBodyOn()
@@ -459,8 +470,7 @@ private Q_SLOTS:
         // The head and two bytes, then silence.
         QTest::newRow("idle") << StandInResponse(200, "abcdef").stalledAfter(2) << 300 << 20000 << "200";
         // No answer at all within the whole limit (the idle limit is longer).
-        QTest::newRow("whole transfer") << StandInResponse(200, "late").heldUntilReleased() << 20000 << 400
-                                        << "transport-error";
+        QTest::newRow("whole transfer") << StandInResponse(200, "late").heldUntilReleased() << 20000 << 400 << "transport-error";
     }
 
     void limitsIdleAndWholeTransferTime()

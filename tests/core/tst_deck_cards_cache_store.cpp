@@ -60,10 +60,7 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(QStringLiteral("Korvanel"));
     }
 
-    void init()
-    {
-        QDir(folder()).removeRecursively();
-    }
+    void init() { QDir(folder()).removeRecursively(); }
 
     void namesTheFileAfterTheDigestOfTheToken()
     {
@@ -89,7 +86,8 @@ private Q_SLOTS:
     void savesTheWholeMapAndReadsItBack()
     {
         DeckCardsCacheStore::Cache cache;
-        cache.insert(QStringLiteral("deck-2"), {card(QStringLiteral("c3"), QStringLiteral("水")), card(QStringLiteral("c1"), QStringLiteral("火"))});
+        cache.insert(QStringLiteral("deck-2"),
+                     {card(QStringLiteral("c3"), QStringLiteral("水")), card(QStringLiteral("c1"), QStringLiteral("火"))});
         cache.insert(QStringLiteral("deck-1"), {});
         DeckCardsCacheStore::save(cache, QStringLiteral("kv_token"));
 

@@ -29,14 +29,35 @@ private Q_SLOTS:
     void listsThePreferenceKeysInTheirFixedOrder()
     {
         const QStringList expected{
-            "themeMode", "accentMode", "customAccentHex", "interfaceLanguage", "interfaceLanguageUserSelected",
-            "furiganaDisplayMode", "autoOCR", "globalShortcutKeyCode", "globalShortcutModifiers",
-            "videoSubtitleFontSize", "videoSubtitleColorHex", "videoAutoplay", "pauseVideoOnSubtitleHover",
-            "pauseVideoAtSubtitleEnd", "skipVideoSilence", "wordAudioVolume", "wordVideoVolume",
-            "videoPlaybackVolume", "searchFrequencyFilter", "showOnlyFrequentSearchResults",
-            "deckCardsLevelFilter", "deckCardsScriptFilter", "deckCardsFrequencyFilter", "reviewLevelFilter",
-            "reviewNewDeckID", "didSuggestImmersionMode", "didSuggestImmersionAtN2",
-            "immersionPreviousInterfaceLanguage", "immersionPreviousFuriganaDisplayMode",
+            "themeMode",
+            "accentMode",
+            "customAccentHex",
+            "interfaceLanguage",
+            "interfaceLanguageUserSelected",
+            "furiganaDisplayMode",
+            "autoOCR",
+            "globalShortcutKeyCode",
+            "globalShortcutModifiers",
+            "videoSubtitleFontSize",
+            "videoSubtitleColorHex",
+            "videoAutoplay",
+            "pauseVideoOnSubtitleHover",
+            "pauseVideoAtSubtitleEnd",
+            "skipVideoSilence",
+            "wordAudioVolume",
+            "wordVideoVolume",
+            "videoPlaybackVolume",
+            "searchFrequencyFilter",
+            "showOnlyFrequentSearchResults",
+            "deckCardsLevelFilter",
+            "deckCardsScriptFilter",
+            "deckCardsFrequencyFilter",
+            "reviewLevelFilter",
+            "reviewNewDeckID",
+            "didSuggestImmersionMode",
+            "didSuggestImmersionAtN2",
+            "immersionPreviousInterfaceLanguage",
+            "immersionPreviousFuriganaDisplayMode",
         };
         QCOMPARE(LocalAppSettings::preferenceKeys(), expected);
         QCOMPARE(LocalAppSettings::keys().size(), 31); // and the two deck-cover keys kept at sign-out
@@ -131,7 +152,8 @@ private Q_SLOTS:
         LocalAppSettings::reset(*m_store);
 
         QStringList expectedOrder = LocalAppSettings::preferenceKeys();
-        expectedOrder << "didSuggestImmersionMode" << "searchFrequencyFilter";
+        expectedOrder << "didSuggestImmersionMode"
+                      << "searchFrequencyFilter";
         QStringList order;
         for (const auto& change : changes)
             order << change.at(0).toString();
@@ -139,8 +161,9 @@ private Q_SLOTS:
 
         QStringList remaining = m_store->keys();
         remaining.sort();
-        QCOMPARE(remaining, (QStringList{"deckCoverBookmarks", "deckCoverFileNames", "didSuggestImmersionMode",
-                                          "searchFrequencyFilter", "someOtherKey"}));
+        QCOMPARE(remaining,
+                 (QStringList{"deckCoverBookmarks", "deckCoverFileNames", "didSuggestImmersionMode", "searchFrequencyFilter",
+                              "someOtherKey"}));
         QCOMPARE(m_store->flag("didSuggestImmersionMode"), std::optional<bool>(false));
         QCOMPARE(m_store->text("searchFrequencyFilter"), std::optional<QString>(QStringLiteral("frequentFirst")));
         QCOMPARE(m_store->map("deckCoverFileNames"), std::optional<QVariantMap>(covers));

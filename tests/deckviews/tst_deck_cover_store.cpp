@@ -146,8 +146,11 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("text") << QByteArray("not an image at all, only words") << false;
         QTest::newRow("a PNG signature only") << encodedImage("PNG").left(8) << false;
-        QTest::newRow("HEIC brand without a picture")
-            << QByteArray("\x00\x00\x00\x18" "ftypheic\x00\x00\x00\x00" "mif1heic", 24) << false;
+        QTest::newRow("HEIC brand without a picture") << QByteArray("\x00\x00\x00\x18"
+                                                                    "ftypheic\x00\x00\x00\x00"
+                                                                    "mif1heic",
+                                                                    24)
+                                                      << false;
         const QByteArray heic = heicImage();
         if (!heic.isEmpty())
             QTest::newRow("HEIC") << heic << true;
@@ -178,9 +181,9 @@ private Q_SLOTS:
         QVERIFY(QFile::link(m_home.filePath(QStringLiteral("outside.png")), m_covers + QStringLiteral("/link.png")));
         QVERIFY(QDir().mkpath(m_covers + QStringLiteral("/folder.png")));
         const QMap<QString, QString> names{
-            {"good", "good.png"},   {"twin", "good.png"},    {"missing", "gone.png"}, {"words", "words.png"},
-            {"link", "link.png"},   {"folder", "folder.png"}, {"empty", ""},          {"slash", "x/good.png"},
-            {"climb", "../outside.png"},
+            {"good", "good.png"},   {"twin", "good.png"},    {"missing", "gone.png"},
+            {"words", "words.png"}, {"link", "link.png"},    {"folder", "folder.png"},
+            {"empty", ""},          {"slash", "x/good.png"}, {"climb", "../outside.png"},
         };
 
         const QList<DeckCoverStore::CoverFile> covers = DeckCoverStore::exportCoverFiles(names, m_covers);
@@ -208,11 +211,10 @@ private Q_SLOTS:
         QSignalSpy notified(&DeckCoverStoreNotifier::shared(), &DeckCoverStoreNotifier::deckCoverStoreDidChange);
 
         const QMap<QString, QByteArray> files{
-            {"same.png", png}, {"new.jpg", jpeg}, {"linked.png", png}, {"words.png", "no image"},
-            {"../victim.png", png},
+            {"same.png", png}, {"new.jpg", jpeg}, {"linked.png", png}, {"words.png", "no image"}, {"../victim.png", png},
         };
         const QMap<QString, QString> names{
-            {"replaced", "same.png"}, {"added", "new.jpg"}, {"link", "linked.png"},
+            {"replaced", "same.png"}, {"added", "new.jpg"},     {"link", "linked.png"},
             {"words", "words.png"},   {"absent", "absent.png"}, {"climb", "../victim.png"},
         };
         DeckCoverStore::importCoverFiles(files, names, *m_store);
@@ -241,8 +243,7 @@ private Q_SLOTS:
         writeFile(m_covers, "a file where the folder belongs");
         QSignalSpy notified(&DeckCoverStoreNotifier::shared(), &DeckCoverStoreNotifier::deckCoverStoreDidChange);
         QVERIFY_THROWS_EXCEPTION(DeckCoverStoreError,
-                                 DeckCoverStore::importCoverFiles({{"a.png", encodedImage("PNG")}}, {{"d", "a.png"}},
-                                                                  *m_store));
+                                 DeckCoverStore::importCoverFiles({{"a.png", encodedImage("PNG")}}, {{"d", "a.png"}}, *m_store));
         QCOMPARE(notified.count(), 0);
         QVERIFY(!m_store->contains(QStringLiteral("deckCoverFileNames")));
     }

@@ -15,14 +15,22 @@ inline QByteArray wavTone(double seconds, int rate = 8000)
     const int samples = int(seconds * rate);
     const quint32 dataBytes = quint32(samples) * 2;
     QByteArray wav;
-    const auto u32 = [&wav](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
-    const auto u16 = [&wav](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
+    const auto u32 = [&wav](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    };
+    const auto u16 = [&wav](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wav.append(b, 2);
+    };
     wav.append("RIFF");
     u32(36 + dataBytes);
     wav.append("WAVEfmt ");
     u32(16);
-    u16(1);          // PCM
-    u16(1);          // mono
+    u16(1); // PCM
+    u16(1); // mono
     u32(quint32(rate));
     u32(quint32(rate) * 2);
     u16(2);

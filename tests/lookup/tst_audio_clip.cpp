@@ -39,10 +39,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("zero bytes") << QByteArray();
         QTest::newRow("one byte") << QByteArray("\0", 1);
-        QTest::newRow("playlist of local and remote addresses")
-            << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile:///etc/passwd\n#EXTINF:1,\nhttp://127.0.0.1:9/clip.mp3\n#EXT-X-ENDLIST\n");
+        QTest::newRow("playlist of local and remote addresses") << QByteArray(
+            "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile:///etc/passwd\n#EXTINF:1,\nhttp://127.0.0.1:9/clip.mp3\n#EXT-X-ENDLIST\n");
         QTest::newRow("plain playlist") << QByteArray("file:///etc/passwd\nhttp://127.0.0.1:9/clip.mp3\n");
-        QTest::newRow("concat script") << QByteArray("ffconcat version 1.0\nfile '/etc/passwd'\nfile 'http://127.0.0.1:9/a.wav'\n");
+        QTest::newRow("concat script") << QByteArray(
+            "ffconcat version 1.0\nfile '/etc/passwd'\nfile 'http://127.0.0.1:9/a.wav'\n");
         QTest::newRow("wav cut inside its header") << wavTone(0.3).left(30);
         QTest::newRow("mp3 cut inside its first frame") << mp3Silence(20).left(200);
         QTest::newRow("text") << QByteArray("<html><body>not audio</body></html>");

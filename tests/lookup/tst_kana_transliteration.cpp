@@ -38,7 +38,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hiragana");
         QTest::addColumn<QString>("katakana");
         QTest::newRow("taberu") << QStringLiteral("taberu") << QStringLiteral("たべる") << QStringLiteral("タベル");
-        QTest::newRow("konnichiwa") << QStringLiteral("konnichiwa") << QStringLiteral("こんにちわ") << QStringLiteral("コンニチワ");
+        QTest::newRow("konnichiwa") << QStringLiteral("konnichiwa") << QStringLiteral("こんにちわ")
+                                    << QStringLiteral("コンニチワ");
         QTest::newRow("onna") << QStringLiteral("onna") << QStringLiteral("おんな") << QStringLiteral("オンナ");
         QTest::newRow("minna") << QStringLiteral("minna") << QStringLiteral("みんな") << QStringLiteral("ミンナ");
         QTest::newRow("konnyaku") << QStringLiteral("konnyaku") << QStringLiteral("こんにゃく") << QStringLiteral("コンニャク");
@@ -52,8 +53,8 @@ private Q_SLOTS:
         QTest::newRow("sen'en") << QStringLiteral("sen'en") << QStringLiteral("せんえん") << QStringLiteral("センエン");
         QTest::newRow("hon") << QStringLiteral("hon") << QStringLiteral("ほん") << QStringLiteral("ホン");
         QTest::newRow("nihongo") << QStringLiteral("nihongo") << QStringLiteral("にほんご") << QStringLiteral("ニホンゴ");
-        QTest::newRow("fu tsu shi chi ji wo") << QStringLiteral("futsushichijiwo") << QStringLiteral("ふつしちじを")
-                                              << QStringLiteral("フツシチジヲ");
+        QTest::newRow("fu tsu shi chi ji wo")
+            << QStringLiteral("futsushichijiwo") << QStringLiteral("ふつしちじを") << QStringLiteral("フツシチジヲ");
     }
 
     void transliteratesHepburnWords()

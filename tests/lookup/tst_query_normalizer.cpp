@@ -49,8 +49,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<std::optional<QString>>("latin");
-        QTest::newRow("taberu typed on the Russian layout") << QStringLiteral("ефиукг") << std::optional(QStringLiteral("taberu"));
-        QTest::newRow("upper case first, ё stays, ж is a semicolon") << QStringLiteral("ЁЖ") << std::optional(QStringLiteral("ё;"));
+        QTest::newRow("taberu typed on the Russian layout")
+            << QStringLiteral("ефиукг") << std::optional(QStringLiteral("taberu"));
+        QTest::newRow("upper case first, ё stays, ж is a semicolon")
+            << QStringLiteral("ЁЖ") << std::optional(QStringLiteral("ё;"));
         QTest::newRow("mixed") << QStringLiteral("Nеко 1") << std::optional(QStringLiteral("ntrj 1"));
         QTest::newRow("kanji") << QStringLiteral("猫") << std::optional<QString>();
         QTest::newRow("kana") << QStringLiteral("ねこ") << std::optional<QString>();
@@ -74,13 +76,15 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << QStringList{QString()} << QStringList{QString()};
         QTest::newRow("blanks") << QStringLiteral("  \n") << QStringList{QString()} << QStringList{QStringLiteral("  \n")};
         // The batch form keeps the blanks: its callers trim.
-        QTest::newRow("romaji") << QStringLiteral(" taberu ") << QStringList{QStringLiteral("たべる"), QStringLiteral("タベル"), QStringLiteral("taberu")}
+        QTest::newRow("romaji") << QStringLiteral(" taberu ")
+                                << QStringList{QStringLiteral("たべる"), QStringLiteral("タベル"), QStringLiteral("taberu")}
                                 << QStringList{QStringLiteral(" たべる "), QStringLiteral(" タベル ")};
-        QTest::newRow("upper-case romaji") << QStringLiteral("TABERU")
-                                           << QStringList{QStringLiteral("たべる"), QStringLiteral("タベル"), QStringLiteral("TABERU")}
+        QTest::newRow("upper-case romaji") << QStringLiteral(
+            "TABERU") << QStringList{QStringLiteral("たべる"), QStringLiteral("タベル"), QStringLiteral("TABERU")}
                                            << QStringList{QStringLiteral("たべる"), QStringLiteral("タベル")};
         QTest::newRow("russian layout") << QStringLiteral("ефиукг")
-                                        << QStringList{QStringLiteral("たべる"), QStringLiteral("タベル"), QStringLiteral("taberu"), QStringLiteral("ефиукг")}
+                                        << QStringList{QStringLiteral("たべる"), QStringLiteral("タベル"),
+                                                       QStringLiteral("taberu"), QStringLiteral("ефиукг")}
                                         << QStringList{QStringLiteral("たべる"), QStringLiteral("タベル")};
         QTest::newRow("final n keeps ん and completes")
             << QStringLiteral("hon")
@@ -91,32 +95,26 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("ほん"), QStringLiteral("ホン"), QStringLiteral("ほな"), QStringLiteral("ホナ"),
                            QStringLiteral("ほに"), QStringLiteral("ホニ"), QStringLiteral("ほぬ"), QStringLiteral("ホヌ"),
                            QStringLiteral("ほね"), QStringLiteral("ホネ"), QStringLiteral("ほの"), QStringLiteral("ホノ")};
-        QTest::newRow("final consonants dropped") << QStringLiteral("tabek")
-                                                  << QStringList{QStringLiteral("たべ"), QStringLiteral("タベ"),
-                                                                 QStringLiteral("たべか"), QStringLiteral("タベカ"),
-                                                                 QStringLiteral("たべき"), QStringLiteral("タベキ"),
-                                                                 QStringLiteral("たべく"), QStringLiteral("タベク"),
-                                                                 QStringLiteral("たべけ"), QStringLiteral("タベケ"),
-                                                                 QStringLiteral("たべこ"), QStringLiteral("タベコ"),
-                                                                 QStringLiteral("tabek")}
-                                                  << QStringList{QStringLiteral("たべ"), QStringLiteral("タベ"),
-                                                                 QStringLiteral("たべか"), QStringLiteral("タベカ"),
-                                                                 QStringLiteral("たべき"), QStringLiteral("タベキ"),
-                                                                 QStringLiteral("たべく"), QStringLiteral("タベク"),
-                                                                 QStringLiteral("たべけ"), QStringLiteral("タベケ"),
-                                                                 QStringLiteral("たべこ"), QStringLiteral("タベコ")};
-        QTest::newRow("a digit is not romaji") << QStringLiteral(" neko1 ") << QStringList{QStringLiteral("neko1")}
-                                               << QStringList{QStringLiteral(" neko1 ")};
+        QTest::newRow("final consonants dropped")
+            << QStringLiteral("tabek")
+            << QStringList{QStringLiteral("たべ"),   QStringLiteral("タベ"),   QStringLiteral("たべか"), QStringLiteral("タベカ"),
+                           QStringLiteral("たべき"), QStringLiteral("タベキ"), QStringLiteral("たべく"), QStringLiteral("タベク"),
+                           QStringLiteral("たべけ"), QStringLiteral("タベケ"), QStringLiteral("たべこ"), QStringLiteral("タベコ"),
+                           QStringLiteral("tabek")}
+            << QStringList{QStringLiteral("たべ"),   QStringLiteral("タベ"),   QStringLiteral("たべか"),
+                           QStringLiteral("タベカ"), QStringLiteral("たべき"), QStringLiteral("タベキ"),
+                           QStringLiteral("たべく"), QStringLiteral("タベク"), QStringLiteral("たべけ"),
+                           QStringLiteral("タベケ"), QStringLiteral("たべこ"), QStringLiteral("タベコ")};
+        QTest::newRow("a digit is not romaji")
+            << QStringLiteral(" neko1 ") << QStringList{QStringLiteral("neko1")} << QStringList{QStringLiteral(" neko1 ")};
         QTest::newRow("japanese script") << QStringLiteral("食べる") << QStringList{QStringLiteral("食べる")}
                                          << QStringList{QStringLiteral("食べる")};
-        QTest::newRow("prolonged vowel") << QStringLiteral("ra-men")
-                                         << QStringList{QStringLiteral("らーめん"), QStringLiteral("ラーメン"),
-                                                        QStringLiteral("らーめな"), QStringLiteral("ラーメナ"),
-                                                        QStringLiteral("らーめに"), QStringLiteral("ラーメニ"),
-                                                        QStringLiteral("らーめぬ"), QStringLiteral("ラーメヌ"),
-                                                        QStringLiteral("らーめね"), QStringLiteral("ラーメネ"),
-                                                        QStringLiteral("らーめの"), QStringLiteral("ラーメノ"),
-                                                        QStringLiteral("ra-men")}
+        QTest::newRow("prolonged vowel") << QStringLiteral(
+            "ra-men") << QStringList{QStringLiteral("らーめん"), QStringLiteral("ラーメン"), QStringLiteral("らーめな"),
+                                     QStringLiteral("ラーメナ"), QStringLiteral("らーめに"), QStringLiteral("ラーメニ"),
+                                     QStringLiteral("らーめぬ"), QStringLiteral("ラーメヌ"), QStringLiteral("らーめね"),
+                                     QStringLiteral("ラーメネ"), QStringLiteral("らーめの"), QStringLiteral("ラーメノ"),
+                                     QStringLiteral("ra-men")}
                                          << QStringList{QStringLiteral("らーめん"), QStringLiteral("ラーメン"),
                                                         QStringLiteral("らーめな"), QStringLiteral("ラーメナ"),
                                                         QStringLiteral("らーめに"), QStringLiteral("ラーメニ"),
@@ -154,7 +152,8 @@ private Q_SLOTS:
         QTest::newRow("blanks match nothing") << QStringLiteral("  ") << QStringList{QString()} << false;
         QTest::newRow("empty matches nothing") << QString() << QStringList{QString()} << false;
         QTest::newRow("kanji") << QStringLiteral(" 猫 ") << QStringList{QStringLiteral("猫"), QStringLiteral("ねこ")} << true;
-        QTest::newRow("romaji reaches the reading") << QStringLiteral("neko") << QStringList{QStringLiteral("猫"), QStringLiteral("ねこ")} << true;
+        QTest::newRow("romaji reaches the reading")
+            << QStringLiteral("neko") << QStringList{QStringLiteral("猫"), QStringLiteral("ねこ")} << true;
         QTest::newRow("romaji reaches katakana") << QStringLiteral("neko") << QStringList{QStringLiteral("ネコ")} << true;
         QTest::newRow("final consonant adds no kana") << QStringLiteral("nekok") << QStringList{QStringLiteral("ねこ")} << false;
         QTest::newRow("final n keeps kana") << QStringLiteral("hon") << QStringList{QStringLiteral("ほん")} << true;
@@ -184,7 +183,8 @@ private Q_SLOTS:
         QTest::newRow("no candidates") << QStringList() << QStringList() << true;
         QTest::newRow("case ignored") << QStringList{QStringLiteral("Neko")} << QStringList{QStringLiteral("nEK")} << true;
         QTest::newRow("cyrillic case") << QStringList{QStringLiteral("Кошка")} << QStringList{QStringLiteral("КОШ")} << true;
-        QTest::newRow("second field") << QStringList{QStringLiteral("猫"), QStringLiteral("ねこ")} << QStringList{QStringLiteral("こ")} << true;
+        QTest::newRow("second field") << QStringList{QStringLiteral("猫"), QStringLiteral("ねこ")}
+                                      << QStringList{QStringLiteral("こ")} << true;
         QTest::newRow("none") << QStringList{QStringLiteral("猫")} << QStringList{QStringLiteral("犬")} << false;
     }
 
@@ -231,7 +231,8 @@ private Q_SLOTS:
         // An empty list of exact queries: no item is exact.
         QCOMPARE(names(sections({bird, cat, dog}, QStringLiteral("猫"), SearchFrequencyFilter::all, QStringList())),
                  (QStringList{QStringLiteral("frequent:犬"), QStringLiteral("other:鳥,猫")}));
-        QCOMPARE(names(sections({bird, dog}, QString(), SearchFrequencyFilter::all, QStringList{QStringLiteral("鳥"), QStringLiteral("いぬ")})),
+        QCOMPARE(names(sections({bird, dog}, QString(), SearchFrequencyFilter::all,
+                                QStringList{QStringLiteral("鳥"), QStringLiteral("いぬ")})),
                  (QStringList{QStringLiteral("exact:犬,鳥")}));
         // The first item of a word in prioritised order wins, in the section of its own fields.
         QCOMPARE(names(sections({cat, catFrequent}, QStringLiteral("猫"), SearchFrequencyFilter::all)),

@@ -100,8 +100,7 @@ public:
         std::rethrow_exception(reply.error);
     }
 
-    std::shared_ptr<TaskOutcome<DictResponse>> search(const QString& query, bool withCards = false,
-                                                      CancelToken token = {})
+    std::shared_ptr<TaskOutcome<DictResponse>> search(const QString& query, bool withCards = false, CancelToken token = {})
     {
         R::DictionaryFunction dictionaryFunction = [this](QString c, CancelToken t) { return dictionary(c, t); };
         R::LookupBatchFunction batchFunction = [this](QList<QString> w, CancelToken t) { return lookupBatch(w, t); };
@@ -141,7 +140,8 @@ private Q_SLOTS:
     void emptyQuerySearchesTheEmptyTextOnly()
     {
         ScriptedService service;
-        service.dictionaryReplies[QString()] = Reply{10ms, answer({hit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"))}), {}, {}};
+        service.dictionaryReplies[QString()] =
+            Reply{10ms, answer({hit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"))}), {}, {}};
         const auto outcome = service.search(QString());
         service.runUntil(outcome);
         QVERIFY(outcome->succeeded());
@@ -184,8 +184,10 @@ private Q_SLOTS:
         const QStringList candidates = SearchQueryNormalizer::lookupCandidates(QStringLiteral("tabek"));
         service.batchReply = Reply{1ms, {}, LookupBatchResponse{}, {}};
         service.dictionaryReplies[candidates[0]] = Reply{5ms, {}, {}, transport()};
-        service.dictionaryReplies[candidates[1]] = Reply{20ms, answer({hit(QStringLiteral("食べ"), QStringLiteral("たべ"), QStringLiteral("еда"))}), {}, {}};
-        service.dictionaryReplies[candidates[2]] = Reply{30ms, answer({hit(QStringLiteral("食べか"), QStringLiteral("たべか"), QStringLiteral("x"))}), {}, {}};
+        service.dictionaryReplies[candidates[1]] =
+            Reply{20ms, answer({hit(QStringLiteral("食べ"), QStringLiteral("たべ"), QStringLiteral("еда"))}), {}, {}};
+        service.dictionaryReplies[candidates[2]] =
+            Reply{30ms, answer({hit(QStringLiteral("食べか"), QStringLiteral("たべか"), QStringLiteral("x"))}), {}, {}};
         const auto outcome = service.search(QStringLiteral("tabek"));
         service.runUntil(outcome);
         QVERIFY(outcome->succeeded());
@@ -228,7 +230,7 @@ private Q_SLOTS:
         service.clock.advance(1ms);
         QCOMPARE(service.started.size(), 4); // the 404 of the batch started nothing
         service.runUntil(outcome);
-        QCOMPARE(service.started.size(), 14); // …and stopped nothing
+        QCOMPARE(service.started.size(), 14);          // …and stopped nothing
         QVERIFY(outcome->failedWith<KorvanelError>()); // nothing found: the batch's 404 is all there is
 
         ScriptedService failing;
@@ -250,16 +252,26 @@ private Q_SLOTS:
         lookup.kana = QStringLiteral("ねこ");
         lookup.jitenRank = 900;
         lookup.headGroups = 1;
-        lookup.groups = {group(QStringLiteral("猫"), QStringLiteral("ねこ"), {sense(QStringLiteral("кошка")), sense(QStringLiteral("{котик}"))}),
+        lookup.groups = {group(QStringLiteral("猫"), QStringLiteral("ねこ"),
+                               {sense(QStringLiteral("кошка")), sense(QStringLiteral("{котик}"))}),
                          group(QStringLiteral("寝子"), QStringLiteral("ねこ"), {sense(QStringLiteral("соня"))})};
         LookupBatchResponse batch;
         batch.hits.insert(QStringLiteral("ねこ"), lookup);
         service.batchReply = Reply{1ms, {}, batch, {}};
         service.dictionaryReplies[QStringLiteral("neko")] =
-            Reply{2ms, answer({hit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка")), hit(QStringLiteral("ネコ科"), QStringLiteral("ねこか"), QStringLiteral("кошачьи"))}), {}, {}};
+            Reply{2ms,
+                  answer({hit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка")),
+                          hit(QStringLiteral("ネコ科"), QStringLiteral("ねこか"), QStringLiteral("кошачьи"))}),
+                  {},
+                  {}};
         service.dictionaryReplies[QStringLiteral("ネコ")] =
-            Reply{3ms, answer({hit(QStringLiteral("根子"), QStringLiteral("ねこ"), QStringLiteral("корень")), hit(QStringLiteral("犬"), QStringLiteral("いぬ"), QStringLiteral("собака"))}), {}, {}};
-        service.dictionaryReplies[QStringLiteral("ねこ")] = Reply{4ms, answer({hit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"))}), {}, {}};
+            Reply{3ms,
+                  answer({hit(QStringLiteral("根子"), QStringLiteral("ねこ"), QStringLiteral("корень")),
+                          hit(QStringLiteral("犬"), QStringLiteral("いぬ"), QStringLiteral("собака"))}),
+                  {},
+                  {}};
+        service.dictionaryReplies[QStringLiteral("ねこ")] =
+            Reply{4ms, answer({hit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"))}), {}, {}};
         const auto outcome = service.search(QStringLiteral("neko"));
         service.runUntil(outcome);
         QVERIFY(outcome->succeeded());
@@ -267,8 +279,8 @@ private Q_SLOTS:
         // the repeated one dropped); ネコ: 根子 (犬 matches no candidate);
         // neko: ネコ科. Exact matches (reading ねこ) first.
         QCOMPARE(identities(outcome->value->hits),
-                 (QStringList{QStringLiteral("猫-ねこ-кошка"), QStringLiteral("猫-ねこ-котик"), QStringLiteral("根子-ねこ-корень"),
-                              QStringLiteral("ネコ科-ねこか-кошачьи")}));
+                 (QStringList{QStringLiteral("猫-ねこ-кошка"), QStringLiteral("猫-ねこ-котик"),
+                              QStringLiteral("根子-ねこ-корень"), QStringLiteral("ネコ科-ねこか-кошачьи")}));
         // The lookup hit's rank reaches every hit of its own word.
         QCOMPARE(outcome->value->hits[0].jitenRank, std::optional<qint64>(900));
         QCOMPARE(outcome->value->hits[1].jitenRank, std::optional<qint64>(900));
@@ -336,7 +348,8 @@ private Q_SLOTS:
         ScriptedService service;
         service.batchReply = Reply{100ms, {}, LookupBatchResponse{}, {}};
         for (const QString& c : SearchQueryNormalizer::lookupCandidates(QStringLiteral("taberu")))
-            service.dictionaryReplies[c] = Reply{100ms, answer({hit(QStringLiteral("食べる"), QStringLiteral("たべる"), QStringLiteral("есть"))}), {}, {}};
+            service.dictionaryReplies[c] =
+                Reply{100ms, answer({hit(QStringLiteral("食べる"), QStringLiteral("たべる"), QStringLiteral("есть"))}), {}, {}};
         CancelSource source;
         const auto outcome = service.search(QStringLiteral("taberu"), true, source.token());
         QCOMPARE(service.started.size(), 4);
@@ -354,7 +367,8 @@ private Q_SLOTS:
         service.batchReply = Reply{100ms, {}, LookupBatchResponse{}, {}};
         const QStringList candidates = SearchQueryNormalizer::lookupCandidates(QStringLiteral("taberu"));
         service.dictionaryReplies[candidates[0]] = Reply{5ms, {}, {}, std::make_exception_ptr(CancelledError())};
-        service.dictionaryReplies[candidates[1]] = Reply{50ms, answer({hit(QStringLiteral("食べる"), QStringLiteral("たべる"), QStringLiteral("есть"))}), {}, {}};
+        service.dictionaryReplies[candidates[1]] =
+            Reply{50ms, answer({hit(QStringLiteral("食べる"), QStringLiteral("たべる"), QStringLiteral("есть"))}), {}, {}};
         const auto outcome = service.search(QStringLiteral("taberu"));
         service.clock.advance(5ms);
         QVERIFY(outcome->cancelled());

@@ -28,9 +28,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("words");
         QTest::newRow("sentence") << QStringLiteral("今日は猫を食べた。cat 123 東京タワー")
-                                  << QStringList{QStringLiteral("今日"), QStringLiteral("は"), QStringLiteral("猫"),
-                                                 QStringLiteral("を"), QStringLiteral("食べ"), QStringLiteral("た"),
-                                                 QStringLiteral("cat"), QStringLiteral("東京タワー")};
+                                  << QStringList{QStringLiteral("今日"), QStringLiteral("は"),        QStringLiteral("猫"),
+                                                 QStringLiteral("を"),   QStringLiteral("食べ"),      QStringLiteral("た"),
+                                                 QStringLiteral("cat"),  QStringLiteral("東京タワー")};
         // Leading blanks (ASCII and U+3000) belong to no word.
         QTest::newRow("leading blanks") << QStringLiteral("  猫\u3000\u3000犬 \t cat")
                                         << QStringList{QStringLiteral("猫"), QStringLiteral("犬"), QStringLiteral("cat")};

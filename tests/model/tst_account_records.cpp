@@ -61,18 +61,19 @@ private Q_SLOTS:
         QTest::newRow("bare integer") << QByteArray(R"({"retention":1})") << true << true << QVariant(1.0) << none << none;
         QTest::newRow("later key never read")
             << QByteArray(R"({"retention":{"week":0.9,"7d":"x"}})") << true << true << none << QVariant(0.9) << none;
-        QTest::newRow("text under the only key") << QByteArray(R"({"retention":{"7d":"x"}})") << false << false << none << none << none;
-        QTest::newRow("null key skipped")
-            << QByteArray(R"({"retention":{"sevenDays":null,"last7Days":0.7}})") << true << true << none << QVariant(0.7) << none;
-        QTest::newRow("first key wins")
-            << QByteArray(R"({"retention":{"value":0.1,"today":0.2,"month":0.3,"30d":0.4}})") << true << true << QVariant(0.2) << none
-            << QVariant(0.3);
+        QTest::newRow("text under the only key")
+            << QByteArray(R"({"retention":{"7d":"x"}})") << false << false << none << none << none;
+        QTest::newRow("null key skipped") << QByteArray(R"({"retention":{"sevenDays":null,"last7Days":0.7}})") << true << true
+                                          << none << QVariant(0.7) << none;
+        QTest::newRow("first key wins") << QByteArray(R"({"retention":{"value":0.1,"today":0.2,"month":0.3,"30d":0.4}})") << true
+                                        << true << QVariant(0.2) << none << QVariant(0.3);
         QTest::newRow("no known key") << QByteArray(R"({"retention":{"x":1}})") << true << true << none << none << none;
         QTest::newRow("text") << QByteArray(R"({"retention":"0.8"})") << false << false << none << none << none;
         QTest::newRow("true") << QByteArray(R"({"retention":true})") << false << false << none << none << none;
         QTest::newRow("array") << QByteArray(R"({"retention":[0.8]})") << false << false << none << none << none;
         QTest::newRow("null") << QByteArray(R"({"retention":null})") << true << false << none << none << none;
-        QTest::newRow("percent stays as sent") << QByteArray(R"({"retention":85})") << true << true << QVariant(85.0) << none << none;
+        QTest::newRow("percent stays as sent")
+            << QByteArray(R"({"retention":85})") << true << true << QVariant(85.0) << none << none;
     }
     void retentionForms()
     {
@@ -87,19 +88,20 @@ private Q_SLOTS:
     {
         addRetentionColumns();
         const QVariant none;
-        QTest::newRow("flat seven days") << QByteArray(R"({"retention7Days":0.8})") << true << true << none << QVariant(0.8) << none;
+        QTest::newRow("flat seven days") << QByteArray(R"({"retention7Days":0.8})") << true << true << none << QVariant(0.8)
+                                         << none;
         QTest::newRow("nested wins over flat")
             << QByteArray(R"({"retention":{"today":0.7},"retentionToday":0.5})") << true << true << QVariant(0.7) << none << none;
         QTest::newRow("flat fills the gaps")
             << QByteArray(R"({"retention":{"today":0.7},"retention7d":0.6,"retention7Days":0.1,"retention30Days":0.3})") << true
             << true << QVariant(0.7) << QVariant(0.6) << QVariant(0.3);
-        QTest::newRow("bare nested number") << QByteArray(R"({"retention":0.4,"retention30d":0.2})") << true << true << QVariant(0.4)
-                                            << none << QVariant(0.2);
+        QTest::newRow("bare nested number") << QByteArray(R"({"retention":0.4,"retention30d":0.2})") << true << true
+                                            << QVariant(0.4) << none << QVariant(0.2);
         QTest::newRow("none of the keys") << QByteArray(R"({"cards":3})") << true << false << none << none << none;
         QTest::newRow("null retention alone") << QByteArray(R"({"retention":null})") << true << true << none << none << none;
         QTest::newRow("empty retention object") << QByteArray(R"({"retention":{}})") << true << true << none << none << none;
-        QTest::newRow("flat nulls") << QByteArray(R"({"retentionToday":null,"retention30d":null})") << true << false << none << none
-                                    << none;
+        QTest::newRow("flat nulls") << QByteArray(R"({"retentionToday":null,"retention30d":null})") << true << false << none
+                                    << none << none;
         QTest::newRow("text flat member though nested has it")
             << QByteArray(R"({"retention":{"today":0.7},"retentionToday":"0.5"})") << false << false << none << none << none;
         QTest::newRow("text seven days though an earlier one wins")
@@ -118,8 +120,8 @@ private Q_SLOTS:
 
     void todaysPlainMembers()
     {
-        const StatsTodayResponse today
-            = json::decode<StatsTodayResponse>(R"({"cards":12,"timeMs":60000,"minutes":1,"secPerCard":5.5,"phrase":"Отлично"})");
+        const StatsTodayResponse today =
+            json::decode<StatsTodayResponse>(R"({"cards":12,"timeMs":60000,"minutes":1,"secPerCard":5.5,"phrase":"Отлично"})");
         QCOMPARE(today.cards, std::optional<qint64>(12));
         QCOMPARE(today.minutes, std::optional<double>(1.0));
         QCOMPARE(today.secPerCard, std::optional<double>(5.5));
@@ -163,7 +165,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<qint64>("value");
-        QTest::newRow("reviewsDone first") << QByteArray(R"({"date":"2025-03-01","reviewsDone":5,"reviews":9,"count":11,"newGrammar":1,"newVocab":2})")
+        QTest::newRow("reviewsDone first") << QByteArray(
+            R"({"date":"2025-03-01","reviewsDone":5,"reviews":9,"count":11,"newGrammar":1,"newVocab":2})")
                                            << qint64(8);
         QTest::newRow("count alone") << QByteArray(R"({"date":"d","count":4})") << qint64(4);
         QTest::newRow("present zero wins") << QByteArray(R"({"date":"d","reviewsDone":0,"count":5})") << qint64(0);
@@ -185,8 +188,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("name");
-        QTest::newRow("empty profile ignores top-level name") << QByteArray(R"({"profile":{},"name":"Аня"})")
-                                                              << QStringLiteral("Участник Korvanel");
+        QTest::newRow("empty profile ignores top-level name")
+            << QByteArray(R"({"profile":{},"name":"Аня"})") << QStringLiteral("Участник Korvanel");
         QTest::newRow("no profile") << QByteArray(R"({"name":"Аня"})") << QStringLiteral("Аня");
         QTest::newRow("display name first") << QByteArray(R"({"profile":{"username":"u","name":"n","displayName":"D"}})")
                                             << QStringLiteral("D");
@@ -209,7 +212,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("decodes");
         QTest::newRow("overview") << QByteArray(R"({"today":{"goal":20},"todayProgress":{"goal":10},"deck":{"totalCards":3},
             "daily":[{"date":"2025-03-01","count":1}],"nextDue":{"vocab":"2025-03-02T00:00:00Z"},"decks":[{"id":"a","name":"A"}],
-            "streak":{"current":2}})") << true;
+            "streak":{"current":2}})")
+                                  << true;
         QTest::newRow("overview day without date") << QByteArray(R"({"daily":[{"date":"d"},{"count":1}]})") << false;
         QTest::newRow("overview bad deck") << QByteArray(R"({"decks":[{"id":"a"}]})") << false;
         QTest::newRow("overview streak as number") << QByteArray(R"({"streak":3})") << false;

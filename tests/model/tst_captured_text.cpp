@@ -37,7 +37,8 @@ private Q_SLOTS:
 
     void sourcesHaveTheirLabels()
     {
-        QCOMPARE(allCases<Source>(), (QList<Source>{Source::accessibility, Source::clipboard, Source::screenOCR, Source::manual}));
+        QCOMPARE(allCases<Source>(),
+                 (QList<Source>{Source::accessibility, Source::clipboard, Source::screenOCR, Source::manual}));
         QCOMPARE(rawValue(Source::accessibility), QStringLiteral("Выделение"));
         QCOMPARE(rawValue(Source::clipboard), QStringLiteral("Буфер обмена"));
         QCOMPARE(rawValue(Source::screenOCR), QStringLiteral("OCR экрана"));
@@ -53,20 +54,24 @@ private Q_SLOTS:
         QTest::addColumn<CapturedText>("captured");
         QTest::addColumn<std::optional<MiningContext>>("expected");
         auto context = [](const QString& title, const QString& snippet) {
-            return std::optional(MiningContext{QStringLiteral("reading"), std::nullopt, title, snippet, std::nullopt, std::nullopt});
+            return std::optional(
+                MiningContext{QStringLiteral("reading"), std::nullopt, title, snippet, std::nullopt, std::nullopt});
         };
         const QString clipboardTitle = QStringLiteral("Буфер обмена");
-        QTest::newRow("title absent")
-            << CapturedText{QStringLiteral(" 猫が\n好き "), Source::clipboard, std::nullopt} << context(clipboardTitle, QStringLiteral("猫が 好き"));
-        QTest::newRow("title kept")
-            << CapturedText{QStringLiteral("猫"), Source::clipboard, QStringLiteral("Заметки")} << context(QStringLiteral("Заметки"), QStringLiteral("猫"));
-        QTest::newRow("empty title kept")
-            << CapturedText{QStringLiteral("猫"), Source::clipboard, QString()} << context(QString(), QStringLiteral("猫"));
-        QTest::newRow("empty value") << CapturedText{QString(), Source::clipboard, std::nullopt} << context(clipboardTitle, QString());
+        QTest::newRow("title absent") << CapturedText{QStringLiteral(" 猫が\n好き "), Source::clipboard, std::nullopt}
+                                      << context(clipboardTitle, QStringLiteral("猫が 好き"));
+        QTest::newRow("title kept") << CapturedText{QStringLiteral("猫"), Source::clipboard, QStringLiteral("Заметки")}
+                                    << context(QStringLiteral("Заметки"), QStringLiteral("猫"));
+        QTest::newRow("empty title kept") << CapturedText{QStringLiteral("猫"), Source::clipboard, QString()}
+                                          << context(QString(), QStringLiteral("猫"));
+        QTest::newRow("empty value") << CapturedText{QString(), Source::clipboard, std::nullopt}
+                                     << context(clipboardTitle, QString());
         QTest::newRow("selection") << CapturedText{QStringLiteral("猫"), Source::accessibility, QStringLiteral("Safari")}
                                    << std::optional<MiningContext>();
-        QTest::newRow("screen OCR") << CapturedText{QStringLiteral("猫"), Source::screenOCR, std::nullopt} << std::optional<MiningContext>();
-        QTest::newRow("manual") << CapturedText{QStringLiteral("猫"), Source::manual, std::nullopt} << std::optional<MiningContext>();
+        QTest::newRow("screen OCR") << CapturedText{QStringLiteral("猫"), Source::screenOCR, std::nullopt}
+                                    << std::optional<MiningContext>();
+        QTest::newRow("manual") << CapturedText{QStringLiteral("猫"), Source::manual, std::nullopt}
+                                << std::optional<MiningContext>();
     }
 
     void givesContextOnlyForClipboardText()
@@ -89,14 +94,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("equal");
         const CapturedText base{QStringLiteral("が"), Source::clipboard, QStringLiteral("Заметки")};
         QTest::newRow("same") << base << base << true;
-        QTest::newRow("decomposed value") << base << CapturedText{QStringLiteral("か\u3099"), Source::clipboard, QStringLiteral("Заметки")} << true;
+        QTest::newRow("decomposed value") << base
+                                          << CapturedText{QStringLiteral("か\u3099"), Source::clipboard,
+                                                          QStringLiteral("Заметки")}
+                                          << true;
         QTest::newRow("other title") << base << CapturedText{base.value, base.source, QStringLiteral("Книга")} << false;
         QTest::newRow("title absent") << base << CapturedText{base.value, base.source, std::nullopt} << false;
-        QTest::newRow("empty title is not absent") << CapturedText{base.value, base.source, QString()}
-                                                   << CapturedText{base.value, base.source, std::nullopt} << false;
+        QTest::newRow("empty title is not absent")
+            << CapturedText{base.value, base.source, QString()} << CapturedText{base.value, base.source, std::nullopt} << false;
         QTest::newRow("other source") << base << CapturedText{base.value, Source::manual, base.sourceTitle} << false;
-        QTest::newRow("same normalized, other value") << CapturedText{QStringLiteral("a b"), Source::manual, std::nullopt}
-                                                       << CapturedText{QStringLiteral("a  b"), Source::manual, std::nullopt} << false;
+        QTest::newRow("same normalized, other value")
+            << CapturedText{QStringLiteral("a b"), Source::manual, std::nullopt}
+            << CapturedText{QStringLiteral("a  b"), Source::manual, std::nullopt} << false;
     }
 
     void comparesAllFieldsUnderCanonicalEquivalence()

@@ -59,7 +59,8 @@ private Q_SLOTS:
 
     void contextRoundTripsAndCompares()
     {
-        const QByteArray json = R"({"kind":"manga","sourceUrl":"file:///a","snippet":"e\u0301","audio":"/api/media/a.mp3","x":1})";
+        const QByteArray json =
+            R"({"kind":"manga","sourceUrl":"file:///a","snippet":"e\u0301","audio":"/api/media/a.mp3","x":1})";
         const MiningContext context = json::decode<MiningContext>(json);
         QCOMPARE(context.sourceUrl, std::optional<QString>(QStringLiteral("file:///a")));
         QVERIFY(!context.sourceTitle && !context.image);
@@ -90,9 +91,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("videoId");
         QTest::addColumn<QVariant>("startMs");
         QTest::addColumn<QString>("query"); // empty: no link
-        QTest::newRow("eleven characters") << QStringLiteral("dQw4w9WgXcQ") << QVariant(qint64(90500)) << QStringLiteral("v=dQw4w9WgXcQ&t=90");
-        QTest::newRow("dash and underscore") << QStringLiteral("a-b_c-d_e-f") << QVariant(qint64(999)) << QStringLiteral("v=a-b_c-d_e-f&t=0");
-        QTest::newRow("negative start") << QStringLiteral("dQw4w9WgXcQ") << QVariant(qint64(-5)) << QStringLiteral("v=dQw4w9WgXcQ&t=0");
+        QTest::newRow("eleven characters") << QStringLiteral("dQw4w9WgXcQ") << QVariant(qint64(90500))
+                                           << QStringLiteral("v=dQw4w9WgXcQ&t=90");
+        QTest::newRow("dash and underscore")
+            << QStringLiteral("a-b_c-d_e-f") << QVariant(qint64(999)) << QStringLiteral("v=a-b_c-d_e-f&t=0");
+        QTest::newRow("negative start") << QStringLiteral("dQw4w9WgXcQ") << QVariant(qint64(-5))
+                                        << QStringLiteral("v=dQw4w9WgXcQ&t=0");
         QTest::newRow("no start") << QStringLiteral("dQw4w9WgXcQ") << QVariant() << QStringLiteral("v=dQw4w9WgXcQ&t=0");
         QTest::newRow("ten characters") << QStringLiteral("dQw4w9WgXc") << QVariant() << QString();
         QTest::newRow("twelve characters") << QStringLiteral("dQw4w9WgXcQQ") << QVariant() << QString();

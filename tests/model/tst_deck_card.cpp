@@ -102,16 +102,17 @@ private Q_SLOTS:
             R"({"cardId":"c1","front":"F","back":"B","reading":"R","jp":"J","kana":"K","ru":"Р","state":"review","due":"2025-03-01"})");
         QTest::newRow("four names of the added time")
             << QByteArray(R"({"createdAt":"a","addedAt":"b","created_at":"c","added_at":"d"})");
-        QTest::newRow("nested word") << QByteArray(R"({"word":{"jp":"猫","kana":"ねこ","ru":"кошка","accent":1,"pitch":{"accent":"1"}}})");
+        QTest::newRow("nested word") << QByteArray(
+            R"({"word":{"jp":"猫","kana":"ねこ","ru":"кошка","accent":1,"pitch":{"accent":"1"}}})");
         QTest::newRow("empty word") << QByteArray(R"({"word":{}})");
         QTest::newRow("flag and rank") << QByteArray(R"({"suspended":false,"jitenRank":0})");
         QTest::newRow("loosely typed members of every type")
             << QByteArray(R"({"level":"N5","partOfSpeech":["n","vs"],"exampleJp":{"jp":"猫だ"},"exampleRu":"",)"
                           R"("accent":2,"pitch":{"accent":2,"pattern":[0,1]},"note":true,"snippet":1.5,"tags":[],)"
                           R"("image":"/api/media/i.png","audio":{"url":"/api/media/a.mp3"},"video":{"videoId":"dQw4w9WgXcQ"}})");
-        QTest::newRow("three saved contexts")
-            << QByteArray(R"({"scene":{"kind":"manga","snippet":"s1","image":"/i"},"textContext":{"kind":"reading","snippet":"s2"},)"
-                          R"("context":"s3"})");
+        QTest::newRow("three saved contexts") << QByteArray(
+            R"({"scene":{"kind":"manga","snippet":"s1","image":"/i"},"textContext":{"kind":"reading","snippet":"s2"},)"
+            R"("context":"s3"})");
     }
     void keepsEveryMemberUnderItsOwnName()
     {
@@ -133,18 +134,30 @@ private Q_SLOTS:
                                 R"("word":{"jp":"word"},"suspended":true,"jitenRank":31})";
         const DeckCard read = card(json);
         const std::pair<const char*, const std::optional<QString>*> texts[] = {
-            {"cardId", &read.cardId}, {"front", &read.front}, {"back", &read.back}, {"reading", &read.reading},
-            {"jp", &read.jp}, {"kana", &read.kana}, {"ru", &read.ru}, {"state", &read.state}, {"due", &read.due},
-            {"createdAt", &read.createdAt}, {"addedAt", &read.addedAt}, {"created_at", &read.created_at},
+            {"cardId", &read.cardId},
+            {"front", &read.front},
+            {"back", &read.back},
+            {"reading", &read.reading},
+            {"jp", &read.jp},
+            {"kana", &read.kana},
+            {"ru", &read.ru},
+            {"state", &read.state},
+            {"due", &read.due},
+            {"createdAt", &read.createdAt},
+            {"addedAt", &read.addedAt},
+            {"created_at", &read.created_at},
             {"added_at", &read.added_at},
         };
         for (const auto& [key, value] : texts)
             QCOMPARE(*value, std::optional<QString>(QString::fromLatin1(key)));
         const std::pair<const char*, const std::optional<JSONValue>*> values[] = {
-            {"level", &read.level}, {"partOfSpeech", &read.partOfSpeech}, {"exampleJp", &read.exampleJp},
-            {"exampleRu", &read.exampleRu}, {"accent", &read.accent}, {"pitch", &read.pitch}, {"note", &read.note},
-            {"snippet", &read.snippet}, {"context", &read.context}, {"textContext", &read.textContext},
-            {"tags", &read.tags}, {"image", &read.image}, {"audio", &read.audio}, {"video", &read.video},
+            {"level", &read.level},         {"partOfSpeech", &read.partOfSpeech},
+            {"exampleJp", &read.exampleJp}, {"exampleRu", &read.exampleRu},
+            {"accent", &read.accent},       {"pitch", &read.pitch},
+            {"note", &read.note},           {"snippet", &read.snippet},
+            {"context", &read.context},     {"textContext", &read.textContext},
+            {"tags", &read.tags},           {"image", &read.image},
+            {"audio", &read.audio},         {"video", &read.video},
             {"scene", &read.scene},
         };
         for (const auto& [key, value] : values)
@@ -152,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(read.suspended, std::optional<bool>(true));
         QCOMPARE(read.jitenRank, some(31));
         QCOMPARE(read.word->jp, std::optional<QString>(u"word"_s));
-        QCOMPARE(std::tuple_size_v<std::remove_cvref_t<decltype(DeckCard::jsonFields)>>, size_t(std::size(texts) + std::size(values) + 3));
+        QCOMPARE(std::tuple_size_v<std::remove_cvref_t<decltype(DeckCard::jsonFields)>>,
+                 size_t(std::size(texts) + std::size(values) + 3));
     }
 
     void nullMembersAreAbsent()
@@ -234,23 +248,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("front");
         QTest::addColumn<QString>("back");
         QTest::addColumn<QString>("reading");
-        QTest::newRow("blank front gives way to jp") << QByteArray(R"({"front":"  ","jp":"猫"})") << u"猫"_s << QString() << QString();
+        QTest::newRow("blank front gives way to jp")
+            << QByteArray(R"({"front":"  ","jp":"猫"})") << u"猫"_s << QString() << QString();
         QTest::newRow("trimmed") << QByteArray(R"({"front":" \n猫 \t","back":"\u2028кошка\u00a0","reading":"\u3000ねこ\r\n"})")
                                  << u"猫"_s << u"кошка"_s << u"ねこ"_s;
         QTest::newRow("only kana") << QByteArray(R"({"kana":"ねこ"})") << u"ねこ"_s << QString() << u"ねこ"_s;
         QTest::newRow("nothing") << QByteArray("{}") << u"Карточка"_s << QString() << QString();
         QTest::newRow("only blanks") << QByteArray(R"({"front":" ","back":"\n","reading":"\t","word":{"jp":" "}})")
                                      << u"Карточка"_s << QString() << QString();
-        QTest::newRow("front first") << QByteArray(R"({"front":"F","jp":"J","word":{"jp":"W","ru":"w","kana":"k"},"reading":"R","kana":"K","back":"B","ru":"r"})")
+        QTest::newRow("front first") << QByteArray(
+            R"({"front":"F","jp":"J","word":{"jp":"W","ru":"w","kana":"k"},"reading":"R","kana":"K","back":"B","ru":"r"})")
                                      << u"F"_s << u"B"_s << u"R"_s;
-        QTest::newRow("then jp, ru, kana") << QByteArray(R"({"front":"","jp":"J","word":{"jp":"W","ru":"w","kana":"k"},"reading":"","kana":"K","ru":"r"})")
+        QTest::newRow("then jp, ru, kana") << QByteArray(
+            R"({"front":"","jp":"J","word":{"jp":"W","ru":"w","kana":"k"},"reading":"","kana":"K","ru":"r"})")
                                            << u"J"_s << u"r"_s << u"K"_s;
         QTest::newRow("then the word") << QByteArray(R"({"word":{"jp":"W","ru":"w","kana":"k"},"reading":"R","kana":"K"})")
                                        << u"W"_s << u"w"_s << u"R"_s;
         QTest::newRow("word only") << QByteArray(R"({"word":{"jp":"W","ru":"w","kana":"k"}})") << u"W"_s << u"w"_s << u"k"_s;
         QTest::newRow("reading as front") << QByteArray(R"({"reading":"R","kana":"K"})") << u"R"_s << QString() << u"R"_s;
-        QTest::newRow("kana before the word's kana") << QByteArray(R"({"word":{"kana":"k"},"kana":"K"})") << u"K"_s << QString() << u"K"_s;
-        QTest::newRow("the word's kana is no front") << QByteArray(R"({"word":{"kana":"k"}})") << u"Карточка"_s << QString() << u"k"_s;
+        QTest::newRow("kana before the word's kana")
+            << QByteArray(R"({"word":{"kana":"k"},"kana":"K"})") << u"K"_s << QString() << u"K"_s;
+        QTest::newRow("the word's kana is no front")
+            << QByteArray(R"({"word":{"kana":"k"}})") << u"Карточка"_s << QString() << u"k"_s;
     }
     void displayTexts()
     {
@@ -291,8 +310,8 @@ private Q_SLOTS:
         QTest::newRow("card id") << QByteArray(R"({"cardId":"c1","front":"A","word":{"jp":"W"}})") << u"c1"_s << u"c1"_s;
         QTest::newRow("empty card id") << QByteArray(R"({"cardId":"","front":"A","word":{"jp":"W"}})") << QString() << QString();
         QTest::newRow("no card id") << QByteArray(R"({"front":"A","word":{"jp":"W"}})") << u"deck-card-A"_s << u"card-W"_s;
-        QTest::newRow("null card id") << QByteArray(R"({"cardId":null,"front":" A ","word":{"jp":""}})")
-                                      << u"deck-card-A"_s << u"card-"_s;
+        QTest::newRow("null card id") << QByteArray(R"({"cardId":null,"front":" A ","word":{"jp":""}})") << u"deck-card-A"_s
+                                      << u"card-"_s;
     }
     void identityGoesByPresence()
     {
@@ -381,13 +400,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("snippet"); // empty: none
-        QTest::newRow("scene without kind") << QByteArray(R"({"scene":{"snippet":"s1"},"textContext":{"kind":"reading","snippet":"s2"}})")
+        QTest::newRow("scene without kind") << QByteArray(
+            R"({"scene":{"snippet":"s1"},"textContext":{"kind":"reading","snippet":"s2"}})")
                                             << u"s2"_s;
-        QTest::newRow("scene as text") << QByteArray(R"({"scene":"s1","textContext":{"kind":"reading","snippet":"s2"}})") << u"s2"_s;
-        QTest::newRow("scene first") << QByteArray(R"({"scene":{"kind":"manga","snippet":"s1"},"textContext":{"kind":"reading","snippet":"s2"}})")
+        QTest::newRow("scene as text") << QByteArray(R"({"scene":"s1","textContext":{"kind":"reading","snippet":"s2"}})")
+                                       << u"s2"_s;
+        QTest::newRow("scene first") << QByteArray(
+            R"({"scene":{"kind":"manga","snippet":"s1"},"textContext":{"kind":"reading","snippet":"s2"}})")
                                      << u"s1"_s;
         QTest::newRow("kind of the wrong type")
-            << QByteArray(R"({"textContext":{"kind":1,"snippet":"s2"},"context":{"kind":"reading","snippet":"s3","extra":[1]}})") << u"s3"_s;
+            << QByteArray(R"({"textContext":{"kind":1,"snippet":"s2"},"context":{"kind":"reading","snippet":"s3","extra":[1]}})")
+            << u"s3"_s;
         QTest::newRow("optional member of the wrong type")
             << QByteArray(R"({"scene":{"kind":"k","snippet":"s1","image":5},"context":{"kind":"k","snippet":"s3"}})") << u"s3"_s;
         QTest::newRow("array") << QByteArray(R"({"scene":[{"kind":"k","snippet":"s1"}]})") << QString();
@@ -428,29 +451,38 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("expected");
-        const QByteArray base = R"({"cardId":"c","front":"A","back":"B","jp":"J","ru":"R","kana":"K","note":{"x":1},"suspended":false})";
-        QTest::newRow("front only") << base << QByteArray(R"({"action":"update","front":"X"})")
-                                    << QByteArray(R"({"cardId":"c","front":"X","back":"B","jp":"J","ru":"R","kana":"K","note":{"x":1},"suspended":false})");
+        const QByteArray base =
+            R"({"cardId":"c","front":"A","back":"B","jp":"J","ru":"R","kana":"K","note":{"x":1},"suspended":false})";
+        QTest::newRow("front only")
+            << base << QByteArray(R"({"action":"update","front":"X"})")
+            << QByteArray(
+                   R"({"cardId":"c","front":"X","back":"B","jp":"J","ru":"R","kana":"K","note":{"x":1},"suspended":false})");
         QTest::newRow("all seven, empty texts too")
             << QByteArray(R"({"jp":"J","partOfSpeech":["n"],"note":3,"exampleJp":{"a":1}})")
-            << QByteArray(R"({"action":"update","front":"F","back":"","reading":"R","partOfSpeech":"n","exampleJp":"例","exampleRu":"пример","note":""})")
-            << QByteArray(R"({"jp":"J","front":"F","back":"","reading":"R","partOfSpeech":"n","exampleJp":"例","exampleRu":"пример","note":""})");
+            << QByteArray(
+                   R"({"action":"update","front":"F","back":"","reading":"R","partOfSpeech":"n","exampleJp":"例","exampleRu":"пример","note":""})")
+            << QByteArray(
+                   R"({"jp":"J","front":"F","back":"","reading":"R","partOfSpeech":"n","exampleJp":"例","exampleRu":"пример","note":""})");
         QTest::newRow("other request members are not applied")
             << QByteArray(R"({"cardId":"c","snippet":"s","image":"i"})")
-            << QByteArray(R"({"action":"update","cardId":"d","cardIds":["e"],"toDeckId":"t","snippet":"S","image":"I","audio":"U"})")
+            << QByteArray(
+                   R"({"action":"update","cardId":"d","cardIds":["e"],"toDeckId":"t","snippet":"S","image":"I","audio":"U"})")
             << QByteArray(R"({"cardId":"c","snippet":"s","image":"i"})");
         QTest::newRow("suspend") << QByteArray(R"({"cardId":"c"})") << QByteArray(R"({"action":"suspend"})")
                                  << QByteArray(R"({"cardId":"c","suspended":true})");
         QTest::newRow("unsuspend") << base << QByteArray(R"({"action":"unsuspend"})") << base;
-        QTest::newRow("the field beats the action") << base << QByteArray(R"({"action":"unsuspend","suspended":true})")
-                                                    << QByteArray(R"({"cardId":"c","front":"A","back":"B","jp":"J","ru":"R","kana":"K","note":{"x":1},"suspended":true})");
+        QTest::newRow("the field beats the action")
+            << base << QByteArray(R"({"action":"unsuspend","suspended":true})")
+            << QByteArray(
+                   R"({"cardId":"c","front":"A","back":"B","jp":"J","ru":"R","kana":"K","note":{"x":1},"suspended":true})");
         QTest::newRow("bury") << base << QByteArray(R"({"action":"bury"})") << base;
         QTest::newRow("move edits nothing but the flag")
             << base << QByteArray(R"({"action":"move","toDeckId":"d2","front":"X","suspended":true})")
-            << QByteArray(R"({"cardId":"c","front":"A","back":"B","jp":"J","ru":"R","kana":"K","note":{"x":1},"suspended":true})");
+            << QByteArray(
+                   R"({"cardId":"c","front":"A","back":"B","jp":"J","ru":"R","kana":"K","note":{"x":1},"suspended":true})");
         QTest::newRow("actions are exact") << base << QByteArray(R"({"action":"Update","front":"X"})") << base;
-        QTest::newRow("suspend on an empty card") << QByteArray("{}") << QByteArray(R"({"action":"suspend","front":"X"})")
-                                                  << QByteArray(R"({"suspended":true})");
+        QTest::newRow("suspend on an empty card")
+            << QByteArray("{}") << QByteArray(R"({"action":"suspend","front":"X"})") << QByteArray(R"({"suspended":true})");
     }
     void applyingEditorUpdate()
     {
@@ -470,7 +502,8 @@ private Q_SLOTS:
         request.front = u"犬"_s;
         request.back = u"собака"_s;
         request.reading = u"いぬ"_s;
-        const DeckCard edited = card(R"({"jp":"猫","ru":"кошка","kana":"ねこ","word":{"jp":"猫"}})").applyingEditorUpdate(request);
+        const DeckCard edited =
+            card(R"({"jp":"猫","ru":"кошка","kana":"ねこ","word":{"jp":"猫"}})").applyingEditorUpdate(request);
         QCOMPARE(edited.displayFront(), u"犬"_s);
         QCOMPARE(edited.displayBack(), u"собака"_s);
         QCOMPARE(edited.displayReading(), u"いぬ"_s);
@@ -507,19 +540,21 @@ private Q_SLOTS:
             << QByteArray(R"([{"cardId":"1","front":"A"},{"cardId":"2","front":"B"},{"cardId":"1","front":"C"}])")
             << QByteArray(R"([{"cardId":"2","createdAt":"t2","jitenRank":20},{"cardId":"1","createdAt":"t1","jitenRank":10},)"
                           R"({"cardId":"1","createdAt":"t1b","jitenRank":11},{"cardId":"3","createdAt":"t3"}])")
-            << QByteArray(R"([{"cardId":"2","front":"B","createdAt":"t2","jitenRank":20},{"cardId":"1","front":"C","createdAt":"t1","jitenRank":10}])");
-        QTest::newRow("empty metadata") << QByteArray(R"([{"cardId":"1"},{"cardId":"2"}])") << QByteArray("[]") << QByteArray("[]");
+            << QByteArray(
+                   R"([{"cardId":"2","front":"B","createdAt":"t2","jitenRank":20},{"cardId":"1","front":"C","createdAt":"t1","jitenRank":10}])");
+        QTest::newRow("empty metadata") << QByteArray(R"([{"cardId":"1"},{"cardId":"2"}])") << QByteArray("[]")
+                                        << QByteArray("[]");
         QTest::newRow("absent values clear the card's")
             << QByteArray(R"([{"cardId":"1","createdAt":"old","jitenRank":5,"addedAt":"kept","created_at":"kept"}])")
             << QByteArray(R"([{"cardId":"1","state":"new","word":{"jp":"x"}}])")
             << QByteArray(R"([{"cardId":"1","addedAt":"kept","created_at":"kept"}])");
-        QTest::newRow("without identifiers")
-            << QByteArray(R"([{"front":"A"},{"cardId":"1"},{"cardId":"2"}])")
-            << QByteArray(R"([{"word":{"jp":"A"}},{"cardId":"2"},{},{"cardId":"1"}])")
-            << QByteArray(R"([{"cardId":"2"},{"cardId":"1"}])");
+        QTest::newRow("without identifiers") << QByteArray(R"([{"front":"A"},{"cardId":"1"},{"cardId":"2"}])")
+                                             << QByteArray(R"([{"word":{"jp":"A"}},{"cardId":"2"},{},{"cardId":"1"}])")
+                                             << QByteArray(R"([{"cardId":"2"},{"cardId":"1"}])");
         QTest::newRow("metadata order, first entry wins")
             << QByteArray(R"([{"cardId":"a"},{"cardId":"b"},{"cardId":"c"}])")
-            << QByteArray(R"([{"cardId":"c","jitenRank":1},{"cardId":"a","jitenRank":2},{"cardId":"c","jitenRank":3},{"cardId":"b"}])")
+            << QByteArray(
+                   R"([{"cardId":"c","jitenRank":1},{"cardId":"a","jitenRank":2},{"cardId":"c","jitenRank":3},{"cardId":"b"}])")
             << QByteArray(R"([{"cardId":"c","jitenRank":1},{"cardId":"a","jitenRank":2},{"cardId":"b"}])");
         QTest::newRow("empty identifier") << QByteArray(R"([{"cardId":"","front":"E"}])") << QByteArray(R"([{"cardId":""}])")
                                           << QByteArray(R"([{"cardId":"","front":"E"}])");
@@ -562,7 +597,8 @@ private Q_SLOTS:
                     entry.jitenRank = i;
                 metadata.append(entry);
             }
-            QCOMPARE(json::encode(DeckCardIntegration::ordered(details, metadata)), json::encode(naiveOrdered(details, metadata)));
+            QCOMPARE(json::encode(DeckCardIntegration::ordered(details, metadata)),
+                     json::encode(naiveOrdered(details, metadata)));
         }
     }
 

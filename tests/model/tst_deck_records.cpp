@@ -31,7 +31,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("decodes");
-        QTest::newRow("two decks") << QByteArray(R"({"decks":[{"id":"a","name":"A"},{"id":"b","name":"","isDefault":null}]})") << true;
+        QTest::newRow("two decks") << QByteArray(R"({"decks":[{"id":"a","name":"A"},{"id":"b","name":"","isDefault":null}]})")
+                                   << true;
         QTest::newRow("element without name") << QByteArray(R"({"decks":[{"id":"a","name":"A"},{"id":"b"}]})") << false;
         QTest::newRow("element without id") << QByteArray(R"({"decks":[{"name":"A"}]})") << false;
         QTest::newRow("no list") << QByteArray("{}") << false;
@@ -95,7 +96,8 @@ private Q_SLOTS:
         QCOMPARE(json::encode(UpdateDeckRequest{}), QByteArray("{}"));
         QCOMPARE(json::encode(DeleteDeckCardsRequest{QStringLiteral("delete"), {QStringLiteral("c1")}}),
                  QByteArray(R"({"action":"delete","cardIds":["c1"]})"));
-        QCOMPARE(json::encode(DeleteDeckCardsRequest{QStringLiteral("delete"), {}}), QByteArray(R"({"action":"delete","cardIds":[]})"));
+        QCOMPARE(json::encode(DeleteDeckCardsRequest{QStringLiteral("delete"), {}}),
+                 QByteArray(R"({"action":"delete","cardIds":[]})"));
     }
 
     void limitValidity_data()
@@ -148,8 +150,8 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(bool, valid);
         const DeckDeletionAction action = kind == int(DeckDeletionAction::Kind::moveCards) ? DeckDeletionAction::moveCards(target)
-            : kind == int(DeckDeletionAction::Kind::empty)                                ? DeckDeletionAction::empty()
-                                                                                          : DeckDeletionAction::deleteCards();
+            : kind == int(DeckDeletionAction::Kind::empty)                                 ? DeckDeletionAction::empty()
+                                                                                           : DeckDeletionAction::deleteCards();
         QCOMPARE(action.isValid(source), valid);
     }
 };

@@ -129,8 +129,8 @@ private Q_SLOTS:
         QTest::newRow("ru alone") << u"n vs идти; ходить"_s << Definitions() << u"идти"_s;
         QTest::newRow("grouped glosses") << u"x"_s << Definitions({u"n ① идти ② ехать"_s, u"смотреть → видеть"_s})
                                          << u"идти; смотреть"_s;
-        QTest::newRow("equal translations once") << u"x"_s << Definitions({u"идти; a"_s, u"идти; b"_s, u"и\u0306"_s, u"й"_s})
-                                                 << u"идти; и\u0306"_s;
+        QTest::newRow("equal translations once")
+            << u"x"_s << Definitions({u"идти; a"_s, u"идти; b"_s, u"и\u0306"_s, u"й"_s}) << u"идти; и\u0306"_s;
         QTest::newRow("present and empty") << u"идти"_s << Definitions(QList<QString>{}) << QString();
         // Codes alone have no primary translation: the cleaned gloss stands in.
         QTest::newRow("codes alone") << u"n vs"_s << Definitions() << u"n vs"_s;
@@ -165,8 +165,9 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(json::DecodeError, json::decode<DictResponse>(QByteArray(R"({"hits":[]})")));
         QVERIFY_THROWS_EXCEPTION(json::DecodeError,
                                  json::decode<DictResponse>(QByteArray(R"({"query":"q","hits":[{"jp":"a","kana":"b"}]})")));
-        QVERIFY_THROWS_EXCEPTION(json::DecodeError,
-                                 json::decode<DictResponse>(QByteArray(R"({"query":"q","hits":[{"jp":"a","kana":"b","ru":"c","frequency":{}}]})")));
+        QVERIFY_THROWS_EXCEPTION(
+            json::DecodeError,
+            json::decode<DictResponse>(QByteArray(R"({"query":"q","hits":[{"jp":"a","kana":"b","ru":"c","frequency":{}}]})")));
     }
 
     void makesSectionKindsFromRawValues()

@@ -27,21 +27,17 @@ private Q_SLOTS:
         QTest::newRow("double slash") << u"a//b"_s << false << QStringList{u"a — b"_s};
         QTest::newRow("lenticular brackets") << u"【разг.】 слово"_s << false << QStringList{u"разг. слово"_s};
         QTest::newRow("reading marker tail") << u"слово ⊞ よみ ← ∅"_s << false << QStringList{u"слово"_s};
-        QTest::newRow("marker ends at its line") << u"слово ⊞ よみ\nвторая"_s << false
-                                                 << QStringList{u"слово"_s, u"вторая"_s};
-        QTest::newRow("break and block tags") << u"a<br>b</p>c<br />d</li>e"_s << false
-                                              << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
+        QTest::newRow("marker ends at its line") << u"слово ⊞ よみ\nвторая"_s << false << QStringList{u"слово"_s, u"вторая"_s};
+        QTest::newRow("break and block tags")
+            << u"a<br>b</p>c<br />d</li>e"_s << false << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
         QTest::newRow("upper-case tag is just a tag") << u"a<BR>b"_s << false << QStringList{u"ab"_s};
         QTest::newRow("escaped tag stays visible") << u"&lt;b&gt;"_s << false << QStringList{u"<b>"_s};
         QTest::newRow("markup alone") << u"<i></i>※¶◇<br>"_s << false << QStringList{};
-        QTest::newRow("furigana kept") << u"{漢字|かんじ} и {слово}"_s << true
-                                       << QStringList{u"{漢字|かんじ} и слово"_s};
-        QTest::newRow("furigana dropped") << u"{漢字|かんじ} и {слово}"_s << false
-                                          << QStringList{u"漢字|かんじ и слово"_s};
-        QTest::newRow("full-width braces") << u"｛слово｝ and {слово} {{x}}"_s << false
-                                           << QStringList{u"слово and слово x"_s};
-        QTest::newRow("every line break kind") << u"a\r\nb\u2028c\u0085d\u000be\u2029 f "_s << false
-                                               << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s};
+        QTest::newRow("furigana kept") << u"{漢字|かんじ} и {слово}"_s << true << QStringList{u"{漢字|かんじ} и слово"_s};
+        QTest::newRow("furigana dropped") << u"{漢字|かんじ} и {слово}"_s << false << QStringList{u"漢字|かんじ и слово"_s};
+        QTest::newRow("full-width braces") << u"｛слово｝ and {слово} {{x}}"_s << false << QStringList{u"слово and слово x"_s};
+        QTest::newRow("every line break kind")
+            << u"a\r\nb\u2028c\u0085d\u000be\u2029 f "_s << false << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s};
         QTest::newRow("nbsp and quotes") << u"&quot;a&nbsp;b&#39;"_s << false << QStringList{u"\"a b'"_s};
         // References are decoded once: an escaped reference shows as written.
         QTest::newRow("escaped lt") << u"&amp;lt;b&amp;gt;"_s << false << QStringList{u"&lt;b&gt;"_s};
@@ -80,8 +76,10 @@ private Q_SLOTS:
         // Six UTF-16 units, three user-perceived characters.
         QTest::newRow("combining marks fit") << u"e\u0301e\u0301e\u0301"_s << qsizetype(3) << u"e\u0301e\u0301e\u0301"_s;
         QTest::newRow("combining marks cut") << u"e\u0301e\u0301e\u0301"_s << qsizetype(2) << u"e\u0301e\u0301…"_s;
-        QTest::newRow("emoji sequences cut") << u"👨‍👩‍👧🇯🇵ab"_s << qsizetype(2) << u"👨‍👩‍👧🇯🇵…"_s;
-        QTest::newRow("emoji sequences fit") << u"👨‍👩‍👧🇯🇵"_s << qsizetype(2) << u"👨‍👩‍👧🇯🇵"_s;
+        QTest::newRow("emoji sequences cut")
+            << u"👨‍👩‍👧🇯🇵ab"_s << qsizetype(2) << u"👨‍👩‍👧🇯🇵…"_s;
+        QTest::newRow("emoji sequences fit")
+            << u"👨‍👩‍👧🇯🇵"_s << qsizetype(2) << u"👨‍👩‍👧🇯🇵"_s;
     }
 
     void cleansToOneLine()
@@ -108,8 +106,7 @@ private Q_SLOTS:
         QTest::newRow("late code stays") << u"идти n"_s << u"идти n"_s;
         QTest::newRow("code case and underscore") << u"ADJ_NA тихий"_s << u"тихий"_s;
         QTest::newRow("markup") << u"<b>n</b> 【разг.】 идти"_s << u"разг. идти"_s;
-        QTest::newRow("long gloss cut")
-            << QString(200, u'я') << QString(180, u'я') + u'…';
+        QTest::newRow("long gloss cut") << QString(200, u'я') << QString(180, u'я') + u'…';
     }
 
     void findsPrimaryTranslation()
@@ -141,13 +138,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("gloss");
         QTest::addColumn<QList<Marker>>("expected");
-        QTest::newRow("full marker") << u"⊞ かな ← ∅ · 仮名 (устар.)"_s
-                                     << QList<Marker>{{u"かな"_s, u"仮名"_s, u"устар."_s}};
+        QTest::newRow("full marker") << u"⊞ かな ← ∅ · 仮名 (устар.)"_s << QList<Marker>{{u"かな"_s, u"仮名"_s, u"устар."_s}};
         QTest::newRow("bare marker") << u"⊞かな←∅"_s << QList<Marker>{{u"かな"_s, {}, {}}};
-        QTest::newRow("two markers in order") << u"a ⊞ かな ← ∅ (x)\nb ⊞ カナ ← ∅"_s
-                                              << QList<Marker>{{u"かな"_s, {}, u"x"_s}, {u"カナ"_s, {}, {}}};
-        QTest::newRow("blank headword is empty, not absent") << u"⊞ かな ← ∅ · (x)"_s
-                                                             << QList<Marker>{{u"かな"_s, QString(""), u"x"_s}};
+        QTest::newRow("two markers in order")
+            << u"a ⊞ かな ← ∅ (x)\nb ⊞ カナ ← ∅"_s << QList<Marker>{{u"かな"_s, {}, u"x"_s}, {u"カナ"_s, {}, {}}};
+        QTest::newRow("blank headword is empty, not absent")
+            << u"⊞ かな ← ∅ · (x)"_s << QList<Marker>{{u"かな"_s, QString(""), u"x"_s}};
         // The combining mark belongs to ⊞, so the reading starts inside a character.
         QTest::newRow("reading off character boundary") << u"⊞\u0301かな ← ∅"_s << QList<Marker>{};
         QTest::newRow("no empty-set sign") << u"⊞ かな ←"_s << QList<Marker>{};

@@ -85,9 +85,10 @@ private Q_SLOTS:
         const std::optional<QString> answer = QStringLiteral("ながら");
         QTest::newRow("one part") << QStringLiteral("音楽を聞き<g>ながら</g>勉強する") << answer
                                   << std::optional<QString>(QStringLiteral("音楽を聞き＿＿＿勉強する"));
-        QTest::newRow("two parts, shortest match") << QStringLiteral("<g>a</g>b<g>c</g>") << answer
-                                                   << std::optional<QString>(QStringLiteral("＿＿＿b＿＿＿"));
-        QTest::newRow("empty part") << QStringLiteral("x<g></g>y") << answer << std::optional<QString>(QStringLiteral("x＿＿＿y"));
+        QTest::newRow("two parts, shortest match")
+            << QStringLiteral("<g>a</g>b<g>c</g>") << answer << std::optional<QString>(QStringLiteral("＿＿＿b＿＿＿"));
+        QTest::newRow("empty part") << QStringLiteral("x<g></g>y") << answer
+                                    << std::optional<QString>(QStringLiteral("x＿＿＿y"));
         QTest::newRow("nothing marked") << QStringLiteral("音楽を聞きながら") << answer << none;
         QTest::newRow("unclosed") << QStringLiteral("音楽を<g>聞き") << answer << none;
         QTest::newRow("not across a line break") << QStringLiteral("<g>a\nb</g>") << answer << none;
@@ -118,7 +119,8 @@ private Q_SLOTS:
         QCOMPARE(detail.examples[0].answer, std::nullopt);
         QCOMPARE(detail.examples[1].id(), QStringLiteral("<g>a</g>-a"));
 
-        const auto lookup = json::decode<GrammarLookupResponse>(R"({"points":[{"slug":"b","title":"B"},{"slug":"a","title":"A","meaningRu":"а"}]})");
+        const auto lookup = json::decode<GrammarLookupResponse>(
+            R"({"points":[{"slug":"b","title":"B"},{"slug":"a","title":"A","meaningRu":"а"}]})");
         QCOMPARE(lookup.total, std::nullopt);
         QCOMPARE(lookup.points.size(), 2);
         QCOMPARE(lookup.points[0].id(), QStringLiteral("b"));
@@ -129,18 +131,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<Decoder>("decode");
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("point without title") << decoderOf<GrammarLookupResponse>()
-                                             << QByteArray(R"({"points":[{"slug":"a","title":"A"},{"slug":"b"}]})");
+        QTest::newRow("point without title")
+            << decoderOf<GrammarLookupResponse>() << QByteArray(R"({"points":[{"slug":"a","title":"A"},{"slug":"b"}]})");
         QTest::newRow("point without slug") << decoderOf<GrammarPoint>() << QByteArray(R"({"title":"A"})");
         QTest::newRow("lookup without points") << decoderOf<GrammarLookupResponse>() << QByteArray(R"({"total":0})");
         QTest::newRow("total as text") << decoderOf<GrammarLookupResponse>() << QByteArray(R"({"total":"3","points":[]})");
         QTest::newRow("example without jp") << decoderOf<GrammarDetailResponse>()
                                             << QByteArray(R"({"point":{"slug":"a","title":"A"},"examples":[{"answer":"x"}]})");
-        QTest::newRow("detail without examples") << decoderOf<GrammarDetailResponse>()
-                                                 << QByteArray(R"({"point":{"slug":"a","title":"A"}})");
-        QTest::newRow("detail with null point") << decoderOf<GrammarDetailResponse>() << QByteArray(R"({"point":null,"examples":[]})");
-        QTest::newRow("structure with a number") << decoderOf<GrammarDetail>()
-                                                 << QByteArray(R"({"slug":"a","title":"A","structure":["x",1]})");
+        QTest::newRow("detail without examples")
+            << decoderOf<GrammarDetailResponse>() << QByteArray(R"({"point":{"slug":"a","title":"A"}})");
+        QTest::newRow("detail with null point")
+            << decoderOf<GrammarDetailResponse>() << QByteArray(R"({"point":null,"examples":[]})");
+        QTest::newRow("structure with a number")
+            << decoderOf<GrammarDetail>() << QByteArray(R"({"slug":"a","title":"A","structure":["x",1]})");
         QTest::newRow("check without ok") << decoderOf<GrammarCheckResponse>() << QByteArray(R"({"correct":true})");
         QTest::newRow("check ok as 1") << decoderOf<GrammarCheckResponse>() << QByteArray(R"({"ok":1})");
         QTest::newRow("translation without ok") << decoderOf<TranslateResponse>() << QByteArray(R"({"text":"cat"})");

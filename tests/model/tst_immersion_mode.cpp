@@ -75,18 +75,30 @@ private Q_SLOTS:
         const QStringList japanese{QStringLiteral("ja-JP")};
         const QStringList english{QStringLiteral("en-US")};
         const QStringList russian{QStringLiteral("ru-RU")};
-        QTest::newRow("ja, hidden") << "ja" << "hidden" << english << true;
-        QTest::newRow("ja, above") << "ja" << "above" << japanese << false;
-        QTest::newRow("ja, inline") << "ja" << "inline" << japanese << false;
-        QTest::newRow("ja, Hidden") << "ja" << "Hidden" << japanese << false;
-        QTest::newRow("system, hidden, Japanese system") << "system" << "hidden" << japanese << true;
-        QTest::newRow("system, hidden, English system") << "system" << "hidden" << english << false;
-        QTest::newRow("unknown, hidden, Japanese system") << "fr" << "hidden" << japanese << true;
-        QTest::newRow("unknown, hidden, Russian system") << "fr" << "hidden" << russian << false;
-        QTest::newRow("JA, hidden, Japanese system") << "JA" << "hidden" << japanese << true;
-        QTest::newRow("JA, hidden, English system") << "JA" << "hidden" << english << false;
-        QTest::newRow("en, hidden, Japanese system") << "en" << "hidden" << japanese << false;
-        QTest::newRow("ru, hidden, Japanese system") << "ru" << "hidden" << japanese << false;
+        QTest::newRow("ja, hidden") << "ja"
+                                    << "hidden" << english << true;
+        QTest::newRow("ja, above") << "ja"
+                                   << "above" << japanese << false;
+        QTest::newRow("ja, inline") << "ja"
+                                    << "inline" << japanese << false;
+        QTest::newRow("ja, Hidden") << "ja"
+                                    << "Hidden" << japanese << false;
+        QTest::newRow("system, hidden, Japanese system") << "system"
+                                                         << "hidden" << japanese << true;
+        QTest::newRow("system, hidden, English system") << "system"
+                                                        << "hidden" << english << false;
+        QTest::newRow("unknown, hidden, Japanese system") << "fr"
+                                                          << "hidden" << japanese << true;
+        QTest::newRow("unknown, hidden, Russian system") << "fr"
+                                                         << "hidden" << russian << false;
+        QTest::newRow("JA, hidden, Japanese system") << "JA"
+                                                     << "hidden" << japanese << true;
+        QTest::newRow("JA, hidden, English system") << "JA"
+                                                    << "hidden" << english << false;
+        QTest::newRow("en, hidden, Japanese system") << "en"
+                                                     << "hidden" << japanese << false;
+        QTest::newRow("ru, hidden, Japanese system") << "ru"
+                                                     << "hidden" << japanese << false;
     }
 
     void tellsWhetherThePairIsTheMode()
@@ -150,10 +162,14 @@ private Q_SLOTS:
         QTest::addColumn<Texts>("startFurigana");
         QTest::addColumn<QString>("restoredLanguage");
         QTest::addColumn<QString>("restoredFurigana");
-        QTest::newRow("en, inline") << Texts("en") << Texts("inline") << "en" << "inline";
-        QTest::newRow("nothing stored") << Texts() << Texts() << "system" << "above";
-        QTest::newRow("ja, above") << Texts("ja") << Texts("above") << "ja" << "above";
-        QTest::newRow("unknown texts") << Texts("fr") << Texts("ruby") << "fr" << "ruby";
+        QTest::newRow("en, inline") << Texts("en") << Texts("inline") << "en"
+                                    << "inline";
+        QTest::newRow("nothing stored") << Texts() << Texts() << "system"
+                                        << "above";
+        QTest::newRow("ja, above") << Texts("ja") << Texts("above") << "ja"
+                                   << "above";
+        QTest::newRow("unknown texts") << Texts("fr") << Texts("ruby") << "fr"
+                                       << "ruby";
     }
 
     void turnsOnAndOffRestoringTheSettings()
@@ -195,7 +211,8 @@ private Q_SLOTS:
 
     void turningOffOutsideTheModeOnlyMarksTheOffer()
     {
-        fill(*store, {{language, QStringLiteral("en")}, {furigana, QStringLiteral("inline")}, {savedLanguage, QStringLiteral("ru")}});
+        fill(*store,
+             {{language, QStringLiteral("en")}, {furigana, QStringLiteral("inline")}, {savedLanguage, QStringLiteral("ru")}});
         QVariantMap expected = contents(*store);
         expected.insert(handled, true);
         ImmersionModePolicy::setEnabled(false, *store);
@@ -218,8 +235,12 @@ private Q_SLOTS:
 
     void describesTheStoresState()
     {
-        fill(*store, {{language, QStringLiteral("ja")}, {furigana, QStringLiteral("hidden")},
-                      {savedLanguage, QStringLiteral("en")}, {savedFurigana, qint64(3)}, {handledAtN2, true}});
+        fill(*store,
+             {{language, QStringLiteral("ja")},
+              {furigana, QStringLiteral("hidden")},
+              {savedLanguage, QStringLiteral("en")},
+              {savedFurigana, qint64(3)},
+              {handledAtN2, true}});
         QCOMPARE(ImmersionModePolicy::configuration(*store), config(true, true, QStringLiteral("en"), std::nullopt));
         store->set(furigana, QVariant());
         QCOMPARE(ImmersionModePolicy::configuration(*store), config(false, true, QStringLiteral("en"), std::nullopt));
@@ -230,7 +251,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("decodes");
         QTest::addColumn<ImmersionModeConfiguration>("expected");
-        QTest::newRow("all four") << QByteArray(R"({"enabled":true,"hasHandledSuggestion":false,"previousInterfaceLanguage":"en","previousFuriganaDisplayMode":"inline"})")
+        QTest::newRow("all four") << QByteArray(
+            R"({"enabled":true,"hasHandledSuggestion":false,"previousInterfaceLanguage":"en","previousFuriganaDisplayMode":"inline"})")
                                   << true << config(true, false, QStringLiteral("en"), QStringLiteral("inline"));
         QTest::newRow("texts absent or null, other keys")
             << QByteArray(R"({"enabled":false,"hasHandledSuggestion":true,"previousInterfaceLanguage":null,"x":1})") << true
@@ -238,8 +260,8 @@ private Q_SLOTS:
         QTest::newRow("a flag missing") << QByteArray(R"({"enabled":true})") << false << config(false, false);
         QTest::newRow("a flag null") << QByteArray(R"({"enabled":null,"hasHandledSuggestion":true})") << false
                                      << config(false, false);
-        QTest::newRow("a number for a flag") << QByteArray(R"({"enabled":1,"hasHandledSuggestion":true})") << false
-                                             << config(false, false);
+        QTest::newRow("a number for a flag")
+            << QByteArray(R"({"enabled":1,"hasHandledSuggestion":true})") << false << config(false, false);
         QTest::newRow("a number for a text")
             << QByteArray(R"({"enabled":true,"hasHandledSuggestion":true,"previousInterfaceLanguage":5})") << false
             << config(false, false);
@@ -260,8 +282,8 @@ private Q_SLOTS:
         const JSONValue written = json::decode<JSONValue>(json::encode(decoded));
         QVERIFY(written.member(QStringLiteral("enabled")));
         QVERIFY(written.member(QStringLiteral("hasHandledSuggestion")));
-        QCOMPARE(written.object()->size(), 2 + int(bool(expected.previousInterfaceLanguage))
-                                                + int(bool(expected.previousFuriganaDisplayMode)));
+        QCOMPARE(written.object()->size(),
+                 2 + int(bool(expected.previousInterfaceLanguage)) + int(bool(expected.previousFuriganaDisplayMode)));
         QCOMPARE(json::decode<ImmersionModeConfiguration>(json::encode(decoded)), decoded);
     }
 
@@ -288,17 +310,25 @@ private Q_SLOTS:
         QTest::newRow("disabled, no saved values, store in the mode, handled kept")
             << with(inMode, {{savedLanguage, QStringLiteral("en")}, {savedFurigana, QStringLiteral("inline")}, {handled, true}})
             << config(false, false)
-            << QVariantMap{{language, QStringLiteral("system")}, {furigana, QStringLiteral("above")},
-                           {handled, true}, {userSelected, true}};
+            << QVariantMap{{language, QStringLiteral("system")},
+                           {furigana, QStringLiteral("above")},
+                           {handled, true},
+                           {userSelected, true}};
         QTest::newRow("disabled with saved values, store in the mode")
             << with(inMode, {{userSelected, false}}) << config(false, false, QStringLiteral("ru"), QStringLiteral("above"))
-            << QVariantMap{{language, QStringLiteral("ru")}, {furigana, QStringLiteral("above")},
-                           {savedLanguage, QStringLiteral("ru")}, {savedFurigana, QStringLiteral("above")},
-                           {handled, false}, {userSelected, true}};
+            << QVariantMap{{language, QStringLiteral("ru")},
+                           {furigana, QStringLiteral("above")},
+                           {savedLanguage, QStringLiteral("ru")},
+                           {savedFurigana, QStringLiteral("above")},
+                           {handled, false},
+                           {userSelected, true}};
         QTest::newRow("disabled, store outside the mode: language and furigana untouched")
             << english << config(false, true, QStringLiteral("ja"), QStringLiteral("hidden"))
-            << with(english, {{savedLanguage, QStringLiteral("ja")}, {savedFurigana, QStringLiteral("hidden")},
-                              {handled, true}, {userSelected, true}});
+            << with(english,
+                    {{savedLanguage, QStringLiteral("ja")},
+                     {savedFurigana, QStringLiteral("hidden")},
+                     {handled, true},
+                     {userSelected, true}});
         QTest::newRow("disabled, the older flag counts as handled")
             << with(english, {{handledAtN2, true}}) << config(false, false)
             << with(english, {{handledAtN2, true}, {handled, true}, {userSelected, true}});
@@ -307,8 +337,11 @@ private Q_SLOTS:
             << with(english, {{handled, false}, {handledAtN2, true}, {userSelected, true}});
         QTest::newRow("enabled: the mode, handled")
             << with(english, {{handled, false}}) << config(true, false, QStringLiteral("en"), QStringLiteral("inline"))
-            << with(inMode, {{savedLanguage, QStringLiteral("en")}, {savedFurigana, QStringLiteral("inline")},
-                             {handled, true}, {userSelected, true}});
+            << with(inMode,
+                    {{savedLanguage, QStringLiteral("en")},
+                     {savedFurigana, QStringLiteral("inline")},
+                     {handled, true},
+                     {userSelected, true}});
         QTest::newRow("enabled without saved values removes them")
             << with(english, {{savedLanguage, QStringLiteral("ru")}}) << config(true, true)
             << with(inMode, {{handled, true}, {userSelected, true}});
@@ -330,15 +363,16 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("before");
         QTest::newRow("the flag") << QVariantMap{{handled, true}};
         QTest::newRow("the older flag") << QVariantMap{{handledAtN2, true}};
-        QTest::newRow("in the mode") << QVariantMap{{handled, true}, {language, QStringLiteral("ja")}, {furigana, QStringLiteral("hidden")}};
+        QTest::newRow("in the mode") << QVariantMap{
+            {handled, true}, {language, QStringLiteral("ja")}, {furigana, QStringLiteral("hidden")}};
     }
 
     void applyNeverClearsAHandledFlag()
     {
         QFETCH(QVariantMap, before);
-        const QList<ImmersionModeConfiguration> imports{
-            config(false, false), config(false, false, QStringLiteral("system"), QStringLiteral("inline")),
-            config(true, false), config(false, true)};
+        const QList<ImmersionModeConfiguration> imports{config(false, false),
+                                                        config(false, false, QStringLiteral("system"), QStringLiteral("inline")),
+                                                        config(true, false), config(false, true)};
         for (const ImmersionModeConfiguration& imported : imports) {
             for (const QString& key : store->keys())
                 store->remove(key);

@@ -111,7 +111,8 @@ bool takeLiteral(const QString& code, qsizetype& i, QString& text)
     skipSpace(code, j);
     for (const char* prefix : {"u8", "u", "U", "L"}) {
         const QString p = QString::fromLatin1(prefix);
-        if (QStringView(code).mid(j).startsWith(p + QLatin1Char('"')) || QStringView(code).mid(j).startsWith(p + QStringLiteral("R\""))) {
+        if (QStringView(code).mid(j).startsWith(p + QLatin1Char('"'))
+            || QStringView(code).mid(j).startsWith(p + QStringLiteral("R\""))) {
             j += p.size();
             break;
         }
@@ -162,11 +163,9 @@ bool takeLiterals(const QString& code, qsizetype& i, QString& text)
 {
     if (!takeLiteral(code, i, text))
         return false;
-    while (takeLiteral(code, i, text)) {
-    }
+    while (takeLiteral(code, i, text)) {}
     return true;
 }
-
 
 // The keys written in one source text, in order.
 QList<SourceTextKey> sourceTextKeys(const QString& source)
@@ -195,7 +194,6 @@ QList<SourceTextKey> sourceTextKeys(const QString& source)
     }
     return keys;
 }
-
 
 // The sources of a table, in file order.
 QStringList tableKeys(const QString& path)

@@ -87,7 +87,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("a");
         QTest::addColumn<QByteArray>("b");
         QTest::addColumn<bool>("equal");
-        QTest::newRow("member order") << QByteArray(R"({"a":1,"b":[true,null]})") << QByteArray(R"({"b":[true,null],"a":1})") << true;
+        QTest::newRow("member order") << QByteArray(R"({"a":1,"b":[true,null]})") << QByteArray(R"({"b":[true,null],"a":1})")
+                                      << true;
         QTest::newRow("1 and 1.0") << QByteArray("1") << QByteArray("1.0") << true;
         QTest::newRow("0 and -0") << QByteArray("0") << QByteArray("-0.0") << true;
         QTest::newRow("text and number") << QByteArray("\"1\"") << QByteArray("1") << false;
@@ -116,7 +117,8 @@ private Q_SLOTS:
         QTest::newRow("above 2^53") << QByteArray("9007199254740993") << QByteArray("9007199254740993");
         QTest::newRow("int64 min") << QByteArray("-9223372036854775808") << QByteArray("-9223372036854775808");
         QTest::newRow("int64 max") << QByteArray("9223372036854775807") << QByteArray("9223372036854775807");
-        QTest::newRow("inside an object") << QByteArray(R"({"cardId":9007199254740993})") << QByteArray(R"({"cardId":9007199254740993})");
+        QTest::newRow("inside an object") << QByteArray(R"({"cardId":9007199254740993})")
+                                          << QByteArray(R"({"cardId":9007199254740993})");
         QTest::newRow("whole double loses fraction") << QByteArray("5.0") << QByteArray("5");
         QTest::newRow("fraction") << QByteArray("-0.25") << QByteArray("-0.25");
     }

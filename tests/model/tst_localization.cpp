@@ -190,7 +190,8 @@ private Q_SLOTS:
         const QString languages[2] = {QStringLiteral("en"), QStringLiteral("ja")};
         for (int i = 0; i < 2; ++i) {
             QStringList contexts;
-            const auto messages = readTable(sources.filePath(QStringLiteral("korvanel_") + languages[i] + QStringLiteral(".ts")), &contexts);
+            const auto messages =
+                readTable(sources.filePath(QStringLiteral("korvanel_") + languages[i] + QStringLiteral(".ts")), &contexts);
             QVERIFY2(!messages.isEmpty(), qPrintable(languages[i]));
             QCOMPARE(contexts, QStringList{QStringLiteral("Localizable")});
             for (const auto& message : messages) {

@@ -134,8 +134,8 @@ private Q_SLOTS:
         QCOMPARE(json::decode<LookupResult>(QByteArray(R"({"query":"x","hit":null})")).hit, std::nullopt);
         QCOMPARE(json::decode<LookupResult>(QByteArray(R"({"query":"x"})")).hit, std::nullopt);
 
-        const LookupBatchResponse batch = json::decode<LookupBatchResponse>(QByteArray(
-            R"({"queries":["a","b"],"hits":{"a":null,"b":{"jp":"b","kana":"び","ru":"r","groups":[]}}})"));
+        const LookupBatchResponse batch = json::decode<LookupBatchResponse>(
+            QByteArray(R"({"queries":["a","b"],"hits":{"a":null,"b":{"jp":"b","kana":"び","ru":"r","groups":[]}}})"));
         QCOMPARE(batch.queries, (QList<QString>{u"a"_s, u"b"_s}));
         QCOMPARE(batch.hits.size(), 2);
         QCOMPARE(batch.hits.value(u"a"_s), std::nullopt);
@@ -146,10 +146,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("hit without groups") << QByteArray(R"({"query":"q","hit":{"jp":"a","kana":"b","ru":"c"}})");
-        QTest::newRow("sense without source")
-            << QByteArray(R"({"query":"q","hit":{"jp":"a","kana":"b","ru":"c","groups":[{"jp":"a","kana":"b","senses":[{"ru":"x"}]}]}})");
-        QTest::newRow("rank as string") << QByteArray(R"({"query":"q","hit":{"jp":"a","kana":"b","ru":"c","groups":[],"jitenRank":"5"}})");
-        QTest::newRow("flag as number") << QByteArray(R"({"query":"q","hit":{"jp":"a","kana":"b","ru":"c","groups":[],"contextual":1}})");
+        QTest::newRow("sense without source") << QByteArray(
+            R"({"query":"q","hit":{"jp":"a","kana":"b","ru":"c","groups":[{"jp":"a","kana":"b","senses":[{"ru":"x"}]}]}})");
+        QTest::newRow("rank as string") << QByteArray(
+            R"({"query":"q","hit":{"jp":"a","kana":"b","ru":"c","groups":[],"jitenRank":"5"}})");
+        QTest::newRow("flag as number") << QByteArray(
+            R"({"query":"q","hit":{"jp":"a","kana":"b","ru":"c","groups":[],"contextual":1}})");
         QTest::newRow("null query") << QByteArray(R"({"query":null})");
         QTest::newRow("batch without hits") << QByteArray(R"({"queries":[]})");
     }
@@ -234,9 +236,9 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<qint64>, headGroups);
         QFETCH(QString, expectedKana);
-        const LookupHit h = hit(u"行く"_s, u"いく"_s,
-                                {group(u"行く"_s, u"ゆく"_s), group(u"往く"_s, u"いく"_s), group(u"行く"_s, u"いく"_s)},
-                                headGroups);
+        const LookupHit h =
+            hit(u"行く"_s, u"いく"_s, {group(u"行く"_s, u"ゆく"_s), group(u"往く"_s, u"いく"_s), group(u"行く"_s, u"いく"_s)},
+                headGroups);
         const std::optional<LookupGroup> primary = h.primaryHeadwordGroup();
         QCOMPARE(primary.has_value(), !expectedKana.isNull());
         if (primary)
@@ -246,17 +248,16 @@ private Q_SLOTS:
     void offersEachReadingOnce()
     {
         // The marker gives かな first; the group's padded かな adds nothing.
-        const LookupHit markerAndGroup = hit(u"仮名"_s, u"かめい"_s,
-                                             {group(u"仮名"_s, u" かな "_s, {u"буква ⊞ かな ← ∅ · 仮名 (устар.)"_s})});
-        QCOMPARE(markerAndGroup.readingVariants(),
-                 (QList<LookupReadingVariant>{{u"かな"_s, u"仮名"_s, u"устар."_s, true}}));
+        const LookupHit markerAndGroup =
+            hit(u"仮名"_s, u"かめい"_s, {group(u"仮名"_s, u" かな "_s, {u"буква ⊞ かな ← ∅ · 仮名 (устар.)"_s})});
+        QCOMPARE(markerAndGroup.readingVariants(), (QList<LookupReadingVariant>{{u"かな"_s, u"仮名"_s, u"устар."_s, true}}));
 
         // Group readings: a kana-only group has no headword; canonically
         // equivalent readings count once; a blank reading is skipped.
-        const LookupHit groups = hit(u"学校"_s, u"がっこう"_s,
-                                     {group(u"学校"_s, u"がっこう"_s), group(u"がっこう"_s, u"がっこう"_s),
-                                      group(u"学校"_s, u"か\u3099っこう"_s), group(u"ガッコウ"_s, u"ガッコウ"_s),
-                                      group(u"学"_s, u" "_s)});
+        const LookupHit groups =
+            hit(u"学校"_s, u"がっこう"_s,
+                {group(u"学校"_s, u"がっこう"_s), group(u"がっこう"_s, u"がっこう"_s), group(u"学校"_s, u"か\u3099っこう"_s),
+                 group(u"ガッコウ"_s, u"ガッコウ"_s), group(u"学"_s, u" "_s)});
         QCOMPARE(groups.readingVariants(),
                  (QList<LookupReadingVariant>{{u"がっこう"_s, u"学校"_s, std::nullopt, false},
                                               {u"ガッコウ"_s, std::nullopt, std::nullopt, true}}));
@@ -325,16 +326,14 @@ private Q_SLOTS:
         QTest::newRow("two of 2599 bytes") << repeated(QString(2599, u'x'), 3) << QList<qsizetype>{2, 1};
         QTest::newRow("one of 2600 bytes") << repeated(QString(2600, u'x'), 3) << QList<qsizetype>{1, 1, 1};
         // Exactly 5200 bytes with the comma: 2599 + 1 + 2600.
-        QTest::newRow("exactly 5200") << QList<QString>{QString(2599, u'x'), QString(2600, u'y')}
-                                      << QList<qsizetype>{2};
-        QTest::newRow("one byte over") << QList<QString>{QString(2600, u'x'), QString(2600, u'y')}
-                                       << QList<qsizetype>{1, 1};
+        QTest::newRow("exactly 5200") << QList<QString>{QString(2599, u'x'), QString(2600, u'y')} << QList<qsizetype>{2};
+        QTest::newRow("one byte over") << QList<QString>{QString(2600, u'x'), QString(2600, u'y')} << QList<qsizetype>{1, 1};
         QTest::newRow("one word of 5200") << QList<QString>{QString(5200, u'x')} << QList<qsizetype>{1};
-        QTest::newRow("empty and 5201 dropped") << QList<QString>{QString(), u"a"_s, QString(5201, u'x'), u"b"_s}
-                                                << QList<qsizetype>{2};
+        QTest::newRow("empty and 5201 dropped")
+            << QList<QString>{QString(), u"a"_s, QString(5201, u'x'), u"b"_s} << QList<qsizetype>{2};
         // Counted in UTF-8 bytes, not characters: 1732 × 3 + 1 + 3 = 5200.
-        QTest::newRow("kana count three bytes") << QList<QString>{QString(1732, u'か'), u"abc"_s, u"d"_s}
-                                                << QList<qsizetype>{2, 1};
+        QTest::newRow("kana count three bytes")
+            << QList<QString>{QString(1732, u'か'), u"abc"_s, u"d"_s} << QList<qsizetype>{2, 1};
         QTest::newRow("kanji over 5200 bytes") << QList<QString>{QString(1734, u'語')} << QList<qsizetype>{};
     }
 

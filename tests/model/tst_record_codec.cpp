@@ -28,14 +28,10 @@ struct Sample {
     std::optional<QList<std::optional<qint64>>> gaps;
 
     static constexpr auto jsonFields = std::tuple{
-        json::required("text", &Sample::text),
-        json::optional("count", &Sample::count),
-        json::optional("ratio", &Sample::ratio),
-        json::optional("flag", &Sample::flag),
-        json::optional("words", &Sample::words),
-        json::optional("scores", &Sample::scores),
-        json::optional("extra", &Sample::extra),
-        json::optional("inner", &Sample::inner),
+        json::required("text", &Sample::text),   json::optional("count", &Sample::count),
+        json::optional("ratio", &Sample::ratio), json::optional("flag", &Sample::flag),
+        json::optional("words", &Sample::words), json::optional("scores", &Sample::scores),
+        json::optional("extra", &Sample::extra), json::optional("inner", &Sample::inner),
         json::optional("gaps", &Sample::gaps),
     };
 };
@@ -53,10 +49,8 @@ struct Limits {
     std::optional<QString> note() const { return first ? std::optional<QString>(QStringLiteral("n")) : std::nullopt; }
 
     static constexpr auto jsonFields = std::tuple{
-        json::nullable("first", &Limits::first),
-        json::optional("second", &Limits::second),
-        json::required("always", &Limits::always),
-        json::computed("label", &Limits::label),
+        json::nullable("first", &Limits::first),   json::optional("second", &Limits::second),
+        json::required("always", &Limits::always), json::computed("label", &Limits::label),
         json::computed("note", &Limits::note),
     };
 };

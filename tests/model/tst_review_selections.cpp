@@ -78,13 +78,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("level");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("on, from all") << "all" << "N3" << "N3";
-        QTest::newRow("off, the last one") << "N3" << "N3" << "all";
-        QTest::newRow("on, the fifth one") << "N5,N4,N3,N2" << "N1" << "all";
-        QTest::newRow("on, kept in level order") << "N3,N5" << "N2" << "N5,N3,N2";
-        QTest::newRow("off, one of several") << "N1,N5,N3" << "N5" << "N3,N1";
-        QTest::newRow("on, from garbage") << "x, N2" << "N1" << "N1";
-        QTest::newRow("on, from the empty text") << "" << "N5" << "N5";
+        QTest::newRow("on, from all") << "all"
+                                      << "N3"
+                                      << "N3";
+        QTest::newRow("off, the last one") << "N3"
+                                           << "N3"
+                                           << "all";
+        QTest::newRow("on, the fifth one") << "N5,N4,N3,N2"
+                                           << "N1"
+                                           << "all";
+        QTest::newRow("on, kept in level order") << "N3,N5"
+                                                 << "N2"
+                                                 << "N5,N3,N2";
+        QTest::newRow("off, one of several") << "N1,N5,N3"
+                                             << "N5"
+                                             << "N3,N1";
+        QTest::newRow("on, from garbage") << "x, N2"
+                                          << "N1"
+                                          << "N1";
+        QTest::newRow("on, from the empty text") << ""
+                                                 << "N5"
+                                                 << "N5";
     }
 
     void togglesALevel()
@@ -100,11 +114,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("none, ru") << "ru" << "all" << QStringLiteral("Все уровни");
-        QTest::newRow("none, en") << "en" << "" << "All levels";
-        QTest::newRow("none, ja") << "ja" << "N5,N4,N3,N2,N1" << QStringLiteral("すべてのレベル");
-        QTest::newRow("two, ja") << "ja" << "N3,N5" << "N5, N3";
-        QTest::newRow("one, ru") << "ru" << "N1" << "N1";
+        QTest::newRow("none, ru") << "ru"
+                                  << "all" << QStringLiteral("Все уровни");
+        QTest::newRow("none, en") << "en"
+                                  << ""
+                                  << "All levels";
+        QTest::newRow("none, ja") << "ja"
+                                  << "N5,N4,N3,N2,N1" << QStringLiteral("すべてのレベル");
+        QTest::newRow("two, ja") << "ja"
+                                 << "N3,N5"
+                                 << "N5, N3";
+        QTest::newRow("one, ru") << "ru"
+                                 << "N1"
+                                 << "N1";
     }
 
     void labelsTheLevelChoice()
@@ -132,8 +154,8 @@ private Q_SLOTS:
         QTest::newRow("broken array") << R"(["d1",)" << QStringList{R"(["d1",)"};
         QTest::newRow("code-point order") << QString(R"([")" + emoji + R"(",")" + fullWidthA + R"("])")
                                           << QStringList{fullWidthA, emoji};
-        QTest::newRow("escaped in the array") << "[\"\\uff21\",\"\\ud83d\\ude00\",\"a\\\"b\"]"
-                                              << QStringList{"a\"b", fullWidthA, emoji};
+        QTest::newRow("escaped in the array")
+            << "[\"\\uff21\",\"\\ud83d\\ude00\",\"a\\\"b\"]" << QStringList{"a\"b", fullWidthA, emoji};
         QTest::newRow("equivalent identifiers")
             << QString(R"([")" + QString::fromUtf8("e\xCC\x81") + R"(",")" + QString::fromUtf8("\xC3\xA9") + R"("])")
             << QStringList{QString::fromUtf8("e\xCC\x81")};
@@ -188,8 +210,7 @@ private Q_SLOTS:
         QTest::newRow("no decks, none chosen") << "" << QStringList{} << "";
         QTest::newRow("no decks, one chosen") << "d1" << QStringList{} << "";
         QTest::newRow("no decks, two chosen") << R"(["d1","d2"])" << QStringList{} << "";
-        QTest::newRow("unsorted array becomes sorted") << R"(["d2","d1"])" << QStringList{"d1", "d2", "d3"}
-                                                       << R"(["d1","d2"])";
+        QTest::newRow("unsorted array becomes sorted") << R"(["d2","d1"])" << QStringList{"d1", "d2", "d3"} << R"(["d1","d2"])";
     }
 
     void normalizesAgainstExistingDecks()
@@ -205,13 +226,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("on, from all decks") << "" << "d1" << "d1";
-        QTest::newRow("off, the last one") << "d1" << "d1" << "";
-        QTest::newRow("on, the last missing one") << R"(["d1","d2"])" << "d3" << "";
-        QTest::newRow("on, a second one") << "d2" << "d1" << R"(["d1","d2"])";
-        QTest::newRow("off, one of two") << R"(["d1","d2"])" << "d1" << "d2";
-        QTest::newRow("on, a deck that is gone") << "d1" << "d9" << "d1";
-        QTest::newRow("off, drops gone decks too") << R"(["d1","d2","d9"])" << "d2" << "d1";
+        QTest::newRow("on, from all decks") << ""
+                                            << "d1"
+                                            << "d1";
+        QTest::newRow("off, the last one") << "d1"
+                                           << "d1"
+                                           << "";
+        QTest::newRow("on, the last missing one") << R"(["d1","d2"])"
+                                                  << "d3"
+                                                  << "";
+        QTest::newRow("on, a second one") << "d2"
+                                          << "d1"
+                                          << R"(["d1","d2"])";
+        QTest::newRow("off, one of two") << R"(["d1","d2"])"
+                                         << "d1"
+                                         << "d2";
+        QTest::newRow("on, a deck that is gone") << "d1"
+                                                 << "d9"
+                                                 << "d1";
+        QTest::newRow("off, drops gone decks too") << R"(["d1","d2","d9"])"
+                                                   << "d2"
+                                                   << "d1";
     }
 
     void togglesADeck()
@@ -231,16 +266,15 @@ private Q_SLOTS:
         QTest::newRow("first occurrence wins")
             << QList<QList<QueueItem>>{{item("A", "1"), item("B", "2")}, {item("C", "2"), item("D", "3")}}
             << QStringList{"A", "B", "D"};
-        QTest::newRow("no re-sorting")
-            << QList<QList<QueueItem>>{{item("A", "9"), item("B", "1")}, {item("C", "0"), item("D", "9")}}
-            << QStringList{"A", "B", "C"};
+        QTest::newRow("no re-sorting") << QList<QList<QueueItem>>{{item("A", "9"), item("B", "1")},
+                                                                  {item("C", "0"), item("D", "9")}}
+                                       << QStringList{"A", "B", "C"};
         QTest::newRow("duplicates inside one queue")
             << QList<QList<QueueItem>>{{item("A", "1"), item("B", "1"), item("C", "2")}, {item("D", "1")}}
             << QStringList{"A", "C"};
         QTest::newRow("empty queues") << QList<QList<QueueItem>>{{}, {item("A", "1")}, {}} << QStringList{"A"};
         QTest::newRow("no queues") << QList<QList<QueueItem>>{} << QStringList{};
-        QTest::newRow("equivalent identities") << QList<QList<QueueItem>>{{item("A", e1)}, {item("B", e2)}}
-                                               << QStringList{"A"};
+        QTest::newRow("equivalent identities") << QList<QList<QueueItem>>{{item("A", e1)}, {item("B", e2)}} << QStringList{"A"};
     }
 
     void mergesPerDeckQueues()

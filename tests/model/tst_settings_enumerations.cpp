@@ -7,7 +7,7 @@ using namespace korvanel;
 
 namespace {
 
-template <typename E>
+template<typename E>
 QStringList rawValuesInOrder()
 {
     QStringList values;
@@ -16,7 +16,7 @@ QStringList rawValuesInOrder()
     return values;
 }
 
-template <typename E>
+template<typename E>
 bool everyCaseRoundTrips()
 {
     QSet<E> seen;
@@ -38,25 +38,23 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("actual");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("roundTrips");
-        QTest::newRow("KorvanelModule")
-            << rawValuesInOrder<KorvanelModule>()
-            << QStringList{"dashboard", "mining", "decks", "books", "manga", "review", "video", "appSettings"}
-            << everyCaseRoundTrips<KorvanelModule>();
+        QTest::newRow("KorvanelModule") << rawValuesInOrder<KorvanelModule>()
+                                        << QStringList{"dashboard", "mining", "decks", "books",
+                                                       "manga",     "review", "video", "appSettings"}
+                                        << everyCaseRoundTrips<KorvanelModule>();
         QTest::newRow("ThemeMode") << rawValuesInOrder<ThemeMode>() << QStringList{"system", "light", "dark"}
                                    << everyCaseRoundTrips<ThemeMode>();
-        QTest::newRow("AccentMode")
-            << rawValuesInOrder<AccentMode>()
-            << QStringList{"automatic", "brand", "system", "sakura", "matcha", "winter", "sunset", "tanabata", "custom"}
-            << everyCaseRoundTrips<AccentMode>();
-        QTest::newRow("InterfaceLanguage") << rawValuesInOrder<InterfaceLanguage>()
-                                           << QStringList{"system", "ru", "en", "ja"}
+        QTest::newRow("AccentMode") << rawValuesInOrder<AccentMode>()
+                                    << QStringList{"automatic", "brand",  "system",   "sakura", "matcha",
+                                                   "winter",    "sunset", "tanabata", "custom"}
+                                    << everyCaseRoundTrips<AccentMode>();
+        QTest::newRow("InterfaceLanguage") << rawValuesInOrder<InterfaceLanguage>() << QStringList{"system", "ru", "en", "ja"}
                                            << everyCaseRoundTrips<InterfaceLanguage>();
-        QTest::newRow("FuriganaDisplayMode") << rawValuesInOrder<FuriganaDisplayMode>()
-                                             << QStringList{"inline", "above", "hidden"}
-                                             << everyCaseRoundTrips<FuriganaDisplayMode>();
+        QTest::newRow("FuriganaDisplayMode")
+            << rawValuesInOrder<FuriganaDisplayMode>() << QStringList{"inline", "above", "hidden"}
+            << everyCaseRoundTrips<FuriganaDisplayMode>();
         QTest::newRow("SearchFrequencyFilter")
-            << rawValuesInOrder<SearchFrequencyFilter>()
-            << QStringList{"all", "frequentFirst", "onlyFrequent", "hideFrequent"}
+            << rawValuesInOrder<SearchFrequencyFilter>() << QStringList{"all", "frequentFirst", "onlyFrequent", "hideFrequent"}
             << everyCaseRoundTrips<SearchFrequencyFilter>();
     }
 

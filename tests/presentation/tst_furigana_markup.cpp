@@ -40,7 +40,7 @@ Breaks breaksOf(const FuriganaFlowLayout::Layout& layout)
 } // namespace
 
 namespace QTest {
-template <>
+template<>
 char* toString(const Segments& segments)
 {
     QStringList parts;
@@ -62,8 +62,7 @@ private Q_SLOTS:
         QTest::newRow("br space slash") << QStringLiteral("a<br />b") << QStringLiteral("a\nb");
         QTest::newRow("br ideographic space") << QStringLiteral("a<br\u3000/>b") << QStringLiteral("a\nb");
         QTest::newRow("upper-case br removed") << QStringLiteral("a<BR>b") << QStringLiteral("ab");
-        QTest::newRow("tags removed") << QStringLiteral("<b>猫</b><img src=\"file:///etc/passwd\">")
-                                      << QStringLiteral("猫");
+        QTest::newRow("tags removed") << QStringLiteral("<b>猫</b><img src=\"file:///etc/passwd\">") << QStringLiteral("猫");
         QTest::newRow("entities after tags") << QStringLiteral("&lt;b&gt;") << QStringLiteral("<b>");
         QTest::newRow("amp before lt") << QStringLiteral("&amp;lt;") << QStringLiteral("<");
         QTest::newRow("entities") << QStringLiteral("a&nbsp;b&quot;&#39;&amp;") << QStringLiteral("a b\"'&");
@@ -91,23 +90,23 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << Segments{};
         QTest::newRow("ruby then plain") << QStringLiteral("{食|た}べる")
                                          << Segments{Segment::ruby(QStringLiteral("食"), QStringLiteral("た")),
-                                                     Segment::plain(QStringLiteral("べ")),
-                                                     Segment::plain(QStringLiteral("る"))};
+                                                     Segment::plain(QStringLiteral("べ")), Segment::plain(QStringLiteral("る"))};
         QTest::newRow("empty reading is no ruby")
-            << QStringLiteral("{食|}") << plains({QStringLiteral("{"), QStringLiteral("食"), QStringLiteral("|"), QStringLiteral("}")});
+            << QStringLiteral("{食|}")
+            << plains({QStringLiteral("{"), QStringLiteral("食"), QStringLiteral("|"), QStringLiteral("}")});
         QTest::newRow("bar in reading") << QStringLiteral("{a|b|c}")
                                         << Segments{Segment::ruby(QStringLiteral("a"), QStringLiteral("b|c"))};
-        QTest::newRow("readings not trimmed") << QStringLiteral("x{ 日本 | にほん }")
-                                              << Segments{Segment::plain(QStringLiteral("x")),
-                                                          Segment::ruby(QStringLiteral(" 日本 "), QStringLiteral(" にほん "))};
-        QTest::newRow("graphemes kept whole")
-            << QStringLiteral("👍🏽e\u0301👨‍👩‍👧🇯🇵")
-            << plains({QStringLiteral("👍🏽"), QStringLiteral("e\u0301"), QStringLiteral("👨‍👩‍👧"), QStringLiteral("🇯🇵")});
+        QTest::newRow("readings not trimmed")
+            << QStringLiteral("x{ 日本 | にほん }")
+            << Segments{Segment::plain(QStringLiteral("x")), Segment::ruby(QStringLiteral(" 日本 "), QStringLiteral(" にほん "))};
+        QTest::newRow("graphemes kept whole") << QStringLiteral("👍🏽e\u0301👨‍👩‍👧🇯🇵")
+                                              << plains({QStringLiteral("👍🏽"), QStringLiteral("e\u0301"),
+                                                         QStringLiteral("👨‍👩‍👧"), QStringLiteral("🇯🇵")});
         QTest::newRow("line feed is a character")
             << QStringLiteral("a\nb") << plains({QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("b")});
-        QTest::newRow("unbalanced braces")
-            << QStringLiteral("{{日|に}") << Segments{Segment::plain(QStringLiteral("{")),
-                                                     Segment::ruby(QStringLiteral("日"), QStringLiteral("に"))};
+        QTest::newRow("unbalanced braces") << QStringLiteral("{{日|に}")
+                                           << Segments{Segment::plain(QStringLiteral("{")),
+                                                       Segment::ruby(QStringLiteral("日"), QStringLiteral("に"))};
     }
 
     void splitsSegments()
@@ -171,17 +170,13 @@ private Q_SLOTS:
         QTest::addColumn<QSizeF>("size");
         const Sizes three{QSizeF(10, 5), QSizeF(10, 8), QSizeF(10, 5)};
         QTest::newRow("no items") << Sizes{} << std::optional<qreal>(100) << 1.0 << Breaks{} << QSizeF(0, 0);
-        QTest::newRow("no width: one line") << three << std::optional<qreal>() << 1.0 << Breaks{{0, 1, 2}}
-                                            << QSizeF(32, 8);
-        QTest::newRow("exact fit stays") << three << std::optional<qreal>(32) << 1.0 << Breaks{{0, 1, 2}}
-                                         << QSizeF(32, 8);
-        QTest::newRow("one point less breaks") << three << std::optional<qreal>(31) << 1.0 << Breaks{{0, 1}, {2}}
-                                               << QSizeF(21, 8 + 4 + 5);
-        QTest::newRow("spacing zero") << three << std::optional<qreal>(20) << 0.0 << Breaks{{0, 1}, {2}}
-                                      << QSizeF(20, 8 + 4 + 5);
-        QTest::newRow("wide item alone, unshrunk")
-            << Sizes{QSizeF(5, 5), QSizeF(50, 9), QSizeF(5, 5)} << std::optional<qreal>(20) << 1.0
-            << Breaks{{0}, {1}, {2}} << QSizeF(50, 5 + 4 + 9 + 4 + 5);
+        QTest::newRow("no width: one line") << three << std::optional<qreal>() << 1.0 << Breaks{{0, 1, 2}} << QSizeF(32, 8);
+        QTest::newRow("exact fit stays") << three << std::optional<qreal>(32) << 1.0 << Breaks{{0, 1, 2}} << QSizeF(32, 8);
+        QTest::newRow("one point less breaks")
+            << three << std::optional<qreal>(31) << 1.0 << Breaks{{0, 1}, {2}} << QSizeF(21, 8 + 4 + 5);
+        QTest::newRow("spacing zero") << three << std::optional<qreal>(20) << 0.0 << Breaks{{0, 1}, {2}} << QSizeF(20, 8 + 4 + 5);
+        QTest::newRow("wide item alone, unshrunk") << Sizes{QSizeF(5, 5), QSizeF(50, 9), QSizeF(5, 5)} << std::optional<qreal>(20)
+                                                   << 1.0 << Breaks{{0}, {1}, {2}} << QSizeF(50, 5 + 4 + 9 + 4 + 5);
         QTest::newRow("zero width") << three << std::optional<qreal>(0) << 1.0 << Breaks{{0}, {1}, {2}}
                                     << QSizeF(10, 5 + 4 + 8 + 4 + 5);
     }

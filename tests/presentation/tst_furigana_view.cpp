@@ -132,8 +132,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("html") << QStringLiteral("<b>猫</b>&lt;i&gt;<script>x</script>")
-                              << QStringLiteral("猫<i>x");
+        QTest::newRow("html") << QStringLiteral("<b>猫</b>&lt;i&gt;<script>x</script>") << QStringLiteral("猫<i>x");
         QTest::newRow("image") << QStringLiteral("<img src=\"file:///etc/passwd\">犬") << QStringLiteral("犬");
         QTest::newRow("unbalanced ruby") << QStringLiteral("{食|た べ}る{|}{{x|y}") << QStringLiteral("食る{|}{x");
         QTest::newRow("5000 characters") << QStringLiteral("あいうえお漢字ABC😀").repeated(500)

@@ -54,8 +54,8 @@ private Q_SLOTS:
         QTest::newRow("grammar phrase") << QStringList{QStringLiteral("Grammar")} << QStringList{QStringLiteral("Грамматика")};
         QTest::newRow("only kana phrase") << QStringList{QStringLiteral("only kana")}
                                           << QStringList{QStringLiteral("Только кана")};
-        QTest::newRow("only kana with underscore") << QStringList{QStringLiteral("only_kana")}
-                                                   << QStringList{QStringLiteral("Только кана")};
+        QTest::newRow("only kana with underscore")
+            << QStringList{QStringLiteral("only_kana")} << QStringList{QStringLiteral("Только кана")};
         QTest::newRow("russian pieces") << QStringList{QStringLiteral("только, кана")}
                                         << QStringList{QStringLiteral("Только кана"), QStringLiteral("Только кана")};
         QTest::newRow("separators only") << QStringList{QStringLiteral(" ,; ")} << QStringList{};
@@ -64,7 +64,8 @@ private Q_SLOTS:
         QTest::newRow("assorted") << QStringList{QStringLiteral("adj-no adv-to ctr hon sl music spec")}
                                   << QStringList{QStringLiteral("сущ. с の"), QStringLiteral("нареч. с と"),
                                                  QStringLiteral("сч. слово"), QStringLiteral("почтительное"),
-                                                 QStringLiteral("сленг"), QStringLiteral("Музыка"), QStringLiteral("spec")};
+                                                 QStringLiteral("сленг"),     QStringLiteral("Музыка"),
+                                                 QStringLiteral("spec")};
     }
 
     void labelsCodes()
@@ -136,10 +137,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("morae");
         QTest::newRow("empty") << QString() << QStringList{};
         QTest::newRow("only spaces and dots") << QStringLiteral(" ・\u3000") << QStringList{};
-        QTest::newRow("small kana joins") << QStringLiteral("きょう") << QStringList{QStringLiteral("きょ"), QStringLiteral("う")};
+        QTest::newRow("small kana joins") << QStringLiteral("きょう")
+                                          << QStringList{QStringLiteral("きょ"), QStringLiteral("う")};
         QTest::newRow("small kana first") << QStringLiteral("ゃあ") << QStringList{QStringLiteral("ゃ"), QStringLiteral("あ")};
         QTest::newRow("sokuon and long vowel count")
-            << QStringLiteral("がっこう") << QStringList{QStringLiteral("が"), QStringLiteral("っ"), QStringLiteral("こ"), QStringLiteral("う")};
+            << QStringLiteral("がっこう")
+            << QStringList{QStringLiteral("が"), QStringLiteral("っ"), QStringLiteral("こ"), QStringLiteral("う")};
         QTest::newRow("katakana, dot skipped") << QStringLiteral("チョコ・ケーキ")
                                                << QStringList{QStringLiteral("チョ"), QStringLiteral("コ"), QStringLiteral("ケ"),
                                                               QStringLiteral("ー"), QStringLiteral("キ")};

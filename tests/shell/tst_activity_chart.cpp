@@ -118,7 +118,7 @@ private Q_SLOTS:
             day(QStringLiteral(" 2025-01-11"), 5),
             day(QStringLiteral("2025-01-10 "), 5),
             day(QStringLiteral("2025-01-09"), 4),
-            day(QStringLiteral("2025-01-18"), 2), // after today, in this week
+            day(QStringLiteral("2025-01-18"), 2),   // after today, in this week
             day(QStringLiteral("2024-01-14"), 100), // the day before the first Monday
             day(QStringLiteral("2025-01-20"), 100), // next week
             day(QStringLiteral("garbage"), 100),
@@ -233,7 +233,8 @@ private Q_SLOTS:
     void theMaximumSpansAllWeeks()
     {
         QCOMPARE(ActivityChart::maximumValue(ActivityChart::calendarWeeks({}, wednesday)), 1);
-        QCOMPARE(ActivityChart::maximumValue(ActivityChart::calendarWeeks({day(QStringLiteral("2025-01-14"), -5)}, wednesday)), 1);
+        QCOMPARE(ActivityChart::maximumValue(ActivityChart::calendarWeeks({day(QStringLiteral("2025-01-14"), -5)}, wednesday)),
+                 1);
         // The busiest day is long out of view at a narrow width; it still sets the scale.
         const QList<ActivityChartWeek> weeks = ActivityChart::calendarWeeks(
             {day(QStringLiteral("2024-02-01"), 400), day(QStringLiteral("2025-01-14"), 100)}, wednesday);

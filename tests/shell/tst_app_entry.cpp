@@ -39,10 +39,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<QByteArray>>("arguments");
         QTest::addColumn<bool>("xcb");
         QTest::newRow("x11 session") << QByteArray() << QByteArray("x11") << QByteArray() << QList<QByteArray>{} << false;
-        QTest::newRow("wayland display") << QByteArray("wayland-0") << QByteArray() << QByteArray() << QList<QByteArray>{} << true;
-        QTest::newRow("wayland session type") << QByteArray() << QByteArray("wayland") << QByteArray() << QList<QByteArray>{} << true;
-        QTest::newRow("platform set by the user") << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray("wayland")
-                                                  << QList<QByteArray>{} << false;
+        QTest::newRow("wayland display") << QByteArray("wayland-0") << QByteArray() << QByteArray() << QList<QByteArray>{}
+                                         << true;
+        QTest::newRow("wayland session type")
+            << QByteArray() << QByteArray("wayland") << QByteArray() << QList<QByteArray>{} << true;
+        QTest::newRow("platform set by the user")
+            << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray("wayland") << QList<QByteArray>{} << false;
         QTest::newRow("-platform given") << QByteArray("wayland-0") << QByteArray() << QByteArray()
                                          << QList<QByteArray>{"-platform", "wayland"} << false;
         QTest::newRow("other arguments") << QByteArray("wayland-0") << QByteArray() << QByteArray()

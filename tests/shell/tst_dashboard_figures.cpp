@@ -101,8 +101,8 @@ private Q_SLOTS:
             for (const DashboardFigure& row : card.rows)
                 values.append(row.value);
         }
-        QCOMPARE(values, (QStringList{"0", "0", "0", "0", "0", "0", "0 дней", "0", "0", "0", "—", "—",
-                                      "Нет карточек", "Нет карточек"}));
+        QCOMPARE(values,
+                 (QStringList{"0", "0", "0", "0", "0", "0", "0 дней", "0", "0", "0", "—", "—", "Нет карточек", "Нет карточек"}));
         QVERIFY(figures.days().isEmpty());
     }
 
@@ -234,15 +234,15 @@ private Q_SLOTS:
                                     << QStringLiteral("—") << std::optional<QString>();
         QTest::newRow("only 30 days") << std::optional<RetentionStats>() << std::optional(RetentionStats{{}, {}, 0.84})
                                       << QStringLiteral("—") << std::optional(prefix + QStringLiteral("За 30 дней: 84%"));
-        QTest::newRow("both periods") << std::optional<RetentionStats>()
-                                      << std::optional(RetentionStats{{}, 0.875, 0.84}) << QStringLiteral("—")
+        QTest::newRow("both periods") << std::optional<RetentionStats>() << std::optional(RetentionStats{{}, 0.875, 0.84})
+                                      << QStringLiteral("—")
                                       << std::optional(prefix + QStringLiteral("За 7 дней: 88% · За 30 дней: 84%"));
         QTest::newRow("a period out of range still has its part")
             << std::optional<RetentionStats>() << std::optional(RetentionStats{{}, 7.0, {}}) << QStringLiteral("—")
             << std::optional(prefix + QStringLiteral("За 7 дней: —"));
         QTest::newRow("today only from the day record")
-            << std::optional(RetentionStats{{}, 0.9, {}}) << std::optional(RetentionStats{0.7, {}, {}})
-            << QStringLiteral("—") << std::optional(prefix + QStringLiteral("За 7 дней: 90%"));
+            << std::optional(RetentionStats{{}, 0.9, {}}) << std::optional(RetentionStats{0.7, {}, {}}) << QStringLiteral("—")
+            << std::optional(prefix + QStringLiteral("За 7 дней: 90%"));
     }
     void retention()
     {
@@ -284,8 +284,8 @@ private Q_SLOTS:
         QTest::newRow("far beyond 64 bits") << std::optional(1e300) << seconds << QStringLiteral("—");
         QTest::newRow("-2^63 fits") << std::optional(-9223372036854775808.0) << seconds
                                     << QStringLiteral("-9223372036854775808 с");
-        QTest::newRow("largest double below 2^63") << std::optional(9223372036854774784.0) << seconds
-                                                   << QStringLiteral("9223372036854774784 с");
+        QTest::newRow("largest double below 2^63")
+            << std::optional(9223372036854774784.0) << seconds << QStringLiteral("9223372036854774784 с");
     }
     void paceFigures()
     {
@@ -304,10 +304,9 @@ private Q_SLOTS:
                              << QDateTime(QDate(2025, 1, 31), QTime(9, 30), Qt::UTC);
         QTest::newRow("offset") << std::optional(QStringLiteral("2025-01-31T09:30:00+03:00"))
                                 << QDateTime(QDate(2025, 1, 31), QTime(6, 30), Qt::UTC);
-        for (const char* text : {"2025-01-31T09:30:00.000Z", "2025-01-31T09:30:00", "2025-01-31T09:30Z",
-                                 "2025-01-31 09:30:00Z", "2025-01-31T09:30:00z", "2025-02-30T09:30:00Z",
-                                 "2025-01-31T09:30:00+0300", " 2025-01-31T09:30:00Z", "2025-01-31T09:30:00Z\n",
-                                 "завтра", "<b>soon</b>", ""})
+        for (const char* text : {"2025-01-31T09:30:00.000Z", "2025-01-31T09:30:00", "2025-01-31T09:30Z", "2025-01-31 09:30:00Z",
+                                 "2025-01-31T09:30:00z", "2025-02-30T09:30:00Z", "2025-01-31T09:30:00+0300",
+                                 " 2025-01-31T09:30:00Z", "2025-01-31T09:30:00Z\n", "завтра", "<b>soon</b>", ""})
             QTest::newRow(text) << std::optional(QString::fromUtf8(text)) << QDateTime();
     }
     void nextDueTimes()

@@ -10,7 +10,12 @@ namespace korvanel {
 class FakeClock::Sleeper {
 public:
     Sleeper(FakeClock* clock, MonotonicTime deadline, CancelToken token)
-        : m_clock(clock), m_deadline(deadline), m_sequence(++clock->m_sequence), m_token(std::move(token)) {}
+        : m_clock(clock)
+        , m_deadline(deadline)
+        , m_sequence(++clock->m_sequence)
+        , m_token(std::move(token))
+    {
+    }
     // Moved once before use; registers nothing until await_suspend().
     Sleeper(Sleeper&&) = default;
 
@@ -65,7 +70,10 @@ private:
 FakeClock::FakeClock() : FakeClock(QDateTime(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc())) {}
 
 FakeClock::FakeClock(QDateTime wallStart, MonotonicTime monotonicStart)
-    : m_wallBase(wallStart.toUTC()), m_monotonic(monotonicStart) {}
+    : m_wallBase(wallStart.toUTC())
+    , m_monotonic(monotonicStart)
+{
+}
 
 FakeClock::~FakeClock()
 {
@@ -131,8 +139,8 @@ int FakeClock::sleeperCount() const
 
 std::optional<Clock::Duration> FakeClock::nextWakeIn() const
 {
-    auto earliest = std::min_element(m_sleepers.begin(), m_sleepers.end(),
-                                     [](const Sleeper* a, const Sleeper* b) { return a->before(*b); });
+    auto earliest =
+        std::min_element(m_sleepers.begin(), m_sleepers.end(), [](const Sleeper* a, const Sleeper* b) { return a->before(*b); });
     if (earliest == m_sleepers.end())
         return std::nullopt;
     return (*earliest)->deadline() - m_monotonic;

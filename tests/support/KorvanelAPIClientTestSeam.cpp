@@ -10,10 +10,19 @@ void KorvanelAPIClientTestSeam::setSessionTimeouts(std::chrono::milliseconds idl
     KorvanelAPIClient::sessionTimeouts() = {idle, whole};
 }
 
-void KorvanelAPIClientTestSeam::resetSessionTimeouts() { KorvanelAPIClient::sessionTimeouts() = {}; }
+void KorvanelAPIClientTestSeam::resetSessionTimeouts()
+{
+    KorvanelAPIClient::sessionTimeouts() = {};
+}
 
-void KorvanelAPIClientTestSeam::setGateClock(Clock& clock) { KorvanelAPIClient::setGateClock(clock); }
+void KorvanelAPIClientTestSeam::setGateClock(Clock& clock)
+{
+    KorvanelAPIClient::setGateClock(clock);
+}
 
-void KorvanelAPIClientTestSeam::resetGateClock() { KorvanelAPIClient::setGateClock(Clock::system()); }
+void KorvanelAPIClientTestSeam::resetGateClock()
+{
+    KorvanelAPIClient::setGateClock(Clock::system());
+}
 
 } // namespace korvanel

@@ -49,7 +49,10 @@ struct SampleDeck {
 const std::vector<SampleDeck>& sampleDecks()
 {
     static const std::vector<SampleDeck> all{
-        {"n5-basics", "Базовая лексика N5", "Самые частые слова первого уровня.", true,
+        {"n5-basics",
+         "Базовая лексика N5",
+         "Самые частые слова первого уровня.",
+         true,
          {
              {"水", "みず", "вода", "N5", "существительное", "水を一杯ください。", "Стакан воды, пожалуйста.", 0, 0},
              {"食べる", "たべる", "есть, кушать", "N5", "глагол", "朝ご飯を食べる。", "Завтракать.", 2, 0},
@@ -63,36 +66,56 @@ const std::vector<SampleDeck>& sampleDecks()
              {"本", "ほん", "книга", "N5", "существительное", "この本はとても面白い。", "Эта книга очень интересная.", 1, 20},
              {"時間", "じかん", "время", "N5", "существительное", "時間がありません。", "У меня нет времени.", 0, newCard},
              {"雨", "あめ", "дождь", "N5", "существительное", "雨が降っています。", "Идёт дождь.", 1, newCard},
-             {"静か", "しずか", "тихий, спокойный", "N5", "на-прилагательное", "図書館は静かです。", "В библиотеке тихо.", 1, newCard},
-             {"毎日", "まいにち", "каждый день", "N5", "наречие", "毎日日本語を勉強します。", "Я каждый день учу японский.", 1, newCard},
+             {"静か", "しずか", "тихий, спокойный", "N5", "на-прилагательное", "図書館は静かです。", "В библиотеке тихо.", 1,
+              newCard},
+             {"毎日", "まいにち", "каждый день", "N5", "наречие", "毎日日本語を勉強します。", "Я каждый день учу японский.", 1,
+              newCard},
          }},
-        {"food", "Еда и кухня", "Продукты, блюда и всё, что нужно в ресторане.", false,
+        {"food",
+         "Еда и кухня",
+         "Продукты, блюда и всё, что нужно в ресторане.",
+         false,
          {
              {"ご飯", "ごはん", "варёный рис; еда", "N5", "существительное", "ご飯ができました。", "Еда готова.", 1, 0},
              {"魚", "さかな", "рыба", "N5", "существительное", "魚を焼きます。", "Я жарю рыбу.", 0, 2},
-             {"野菜", "やさい", "овощи", "N5", "существительное", "野菜を毎日食べましょう。", "Давайте есть овощи каждый день.", 0, 0},
+             {"野菜", "やさい", "овощи", "N5", "существительное", "野菜を毎日食べましょう。", "Давайте есть овощи каждый день.",
+              0, 0},
              {"美味しい", "おいしい", "вкусный", "N5", "прилагательное", "このラーメンは美味しい。", "Этот рамен вкусный.", 0, 5},
-             {"料理", "りょうり", "блюдо; готовка", "N4", "существительное", "母は料理が上手です。", "Мама хорошо готовит.", 1, 0},
+             {"料理", "りょうり", "блюдо; готовка", "N4", "существительное", "母は料理が上手です。", "Мама хорошо готовит.", 1,
+              0},
              {"飲む", "のむ", "пить", "N5", "глагол", "お茶を飲みませんか。", "Не выпить ли нам чаю?", 1, 9},
-             {"卵", "たまご", "яйцо", "N5", "существительное", "卵を二つ買ってください。", "Купи, пожалуйста, два яйца.", 2, newCard},
-             {"甘い", "あまい", "сладкий", "N5", "прилагательное", "このケーキは甘すぎる。", "Этот торт слишком сладкий.", 0, newCard},
-             {"箸", "はし", "палочки для еды", "N4", "существительное", "箸で食べるのは難しい。", "Есть палочками трудно.", 1, newCard},
-             {"注文", "ちゅうもん", "заказ", "N3", "существительное", "注文をお願いします。", "Примите заказ, пожалуйста.", 0, newCard},
+             {"卵", "たまご", "яйцо", "N5", "существительное", "卵を二つ買ってください。", "Купи, пожалуйста, два яйца.", 2,
+              newCard},
+             {"甘い", "あまい", "сладкий", "N5", "прилагательное", "このケーキは甘すぎる。", "Этот торт слишком сладкий.", 0,
+              newCard},
+             {"箸", "はし", "палочки для еды", "N4", "существительное", "箸で食べるのは難しい。", "Есть палочками трудно.", 1,
+              newCard},
+             {"注文", "ちゅうもん", "заказ", "N3", "существительное", "注文をお願いします。", "Примите заказ, пожалуйста.", 0,
+              newCard},
              {"辛い", "からい", "острый", "N4", "прилагательное", "辛い料理が好きです。", "Я люблю острую еду.", 2, 0},
          }},
-        {"travel", "Путешествия", "Вокзал, аэропорт, гостиница и дорога.", false,
+        {"travel",
+         "Путешествия",
+         "Вокзал, аэропорт, гостиница и дорога.",
+         false,
          {
-             {"駅", "えき", "станция, вокзал", "N5", "существительное", "駅まで歩いて十分です。", "До станции десять минут пешком.", 1, 0},
+             {"駅", "えき", "станция, вокзал", "N5", "существительное", "駅まで歩いて十分です。",
+              "До станции десять минут пешком.", 1, 0},
              {"切符", "きっぷ", "билет", "N5", "существительное", "切符を買いました。", "Я купил билет.", 0, 4},
-             {"空港", "くうこう", "аэропорт", "N4", "существительное", "空港までバスで行きます。", "До аэропорта я еду на автобусе.", 0, 0},
-             {"旅行", "りょこう", "путешествие, поездка", "N4", "существительное", "来月、京都へ旅行します。", "В следующем месяце я еду в Киото.", 0, 15},
+             {"空港", "くうこう", "аэропорт", "N4", "существительное", "空港までバスで行きます。",
+              "До аэропорта я еду на автобусе.", 0, 0},
+             {"旅行", "りょこう", "путешествие, поездка", "N4", "существительное", "来月、京都へ旅行します。",
+              "В следующем месяце я еду в Киото.", 0, 15},
              {"地図", "ちず", "карта", "N5", "существительное", "地図を見せてください。", "Покажите, пожалуйста, карту.", 1, 0},
              {"荷物", "にもつ", "багаж, вещи", "N4", "существительное", "荷物が重いです。", "Багаж тяжёлый.", 1, 7},
-             {"予約", "よやく", "бронирование", "N3", "существительное", "ホテルを予約しました。", "Я забронировал отель.", 0, newCard},
+             {"予約", "よやく", "бронирование", "N3", "существительное", "ホテルを予約しました。", "Я забронировал отель.", 0,
+              newCard},
              {"道", "みち", "дорога, путь", "N5", "существительное", "道に迷いました。", "Я заблудился.", 0, newCard},
-             {"乗る", "のる", "садиться (в транспорт), ехать", "N5", "глагол", "電車に乗ります。", "Я сажусь в поезд.", 0, newCard},
+             {"乗る", "のる", "садиться (в транспорт), ехать", "N5", "глагол", "電車に乗ります。", "Я сажусь в поезд.", 0,
+              newCard},
              {"遠い", "とおい", "далёкий", "N5", "прилагательное", "海はここから遠いです。", "Море далеко отсюда.", 0, 0},
-             {"案内", "あんない", "сопровождение; справка", "N3", "существительное", "駅の案内所はどこですか。", "Где справочное бюро станции?", 3, newCard},
+             {"案内", "あんない", "сопровождение; справка", "N3", "существительное", "駅の案内所はどこですか。",
+              "Где справочное бюро станции?", 3, newCard},
          }},
     };
     return all;
@@ -130,8 +153,8 @@ constexpr qint64 todayGrammarDone = 2;
 constexpr qint64 longestActivity = 365;
 
 struct Account {
-    QDateTime now; // UTC
-    QDate today;   // the learner's calendar day
+    QDateTime now;     // UTC
+    QDate today;       // the learner's calendar day
     QList<Card> cards; // in the decks' order, each deck's words in table order
 
     QList<Card> cardsOf(const std::optional<QString>& deckID) const
@@ -148,8 +171,7 @@ struct Account {
     QList<Card> newestFirst(const std::optional<QString>& deckID) const
     {
         QList<Card> result = cardsOf(deckID);
-        std::stable_sort(result.begin(), result.end(),
-                         [](const Card& a, const Card& b) { return a.createdAt > b.createdAt; });
+        std::stable_sort(result.begin(), result.end(), [](const Card& a, const Card& b) { return a.createdAt > b.createdAt; });
         return result;
     }
 
@@ -166,8 +188,7 @@ struct Account {
                 fresh.append(card);
         }
         std::stable_sort(due.begin(), due.end(), [](const Card& a, const Card& b) { return *a.due < *b.due; });
-        std::stable_sort(fresh.begin(), fresh.end(),
-                         [](const Card& a, const Card& b) { return a.createdAt < b.createdAt; });
+        std::stable_sort(fresh.begin(), fresh.end(), [](const Card& a, const Card& b) { return a.createdAt < b.createdAt; });
         return due + fresh;
     }
 
@@ -277,16 +298,25 @@ std::shared_ptr<const Account> makeAccount(const QDateTime& now)
 
 // ---- JSON -------------------------------------------------------------------
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
-QString isoTime(const QDateTime& time) { return time.toUTC().toString(Qt::ISODate); }
+QString isoTime(const QDateTime& time)
+{
+    return time.toUTC().toString(Qt::ISODate);
+}
 
 StandInResponse answer(const QJsonObject& body, int status = 200)
 {
     return StandInResponse::json(QJsonDocument(body).toJson(QJsonDocument::Compact), status);
 }
 
-StandInResponse message(int status, const QString& text) { return answer(QJsonObject{{"message", text}}, status); }
+StandInResponse message(int status, const QString& text)
+{
+    return answer(QJsonObject{{"message", text}}, status);
+}
 
 QJsonObject wordJSON(const Word& word)
 {
@@ -352,10 +382,11 @@ QJsonObject queueItemJSON(const Card& card, bool withContext)
     };
     // The sentence context only where the word stands in it as written.
     if (withContext && text(word.exampleJp).contains(text(word.jp))) {
-        json.insert(QStringLiteral("context"), QJsonObject{{"jp", text(word.exampleJp)},
-                                                           {"ru", text(word.exampleRu)},
-                                                           {"targetJp", text(word.jp)},
-                                                           {"targetKana", text(word.kana)}});
+        json.insert(QStringLiteral("context"),
+                    QJsonObject{{"jp", text(word.exampleJp)},
+                                {"ru", text(word.exampleRu)},
+                                {"targetJp", text(word.jp)},
+                                {"targetKana", text(word.kana)}});
     }
     return json;
 }
@@ -439,7 +470,10 @@ int cursorOffset(const StandInRequest& request)
     return ok ? std::max(offset, 0) : 0;
 }
 
-QString cursorAt(int offset) { return QStringLiteral("offset:%1").arg(offset); }
+QString cursorAt(int offset)
+{
+    return QStringLiteral("offset:%1").arg(offset);
+}
 
 using Handler = StandInService::Handler;
 
@@ -487,31 +521,32 @@ StandInResponse overview(const Account& account)
         {"name", SampleAccount::name()},
         {"targetLevel", "N4"},
         {"streak", QJsonObject{{"current", streak}, {"longest", longest}, {"best", longest}}},
-        {"today", QJsonObject{
-                      {"reviewed", todayVocabDone + todayGrammarDone},
-                      {"goal", 20 + grammarDue + todayGrammarDone},
-                      {"due", vocabRemaining + grammarDue},
-                      {"doneVocab", todayVocabDone},
-                      {"doneGrammar", todayGrammarDone},
-                      {"doneTotal", todayVocabDone + todayGrammarDone},
-                      {"remainingVocab", vocabRemaining},
-                      {"remainingGrammar", grammarDue},
-                      {"remainingTotal", vocabRemaining + grammarDue},
-                  }},
-        {"deckState", QJsonObject{
-                          {"new", fresh},
-                          {"learning", learning},
-                          {"review", review},
-                          {"total", total},
-                          {"learned", review},
-                          {"vocab", QJsonObject{{"total", total}, {"new", fresh}, {"learned", review}}},
-                          {"grammar", QJsonObject{{"total", grammarTotal},
-                                                  {"new", grammarTotal - grammarLearned},
-                                                  {"learned", grammarLearned}}},
-                          {"totalCards", total},
-                          {"newCards", fresh},
-                          {"learnedCards", review},
-                      }},
+        {"today",
+         QJsonObject{
+             {"reviewed", todayVocabDone + todayGrammarDone},
+             {"goal", 20 + grammarDue + todayGrammarDone},
+             {"due", vocabRemaining + grammarDue},
+             {"doneVocab", todayVocabDone},
+             {"doneGrammar", todayGrammarDone},
+             {"doneTotal", todayVocabDone + todayGrammarDone},
+             {"remainingVocab", vocabRemaining},
+             {"remainingGrammar", grammarDue},
+             {"remainingTotal", vocabRemaining + grammarDue},
+         }},
+        {"deckState",
+         QJsonObject{
+             {"new", fresh},
+             {"learning", learning},
+             {"review", review},
+             {"total", total},
+             {"learned", review},
+             {"vocab", QJsonObject{{"total", total}, {"new", fresh}, {"learned", review}}},
+             {"grammar",
+              QJsonObject{{"total", grammarTotal}, {"new", grammarTotal - grammarLearned}, {"learned", grammarLearned}}},
+             {"totalCards", total},
+             {"newCards", fresh},
+             {"learnedCards", review},
+         }},
         {"daily", activityJSON(account, 30)},
         {"nextDue", nextDue},
         {"decks", decksJSON(account)},
@@ -559,7 +594,10 @@ StandInResponse due(const Account& account, const StandInRequest& request)
     return answer(QJsonObject{{"grammar", grammar}, {"vocab", vocab}, {"total", grammar + vocab}});
 }
 
-StandInResponse decks(const Account& account) { return answer(QJsonObject{{"decks", decksJSON(account)}}); }
+StandInResponse decks(const Account& account)
+{
+    return answer(QJsonObject{{"decks", decksJSON(account)}});
+}
 
 // One page of a deck's cards, newest first, optionally only those whose
 // word, reading or translation holds "q".
@@ -590,16 +628,18 @@ StandInResponse deckCards(const Account& account, const SampleDeck& sample, cons
         {"page", page},
         {"pageCount", pageCount},
         {"perPage", perPage},
-        {"facets", QJsonObject{
-                       {"state", QJsonObject{{"new", account.count(id, QStringLiteral("new"))},
-                                             {"learning", account.count(id, QStringLiteral("learning"))},
-                                             {"review", account.count(id, QStringLiteral("review"))}}},
-                       {"paused", 0},
-                       {"active", active},
-                       {"vocab", active},
-                       {"anki", 0},
-                       {"ankiDecks", QJsonArray()},
-                   }},
+        {"facets",
+         QJsonObject{
+             {"state",
+              QJsonObject{{"new", account.count(id, QStringLiteral("new"))},
+                          {"learning", account.count(id, QStringLiteral("learning"))},
+                          {"review", account.count(id, QStringLiteral("review"))}}},
+             {"paused", 0},
+             {"active", active},
+             {"vocab", active},
+             {"anki", 0},
+             {"ankiDecks", QJsonArray()},
+         }},
     });
 }
 
@@ -685,7 +725,8 @@ struct SampleGrammarPoint {
 const std::vector<SampleGrammarPoint>& grammarPoints()
 {
     static const std::vector<SampleGrammarPoint> points{
-        {"you-ni", "ように", "чтобы; так, чтобы", "N3", "忘れない<g>ように</g>メモする。", "Записываю, чтобы не забыть.", "ように"},
+        {"you-ni", "ように", "чтобы; так, чтобы", "N3", "忘れない<g>ように</g>メモする。", "Записываю, чтобы не забыть.",
+         "ように"},
         {"tai", "〜たい", "хотеть (сделать)", "N5", "ラーメンが食べ<g>たい</g>。", "Хочу съесть рамэн.", "たい"},
         {"nagara", "ながら", "одновременно с", "N4", "音楽を聞き<g>ながら</g>勉強する。", "Занимаюсь, слушая музыку.", "ながら"},
     };
@@ -713,7 +754,10 @@ QJsonObject lookupHitJSON(const DictionaryWord& word)
     for (const QString& meaning : text(word.ru).split(QStringLiteral(", ")))
         senses.append(QJsonObject{{"source", QStringLiteral("jmdict")}, {"pos", QStringLiteral("n")}, {"ru", meaning}});
     QJsonObject group{{"jp", text(word.jp)}, {"kana", text(word.kana)}, {"accent", 1}, {"senses", senses}};
-    QJsonObject hit{{"jp", text(word.jp)}, {"kana", text(word.kana)}, {"ru", text(word.ru)}, {"headGroups", 1},
+    QJsonObject hit{{"jp", text(word.jp)},
+                    {"kana", text(word.kana)},
+                    {"ru", text(word.ru)},
+                    {"headGroups", 1},
                     {"groups", QJsonArray{group}}};
     if (word.rank > 0) {
         hit.insert(QStringLiteral("jitenRank"), word.rank);
@@ -763,8 +807,10 @@ StandInResponse lookup(const StandInRequest& request)
 
 QJsonObject grammarPointJSON(const SampleGrammarPoint& point)
 {
-    return QJsonObject{{"slug", QLatin1String(point.slug)}, {"title", text(point.title)},
-                       {"meaningRu", text(point.meaning)}, {"level", QLatin1String(point.level)}};
+    return QJsonObject{{"slug", QLatin1String(point.slug)},
+                       {"title", text(point.title)},
+                       {"meaningRu", text(point.meaning)},
+                       {"level", QLatin1String(point.level)}};
 }
 
 StandInResponse grammarSearch(const StandInRequest& request)
@@ -783,10 +829,11 @@ StandInResponse grammarSearch(const StandInRequest& request)
 
 StandInResponse grammarDetail(const SampleGrammarPoint& point)
 {
-    const QJsonObject detail{{"slug", QLatin1String(point.slug)},
-                             {"title", text(point.title)},
-                             {"explanationMd", QStringLiteral("**") + text(point.title) + QStringLiteral("** — ") + text(point.meaning)},
-                             {"structure", QJsonArray{text(point.title)}}};
+    const QJsonObject detail{
+        {"slug", QLatin1String(point.slug)},
+        {"title", text(point.title)},
+        {"explanationMd", QStringLiteral("**") + text(point.title) + QStringLiteral("** — ") + text(point.meaning)},
+        {"structure", QJsonArray{text(point.title)}}};
     const QJsonObject example{{"jp", text(point.example)}, {"ru", text(point.exampleRu)}, {"answer", text(point.answer)}};
     return answer(QJsonObject{{"point", detail}, {"examples", QJsonArray{example}}});
 }
@@ -797,7 +844,9 @@ StandInResponse grammarCheck(const StandInRequest& request)
     const QString input = body.value(QStringLiteral("input")).toString().trimmed();
     const QString expected = body.value(QStringLiteral("answer")).toString().trimmed();
     const bool correct = !input.isEmpty() && input == expected;
-    return answer(QJsonObject{{"ok", true}, {"correct", correct}, {"normalized", input},
+    return answer(QJsonObject{{"ok", true},
+                              {"correct", correct},
+                              {"normalized", input},
                               {"message", correct ? QStringLiteral("Верно!") : QStringLiteral("Попробуйте ещё раз.")}});
 }
 
@@ -820,8 +869,14 @@ QByteArray toneWAV()
     const int rate = 8000;
     const int samples = rate * 6 / 10;
     QByteArray wav;
-    const auto u32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(char((v >> (8 * i)) & 0xFF)); };
-    const auto u16 = [&wav](quint16 v) { wav.append(char(v & 0xFF)); wav.append(char(v >> 8)); };
+    const auto u32 = [&wav](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            wav.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const auto u16 = [&wav](quint16 v) {
+        wav.append(char(v & 0xFF));
+        wav.append(char(v >> 8));
+    };
     wav.append("RIFF");
     u32(36 + samples * 2);
     wav.append("WAVEfmt ");
@@ -869,9 +924,15 @@ void installDictionary(StandInService& service)
 
 } // namespace
 
-QString SampleAccount::token() { return QStringLiteral("sample-account-4f7c2e91b6d8"); }
+QString SampleAccount::token()
+{
+    return QStringLiteral("sample-account-4f7c2e91b6d8");
+}
 
-QString SampleAccount::name() { return QStringLiteral("Аня"); }
+QString SampleAccount::name()
+{
+    return QStringLiteral("Аня");
+}
 
 QStringList SampleAccount::deckIDs()
 {
@@ -890,7 +951,10 @@ int SampleAccount::cardCount(const QString& deckID)
     return 0;
 }
 
-QString SampleAccount::unauthorizedMessage() { return QStringLiteral("Invalid API token"); }
+QString SampleAccount::unauthorizedMessage()
+{
+    return QStringLiteral("Invalid API token");
+}
 
 void SampleAccount::install(StandInService& service, const QDateTime& now)
 {

@@ -6,7 +6,10 @@
 
 namespace korvanel {
 
-void ServiceEndpointTestSeam::pointAt(const StandInService& service) { pointAt(service.baseUrl()); }
+void ServiceEndpointTestSeam::pointAt(const StandInService& service)
+{
+    pointAt(service.baseUrl());
+}
 
 void ServiceEndpointTestSeam::pointAt(const QUrl& baseUrl)
 {
@@ -23,6 +26,9 @@ void ServiceEndpointTestSeam::redirectOnly(const QUrl& baseUrl)
     state.baseUrl = baseUrl;
 }
 
-void ServiceEndpointTestSeam::reset() { ServiceEndpoint::state() = ServiceEndpoint::builtIn(); }
+void ServiceEndpointTestSeam::reset()
+{
+    ServiceEndpoint::state() = ServiceEndpoint::builtIn();
+}
 
 } // namespace korvanel

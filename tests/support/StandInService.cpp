@@ -46,7 +46,9 @@ qsizetype StandInRequest::headerCount(const QByteArray& name) const
 }
 
 StandInResponse::StandInResponse(int status, QByteArray body, HeaderList headers)
-    : status(status), headers(std::move(headers)), body(std::move(body))
+    : status(status)
+    , headers(std::move(headers))
+    , body(std::move(body))
 {
 }
 
@@ -295,11 +297,11 @@ struct StandInService::Private {
         QPointer<QSslSocket> socket;
         QByteArray buffer;
         std::optional<Clock::time_point> firstByteAt;
-        QList<qsizetype> queue;    // requests waiting for their turn
-        qsizetype current = -1;    // the request being answered, or -1
-        StandInResponse response;  // its answer
+        QList<qsizetype> queue;   // requests waiting for their turn
+        qsizetype current = -1;   // the request being answered, or -1
+        StandInResponse response; // its answer
         bool closeAfter = false;
-        bool writing = false;      // written, waiting for the socket to drain
+        bool writing = false; // written, waiting for the socket to drain
         bool closingByServer = false;
     };
 
@@ -470,8 +472,7 @@ struct StandInService::Private {
     }
 };
 
-StandInService::StandInService(QObject* parent)
-    : QObject(parent), d(std::make_unique<Private>())
+StandInService::StandInService(QObject* parent) : QObject(parent), d(std::make_unique<Private>())
 {
     d->q = this;
     d->fallback = [](const StandInRequest&) { return StandInResponse(404); };
@@ -504,7 +505,10 @@ QUrl StandInService::baseUrl() const
     return url;
 }
 
-quint16 StandInService::port() const { return d->server.serverPort(); }
+quint16 StandInService::port() const
+{
+    return d->server.serverPort();
+}
 
 void StandInService::route(const QByteArray& method, const QByteArray& path, StandInResponse response)
 {
@@ -516,7 +520,10 @@ void StandInService::route(const QByteArray& method, const QByteArray& path, Han
     d->routes.insert({method, path}, std::move(handler));
 }
 
-void StandInService::setFallback(Handler handler) { d->fallback = std::move(handler); }
+void StandInService::setFallback(Handler handler)
+{
+    d->fallback = std::move(handler);
+}
 
 QList<StandInRequest> StandInService::requests() const
 {
@@ -527,9 +534,15 @@ QList<StandInRequest> StandInService::requests() const
     return all;
 }
 
-qsizetype StandInService::requestCount() const { return d->entries.size(); }
+qsizetype StandInService::requestCount() const
+{
+    return d->entries.size();
+}
 
-StandInRequest StandInService::request(qsizetype index) const { return d->entries.value(index).request; }
+StandInRequest StandInService::request(qsizetype index) const
+{
+    return d->entries.value(index).request;
+}
 
 StandInService::Outcome StandInService::outcome(qsizetype index) const
 {
@@ -564,8 +577,14 @@ void StandInService::releaseAll()
         release(i);
 }
 
-int StandInService::connectionCount() const { return d->accepted; }
+int StandInService::connectionCount() const
+{
+    return d->accepted;
+}
 
-int StandInService::openConnectionCount() const { return int(d->connections.size()); }
+int StandInService::openConnectionCount() const
+{
+    return int(d->connections.size());
+}
 
 } // namespace korvanel

@@ -31,11 +31,11 @@ using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 // One request as it arrived.
 struct StandInRequest {
     QByteArray method;
-    QByteArray target;   // the request target exactly as sent: not decoded, query included
-    HeaderList headers;  // in the order received, names as spelt by the client, values without surrounding blanks
-    QByteArray body;     // the body after removing a chunked transfer coding, if any
+    QByteArray target;  // the request target exactly as sent: not decoded, query included
+    HeaderList headers; // in the order received, names as spelt by the client, values without surrounding blanks
+    QByteArray body;    // the body after removing a chunked transfer coding, if any
     std::chrono::steady_clock::time_point arrivedAt; // when its first byte was read
-    int connection = 0;  // which connection carried it, counted from 1 in the order of acceptance
+    int connection = 0;                              // which connection carried it, counted from 1 in the order of acceptance
 
     // The path part of the target (before "?"), still encoded.
     QByteArray path() const;
@@ -64,8 +64,8 @@ struct StandInResponse {
     StandInResponse closingAfter() const;
 
     int status = 200;
-    QByteArray reason;   // empty: the usual phrase for the status
-    HeaderList headers;  // written in this order, exactly as given
+    QByteArray reason;  // empty: the usual phrase for the status
+    HeaderList headers; // written in this order, exactly as given
     // The body. A "Content-Length" of its size is added unless the headers
     // already name "Content-Length" or "Transfer-Encoding" (so a false length
     // is written as scripted) or the status is 1xx, 204 or 304. The body is

@@ -42,19 +42,21 @@ TestCertificates::TestCertificates()
         qFatal("cannot make a temporary folder for the test certificates");
     const QString path = dir.path();
 
-    const QStringList ecKey = {QStringLiteral("-newkey"), QStringLiteral("ec"),
-                               QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                               QStringLiteral("-nodes")};
+    const QStringList ecKey = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                               QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
 
-    runOpenssl(path, QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey + QStringList{
-        QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"), QStringLiteral("ca.pem"),
-        QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"), QStringLiteral("/CN=Korvanel Test CA"),
-        QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
-        QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
+    runOpenssl(path,
+               QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey
+                   + QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
+                                 QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"),
+                                 QStringLiteral("/CN=Korvanel Test CA"), QStringLiteral("-addext"),
+                                 QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
+                                 QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
 
-    runOpenssl(path, QStringList{QStringLiteral("req")} + ecKey + QStringList{
-        QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.csr"),
-        QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+    runOpenssl(path,
+               QStringList{QStringLiteral("req")} + ecKey
+                   + QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"),
+                                 QStringLiteral("server.csr"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
 
     QFile extensions(path + QStringLiteral("/server.ext"));
     if (!extensions.open(QIODevice::WriteOnly))
@@ -65,11 +67,11 @@ TestCertificates::TestCertificates()
                      "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
     extensions.close();
 
-    runOpenssl(path, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
-                      QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
-                      QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("30"),
-                      QStringLiteral("-extfile"), QStringLiteral("server.ext"),
-                      QStringLiteral("-out"), QStringLiteral("server.pem")});
+    runOpenssl(path,
+               {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
+                QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-extfile"),
+                QStringLiteral("server.ext"), QStringLiteral("-out"), QStringLiteral("server.pem")});
 
     m_ca = QSslCertificate(readFile(path + QStringLiteral("/ca.pem")), QSsl::Pem);
     m_server = QSslCertificate(readFile(path + QStringLiteral("/server.pem")), QSsl::Pem);

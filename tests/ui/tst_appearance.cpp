@@ -90,12 +90,15 @@ public:
             return false;
         file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir=" + dir.path().toUtf8() + "</listen>"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+                   "<busconfig><type>session</type><listen>unix:tmpdir="
+                   + dir.path().toUtf8()
+                   + "</listen>"
+                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         file.close();
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                     QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        daemon.start(
+            QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!daemon.waitForStarted(5000) || !daemon.waitForReadyRead(5000))
             return false;
         address = QString::fromUtf8(daemon.readLine()).trimmed();
@@ -163,14 +166,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("accentColor");
         const auto L = ColorScheme::light;
         const auto D = ColorScheme::dark;
-        QTest::newRow("system theme, brand, dark desktop") << "system" << "brand" << "" << D << D << "" << "#D94221";
-        QTest::newRow("light theme, sakura, dark desktop") << "light" << "sakura" << "" << D << L << "#FDF5F7" << "#BF225E";
-        QTest::newRow("light theme, tanabata") << "light" << "tanabata" << "" << L << D << "#14122E" << "#9678F5";
-        QTest::newRow("system theme, winter, light desktop") << "system" << "winter" << "" << L << L << "#F3F6FB" << "#295FA3";
-        QTest::newRow("system theme, winter, dark desktop") << "system" << "winter" << "" << D << D << "#10141C" << "#65A3E3";
-        QTest::newRow("custom, unparsable") << "dark" << "custom" << "#12345" << L << D << "" << "#D94221";
-        QTest::newRow("custom") << "light" << "custom" << "#123456" << D << L << "" << "#123456";
-        QTest::newRow("unknown texts") << "sepia" << "neon" << "" << D << D << "" << "#D94221";
+        QTest::newRow("system theme, brand, dark desktop") << "system"
+                                                           << "brand"
+                                                           << "" << D << D << ""
+                                                           << "#D94221";
+        QTest::newRow("light theme, sakura, dark desktop") << "light"
+                                                           << "sakura"
+                                                           << "" << D << L << "#FDF5F7"
+                                                           << "#BF225E";
+        QTest::newRow("light theme, tanabata") << "light"
+                                               << "tanabata"
+                                               << "" << L << D << "#14122E"
+                                               << "#9678F5";
+        QTest::newRow("system theme, winter, light desktop") << "system"
+                                                             << "winter"
+                                                             << "" << L << L << "#F3F6FB"
+                                                             << "#295FA3";
+        QTest::newRow("system theme, winter, dark desktop") << "system"
+                                                            << "winter"
+                                                            << "" << D << D << "#10141C"
+                                                            << "#65A3E3";
+        QTest::newRow("custom, unparsable") << "dark"
+                                            << "custom"
+                                            << "#12345" << L << D << ""
+                                            << "#D94221";
+        QTest::newRow("custom") << "light"
+                                << "custom"
+                                << "#123456" << D << L << ""
+                                << "#123456";
+        QTest::newRow("unknown texts") << "sepia"
+                                       << "neon"
+                                       << "" << D << D << ""
+                                       << "#D94221";
     }
 
     void evaluatesSchemePaletteAndAccent()
@@ -191,8 +218,10 @@ private Q_SLOTS:
     void stylesFollowThePalette()
     {
         const auto sakura = environmentFor(KorvanelAppearanceModifier::evaluate("light", "sakura", "", ColorScheme::light, {}));
-        const auto tanabata = environmentFor(KorvanelAppearanceModifier::evaluate("light", "tanabata", "", ColorScheme::light, {}));
-        const auto winterDark = environmentFor(KorvanelAppearanceModifier::evaluate("dark", "winter", "", ColorScheme::light, {}));
+        const auto tanabata =
+            environmentFor(KorvanelAppearanceModifier::evaluate("light", "tanabata", "", ColorScheme::light, {}));
+        const auto winterDark =
+            environmentFor(KorvanelAppearanceModifier::evaluate("dark", "winter", "", ColorScheme::light, {}));
         const auto brand = environmentFor(KorvanelAppearanceModifier::evaluate("light", "brand", "", ColorScheme::light, {}));
         const QColor red(Qt::red);
 
@@ -292,8 +321,8 @@ private Q_SLOTS:
         portal->moveToThread(&thread);
         connect(&thread, &QThread::finished, portal, &QObject::deleteLater);
         thread.start();
-        QVERIFY(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal,
-                                         QDBusConnection::ExportAllSlots));
+        QVERIFY(
+            portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal, QDBusConnection::ExportAllSlots));
         QVERIFY(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
 
         {
@@ -320,9 +349,9 @@ private Q_SLOTS:
             QTRY_COMPARE(changed.count(), 1);
             QCOMPARE(system.colorScheme(), ColorScheme::light);
             QCOMPARE(hexString(modifier->environment().korvanelAccent), "#295FA3");
-            QCOMPARE(hexString(KorvanelButtonBackgroundStyle{modifier->environment().korvanelAccent}.resolve(
-                         modifier->environment())),
-                     "#295FA3");
+            QCOMPARE(
+                hexString(KorvanelButtonBackgroundStyle{modifier->environment().korvanelAccent}.resolve(modifier->environment())),
+                "#295FA3");
             QCOMPARE(hexString(QApplication::palette().color(QPalette::Window)), "#F3F6FB");
 
             // Components out of range mean no accent chosen.
@@ -333,10 +362,13 @@ private Q_SLOTS:
         }
 
         // A portal without the accent key and with "no preference": light, no accent.
-        QMetaObject::invokeMethod(portal, [portal] {
-            portal->colorScheme = QVariant::fromValue(uint(0));
-            portal->accentColor = QVariant();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            portal,
+            [portal] {
+                portal->colorScheme = QVariant::fromValue(uint(0));
+                portal->accentColor = QVariant();
+            },
+            Qt::BlockingQueuedConnection);
         KorvanelSystemAppearance plain(bus.connect(QStringLiteral("client-2")));
         QCOMPARE(plain.colorScheme(), ColorScheme::light);
         QVERIFY(!plain.chosenAccent());

@@ -149,17 +149,13 @@ private Q_SLOTS:
     void keyboardFocusDrawsTheRing_data()
     {
         QTest::addColumn<ControlFactory>("make");
-        QTest::newRow("accent button") << ControlFactory([] {
-            return new SettingsPrimaryButton(InterfaceText::verbatim(QStringLiteral("Войти")));
-        });
+        QTest::newRow("accent button") << ControlFactory(
+            [] { return new SettingsPrimaryButton(InterfaceText::verbatim(QStringLiteral("Войти"))); });
         QTest::newRow("symbol button") << ControlFactory([] { return new SymbolButton(QStringLiteral("eye")); });
-        QTest::newRow("menu button") << ControlFactory([] {
-            return new SymbolMenuButton({{QStringLiteral("globe"), 20}}, 10);
-        });
+        QTest::newRow("menu button") << ControlFactory([] { return new SymbolMenuButton({{QStringLiteral("globe"), 20}}, 10); });
         QTest::newRow("picker menu") << ControlFactory([] { return new SearchFrequencyMenu; });
-        QTest::newRow("toggle") << ControlFactory([] {
-            return new CompactToggle(InterfaceText::verbatim(QStringLiteral("Включено")));
-        });
+        QTest::newRow("toggle") << ControlFactory(
+            [] { return new CompactToggle(InterfaceText::verbatim(QStringLiteral("Включено"))); });
     }
 
     void keyboardFocusDrawsTheRing()

@@ -32,8 +32,9 @@ int drawnPixels(const QImage& image, const QColor& color, bool* allOfColor)
             if (pixel.alpha() == 0)
                 continue;
             ++drawn;
-            if (pixel.alpha() > 200 && (qAbs(pixel.red() - color.red()) > 2 || qAbs(pixel.green() - color.green()) > 2
-                                        || qAbs(pixel.blue() - color.blue()) > 2))
+            if (pixel.alpha() > 200
+                && (qAbs(pixel.red() - color.red()) > 2 || qAbs(pixel.green() - color.green()) > 2
+                    || qAbs(pixel.blue() - color.blue()) > 2))
                 *allOfColor = false;
         }
     }

@@ -49,8 +49,9 @@ bool runsInOwnHome()
 int main(int argc, char* argv[])
 {
     if (runsInOwnHome()) {
-        std::fprintf(stderr, "korvanel-sample-account: run it through tools/run-sample-account.sh, which gives it a "
-                             "private keyring and a temporary HOME; here it would replace your own API token.\n");
+        std::fprintf(stderr,
+                     "korvanel-sample-account: run it through tools/run-sample-account.sh, which gives it a "
+                     "private keyring and a temporary HOME; here it would replace your own API token.\n");
         return 2;
     }
 

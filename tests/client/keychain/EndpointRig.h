@@ -31,7 +31,9 @@ using EndpointCall = std::function<QCoro::Task<QString>(KorvanelAPIClient)>;
 // The failure a refused call is expected to end with.
 struct ExpectedError {
     ExpectedError(KorvanelError::Kind kind = KorvanelError::Kind::invalidResponse, qint64 status = 0, QString detail = {})
-        : kind(kind), status(status), detail(std::move(detail))
+        : kind(kind)
+        , status(status)
+        , detail(std::move(detail))
     {
     }
 
@@ -176,4 +178,3 @@ public:
 };
 
 } // namespace korvanel
-

@@ -22,7 +22,10 @@ using namespace korvanel;
 
 namespace {
 
-QString okText(bool ok) { return ok ? QStringLiteral("ok") : QStringLiteral("not ok"); }
+QString okText(bool ok)
+{
+    return ok ? QStringLiteral("ok") : QStringLiteral("not ok");
+}
 
 QString cardIds(const CardsResponse& response)
 {
@@ -70,8 +73,10 @@ private Q_SLOTS:
             const AddVocabularyResponse r = co_await c.addVocabulary(AddVocabularyRequest{
                 QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"), QStringLiteral("d1"), std::nullopt});
             co_return okText(r.ok) + ' ' + r.cardId.value_or(QString());
-        }) << QByteArray(R"({"ok":true,"cardId":"c7"})") << QByteArray("POST") << QByteArray("/api/vocab/add")
-           << Body(R"({"jp":"猫","kana":"ねこ","ru":"кошка","deckId":"d1"})") << "ok c7";
+        }) << QByteArray(R"({"ok":true,"cardId":"c7"})") << QByteArray("POST")
+                                                            << QByteArray("/api/vocab/add")
+                                                            << Body(R"({"jp":"猫","kana":"ねこ","ru":"кошка","deckId":"d1"})")
+                                                            << "ok c7";
 
         const QByteArray action = R"({"ok":true,"changed":2,"suspended":true})";
         QTest::newRow("card action") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
@@ -80,8 +85,8 @@ private Q_SLOTS:
             request.cardId = QStringLiteral("c1");
             const CardActionResponse r = co_await c.cardAction(request);
             co_return okText(r.ok) + ' ' + QString::number(r.changed.value_or(-1));
-        }) << action << QByteArray("POST") << QByteArray("/api/v1/cards") << Body(R"({"action":"suspend","cardId":"c1"})")
-           << "ok 2";
+        }) << action << QByteArray("POST")
+                                     << QByteArray("/api/v1/cards") << Body(R"({"action":"suspend","cardId":"c1"})") << "ok 2";
         QTest::newRow("vocab card action") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             CardActionRequest request;
             request.action = QStringLiteral("move");
@@ -90,49 +95,56 @@ private Q_SLOTS:
             const CardActionResponse r = co_await c.vocabCardAction(request);
             co_return okText(r.ok) + ' ' + QString::number(r.changed.value_or(-1));
         }) << action << QByteArray("POST") << QByteArray("/api/v1/vocab/cards")
-           << Body(R"({"action":"move","cardIds":["c1","c2"],"toDeckId":"d2"})") << "ok 2";
+                                           << Body(R"({"action":"move","cardIds":["c1","c2"],"toDeckId":"d2"})") << "ok 2";
         // Same path and method as the card action above; only the body differs.
         QTest::newRow("delete one card") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const BasicActionResponse r = co_await c.deleteDeckCard(QStringLiteral("c/9"));
             co_return okText(r.ok);
         }) << ok << QByteArray("POST") << QByteArray("/api/v1/vocab/cards")
-           << Body(R"({"action":"delete","cardIds":["c/9"]})") << "ok";
+                                         << Body(R"({"action":"delete","cardIds":["c/9"]})") << "ok";
 
         QTest::newRow("create deck") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const CreateDeckResponse r =
                 co_await c.createDeck(CreateDeckRequest{QStringLiteral("Новая \"колода\""), QStringLiteral("для\nманги")});
             co_return r.id.value_or(QString()) + ' ' + r.name.value_or(QString());
-        }) << QByteArray(R"({"id":"d9","name":"Новая"})") << QByteArray("POST") << QByteArray("/api/v1/vocab/decks")
-           << Body("{\"name\":\"Новая \\\"колода\\\"\",\"description\":\"для\\nманги\"}") << "d9 Новая";
+        }) << QByteArray(R"({"id":"d9","name":"Новая"})")
+                                     << QByteArray("POST") << QByteArray("/api/v1/vocab/decks")
+                                     << Body("{\"name\":\"Новая \\\"колода\\\"\",\"description\":\"для\\nманги\"}") << "d9 Новая";
         QTest::newRow("rename deck") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
-            const BasicActionResponse r = co_await c.updateDeck(QStringLiteral("d1"), UpdateDeckRequest{QStringLiteral("N"), std::nullopt});
+            const BasicActionResponse r =
+                co_await c.updateDeck(QStringLiteral("d1"), UpdateDeckRequest{QStringLiteral("N"), std::nullopt});
             co_return okText(r.ok) + ' ' + r.id.value_or(QString());
-        }) << ok << QByteArray("PUT") << QByteArray("/api/v1/vocab/decks/d1") << Body(R"({"name":"N"})") << "ok x1";
+        }) << ok << QByteArray("PUT") << QByteArray("/api/v1/vocab/decks/d1")
+                                     << Body(R"({"name":"N"})") << "ok x1";
         // One segment, encoded exactly once: "/" and " " escaped, ":" and "@" kept.
         QTest::newRow("rename deck, id encoded as one segment") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const BasicActionResponse r =
                 co_await c.updateDeck(QStringLiteral("a/b c:d@e%"), UpdateDeckRequest{std::nullopt, QStringLiteral("")});
             co_return okText(r.ok);
-        }) << ok << QByteArray("PUT") << QByteArray("/api/v1/vocab/decks/a%2Fb%20c:d@e%25") << Body(R"({"description":""})")
-           << "ok";
+        }) << ok << QByteArray("PUT") << QByteArray("/api/v1/vocab/decks/a%2Fb%20c:d@e%25")
+                                                                << Body(R"({"description":""})") << "ok";
         QTest::newRow("default deck") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const BasicActionResponse r = co_await c.setDefaultDeck(QStringLiteral("d1"));
             co_return okText(r.ok);
-        }) << ok << QByteArray("PATCH") << QByteArray("/api/v1/vocab/decks/d1") << Body("{}") << "ok";
+        }) << ok << QByteArray("PATCH")
+                                      << QByteArray("/api/v1/vocab/decks/d1") << Body("{}") << "ok";
 
         QTest::newRow("delete empty deck") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const BasicActionResponse r = co_await c.deleteDeck(QStringLiteral("d1"), DeckDeletionAction::empty());
             co_return okText(r.ok);
-        }) << ok << QByteArray("DELETE") << QByteArray("/api/v1/vocab/decks/d1") << none << "ok";
+        }) << ok << QByteArray("DELETE") << QByteArray("/api/v1/vocab/decks/d1")
+                                           << none << "ok";
         QTest::newRow("delete deck with its cards") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const BasicActionResponse r = co_await c.deleteDeck(QStringLiteral("d1"), DeckDeletionAction::deleteCards());
             co_return okText(r.ok);
-        }) << ok << QByteArray("DELETE") << QByteArray("/api/v1/vocab/decks/d1?deleteCards=1") << none << "ok";
+        }) << ok << QByteArray("DELETE") << QByteArray("/api/v1/vocab/decks/d1?deleteCards=1")
+                                                    << none << "ok";
         QTest::newRow("delete deck, moving its cards") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const BasicActionResponse r =
                 co_await c.deleteDeck(QStringLiteral("d1"), DeckDeletionAction::moveCards(QStringLiteral("d 2+&")));
             co_return okText(r.ok);
-        }) << ok << QByteArray("DELETE") << QByteArray("/api/v1/vocab/decks/d1?moveToDeckId=d%202%2B%26") << none << "ok";
+        }) << ok << QByteArray("DELETE") << QByteArray("/api/v1/vocab/decks/d1?moveToDeckId=d%202%2B%26")
+                                                       << none << "ok";
 
         QTest::newRow("custom card") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             CreateCustomCardRequest card;
@@ -141,41 +153,50 @@ private Q_SLOTS:
             card.reading = QStringLiteral("いぬ");
             const CreateCustomCardResponse r = co_await c.createCustomCard(QStringLiteral("d1"), card);
             co_return okText(r.ok) + ' ' + r.card->cardId.value_or(QString());
-        }) << QByteArray(R"({"ok":true,"card":{"cardId":"c5","front":"犬"}})") << QByteArray("POST")
-           << QByteArray("/api/v1/vocab/decks/d1/cards") << Body(R"({"front":"犬","back":"собака","reading":"いぬ"})") << "ok c5";
-        QTest::newRow("bulk add, words unchanged") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
-            const QList<QString> words{QStringLiteral("猫"), QStringLiteral(" 犬 "), QStringLiteral("猫")};
-            const BulkAddResponse r = co_await c.bulkAdd(words, QStringLiteral("d1"));
-            co_return QString::number(r.added) + ' ' + r.elsewhere.first().cardId;
-        }) << QByteArray(R"({"ok":true,"added":2,"exists":0,"notFound":[],"skipped":[],"tooLong":[],"total":3,)"
-                         R"("elsewhere":[{"word":"猫","cardId":"c3"}]})")
-           << QByteArray("POST") << QByteArray("/api/v1/vocab/decks/d1/bulk") << Body(R"({"words":["猫"," 犬 ","猫"]})")
-           << "2 c3";
+        }) << QByteArray(R"({"ok":true,"card":{"cardId":"c5","front":"犬"}})")
+                                     << QByteArray("POST") << QByteArray("/api/v1/vocab/decks/d1/cards")
+                                     << Body(R"({"front":"犬","back":"собака","reading":"いぬ"})") << "ok c5";
+        QTest::newRow("bulk add, words unchanged")
+            << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
+                   const QList<QString> words{QStringLiteral("猫"), QStringLiteral(" 犬 "), QStringLiteral("猫")};
+                   const BulkAddResponse r = co_await c.bulkAdd(words, QStringLiteral("d1"));
+                   co_return QString::number(r.added) + ' ' + r.elsewhere.first().cardId;
+               })
+            << QByteArray(R"({"ok":true,"added":2,"exists":0,"notFound":[],"skipped":[],"tooLong":[],"total":3,)"
+                          R"("elsewhere":[{"word":"猫","cardId":"c3"}]})")
+            << QByteArray("POST") << QByteArray("/api/v1/vocab/decks/d1/bulk") << Body(R"({"words":["猫"," 犬 ","猫"]})")
+            << "2 c3";
 
         const QByteArray cards = R"({"cards":[{"cardId":"c1"},{"word":{"jp":"猫"}}],"hasMore":true,"nextCursor":"n2"})";
         QTest::newRow("ordered cards, first page") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             co_return cardIds(co_await c.orderedCards(QStringLiteral("d1")));
-        }) << cards << QByteArray("GET") << QByteArray("/api/v1/cards?deckId=d1&sort=created&dir=desc&limit=200") << none
-           << "c1 card-猫 next=n2";
-        QTest::newRow("ordered cards, cursor fifth") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
-            co_return cardIds(co_await c.orderedCards(QStringLiteral("d1"), QStringLiteral("n2+/=")));
-        }) << cards << QByteArray("GET")
-           << QByteArray("/api/v1/cards?deckId=d1&sort=created&dir=desc&limit=200&cursor=n2%2B%2F%3D") << none
-           << "c1 card-猫 next=n2";
-        QTest::newRow("ordered cards, empty deck and cursor are sent") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
-            co_return cardIds(co_await c.orderedCards(QString(), QString()));
-        }) << cards << QByteArray("GET") << QByteArray("/api/v1/cards?deckId=&sort=created&dir=desc&limit=200&cursor=")
-           << none << "c1 card-猫 next=n2";
+        }) << cards << QByteArray("GET") << QByteArray("/api/v1/cards?deckId=d1&sort=created&dir=desc&limit=200")
+                                                   << none << "c1 card-猫 next=n2";
+        QTest::newRow("ordered cards, cursor fifth")
+            << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
+                   co_return cardIds(co_await c.orderedCards(QStringLiteral("d1"), QStringLiteral("n2+/=")));
+               })
+            << cards << QByteArray("GET")
+            << QByteArray("/api/v1/cards?deckId=d1&sort=created&dir=desc&limit=200&cursor=n2%2B%2F%3D") << none
+            << "c1 card-猫 next=n2";
+        QTest::newRow("ordered cards, empty deck and cursor are sent")
+            << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
+                   co_return cardIds(co_await c.orderedCards(QString(), QString()));
+               })
+            << cards << QByteArray("GET") << QByteArray("/api/v1/cards?deckId=&sort=created&dir=desc&limit=200&cursor=") << none
+            << "c1 card-猫 next=n2";
         QTest::newRow("card metadata, duplicates counted") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const QList<QString> ids{QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c1")};
             co_return cardIds(co_await c.cardMetadata(ids));
-        }) << cards << QByteArray("GET") << QByteArray("/api/v1/cards?ids=c1%2Cc2%2Cc1&limit=3") << none
-           << "c1 card-猫 next=n2";
-        QTest::newRow("card metadata, 200 ids") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
-            co_return cardIds(co_await c.cardMetadata(numberedIds(200)));
-        }) << cards << QByteArray("GET")
-           << "/api/v1/cards?ids=" + QUrl::toPercentEncoding(numberedIds(200).join(QLatin1Char(','))) + "&limit=200" << none
-           << "c1 card-猫 next=n2";
+        }) << cards << QByteArray("GET") << QByteArray("/api/v1/cards?ids=c1%2Cc2%2Cc1&limit=3")
+                                                           << none << "c1 card-猫 next=n2";
+        QTest::newRow("card metadata, 200 ids")
+            << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
+                   co_return cardIds(co_await c.cardMetadata(numberedIds(200)));
+               })
+            << cards << QByteArray("GET")
+            << "/api/v1/cards?ids=" + QUrl::toPercentEncoding(numberedIds(200).join(QLatin1Char(','))) + "&limit=200" << none
+            << "c1 card-猫 next=n2";
 
         // The deck's own limits: every member written, null when not set.
         QTest::newRow("deck limits") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
@@ -183,12 +204,15 @@ private Q_SLOTS:
                 co_await c.updateDeckStudyLimits(QStringLiteral("d1"), DeckStudyLimitsRequest{9999, std::nullopt, 70});
             co_return okText(r.ok);
         }) << ok << QByteArray("PUT") << QByteArray("/api/v1/vocab/decks/d1")
-           << Body(R"({"limits":{"newPerDay":9999,"reviewsPerDay":null,"desiredRetentionPercent":70}})") << "ok";
-        QTest::newRow("deck limits, none set") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
-            const BasicActionResponse r = co_await c.updateDeckStudyLimits(QStringLiteral("d1"), DeckStudyLimitsRequest{});
-            co_return okText(r.ok);
-        }) << ok << QByteArray("PUT") << QByteArray("/api/v1/vocab/decks/d1")
-           << Body(R"({"limits":{"newPerDay":null,"reviewsPerDay":null,"desiredRetentionPercent":null}})") << "ok";
+                                     << Body(R"({"limits":{"newPerDay":9999,"reviewsPerDay":null,"desiredRetentionPercent":70}})")
+                                     << "ok";
+        QTest::newRow("deck limits, none set")
+            << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
+                   const BasicActionResponse r = co_await c.updateDeckStudyLimits(QStringLiteral("d1"), DeckStudyLimitsRequest{});
+                   co_return okText(r.ok);
+               })
+            << ok << QByteArray("PUT") << QByteArray("/api/v1/vocab/decks/d1")
+            << Body(R"({"limits":{"newPerDay":null,"reviewsPerDay":null,"desiredRetentionPercent":null}})") << "ok";
     }
 
     void sendsTheRequest() { m_rig.verifySentRow(); }
@@ -201,11 +225,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("message");
-        QTest::newRow("move into itself") << "d1" << "d1" << "ru" << moveText;
-        QTest::newRow("move into no deck") << "d1" << "" << "ru" << moveText;
-        QTest::newRow("no source deck") << "" << "d2" << "ru" << moveText;
-        QTest::newRow("in English") << "d1" << "d1" << "en" << "Choose another deck to move the cards to.";
-        QTest::newRow("in Japanese") << "d1" << "" << "ja" << "カードの移動先には別のデッキを選んでください。";
+        QTest::newRow("move into itself") << "d1"
+                                          << "d1"
+                                          << "ru" << moveText;
+        QTest::newRow("move into no deck") << "d1"
+                                           << ""
+                                           << "ru" << moveText;
+        QTest::newRow("no source deck") << ""
+                                        << "d2"
+                                        << "ru" << moveText;
+        QTest::newRow("in English") << "d1"
+                                    << "d1"
+                                    << "en"
+                                    << "Choose another deck to move the cards to.";
+        QTest::newRow("in Japanese") << "d1"
+                                     << ""
+                                     << "ja"
+                                     << "カードの移動先には別のデッキを選んでください。";
     }
 
     void refusesAnInvalidDeletion()

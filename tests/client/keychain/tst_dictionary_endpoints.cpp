@@ -24,7 +24,10 @@ QString repeated(const QString& piece, int count)
     return text;
 }
 
-QByteArray encoded(const QString& text) { return QUrl::toPercentEncoding(text); }
+QByteArray encoded(const QString& text)
+{
+    return QUrl::toPercentEncoding(text);
+}
 
 const QByteArray lookupAnswer = R"({"query":"食べる","hit":{"jp":"食べる","kana":"たべる","ru":"есть","groups":[]}})";
 
@@ -51,42 +54,46 @@ private Q_SLOTS:
         QTest::newRow("lookup") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const LookupResult r = co_await c.lookup(QStringLiteral("食べる"), false);
             co_return r.query + ' ' + r.hit->ru;
-        }) << lookupAnswer << QByteArray("GET") << QByteArray("/api/v1/lookup?q=%E9%A3%9F%E3%81%B9%E3%82%8B") << none
-           << "食べる есть";
+        }) << lookupAnswer << QByteArray("GET")
+                                << QByteArray("/api/v1/lookup?q=%E9%A3%9F%E3%81%B9%E3%82%8B") << none << "食べる есть";
         QTest::newRow("lookup, full, empty query") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const LookupResult r = co_await c.lookup(QString(), true);
             co_return r.query;
-        }) << lookupAnswer << QByteArray("GET") << QByteArray("/api/v1/lookup?q=&full=1") << none << "食べる";
+        }) << lookupAnswer << QByteArray("GET") << QByteArray("/api/v1/lookup?q=&full=1")
+                                                   << none << "食べる";
 
-        const QByteArray batch =
-            R"({"queries":["a","b"],"hits":{"a":null,"b":{"jp":"b","kana":"び","ru":"бэ","groups":[]}}})";
+        const QByteArray batch = R"({"queries":["a","b"],"hits":{"a":null,"b":{"jp":"b","kana":"び","ru":"бэ","groups":[]}}})";
         QTest::newRow("batch lookup, full") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const QList<QString> words{QStringLiteral("a"), QStringLiteral("b+c&d")};
             const LookupBatchResponse r = co_await c.lookupBatch(words, true);
             co_return r.queries.join(QLatin1Char(',')) + ' ' + (r.hits.value(QStringLiteral("a")) ? "hit" : "none") + ' '
                 + r.hits.value(QStringLiteral("b"))->ru;
-        }) << batch << QByteArray("GET") << QByteArray("/api/v1/lookup?ws=a%2Cb%2Bc%26d&full=1") << none << "a,b none бэ";
+        }) << batch << QByteArray("GET") << QByteArray("/api/v1/lookup?ws=a%2Cb%2Bc%26d&full=1")
+                                            << none << "a,b none бэ";
         QTest::newRow("batch lookup, no words") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const LookupBatchResponse r = co_await c.lookupBatch({}, false);
             co_return QString::number(r.queries.size());
-        }) << batch << QByteArray("GET") << QByteArray("/api/v1/lookup?ws=") << none << "2";
-        QTest::newRow("batch lookup, 80 words") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
-            const LookupBatchResponse r = co_await c.lookupBatch(QList<QString>(80, QStringLiteral("ねこだ")), false);
-            co_return QString::number(r.queries.size());
-        }) << batch << QByteArray("GET")
-           << "/api/v1/lookup?ws=" + encoded(QList<QString>(80, QStringLiteral("ねこだ")).join(QLatin1Char(','))) << none << "2";
+        }) << batch << QByteArray("GET") << QByteArray("/api/v1/lookup?ws=")
+                                                << none << "2";
+        QTest::newRow("batch lookup, 80 words")
+            << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
+                   const LookupBatchResponse r = co_await c.lookupBatch(QList<QString>(80, QStringLiteral("ねこだ")), false);
+                   co_return QString::number(r.queries.size());
+               })
+            << batch << QByteArray("GET")
+            << "/api/v1/lookup?ws=" + encoded(QList<QString>(80, QStringLiteral("ねこだ")).join(QLatin1Char(','))) << none << "2";
         QTest::newRow("batch lookup, 5200 bytes") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const QList<QString> words{QString(2600, QLatin1Char('a')), QString(2599, QLatin1Char('b'))};
             const LookupBatchResponse r = co_await c.lookupBatch(words, false);
             co_return QString::number(r.queries.size());
-        }) << batch << QByteArray("GET")
-           << "/api/v1/lookup?ws=" + QByteArray(2600, 'a') + "%2C" + QByteArray(2599, 'b') << none << "2";
+        }) << batch << QByteArray("GET") << "/api/v1/lookup?ws=" + QByteArray(2600, 'a') + "%2C" + QByteArray(2599, 'b')
+                                                  << none << "2";
 
         QTest::newRow("dictionary") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const DictResponse r = co_await c.dictionary(QStringLiteral("a&b=c"));
             co_return r.query + ' ' + r.hits.first().kana;
-        }) << QByteArray(R"({"query":"a&b=c","hits":[{"jp":"猫","kana":"ねこ","ru":"кошка"}]})") << QByteArray("GET")
-           << QByteArray("/api/v1/dict?q=a%26b%3Dc") << none << "a&b=c ねこ";
+        }) << QByteArray(R"({"query":"a&b=c","hits":[{"jp":"猫","kana":"ねこ","ru":"кошка"}]})")
+                                    << QByteArray("GET") << QByteArray("/api/v1/dict?q=a%26b%3Dc") << none << "a&b=c ねこ";
 
         // The answer is the audio itself: handed back without decoding.
         const QByteArray sound("ID3\x03\x00\xff\xfb{not json", 17);
@@ -95,38 +102,47 @@ private Q_SLOTS:
             const QByteArray r = co_await c.audio(repeated(QStringLiteral("あ"), 250), QStringLiteral("よみ"));
             co_return QString::fromLatin1(r.toHex());
         }) << sound << QByteArray("GET")
-           << "/api/v1/audio?q=" + encoded(longQuery.left(200)) + "&jp=" + encoded(longQuery) + "&kana=" + encoded(QStringLiteral("よみ"))
-           << none << QString::fromLatin1(sound.toHex());
+                                                          << "/api/v1/audio?q=" + encoded(longQuery.left(200))
+                + "&jp=" + encoded(longQuery) + "&kana=" + encoded(QStringLiteral("よみ"))
+                                                          << none << QString::fromLatin1(sound.toHex());
         QTest::newRow("audio, empty reading") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const QByteArray r = co_await c.audio(QStringLiteral("猫"), QString());
             co_return QString::number(r.size());
-        }) << sound << QByteArray("GET") << QByteArray("/api/v1/audio?q=%E7%8C%AB") << none << "17";
+        }) << sound << QByteArray("GET") << QByteArray("/api/v1/audio?q=%E7%8C%AB")
+                                              << none << "17";
         QTest::newRow("audio, no reading") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const QByteArray r = co_await c.audio(QStringLiteral("猫"));
             co_return QString::number(r.size());
-        }) << sound << QByteArray("GET") << QByteArray("/api/v1/audio?q=%E7%8C%AB") << none << "17";
+        }) << sound << QByteArray("GET") << QByteArray("/api/v1/audio?q=%E7%8C%AB")
+                                           << none << "17";
         // A letter with a combining mark is one character of the 200.
         const QString marked = repeated(QStringLiteral("e\u0301"), 201);
         QTest::newRow("audio, cut counts characters") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const QByteArray r = co_await c.audio(repeated(QStringLiteral("e\u0301"), 201));
             co_return QString::number(r.size());
-        }) << sound << QByteArray("GET") << "/api/v1/audio?q=" + encoded(marked.left(400)) << none << "17";
+        }) << sound << QByteArray("GET") << "/api/v1/audio?q=" + encoded(marked.left(400))
+                                                      << none << "17";
 
-        QTest::newRow("translate, text escaped in its one member") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
-            const TranslateResponse r = co_await c.translate(QStringLiteral("say \"hi\"\nto\t猫\\"));
-            co_return r.text + (r.cached.value_or(false) ? " cached" : "");
-        }) << QByteArray(R"({"ok":true,"text":"скажи","cached":true})") << QByteArray("POST") << QByteArray("/api/v1/translate")
-           << Body("{\"text\":\"say \\\"hi\\\"\\nto\\t猫\\\\\"}") << "скажи cached";
+        QTest::newRow("translate, text escaped in its one member")
+            << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
+                   const TranslateResponse r = co_await c.translate(QStringLiteral("say \"hi\"\nto\t猫\\"));
+                   co_return r.text + (r.cached.value_or(false) ? " cached" : "");
+               })
+            << QByteArray(R"({"ok":true,"text":"скажи","cached":true})") << QByteArray("POST") << QByteArray("/api/v1/translate")
+            << Body("{\"text\":\"say \\\"hi\\\"\\nto\\t猫\\\\\"}") << "скажи cached";
 
         const QByteArray detail = R"({"point":{"slug":"te-form","title":"Форма на -て"},"examples":[]})";
         QTest::newRow("grammar detail") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const GrammarDetailResponse r = co_await c.grammarDetail(QStringLiteral("te-form"));
             co_return r.point.slug + ' ' + r.point.title;
-        }) << detail << QByteArray("GET") << QByteArray("/api/v1/grammar/te-form") << none << "te-form Форма на -て";
-        QTest::newRow("grammar detail, slug encoded as one segment") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
-            const GrammarDetailResponse r = co_await c.grammarDetail(QStringLiteral("a/b ~て"));
-            co_return r.point.slug;
-        }) << detail << QByteArray("GET") << QByteArray("/api/v1/grammar/a%2Fb%20~%E3%81%A6") << none << "te-form";
+        }) << detail << QByteArray("GET")
+                                        << QByteArray("/api/v1/grammar/te-form") << none << "te-form Форма на -て";
+        QTest::newRow("grammar detail, slug encoded as one segment")
+            << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
+                   const GrammarDetailResponse r = co_await c.grammarDetail(QStringLiteral("a/b ~て"));
+                   co_return r.point.slug;
+               })
+            << detail << QByteArray("GET") << QByteArray("/api/v1/grammar/a%2Fb%20~%E3%81%A6") << none << "te-form";
 
         QTest::newRow("grammar check") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             GrammarCheckRequest request;
@@ -135,8 +151,9 @@ private Q_SLOTS:
             request.alternatives = QStringList{QStringLiteral("たべて")};
             const GrammarCheckResponse r = co_await c.grammarCheck(request);
             co_return r.correct.value_or(false) ? QStringLiteral("correct") : QStringLiteral("wrong");
-        }) << QByteArray(R"({"ok":true,"correct":true})") << QByteArray("POST") << QByteArray("/api/v1/grammar/check")
-           << Body(R"({"input":"たべて","answer":"食べて","alternatives":["たべて"]})") << "correct";
+        }) << QByteArray(R"({"ok":true,"correct":true})")
+                                       << QByteArray("POST") << QByteArray("/api/v1/grammar/check")
+                                       << Body(R"({"input":"たべて","answer":"食べて","alternatives":["たべて"]})") << "correct";
     }
 
     void sendsTheRequest() { m_rig.verifySentRow(); }

@@ -18,8 +18,8 @@ using namespace korvanel;
 
 namespace {
 
-const QStringList itemAttributes = {QStringLiteral("service"), QStringLiteral("local.korvanel.mac"),
-                                    QStringLiteral("account"), QStringLiteral("api-token")};
+const QStringList itemAttributes = {QStringLiteral("service"), QStringLiteral("local.korvanel.mac"), QStringLiteral("account"),
+                                    QStringLiteral("api-token")};
 
 // Set in the environment of the child runs.
 constexpr char childModeVariable[] = "KORVANEL_KEYCHAIN_TEST_CHILD";
@@ -59,16 +59,15 @@ bool storeRawBytes(const QByteArray& bytes)
     schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
     SecretValue* value = secret_value_new(bytes.constData(), bytes.size(), "text/plain");
     GError* error = nullptr;
-    const gboolean stored = secret_password_store_binary_sync(&schema, SECRET_COLLECTION_DEFAULT, "raw", value, nullptr,
-                                                              &error, "service", "local.korvanel.mac",
-                                                              "account", "api-token", nullptr);
+    const gboolean stored = secret_password_store_binary_sync(&schema, SECRET_COLLECTION_DEFAULT, "raw", value, nullptr, &error,
+                                                              "service", "local.korvanel.mac", "account", "api-token", nullptr);
     secret_value_unref(value);
     if (error)
         g_error_free(error);
     return stored;
 }
 
-template <typename Call>
+template<typename Call>
 std::optional<KorvanelError> keychainFailure(Call call)
 {
     try {
@@ -154,7 +153,8 @@ private Q_SLOTS:
     void replacesTheValueOfAnExistingItem()
     {
         QProcess tool; // an item made by another program with the same attributes
-        tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("store"), QStringLiteral("--label=other")} + itemAttributes);
+        tool.start(QStringLiteral("secret-tool"),
+                   QStringList{QStringLiteral("store"), QStringLiteral("--label=other")} + itemAttributes);
         tool.write("from-secret-tool");
         tool.closeWriteChannel();
         QVERIFY(tool.waitForFinished(30000));

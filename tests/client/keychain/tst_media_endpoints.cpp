@@ -88,19 +88,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mimeType");
         QTest::addColumn<QByteArray>("partHead");
         // Data that looks like multipart framing is sent unchanged.
-        QTest::newRow("file") << QByteArray("\x00\x01\r\n--Boundary-X--\r\n\xff", 21) << "context.jpg" << "image/jpeg"
+        QTest::newRow("file") << QByteArray("\x00\x01\r\n--Boundary-X--\r\n\xff", 21) << "context.jpg"
+                              << "image/jpeg"
                               << QByteArray("Content-Disposition: form-data; name=\"file\"; filename=\"context.jpg\"\r\n"
                                             "Content-Type: image/jpeg\r\n\r\n");
         // A quote becomes an apostrophe, each line break a space, NUL is dropped.
         QTest::newRow("header values made safe")
             << QByteArray("abc") << QString::fromUtf8("клип \"1\"\r\n.m4a\u2028x") + QChar(0) + "y"
             << "audio/mp4\n; x=\"y\""
-            << QByteArray("Content-Disposition: form-data; name=\"file\"; filename=\"") + QString::fromUtf8("клип '1'  .m4a xy").toUtf8()
-                   + "\"\r\nContent-Type: audio/mp4 ; x='y'\r\n\r\n";
-        QTest::newRow("empty file") << QByteArray() << "empty.bin" << "application/octet-stream"
+            << QByteArray("Content-Disposition: form-data; name=\"file\"; filename=\"")
+                + QString::fromUtf8("клип '1'  .m4a xy").toUtf8() + "\"\r\nContent-Type: audio/mp4 ; x='y'\r\n\r\n";
+        QTest::newRow("empty file") << QByteArray() << "empty.bin"
+                                    << "application/octet-stream"
                                     << QByteArray("Content-Disposition: form-data; name=\"file\"; filename=\"empty.bin\"\r\n"
                                                   "Content-Type: application/octet-stream\r\n\r\n");
-        QTest::newRow("exactly 8 MiB") << QByteArray(KorvanelAPIClient::maximumUploadBytes, 'z') << "big.png" << "image/png"
+        QTest::newRow("exactly 8 MiB") << QByteArray(KorvanelAPIClient::maximumUploadBytes, 'z') << "big.png"
+                                       << "image/png"
                                        << QByteArray("Content-Disposition: form-data; name=\"file\"; filename=\"big.png\"\r\n"
                                                      "Content-Type: image/png\r\n\r\n");
     }
@@ -141,12 +144,19 @@ private Q_SLOTS:
         const QByteArray b = verifyUploadHeaders(sent, "/api/media/animate");
         QVERIFY(!b.isEmpty());
         // No preamble: the body starts with the first boundary.
-        const QByteArray expected =
-            "--" + b + "\r\nContent-Disposition: form-data; name=\"frames\"; filename=\"frame-0.jpg\"\r\n"
-            "Content-Type: image/jpeg\r\n\r\n" + sentFrames[0] + "\r\n"
-            "--" + b + "\r\nContent-Disposition: form-data; name=\"frames\"; filename=\"frame-1.jpg\"\r\n"
-            "Content-Type: image/jpeg\r\n\r\n" + sentFrames[1] + "\r\n"
-            "--" + b + "--\r\n";
+        const QByteArray expected = "--" + b
+            + "\r\nContent-Disposition: form-data; name=\"frames\"; filename=\"frame-0.jpg\"\r\n"
+              "Content-Type: image/jpeg\r\n\r\n"
+            + sentFrames[0]
+            + "\r\n"
+              "--"
+            + b
+            + "\r\nContent-Disposition: form-data; name=\"frames\"; filename=\"frame-1.jpg\"\r\n"
+              "Content-Type: image/jpeg\r\n\r\n"
+            + sentFrames[1]
+            + "\r\n"
+              "--"
+            + b + "--\r\n";
         QCOMPARE(sent.body.size(), expected.size());
         QVERIFY(sent.body == expected);
     }

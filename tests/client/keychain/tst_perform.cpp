@@ -27,8 +27,7 @@ class PerformTest : public QObject {
     std::shared_ptr<TaskOutcome<QByteArray>> call(const QString& path, const QString& method = QStringLiteral("GET"),
                                                   CancelToken token = {})
     {
-        const std::optional<QByteArray> body =
-            method == QLatin1String("GET") ? std::nullopt : std::optional<QByteArray>("{}");
+        const std::optional<QByteArray> body = method == QLatin1String("GET") ? std::nullopt : std::optional<QByteArray>("{}");
         return watch(m_client.request(path, method, {}, body, std::move(token)));
     }
 

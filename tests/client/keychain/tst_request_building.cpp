@@ -121,8 +121,7 @@ private Q_SLOTS:
             << QStringLiteral("/api/v1/grammar/") + KorvanelAPIClient::pathSegment("100% て形") << Items{}
             << QByteArray("/api/v1/grammar/100%25%20%E3%81%A6%E5%BD%A2");
         QTest::newRow("query in order, reserved characters intact")
-            << "/api/v1/cards"
-            << Items{{"deckId", "a+b&c=d"}, {"sort", "created"}, {"q", "日本 語/?#"}, {"empty", ""}}
+            << "/api/v1/cards" << Items{{"deckId", "a+b&c=d"}, {"sort", "created"}, {"q", "日本 語/?#"}, {"empty", ""}}
             << QByteArray("/api/v1/cards?deckId=a%2Bb%26c%3Dd&sort=created&q=%E6%97%A5%E6%9C%AC%20%E8%AA%9E%2F%3F%23&empty=");
         QTest::newRow("encoded query name") << "/api/v1/lookup" << Items{{"a b", "1"}} << QByteArray("/api/v1/lookup?a%20b=1");
     }
@@ -159,11 +158,10 @@ private Q_SLOTS:
         QTest::newRow("zero-width joiner (Cf)")
             << std::optional<QString>("ab\u200dcd") << std::optional(Kind::invalidToken) << "";
         QTest::newRow("language tag (Cf, outside the BMP)")
-            << std::optional(QStringLiteral("ab") + QString::fromUcs4(U"\U000E0001") + "cd")
-            << std::optional(Kind::invalidToken) << "";
+            << std::optional(QStringLiteral("ab") + QString::fromUcs4(U"\U000E0001") + "cd") << std::optional(Kind::invalidToken)
+            << "";
         // Blankness is checked last: a lone format character is no blank.
-        QTest::newRow("only a format character")
-            << std::optional<QString>(" \u200b ") << std::optional(Kind::invalidToken) << "";
+        QTest::newRow("only a format character") << std::optional<QString>(" \u200b ") << std::optional(Kind::invalidToken) << "";
     }
 
     void checksTheToken()
@@ -194,12 +192,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("unreserved") << "Az09-._~" << "Az09-._~";
-        QTest::newRow("kept marks") << "!$&'()*+,=:@" << "!$&'()*+,=:@";
-        QTest::newRow("slash, space, semicolon, percent") << "a/b c;d%" << "a%2Fb%20c%3Bd%25";
-        QTest::newRow("query and fragment marks") << "?#[]" << "%3F%23%5B%5D";
-        QTest::newRow("Japanese") << "て" << "%E3%81%A6";
-        QTest::newRow("dots pass unchecked") << ".." << "..";
+        QTest::newRow("unreserved") << "Az09-._~"
+                                    << "Az09-._~";
+        QTest::newRow("kept marks") << "!$&'()*+,=:@"
+                                    << "!$&'()*+,=:@";
+        QTest::newRow("slash, space, semicolon, percent") << "a/b c;d%"
+                                                          << "a%2Fb%20c%3Bd%25";
+        QTest::newRow("query and fragment marks") << "?#[]"
+                                                  << "%3F%23%5B%5D";
+        QTest::newRow("Japanese") << "て"
+                                  << "%E3%81%A6";
+        QTest::newRow("dots pass unchecked") << ".."
+                                             << "..";
     }
 
     void pathComponent()
@@ -228,11 +232,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("sanitized");
-        QTest::newRow("unchanged") << "photo 1.png" << "photo 1.png";
-        QTest::newRow("line feed") << "a\nb.png" << "a b.png";
-        QTest::newRow("CR LF gives two spaces") << "a\r\nb" << "a  b";
-        QTest::newRow("other line breaks") << "a\u000bb\u000cc\u0085d\u2028e\u2029f" << "a b c d e f";
-        QTest::newRow("quotes") << "say \"hi\".png" << "say 'hi'.png";
+        QTest::newRow("unchanged") << "photo 1.png"
+                                   << "photo 1.png";
+        QTest::newRow("line feed") << "a\nb.png"
+                                   << "a b.png";
+        QTest::newRow("CR LF gives two spaces") << "a\r\nb"
+                                                << "a  b";
+        QTest::newRow("other line breaks") << "a\u000bb\u000cc\u0085d\u2028e\u2029f"
+                                           << "a b c d e f";
+        QTest::newRow("quotes") << "say \"hi\".png"
+                                << "say 'hi'.png";
         QTest::newRow("NUL dropped") << QString::fromUtf16(u"a\0b", 3) << "ab";
     }
 

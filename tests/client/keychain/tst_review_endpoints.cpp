@@ -17,9 +17,15 @@ using namespace korvanel;
 
 namespace {
 
-QString number(const std::optional<qint64>& value) { return value ? QString::number(*value) : QStringLiteral("-"); }
+QString number(const std::optional<qint64>& value)
+{
+    return value ? QString::number(*value) : QStringLiteral("-");
+}
 
-ReviewUndo undoFrom(const QByteArray& json) { return ReviewUndo::fromJSON(json::decode<JSONValue>(json)); }
+ReviewUndo undoFrom(const QByteArray& json)
+{
+    return ReviewUndo::fromJSON(json::decode<JSONValue>(json));
+}
 
 } // namespace
 
@@ -40,64 +46,71 @@ private Q_SLOTS:
         QTest::newRow("due, no deck") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const DueResponse r = co_await c.due();
             co_return number(r.grammar) + ' ' + number(r.vocab) + ' ' + number(r.total);
-        }) << due << QByteArray("GET") << QByteArray("/api/v1/due") << none << "1 2 3";
+        }) << due << QByteArray("GET") << QByteArray("/api/v1/due")
+                                      << none << "1 2 3";
         QTest::newRow("due, empty deck id is sent") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const DueResponse r = co_await c.due(QString());
             co_return number(r.total);
-        }) << due << QByteArray("GET") << QByteArray("/api/v1/due?deckId=") << none << "3";
+        }) << due << QByteArray("GET") << QByteArray("/api/v1/due?deckId=")
+                                                    << none << "3";
         QTest::newRow("due, deck id encoded for the query") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const DueResponse r = co_await c.due(QStringLiteral("d 1&x+y=колода"));
             co_return number(r.total);
         }) << due << QByteArray("GET") << QByteArray("/api/v1/due?deckId=d%201%26x%2By%3D%D0%BA%D0%BE%D0%BB%D0%BE%D0%B4%D0%B0")
-                                   << none << "3";
+                                                            << none << "3";
 
         QTest::newRow("overview") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const OverviewResponse r = co_await c.overview();
             co_return r.displayName() + ' ' + r.targetLevel.value_or(QString());
-        }) << QByteArray(R"({"name":"Аня","targetLevel":"N3","extra":[1]})") << QByteArray("GET")
-                                  << QByteArray("/api/v1/overview") << none << "Аня N3";
+        }) << QByteArray(R"({"name":"Аня","targetLevel":"N3","extra":[1]})")
+                                  << QByteArray("GET") << QByteArray("/api/v1/overview") << none << "Аня N3";
 
         const QByteArray stats = R"({"days":90,"streak":4,"totals":{"reviewsDone":120}})";
         QTest::newRow("stats, 90 days") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const StatsResponse r = co_await c.stats(90);
             co_return number(r.days) + ' ' + number(r.streak) + ' ' + number(r.totals->reviewsDone);
-        }) << stats << QByteArray("GET") << QByteArray("/api/v1/stats?days=90") << none << "90 4 120";
-        QTest::newRow("stats, a negative count is sent as it is") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
-            const StatsResponse r = co_await c.stats(-3);
-            co_return number(r.days);
-        }) << stats << QByteArray("GET") << QByteArray("/api/v1/stats?days=-3") << none << "90";
+        }) << stats << QByteArray("GET") << QByteArray("/api/v1/stats?days=90")
+                                        << none << "90 4 120";
+        QTest::newRow("stats, a negative count is sent as it is")
+            << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
+                   const StatsResponse r = co_await c.stats(-3);
+                   co_return number(r.days);
+               })
+            << stats << QByteArray("GET") << QByteArray("/api/v1/stats?days=-3") << none << "90";
 
         QTest::newRow("stats today") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const StatsTodayResponse r = co_await c.statsToday();
             co_return number(r.cards) + ' ' + RetentionStats::percentageText(r.retention->today);
-        }) << QByteArray(R"({"cards":12,"retentionToday":0.875})") << QByteArray("GET")
-                                     << QByteArray("/api/v1/stats/today") << none << "12 88%";
+        }) << QByteArray(R"({"cards":12,"retentionToday":0.875})")
+                                     << QByteArray("GET") << QByteArray("/api/v1/stats/today") << none << "12 88%";
 
-        QTest::newRow("review") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
-            const ReviewResponse r = co_await c.review(
-                ReviewRequest{QStringLiteral("c1"), 3, 1500, QStringLiteral("2026-01-02T03:04:05.678Z"), QStringLiteral("flip")});
-            co_return QString::fromUtf8(r.ok ? "ok " : "not ok ") + r.state.value_or(QString()) + ' '
-                + QString::fromUtf8(json::encode(*r.undo));
-        }) << QByteArray(R"({"ok":true,"state":"review","undo":{"rev":9007199254740993,"cardId":"c1"}})")
-                                << QByteArray("POST") << QByteArray("/api/v1/review")
-                                << std::optional<QByteArray>(
-                                       R"({"cardId":"c1","rating":3,"elapsedMs":1500,"reviewedAt":"2026-01-02T03:04:05.678Z","answerMode":"flip"})")
-                                << R"(ok review {"cardId":"c1","rev":9007199254740993})";
+        QTest::newRow("review")
+            << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
+                   const ReviewResponse r = co_await c.review(ReviewRequest{
+                       QStringLiteral("c1"), 3, 1500, QStringLiteral("2026-01-02T03:04:05.678Z"), QStringLiteral("flip")});
+                   co_return QString::fromUtf8(r.ok ? "ok " : "not ok ") + r.state.value_or(QString()) + ' '
+                       + QString::fromUtf8(json::encode(*r.undo));
+               })
+            << QByteArray(R"({"ok":true,"state":"review","undo":{"rev":9007199254740993,"cardId":"c1"}})") << QByteArray("POST")
+            << QByteArray("/api/v1/review")
+            << std::optional<QByteArray>(
+                   R"({"cardId":"c1","rating":3,"elapsedMs":1500,"reviewedAt":"2026-01-02T03:04:05.678Z","answerMode":"flip"})")
+            << R"(ok review {"cardId":"c1","rev":9007199254740993})";
 
         QTest::newRow("undo, empty token") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const BasicActionResponse r = co_await c.reviewUndo(undoFrom("{}"));
             co_return r.ok ? QStringLiteral("ok") : QStringLiteral("not ok");
-        }) << QByteArray(R"({"ok":true})") << QByteArray("POST") << QByteArray("/api/v1/review/undo")
-                                           << std::optional<QByteArray>("{}") << "ok";
+        }) << QByteArray(R"({"ok":true})") << QByteArray("POST")
+                                           << QByteArray("/api/v1/review/undo") << std::optional<QByteArray>("{}") << "ok";
         // A false "ok" is returned like any other answer: the caller decides.
-        QTest::newRow("undo, token sent back unchanged") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
-            const BasicActionResponse r =
-                co_await c.reviewUndo(undoFrom(R"({"cardId":"c1","rev":9007199254740993,"prev":{"s":[1.5,null]}})"));
-            co_return r.ok ? QStringLiteral("ok") : QStringLiteral("not ok");
-        }) << QByteArray(R"({"ok":false})") << QByteArray("POST") << QByteArray("/api/v1/review/undo")
-                                                         << std::optional<QByteArray>(
-                                                                R"({"cardId":"c1","prev":{"s":[1.5,null]},"rev":9007199254740993})")
-                                                         << "not ok";
+        QTest::newRow("undo, token sent back unchanged")
+            << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
+                   const BasicActionResponse r =
+                       co_await c.reviewUndo(undoFrom(R"({"cardId":"c1","rev":9007199254740993,"prev":{"s":[1.5,null]}})"));
+                   co_return r.ok ? QStringLiteral("ok") : QStringLiteral("not ok");
+               })
+            << QByteArray(R"({"ok":false})") << QByteArray("POST") << QByteArray("/api/v1/review/undo")
+            << std::optional<QByteArray>(R"({"cardId":"c1","prev":{"s":[1.5,null]},"rev":9007199254740993})") << "not ok";
 
         QTest::newRow("study limits, upper bound, no new cards") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const BasicActionResponse r = co_await c.updateStudyLimits(AccountStudyLimitsRequest{500, std::nullopt});
@@ -107,7 +120,8 @@ private Q_SLOTS:
         QTest::newRow("study limits, lower bounds") << EndpointCall([](KorvanelAPIClient c) -> QCoro::Task<QString> {
             const BasicActionResponse r = co_await c.updateStudyLimits(AccountStudyLimitsRequest{0, 0});
             co_return r.ok ? QStringLiteral("ok") : QStringLiteral("not ok");
-        }) << QByteArray(R"({"ok":true})") << QByteArray("PATCH") << QByteArray("/api/v1/settings")
+        }) << QByteArray(R"({"ok":true})") << QByteArray("PATCH")
+                                                    << QByteArray("/api/v1/settings")
                                                     << std::optional<QByteArray>(R"({"vocabPerDay":0,"newPerDay":0})") << "ok";
     }
 

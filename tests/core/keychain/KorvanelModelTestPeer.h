@@ -20,17 +20,14 @@ public:
     void scheduleCountersRefresh(bool decks, bool overview) { model.scheduleCountersRefresh(decks, overview); }
 
     using AccountState = KorvanelModel::AccountState;
-    static bool sameAccountState(const AccountState& a, const AccountState& b)
-    {
-        return KorvanelModel::sameAccountState(a, b);
-    }
+    static bool sameAccountState(const AccountState& a, const AccountState& b) { return KorvanelModel::sameAccountState(a, b); }
 
     // Dictionary lookup: the private operations, as the model's callers use them.
     using LookupDestination = KorvanelModel::LookupDestination;
     QCoro::Task<void> performLookup(CapturedText captured, LookupDestination destination,
                                     std::optional<QString> preferredReading = std::nullopt,
-                                    std::optional<QStringList> ocrQueries = std::nullopt,
-                                    bool allDictionaryMatches = false, CancelToken token = {})
+                                    std::optional<QStringList> ocrQueries = std::nullopt, bool allDictionaryMatches = false,
+                                    CancelToken token = {})
     {
         return model.performLookup(std::move(captured), destination, std::move(preferredReading), std::move(ocrQueries),
                                    allDictionaryMatches, std::move(token));
@@ -149,8 +146,10 @@ public:
     std::optional<QString>& lastMonitoredSelection = model.m_lastMonitoredSelection;
     std::optional<quint64>& lastOCRImageSignature = model.m_lastOCRImageSignature;
     std::optional<QString>& lastOCRText = model.m_lastOCRText;
-    KorvanelModel::DeckIDsByHitID& loadedVocabularyMembershipDeckIDsByHitID = model.m_account.loadedVocabularyMembershipDeckIDsByHitID;
-    KorvanelModel::DeckIDsByHitID& loadingVocabularyMembershipDeckIDsByHitID = model.m_account.loadingVocabularyMembershipDeckIDsByHitID;
+    KorvanelModel::DeckIDsByHitID& loadedVocabularyMembershipDeckIDsByHitID =
+        model.m_account.loadedVocabularyMembershipDeckIDsByHitID;
+    KorvanelModel::DeckIDsByHitID& loadingVocabularyMembershipDeckIDsByHitID =
+        model.m_account.loadingVocabularyMembershipDeckIDsByHitID;
     int& selectedDeckCardsPage = model.m_selectedDeckCardsPage;
     std::optional<QString>& selectedDeckCardsID = model.m_account.selectedDeckCardsID;
     quint64& deckCardsMutationVersion = model.m_deckCardsMutationVersion;

@@ -35,9 +35,8 @@ inline QJsonObject dictHit(const QString& jp, const QString& kana, const QString
 inline QJsonObject lookupHit(const QString& jp, const QString& kana, const QString& ru, std::optional<int> rank = {})
 {
     const QJsonObject sense{{QStringLiteral("source"), QStringLiteral("jmdict")}, {QStringLiteral("ru"), ru}};
-    const QJsonObject group{{QStringLiteral("jp"), jp},
-                            {QStringLiteral("kana"), kana},
-                            {QStringLiteral("senses"), QJsonArray{sense}}};
+    const QJsonObject group{
+        {QStringLiteral("jp"), jp}, {QStringLiteral("kana"), kana}, {QStringLiteral("senses"), QJsonArray{sense}}};
     QJsonObject hit{{QStringLiteral("jp"), jp},
                     {QStringLiteral("kana"), kana},
                     {QStringLiteral("ru"), ru},

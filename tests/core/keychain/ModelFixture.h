@@ -39,9 +39,10 @@ inline const QString ready = QStringLiteral("Готово.");
 inline QByteArray secretTool(const QString& command, const QStringList& extra = {})
 {
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), QStringList{command} + extra
-                   + QStringList{QStringLiteral("service"), QStringLiteral("local.korvanel.mac"),
-                                 QStringLiteral("account"), QStringLiteral("api-token")});
+    tool.start(QStringLiteral("secret-tool"),
+               QStringList{command} + extra
+                   + QStringList{QStringLiteral("service"), QStringLiteral("local.korvanel.mac"), QStringLiteral("account"),
+                                 QStringLiteral("api-token")});
     tool.closeWriteChannel();
     tool.waitForFinished(30000);
     return tool.readAllStandardOutput();

@@ -25,13 +25,14 @@ inline const QByteArray overviewBody = "{\"name\":\"Аня\",\"targetLevel\":\"N
 inline const QByteArray statsBody = "{\"days\":90,\"streak\":4}";
 inline const QByteArray todayBody = "{\"cards\":12}";
 inline const QByteArray dueBody = "{\"grammar\":1,\"vocab\":2,\"total\":3}";
-inline const QByteArray decksBody
-    = "{\"decks\":[{\"id\":\"a\",\"name\":\"A\"},{\"id\":\"b\",\"name\":\"B\",\"isDefault\":true}]}";
+inline const QByteArray decksBody =
+    "{\"decks\":[{\"id\":\"a\",\"name\":\"A\"},{\"id\":\"b\",\"name\":\"B\",\"isDefault\":true}]}";
 
 // The six reads in their order: path and answer.
 inline const QList<std::pair<QByteArray, QByteArray>> accountReads{
-    {"/api/v1/me", meBody},           {"/api/v1/overview", overviewBody}, {"/api/v1/stats", statsBody},
-    {"/api/v1/stats/today", todayBody}, {"/api/v1/due", dueBody},        {"/api/v1/vocab/decks", decksBody},
+    {"/api/v1/me", meBody},       {"/api/v1/overview", overviewBody},
+    {"/api/v1/stats", statsBody}, {"/api/v1/stats/today", todayBody},
+    {"/api/v1/due", dueBody},     {"/api/v1/vocab/decks", decksBody},
 };
 
 inline QByteArray errorBody(const QByteArray& message)

@@ -48,13 +48,15 @@ private Q_SLOTS:
         QCOMPARE(model.status(), QStringLiteral("Колоды обновлены."));
         QCOMPARE(model.defaultDeck()->id, QStringLiteral("b"));
         rig.service->route("GET", "/api/v1/vocab/decks",
-                           StandInResponse::json("{\"decks\":[{\"id\":\"a\",\"name\":\"A\",\"isDefault\":true},{\"id\":\"b\",\"name\":\"B\"}]}"));
+                           StandInResponse::json(
+                               "{\"decks\":[{\"id\":\"a\",\"name\":\"A\",\"isDefault\":true},{\"id\":\"b\",\"name\":\"B\"}]}"));
         const auto change = watch(model.setDefaultDeck(model.decks()[0]));
         QTRY_VERIFY_WITH_TIMEOUT(change->finished, kNetworkWait);
         QCOMPARE(model.status(), QStringLiteral("Колода по умолчанию обновлена."));
         QCOMPARE(model.defaultDeck()->id, QStringLiteral("a"));
 
-        rig.settings->set(QStringLiteral("reviewNewDeckID"), ReviewDeckSelection::encoded({QStringLiteral("a"), QStringLiteral("b")}));
+        rig.settings->set(QStringLiteral("reviewNewDeckID"),
+                          ReviewDeckSelection::encoded({QStringLiteral("a"), QStringLiteral("b")}));
         const auto queue = watch(model.loadQueue(false, false));
         QTRY_VERIFY_WITH_TIMEOUT(queue->finished, kNetworkWait);
         QCOMPARE(model.status(), QStringLiteral("Карточки готовы к повторению."));

@@ -123,7 +123,8 @@ private Q_SLOTS:
         QCOMPARE(rig.model->status(), decksUpdated);
 
         rig.service->route("GET", "/api/v1/vocab/decks",
-                           StandInResponse::json("{\"decks\":[{\"id\":\"a\",\"name\":\"A\",\"isDefault\":true},{\"id\":\"b\",\"name\":\"B\"}]}"));
+                           StandInResponse::json(
+                               "{\"decks\":[{\"id\":\"a\",\"name\":\"A\",\"isDefault\":true},{\"id\":\"b\",\"name\":\"B\"}]}"));
         const auto change = watch(rig.model->setDefaultDeck(rig.model->decks()[0]));
         QVERIFY(rig.model->isLoadingModule());
         QTRY_VERIFY_WITH_TIMEOUT(change->finished, kNetworkWait);
@@ -147,7 +148,8 @@ private Q_SLOTS:
     void queueOfTwoDecksIsMerged()
     {
         SyncRig rig;
-        rig.settings->set(QStringLiteral("reviewNewDeckID"), ReviewDeckSelection::encoded({QStringLiteral("b"), QStringLiteral("a")}));
+        rig.settings->set(QStringLiteral("reviewNewDeckID"),
+                          ReviewDeckSelection::encoded({QStringLiteral("b"), QStringLiteral("a")}));
         rig.service->route("GET", "/api/v1/queue", [](const StandInRequest& request) {
             if (request.query().contains("deckId=a"))
                 return StandInResponse::json(queueBody({"1", "2"}));
@@ -176,8 +178,8 @@ private Q_SLOTS:
             if (request.path() == "/api/v1/queue")
                 queueTargets.append(request.target);
         }
-        QCOMPARE(queueTargets, (QList<QByteArray>{"/api/v1/queue?type=vocab&limit=20&deckId=a",
-                                                   "/api/v1/queue?type=vocab&limit=20&deckId=b"}));
+        QCOMPARE(queueTargets,
+                 (QList<QByteArray>{"/api/v1/queue?type=vocab&limit=20&deckId=a", "/api/v1/queue?type=vocab&limit=20&deckId=b"}));
 
         // Loaded and unchanged: nothing is sent.
         const qsizetype sent = rig.service->requestCount();
@@ -193,12 +195,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("grammar");               // -1: absent
         QTest::addColumn<int>("vocab");
         QTest::addColumn<int>("total");
-        QTest::newRow("both kinds everywhere") << QList<QByteArray>{"{\"grammar\":2,\"vocab\":3,\"total\":50}", "{\"grammar\":9,\"vocab\":4}"} << 2 << 7 << 9;
-        QTest::newRow("second lacks vocab") << QList<QByteArray>{"{\"grammar\":2,\"vocab\":3}", "{\"grammar\":9,\"total\":9}"} << 2 << -1 << -1;
-        QTest::newRow("first lacks vocab") << QList<QByteArray>{"{\"grammar\":2}", "{\"grammar\":9,\"vocab\":4}"} << 2 << -1 << -1;
-        QTest::newRow("first lacks grammar") << QList<QByteArray>{"{\"vocab\":3}", "{\"grammar\":9,\"vocab\":4}"} << -1 << 7 << -1;
+        QTest::newRow("both kinds everywhere")
+            << QList<QByteArray>{"{\"grammar\":2,\"vocab\":3,\"total\":50}", "{\"grammar\":9,\"vocab\":4}"} << 2 << 7 << 9;
+        QTest::newRow("second lacks vocab") << QList<QByteArray>{"{\"grammar\":2,\"vocab\":3}", "{\"grammar\":9,\"total\":9}"}
+                                            << 2 << -1 << -1;
+        QTest::newRow("first lacks vocab") << QList<QByteArray>{"{\"grammar\":2}", "{\"grammar\":9,\"vocab\":4}"} << 2 << -1
+                                           << -1;
+        QTest::newRow("first lacks grammar")
+            << QList<QByteArray>{"{\"vocab\":3}", "{\"grammar\":9,\"vocab\":4}"} << -1 << 7 << -1;
         QTest::newRow("second lacks grammar") << QList<QByteArray>{"{\"grammar\":2,\"vocab\":3}", "{\"vocab\":4}"} << 2 << 7 << 9;
-        QTest::newRow("one lacks both") << QList<QByteArray>{"{\"grammar\":2,\"vocab\":3}", "{\"grammar\":1,\"vocab\":1}", "{}"} << 2 << -1 << -1;
+        QTest::newRow("one lacks both") << QList<QByteArray>{"{\"grammar\":2,\"vocab\":3}", "{\"grammar\":1,\"vocab\":1}", "{}"}
+                                        << 2 << -1 << -1;
         QTest::newRow("first lacks both") << QList<QByteArray>{"{}", "{\"grammar\":1,\"vocab\":1}"} << -1 << -1 << -1;
     }
     void dueCountsOfSeveralDecksCombine()
@@ -235,7 +242,8 @@ private Q_SLOTS:
         rig.settings->set(QStringLiteral("reviewLevelFilter"), QStringLiteral("N5,N4"));
         const QByteArray page1 = "{\"items\":[{\"cardId\":\"1\",\"level\":\" n4 \"},{\"cardId\":\"2\"},"
                                  "{\"cardId\":\"3\",\"level\":\"N1\"}],\"nextCursor\":\"c1\"}";
-        const QByteArray page2 = "{\"items\":[{\"cardId\":\"1\",\"level\":\"N4\"},{\"cardId\":\"4\",\"level\":\"N5\"}],\"hasMore\":true}";
+        const QByteArray page2 =
+            "{\"items\":[{\"cardId\":\"1\",\"level\":\"N4\"},{\"cardId\":\"4\",\"level\":\"N5\"}],\"hasMore\":true}";
         rig.service->route("GET", "/api/v1/queue", [&](const StandInRequest& request) {
             return StandInResponse::json(request.query().contains("cursor=c1") ? page2 : page1);
         });
@@ -245,7 +253,9 @@ private Q_SLOTS:
         QCOMPARE(rig.service->request(rig.indexOf("/api/v1/queue")).query(), QByteArray("type=vocab&limit=500&order=stable"));
         QVERIFY(rig.model->due().has_value()); // all decks: the account-wide counts too
 
-        rig.service->route("GET", "/api/v1/queue", StandInResponse::json(queueBody({"9"}, ",\"nextCursor\":\"same\"")).withHeader("Cache-Control", "no-store"));
+        rig.service->route(
+            "GET", "/api/v1/queue",
+            StandInResponse::json(queueBody({"9"}, ",\"nextCursor\":\"same\"")).withHeader("Cache-Control", "no-store"));
         rig.settings->set(QStringLiteral("reviewLevelFilter"), QStringLiteral("N5"));
         const auto failing = watch(rig.model->loadQueue(true, true));
         QTRY_VERIFY_WITH_TIMEOUT(failing->finished, kNetworkWait);
@@ -261,7 +271,7 @@ private Q_SLOTS:
         const auto load = watch(rig.model->loadQueue(false, false));
         QTRY_COMPARE_WITH_TIMEOUT(rig.service->heldCount(), 1, kNetworkWait);
         const auto joiner = watch(rig.model->loadQueue(true, false)); // same selection: joins
-        QCOMPARE(rig.settledRequestCount(), 3); // queue, due and today once
+        QCOMPARE(rig.settledRequestCount(), 3);                       // queue, due and today once
         rig.settings->set(QStringLiteral("reviewNewDeckID"), QStringLiteral("a"));
         rig.service->route("GET", "/api/v1/queue", StandInResponse::json(queueBody({"5"})));
         rig.service->releaseAll();

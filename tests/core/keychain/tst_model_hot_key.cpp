@@ -135,7 +135,7 @@ private Q_SLOTS:
 
         model.beginGlobalShortcutRecording();
         QCOMPARE(fake.unregisterCalls, 1);
-        QVERIFY(!fake.registered); // the current combination no longer fires while recording
+        QVERIFY(!fake.registered);     // the current combination no longer fires while recording
         QCOMPARE(fake.keyCode(), 45u); // the pair stays for a cancelled recording
         QCOMPARE(fake.modifiers(), 2304u);
 

@@ -42,12 +42,15 @@ private Q_SLOTS:
     void selectionFillsBothStatesWithResultsThenGrammar()
     {
         LookupRig rig;
-        rig.dictionary[QStringLiteral("猫")] = QJsonArray{dictHit(QStringLiteral("猫舌"), QStringLiteral("ねこじた"), QStringLiteral("не терпит горячего")),
-                                                         dictHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"), 1200)};
-        rig.entries[QStringLiteral("猫")] = lookupHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"), 1200);
+        rig.dictionary[QStringLiteral("猫")] =
+            QJsonArray{dictHit(QStringLiteral("猫舌"), QStringLiteral("ねこじた"), QStringLiteral("не терпит горячего")),
+                       dictHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"), 1200)};
+        rig.entries[QStringLiteral("猫")] =
+            lookupHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"), 1200);
         rig.grammar[QStringLiteral("猫")] = QJsonArray{grammarPoint(QStringLiteral("neko-grammar"), QStringLiteral("猫文法"))};
         rig.service->route("GET", "/api/v1/grammar/lookup",
-                           StandInResponse::json(compact({{QStringLiteral("points"), rig.grammar.value(QStringLiteral("猫"))}})).heldUntilReleased());
+                           StandInResponse::json(compact({{QStringLiteral("points"), rig.grammar.value(QStringLiteral("猫"))}}))
+                               .heldUntilReleased());
 
         QSignalSpy grammarChanges(rig.model.get(), &KorvanelModel::grammarResultsChanged);
         const auto outcome = watch(rig.peer->performLookup(capture(QStringLiteral(" 猫 ")), Destination::mainAndMining));
@@ -105,8 +108,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("searches");
         QTest::addColumn<QStringList>("grammar");
-        QTest::newRow("romaji") << QStringLiteral("neko")
-                                << QStringList{QStringLiteral("dict:ねこ"), QStringLiteral("dict:ネコ"), QStringLiteral("dict:neko")}
+        QTest::newRow("romaji") << QStringLiteral(
+            "neko") << QStringList{QStringLiteral("dict:ねこ"), QStringLiteral("dict:ネコ"), QStringLiteral("dict:neko")}
                                 << QStringList{QStringLiteral("grammar:neko")};
         // Typed on the Russian layout: the Latin form first, the text as typed last.
         QTest::newRow("russian layout") << QStringLiteral("тулщ")
@@ -121,7 +124,8 @@ private Q_SLOTS:
         QFETCH(QStringList, searches);
         QFETCH(QStringList, grammar);
         LookupRig rig;
-        rig.dictionary[QStringLiteral("ねこ")] = QJsonArray{dictHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"))};
+        rig.dictionary[QStringLiteral("ねこ")] =
+            QJsonArray{dictHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"))};
         const auto outcome = rig.run(rig.model->lookupWord(typed));
         QVERIFY(outcome->succeeded());
         QStringList sent = rig.logOf(QStringLiteral("dict:"));
@@ -138,17 +142,21 @@ private Q_SLOTS:
     void screenOCRBatchesJapaneseWordsAndSearchesOthersOneByOne()
     {
         LookupRig rig;
-        rig.entries[QStringLiteral("食べる")] = lookupHit(QStringLiteral("食べる"), QStringLiteral("たべる"), QStringLiteral("есть"));
-        rig.dictionary[QStringLiteral("cat")] = QJsonArray{dictHit(QStringLiteral("キャット"), QStringLiteral("きゃっと"), QStringLiteral("кот (cat)"))};
+        rig.entries[QStringLiteral("食べる")] =
+            lookupHit(QStringLiteral("食べる"), QStringLiteral("たべる"), QStringLiteral("есть"));
+        rig.dictionary[QStringLiteral("cat")] =
+            QJsonArray{dictHit(QStringLiteral("キャット"), QStringLiteral("きゃっと"), QStringLiteral("кот (cat)"))};
         const QStringList recognised{QStringLiteral("食べる"), QStringLiteral("cat"), QStringLiteral("食べる")};
-        const auto outcome = rig.run(rig.peer->performLookup(capture(QStringLiteral("食べる cat 食べる"), CapturedText::Source::screenOCR),
-                                                              Destination::mining, std::nullopt, recognised));
+        const auto outcome =
+            rig.run(rig.peer->performLookup(capture(QStringLiteral("食べる cat 食べる"), CapturedText::Source::screenOCR),
+                                            Destination::mining, std::nullopt, recognised));
         QVERIFY(outcome->succeeded());
         QCOMPARE(rig.model->miningExactQueries(), (QStringList{QStringLiteral("食べる"), QStringLiteral("cat")}));
         QVERIFY(rig.logOf(QStringLiteral("ws:")).contains(QStringLiteral("ws:食べる"))); // once, in one batch
         QCOMPARE(rig.logOf(QStringLiteral("ws:")).count(QStringLiteral("ws:食べる")), 1);
         QVERIFY(rig.logOf(QStringLiteral("dict:")).contains(QStringLiteral("dict:cat")));
-        QCOMPARE(words(rig.model->miningLookupResults()), (QStringList{QStringLiteral("食べる/たべる"), QStringLiteral("キャット/きゃっと")}));
+        QCOMPARE(words(rig.model->miningLookupResults()),
+                 (QStringList{QStringLiteral("食べる/たべる"), QStringLiteral("キャット/きゃっと")}));
         QCOMPARE(rig.model->miningStatus(), resultReady);
         QVERIFY(rig.model->lookupResults().isEmpty()); // the main state is not touched
         QVERIFY(!rig.model->status().startsWith(QStringLiteral("Ищу")));
@@ -158,8 +166,9 @@ private Q_SLOTS:
     {
         LookupRig rig;
         rig.overrides[QStringLiteral("dict:cat")] = StandInResponse::json(errorBody("Слово не найдено"), 404);
-        const auto outcome = rig.run(rig.peer->performLookup(capture(QStringLiteral("cat"), CapturedText::Source::screenOCR),
-                                                              Destination::mining, std::nullopt, QStringList{QStringLiteral("cat")}));
+        const auto outcome =
+            rig.run(rig.peer->performLookup(capture(QStringLiteral("cat"), CapturedText::Source::screenOCR), Destination::mining,
+                                            std::nullopt, QStringList{QStringLiteral("cat")}));
         QVERIFY(outcome->succeeded());
         QCOMPARE(rig.model->miningStatus(), httpText(404, QStringLiteral("Слово не найдено")));
 
@@ -167,8 +176,8 @@ private Q_SLOTS:
         LookupRig second;
         second.overrides[QStringLiteral("dict:cat")] = StandInResponse::json(errorBody("boom"), 500);
         second.entries[QStringLiteral("犬")] = lookupHit(QStringLiteral("犬"), QStringLiteral("いぬ"), QStringLiteral("собака"));
-        const auto mixed = second.run(second.peer->performLookup(capture(QStringLiteral("cat dog 犬"), CapturedText::Source::screenOCR),
-                                                                  Destination::mining));
+        const auto mixed = second.run(second.peer->performLookup(
+            capture(QStringLiteral("cat dog 犬"), CapturedText::Source::screenOCR), Destination::mining));
         QVERIFY(mixed->succeeded());
         QVERIFY(!second.logOf(QStringLiteral("dict:")).contains(QStringLiteral("dict:dog")));
         QCOMPARE(words(second.model->miningLookupResults()), QStringList{QStringLiteral("犬/いぬ")});
@@ -179,7 +188,7 @@ private Q_SLOTS:
     {
         LookupRig rig;
         const auto outcome = rig.run(rig.peer->performLookup(capture(QStringLiteral("123"), CapturedText::Source::screenOCR),
-                                                              Destination::mining, std::nullopt, QStringList()));
+                                                             Destination::mining, std::nullopt, QStringList()));
         QVERIFY(outcome->succeeded());
         QCOMPARE(rig.model->miningStatus(), nothingFound);
         QCOMPARE(rig.lookupLog(), QStringList{QStringLiteral("grammar:123")});
@@ -192,14 +201,18 @@ private Q_SLOTS:
     void aNewerLookupDropsTheOlderOnesResults()
     {
         LookupRig rig;
-        rig.dictionary[QStringLiteral("猫")] = QJsonArray{dictHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"))};
-        rig.dictionary[QStringLiteral("犬")] = QJsonArray{dictHit(QStringLiteral("犬"), QStringLiteral("いぬ"), QStringLiteral("собака"))};
-        rig.overrides[QStringLiteral("dict:猫")] = StandInResponse::json(
-            compact({{QStringLiteral("query"), QStringLiteral("猫")}, {QStringLiteral("hits"), rig.dictionary.value(QStringLiteral("猫"))}})).heldUntilReleased();
+        rig.dictionary[QStringLiteral("猫")] =
+            QJsonArray{dictHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"))};
+        rig.dictionary[QStringLiteral("犬")] =
+            QJsonArray{dictHit(QStringLiteral("犬"), QStringLiteral("いぬ"), QStringLiteral("собака"))};
+        rig.overrides[QStringLiteral("dict:猫")] =
+            StandInResponse::json(compact({{QStringLiteral("query"), QStringLiteral("猫")},
+                                           {QStringLiteral("hits"), rig.dictionary.value(QStringLiteral("猫"))}}))
+                .heldUntilReleased();
         rig.grammar[QStringLiteral("猫")] = QJsonArray{grammarPoint(QStringLiteral("old"), QStringLiteral("old"))};
         // An OCR lookup into the mining panel, then a selection into both states.
-        const auto older = watch(rig.peer->performLookup(capture(QStringLiteral("猫")), Destination::mining, std::nullopt,
-                                                         std::nullopt, true));
+        const auto older =
+            watch(rig.peer->performLookup(capture(QStringLiteral("猫")), Destination::mining, std::nullopt, std::nullopt, true));
         QTRY_COMPARE_WITH_TIMEOUT(rig.service->heldCount(), 1, kNetworkWait);
         const auto newer = rig.run(rig.peer->performLookup(capture(QStringLiteral("犬")), Destination::mainAndMining));
         QVERIFY(newer->succeeded());
@@ -230,8 +243,11 @@ private Q_SLOTS:
     void accountChangeTurnsASearchIntoCancellation()
     {
         LookupRig rig;
-        rig.dictionary[QStringLiteral("猫")] = QJsonArray{dictHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"))};
-        rig.overrides[QStringLiteral("ws:猫")] = StandInResponse::json(compact({{QStringLiteral("queries"), QJsonArray()}, {QStringLiteral("hits"), QJsonObject()}})).heldUntilReleased();
+        rig.dictionary[QStringLiteral("猫")] =
+            QJsonArray{dictHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"))};
+        rig.overrides[QStringLiteral("ws:猫")] =
+            StandInResponse::json(compact({{QStringLiteral("queries"), QJsonArray()}, {QStringLiteral("hits"), QJsonObject()}}))
+                .heldUntilReleased();
         int partials = 0;
         const DictionarySearchResolver::PartialResultsCallback count = [&partials](const DictResponse&) { ++partials; };
         const auto outcome = watch(rig.peer->searchDictionary(QStringLiteral("猫"), count));
@@ -249,7 +265,8 @@ private Q_SLOTS:
         LookupRig rig;
         // The entry of 生 knows only なま; the dictionary lists 生 with せい, whose lookup has it.
         rig.entries[QStringLiteral("生")] = lookupHit(QStringLiteral("生"), QStringLiteral("なま"), QStringLiteral("сырой"));
-        rig.dictionary[QStringLiteral("生")] = QJsonArray{dictHit(QStringLiteral("生"), QStringLiteral("せい"), QStringLiteral("жизнь"))};
+        rig.dictionary[QStringLiteral("生")] =
+            QJsonArray{dictHit(QStringLiteral("生"), QStringLiteral("せい"), QStringLiteral("жизнь"))};
         rig.entries[QStringLiteral("せい")] = lookupHit(QStringLiteral("生"), QStringLiteral("せい"), QStringLiteral("жизнь"));
         DictionaryHit row;
         row.jp = QStringLiteral("生");
@@ -299,7 +316,8 @@ private Q_SLOTS:
     void manyDefinitionsBatchOnceAndFallBackOnlyForUnansweredWords()
     {
         LookupRig rig;
-        rig.entries[QStringLiteral("食べる")] = lookupHit(QStringLiteral("食べる"), QStringLiteral("たべる"), QStringLiteral("есть"));
+        rig.entries[QStringLiteral("食べる")] =
+            lookupHit(QStringLiteral("食べる"), QStringLiteral("たべる"), QStringLiteral("есть"));
         rig.entries[QStringLiteral("猫")] = lookupHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"));
         const auto outcome = rig.run(rig.peer->lookupDefinitions(
             {QStringLiteral(" 食べる"), QStringLiteral("食べる"), QString(), QStringLiteral("猫"), QStringLiteral("無")}));
@@ -316,7 +334,8 @@ private Q_SLOTS:
         // A batch answered 404 leaves its words to one definition lookup each.
         LookupRig notFound;
         notFound.overrides[QStringLiteral("ws:犬")] = StandInResponse::json(errorBody("нет"), 404);
-        notFound.entries[QStringLiteral("犬")] = lookupHit(QStringLiteral("犬"), QStringLiteral("いぬ"), QStringLiteral("собака"));
+        notFound.entries[QStringLiteral("犬")] =
+            lookupHit(QStringLiteral("犬"), QStringLiteral("いぬ"), QStringLiteral("собака"));
         const auto fallback = notFound.run(notFound.peer->lookupDefinitions({QStringLiteral("犬")}));
         QVERIFY(fallback->succeeded());
         QCOMPARE(words(*fallback->value), QStringList{QStringLiteral("犬/いぬ")});
@@ -346,7 +365,8 @@ private Q_SLOTS:
         LookupRig rig;
         rig.grammar[QStringLiteral("тщ")] = QJsonArray{grammarPoint(QStringLiteral("typed"), QStringLiteral("typed"))};
         const auto outcome = rig.run(rig.peer->grammarLookup(QStringLiteral("тщ")));
-        QCOMPARE(rig.logOf(QStringLiteral("grammar:")), (QStringList{QStringLiteral("grammar:no"), QStringLiteral("grammar:тщ")}));
+        QCOMPARE(rig.logOf(QStringLiteral("grammar:")),
+                 (QStringList{QStringLiteral("grammar:no"), QStringLiteral("grammar:тщ")}));
         QCOMPARE(slugs((*outcome->value)->points), QStringList{QStringLiteral("typed")});
 
         LookupRig failing;

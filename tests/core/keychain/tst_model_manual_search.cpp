@@ -41,7 +41,8 @@ private Q_SLOTS:
     void typingSettlesIntoOneSearch()
     {
         LookupRig rig;
-        rig.dictionary[QStringLiteral("犬")] = QJsonArray{dictHit(QStringLiteral("犬"), QStringLiteral("いぬ"), QStringLiteral("собака"), 300)};
+        rig.dictionary[QStringLiteral("犬")] =
+            QJsonArray{dictHit(QStringLiteral("犬"), QStringLiteral("いぬ"), QStringLiteral("собака"), 300)};
         rig.grammar[QStringLiteral("犬")] = QJsonArray{grammarPoint(QStringLiteral("inu"), QStringLiteral("犬"))};
         for (const QString& typed : {QStringLiteral("犬"), QStringLiteral("犬 "), QStringLiteral("犬")}) {
             rig.model->setManualQuery(typed);
@@ -87,10 +88,14 @@ private Q_SLOTS:
     void aNewQueryHidesTheOldResults()
     {
         LookupRig rig;
-        rig.dictionary[QStringLiteral("猫")] = QJsonArray{dictHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"))};
-        rig.dictionary[QStringLiteral("犬")] = QJsonArray{dictHit(QStringLiteral("犬"), QStringLiteral("いぬ"), QStringLiteral("собака"))};
-        rig.overrides[QStringLiteral("dict:猫")] = StandInResponse::json(
-            compact({{QStringLiteral("query"), QStringLiteral("猫")}, {QStringLiteral("hits"), rig.dictionary.value(QStringLiteral("猫"))}})).heldUntilReleased();
+        rig.dictionary[QStringLiteral("猫")] =
+            QJsonArray{dictHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"))};
+        rig.dictionary[QStringLiteral("犬")] =
+            QJsonArray{dictHit(QStringLiteral("犬"), QStringLiteral("いぬ"), QStringLiteral("собака"))};
+        rig.overrides[QStringLiteral("dict:猫")] =
+            StandInResponse::json(compact({{QStringLiteral("query"), QStringLiteral("猫")},
+                                           {QStringLiteral("hits"), rig.dictionary.value(QStringLiteral("猫"))}}))
+                .heldUntilReleased();
         rig.model->setManualQuery(QStringLiteral("猫"));
         rig.model->scheduleManualSearch();
         rig.clock.advance(350ms);
@@ -194,14 +199,18 @@ private Q_SLOTS:
     void stableFrequencySortKeepsTiesInOrder()
     {
         using Keyed = std::pair<QString, std::optional<FrequencyPriority>>;
-        const QList<Keyed> items{{QStringLiteral("A"), std::nullopt}, {QStringLiteral("B"), FrequencyPriority{1, 500}},
-                                 {QStringLiteral("C"), FrequencyPriority{2, 0}}, {QStringLiteral("D"), FrequencyPriority{1, 20}},
-                                 {QStringLiteral("E"), std::nullopt}, {QStringLiteral("F"), FrequencyPriority{1, 20}}};
+        const QList<Keyed> items{{QStringLiteral("A"), std::nullopt},
+                                 {QStringLiteral("B"), FrequencyPriority{1, 500}},
+                                 {QStringLiteral("C"), FrequencyPriority{2, 0}},
+                                 {QStringLiteral("D"), FrequencyPriority{1, 20}},
+                                 {QStringLiteral("E"), std::nullopt},
+                                 {QStringLiteral("F"), FrequencyPriority{1, 20}}};
         QStringList order;
         for (const Keyed& item : stableFrequencySort(items, [](const Keyed& k) { return k.second; }))
             order.append(item.first);
-        QCOMPARE(order, (QStringList{QStringLiteral("D"), QStringLiteral("F"), QStringLiteral("B"), QStringLiteral("C"),
-                                     QStringLiteral("A"), QStringLiteral("E")}));
+        QCOMPARE(order,
+                 (QStringList{QStringLiteral("D"), QStringLiteral("F"), QStringLiteral("B"), QStringLiteral("C"),
+                              QStringLiteral("A"), QStringLiteral("E")}));
 
         // The model's key: common first, then ranked, then unranked labels, then none.
         LookupRig rig;
@@ -210,18 +219,22 @@ private Q_SLOTS:
         const QList<LookupHit> sorted = rig.model->prioritizedForMining(
             {hitOf(QStringLiteral("none"), QString()), hitOf(QStringLiteral("label"), QString()),
              hitOf(QStringLiteral("ranked"), QString(), 7), hitOf(QStringLiteral("common"), QString())});
-        QCOMPARE(words(sorted), (QStringList{QStringLiteral("common/"), QStringLiteral("ranked/"), QStringLiteral("label/"),
-                                             QStringLiteral("none/")}));
+        QCOMPARE(words(sorted),
+                 (QStringList{QStringLiteral("common/"), QStringLiteral("ranked/"), QStringLiteral("label/"),
+                              QStringLiteral("none/")}));
     }
 
     void loaderAsksEachMissingWordOnce()
     {
         LookupRig rig;
         rig.entries[QStringLiteral("犬")] = lookupHit(QStringLiteral("犬"), QStringLiteral("いぬ"), QStringLiteral("собака"), 77);
-        rig.overrides[QStringLiteral("ws:犬")] = StandInResponse::json(
-            compact({{QStringLiteral("queries"), QJsonArray{QStringLiteral("犬")}},
-                     {QStringLiteral("hits"), QJsonObject{{QStringLiteral("犬"), rig.entries.value(QStringLiteral("犬"))}}}})).heldUntilReleased();
-        const auto first = watch(rig.peer->loadFrequencyInfo({QStringLiteral("  "), QStringLiteral("犬"), QStringLiteral("犬 "), QString()}));
+        rig.overrides[QStringLiteral("ws:犬")] =
+            StandInResponse::json(
+                compact({{QStringLiteral("queries"), QJsonArray{QStringLiteral("犬")}},
+                         {QStringLiteral("hits"), QJsonObject{{QStringLiteral("犬"), rig.entries.value(QStringLiteral("犬"))}}}}))
+                .heldUntilReleased();
+        const auto first =
+            watch(rig.peer->loadFrequencyInfo({QStringLiteral("  "), QStringLiteral("犬"), QStringLiteral("犬 "), QString()}));
         QTRY_COMPARE_WITH_TIMEOUT(rig.service->heldCount(), 1, kNetworkWait);
         QVERIFY(rig.peer->loadingFrequencyWords.contains(QStringLiteral("犬")));
         const auto second = rig.run(rig.peer->loadFrequencyInfo({QStringLiteral("犬")}));
@@ -242,7 +255,8 @@ private Q_SLOTS:
     {
         LookupRig rig;
         rig.overrides[QStringLiteral("ws:猫,鳥")] = StandInResponse::json(errorBody("нет"), 404);
-        rig.dictionary[QStringLiteral("猫")] = QJsonArray{dictHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"), 55)};
+        rig.dictionary[QStringLiteral("猫")] =
+            QJsonArray{dictHit(QStringLiteral("猫"), QStringLiteral("ねこ"), QStringLiteral("кошка"), 55)};
         rig.overrides[QStringLiteral("dict:鳥")] = StandInResponse::json(errorBody("boom"), 500);
         QVERIFY(rig.run(rig.peer->loadFrequencyInfo({QStringLiteral("猫"), QStringLiteral("鳥")}))->succeeded());
         QVERIFY(rig.logOf(QStringLiteral("dict:")).contains(QStringLiteral("dict:猫")));
@@ -262,7 +276,7 @@ private Q_SLOTS:
         rig.peer->loadingFrequencyWords.insert(QStringLiteral("marker"));
         rig.service->releaseAll();
         QTRY_VERIFY_WITH_TIMEOUT(load->finished, kNetworkWait);
-        QCOMPARE(rig.logOf(QStringLiteral("dict:")), QStringList()); // no fallback for the old account
+        QCOMPARE(rig.logOf(QStringLiteral("dict:")), QStringList());                 // no fallback for the old account
         QVERIFY(rig.peer->loadingFrequencyWords.contains(QStringLiteral("marker"))); // the new account's set is left alone
     }
 };

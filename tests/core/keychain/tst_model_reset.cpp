@@ -250,15 +250,38 @@ private Q_SLOTS:
         // Clearing the lookup signals first; the rest of the account's
         // published state follows in the order of its steps.
         const QStringList expectedOrder{
-            "clipboardMiningError", "lookupResult", "lookupResults", "dictionaryResults", "grammarResults",
-            "canReturnToDictionaryResults", "capturedText", "status",
-            "pendingVocabularyHit", "miningSaveError",
-            "studySettingsSaveError", "isLoadingModule",
-            "isLoadingDeckCards", "isLoadingMoreDeckCards", "isWorking", "isAuthenticated",
-            "user", "overview", "stats", "queueItems",
-            "pendingReviewRequest", "reviewError", "lastReviewUndo",
-            "statsToday", "due", "reviewDue", "frequencyByWord", "vocabularyDeckIDsByHitID",
-            "decks", "selectedDeck", "selectedDeckCards", "hasMoreDeckCards",
+            "clipboardMiningError",
+            "lookupResult",
+            "lookupResults",
+            "dictionaryResults",
+            "grammarResults",
+            "canReturnToDictionaryResults",
+            "capturedText",
+            "status",
+            "pendingVocabularyHit",
+            "miningSaveError",
+            "studySettingsSaveError",
+            "isLoadingModule",
+            "isLoadingDeckCards",
+            "isLoadingMoreDeckCards",
+            "isWorking",
+            "isAuthenticated",
+            "user",
+            "overview",
+            "stats",
+            "queueItems",
+            "pendingReviewRequest",
+            "reviewError",
+            "lastReviewUndo",
+            "statsToday",
+            "due",
+            "reviewDue",
+            "frequencyByWord",
+            "vocabularyDeckIDsByHitID",
+            "decks",
+            "selectedDeck",
+            "selectedDeckCards",
+            "hasMoreDeckCards",
         };
         QCOMPARE(recorder.changes, expectedOrder);
 
@@ -388,7 +411,8 @@ private Q_SLOTS:
         remaining.sort();
         QCOMPARE(remaining, (QStringList{"deckCoverFileNames", "didSuggestImmersionMode", "searchFrequencyFilter"}));
         QCOMPARE(rig.settings->flag(QStringLiteral("didSuggestImmersionMode")), std::optional<bool>(false));
-        QCOMPARE(rig.settings->text(QStringLiteral("searchFrequencyFilter")), std::optional<QString>(QStringLiteral("frequentFirst")));
+        QCOMPARE(rig.settings->text(QStringLiteral("searchFrequencyFilter")),
+                 std::optional<QString>(QStringLiteral("frequentFirst")));
         QCOMPARE(rig.settings->map(QStringLiteral("deckCoverFileNames")), std::optional<QVariantMap>(covers));
 
         QCOMPARE(model.selectedModule(), KorvanelModule::dashboard);

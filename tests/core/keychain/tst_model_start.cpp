@@ -27,17 +27,55 @@ private Q_SLOTS:
     void publishesEveryPropertyWithAChangeSignal()
     {
         const QStringList expected{
-            "selectedModule", "isAuthenticated", "tokenInput", "overview", "stats", "statsToday", "user", "due",
-            "isWorking", "isLoadingModule", "status", "isSavingStudySettings", "studySettingsSaveError",
-            "globalShortcutKeyCode", "globalShortcutModifiers", "miningCapturedText", "miningLookupResult",
-            "miningLookupResults", "miningExactQueries", "miningGrammarResults", "clipboardMiningError",
-            "miningStatus", "isAutoOCR", "isScreenCapturePermissionGranted",
-            "manualQuery", "capturedText", "lookupResult", "lookupResults", "lookupExactQueries",
-            "dictionaryResults", "grammarResults", "canReturnToDictionaryResults", "frequencyByWord",
+            "selectedModule",
+            "isAuthenticated",
+            "tokenInput",
+            "overview",
+            "stats",
+            "statsToday",
+            "user",
+            "due",
+            "isWorking",
+            "isLoadingModule",
+            "status",
+            "isSavingStudySettings",
+            "studySettingsSaveError",
+            "globalShortcutKeyCode",
+            "globalShortcutModifiers",
+            "miningCapturedText",
+            "miningLookupResult",
+            "miningLookupResults",
+            "miningExactQueries",
+            "miningGrammarResults",
+            "clipboardMiningError",
+            "miningStatus",
+            "isAutoOCR",
+            "isScreenCapturePermissionGranted",
+            "manualQuery",
+            "capturedText",
+            "lookupResult",
+            "lookupResults",
+            "lookupExactQueries",
+            "dictionaryResults",
+            "grammarResults",
+            "canReturnToDictionaryResults",
+            "frequencyByWord",
             "dictionaryResultQuery",
-            "pendingVocabularyHit", "miningSaveError", "decks", "vocabularyDeckIDsByHitID", "selectedDeck",
-            "selectedDeckCards", "isLoadingDeckCards", "isLoadingMoreDeckCards", "hasMoreDeckCards",
-            "queueItems", "isAnswerRevealed", "lastReviewUndo", "reviewError", "pendingReviewRequest", "reviewDue",
+            "pendingVocabularyHit",
+            "miningSaveError",
+            "decks",
+            "vocabularyDeckIDsByHitID",
+            "selectedDeck",
+            "selectedDeckCards",
+            "isLoadingDeckCards",
+            "isLoadingMoreDeckCards",
+            "hasMoreDeckCards",
+            "queueItems",
+            "isAnswerRevealed",
+            "lastReviewUndo",
+            "reviewError",
+            "pendingReviewRequest",
+            "reviewDue",
         };
         const QMetaObject& meta = KorvanelModel::staticMetaObject;
         QStringList names;
@@ -105,16 +143,18 @@ private Q_SLOTS:
         QTest::addColumn<uint>("expectedKeyCode");
         QTest::addColumn<uint>("expectedModifiers");
         QTest::addColumn<bool>("expectedAutoOCR");
-        QTest::newRow("stored values") << QVariant(qint64(12)) << QVariant(qint64(4096)) << QVariant(true) << 12u << 4096u << true;
+        QTest::newRow("stored values") << QVariant(qint64(12)) << QVariant(qint64(4096)) << QVariant(true) << 12u << 4096u
+                                       << true;
         QTest::newRow("zero") << QVariant(qint64(0)) << QVariant(qint64(0)) << QVariant(false) << 0u << 0u << false;
-        QTest::newRow("largest") << QVariant(qint64(4294967295)) << QVariant(qint64(4294967295)) << QVariant()
-                                 << 4294967295u << 4294967295u << false;
+        QTest::newRow("largest") << QVariant(qint64(4294967295)) << QVariant(qint64(4294967295)) << QVariant() << 4294967295u
+                                 << 4294967295u << false;
         QTest::newRow("negative") << QVariant(qint64(-1)) << QVariant(qint64(-1)) << QVariant() << 45u << 2304u << false;
-        QTest::newRow("above 32 bits") << QVariant(qint64(4294967296)) << QVariant(qint64(4294967296)) << QVariant()
-                                       << 45u << 2304u << false;
+        QTest::newRow("above 32 bits") << QVariant(qint64(4294967296)) << QVariant(qint64(4294967296)) << QVariant() << 45u
+                                       << 2304u << false;
         QTest::newRow("texts") << QVariant(QStringLiteral("12")) << QVariant(QStringLiteral("256"))
                                << QVariant(QStringLiteral("true")) << 45u << 2304u << false;
-        QTest::newRow("double and integer flag") << QVariant(12.0) << QVariant(256.0) << QVariant(qint64(1)) << 45u << 2304u << false;
+        QTest::newRow("double and integer flag")
+            << QVariant(12.0) << QVariant(256.0) << QVariant(qint64(1)) << 45u << 2304u << false;
     }
 
     void restoresTheStoredSettings()
@@ -152,7 +192,8 @@ private Q_SLOTS:
         ModelRig rig;
         KorvanelModelTestPeer peer(rig.make());
         QCOMPARE(peer.cachedDeckCardsByID().keys(), QStringList{QStringLiteral("d1")});
-        QCOMPARE(peer.cachedDeckCardsByID().value(QStringLiteral("d1")).at(0).front, std::optional<QString>(QStringLiteral("水")));
+        QCOMPARE(peer.cachedDeckCardsByID().value(QStringLiteral("d1")).at(0).front,
+                 std::optional<QString>(QStringLiteral("水")));
         QVERIFY(peer.deckCacheUpdatedAt.isEmpty()); // every cached deck counts as never refreshed
     }
 

@@ -91,8 +91,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(rig.service->heldCount(), 6, kNetworkWait);
         QList<QByteArray> arrived = rig.paths();
         std::sort(arrived.begin(), arrived.end());
-        QCOMPARE(arrived, (QList<QByteArray>{"/api/v1/due", "/api/v1/me", "/api/v1/overview", "/api/v1/stats",
-                                             "/api/v1/stats/today", "/api/v1/vocab/decks"}));
+        QCOMPARE(arrived,
+                 (QList<QByteArray>{"/api/v1/due", "/api/v1/me", "/api/v1/overview", "/api/v1/stats", "/api/v1/stats/today",
+                                    "/api/v1/vocab/decks"}));
         QCOMPARE(rig.service->request(rig.indexOf("/api/v1/stats")).query(), QByteArray("days=90"));
         QCOMPARE(rig.service->request(rig.indexOf("/api/v1/due")).query(), QByteArray());
         QCOMPARE(rig.model->isLoadingModule(), load == Load::sync);
@@ -149,7 +150,8 @@ private Q_SLOTS:
         // The reads after the first failing one never answer: the failure must cancel them.
         const int firstFailing = *std::min_element(failing.cbegin(), failing.cend());
         for (int index = firstFailing + 1; index < 6; ++index)
-            rig.service->route("GET", accountReads[index].first, StandInResponse::json(accountReads[index].second).heldUntilReleased());
+            rig.service->route("GET", accountReads[index].first,
+                               StandInResponse::json(accountReads[index].second).heldUntilReleased());
         for (int index : failing) {
             const QByteArray message = "down " + QByteArray::number(index);
             rig.service->route("GET", accountReads[index].first, StandInResponse::json(errorBody(message), 500));
@@ -266,8 +268,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("selection");
         QTest::addColumn<QByteArray>("queueQuery");
         QTest::addColumn<qint64>("reviewVocab");
-        QTest::newRow("all decks: the counts just published") << QString() << QByteArray("type=vocab&limit=20&context=1") << qint64(2);
-        QTest::newRow("one deck: its own due read") << QStringLiteral("a") << QByteArray("type=vocab&limit=20&deckId=a&context=1") << qint64(7);
+        QTest::newRow("all decks: the counts just published")
+            << QString() << QByteArray("type=vocab&limit=20&context=1") << qint64(2);
+        QTest::newRow("one deck: its own due read")
+            << QStringLiteral("a") << QByteArray("type=vocab&limit=20&deckId=a&context=1") << qint64(7);
     }
     void syncInTheReviewModuleLoadsTheQueue()
     {
@@ -295,7 +299,8 @@ private Q_SLOTS:
         QCOMPARE(rig.peer->loadedReviewDeckID, selection.isEmpty() ? std::nullopt : std::optional<QString>(selection));
         // The queue and its due read come after the six.
         QCOMPARE(rig.service->requestCount(), selection.isEmpty() ? 7 : 8);
-        QCOMPARE(rig.service->requests().last().path(), selection.isEmpty() ? QByteArray("/api/v1/queue") : QByteArray("/api/v1/due"));
+        QCOMPARE(rig.service->requests().last().path(),
+                 selection.isEmpty() ? QByteArray("/api/v1/queue") : QByteArray("/api/v1/due"));
     }
 
     void syncNormalisesTheReviewDeckSelection()

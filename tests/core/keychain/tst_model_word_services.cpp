@@ -90,7 +90,8 @@ private Q_SLOTS:
         QTest::newRow("400") << QString(400, QChar(u'猫')) << true;
         QTest::newRow("400 emoji sequences") << QStringLiteral("👨‍👩‍👧").repeated(400) << true;
         QTest::newRow("401") << QString(401, QChar(u'猫')) << false;
-        QTest::newRow("398 inside 6 blanks") << QStringLiteral("   ") + QString(398, QChar(u'猫')) + QStringLiteral("   ") << false;
+        QTest::newRow("398 inside 6 blanks")
+            << QStringLiteral("   ") + QString(398, QChar(u'猫')) + QStringLiteral("   ") << false;
         QTest::newRow("blanks and line breaks") << QStringLiteral(" \n\t ") << false;
         QTest::newRow("empty") << QString() << false;
     }
@@ -128,8 +129,9 @@ private Q_SLOTS:
     void grammarDetailAndCheckDropAnotherAccountsAnswer()
     {
         LookupRig rig;
-        rig.service->route("GET", "/api/v1/grammar/you-ni",
-                           StandInResponse::json("{\"point\":{\"slug\":\"you-ni\",\"title\":\"ように\"},\"examples\":[]}").heldUntilReleased());
+        rig.service->route(
+            "GET", "/api/v1/grammar/you-ni",
+            StandInResponse::json("{\"point\":{\"slug\":\"you-ni\",\"title\":\"ように\"},\"examples\":[]}").heldUntilReleased());
         const auto detail = watch(rig.model->loadGrammarDetail(QStringLiteral("you-ni")));
         QTRY_COMPARE_WITH_TIMEOUT(rig.service->heldCount(), 1, kNetworkWait);
         rig.peer->resetAccountState(QStringLiteral("other"));
@@ -143,7 +145,8 @@ private Q_SLOTS:
         QCOMPARE(fresh->value->point.title, QStringLiteral("ように"));
 
         rig.service->route("POST", "/api/v1/grammar/check", StandInResponse::json("{\"ok\":true,\"correct\":true}"));
-        const auto check = rig.run(rig.model->checkGrammar(QStringLiteral(" ように "), QStringLiteral("ように"), QStringLiteral("you-ni")));
+        const auto check =
+            rig.run(rig.model->checkGrammar(QStringLiteral(" ように "), QStringLiteral("ように"), QStringLiteral("you-ni")));
         QCOMPARE(check->value->correct, std::optional(true));
         const QJsonObject body = QJsonDocument::fromJson(rig.service->requests().last().body).object();
         QCOMPARE(body.value(QStringLiteral("input")).toString(), QStringLiteral(" ように "));
@@ -176,7 +179,9 @@ private Q_SLOTS:
         QVERIFY(!*rig.run(rig.model->lookupCardDetails(QStringLiteral("壊"), std::nullopt))->value);
 
         // An answer that arrives after an account change is dropped.
-        rig.overrides[QStringLiteral("lookup:猫")] = StandInResponse::json(compact({{QStringLiteral("query"), QStringLiteral("猫")}, {QStringLiteral("hit"), entry}})).heldUntilReleased();
+        rig.overrides[QStringLiteral("lookup:猫")] =
+            StandInResponse::json(compact({{QStringLiteral("query"), QStringLiteral("猫")}, {QStringLiteral("hit"), entry}}))
+                .heldUntilReleased();
         KorvanelAPIClient::invalidateReads();
         const auto late = watch(rig.model->lookupCardDetails(QStringLiteral("猫"), std::nullopt));
         QTRY_COMPARE_WITH_TIMEOUT(rig.service->heldCount(), 1, kNetworkWait);
@@ -194,7 +199,9 @@ private Q_SLOTS:
         QJsonArray cards;
         for (int i = 0; i < 250; ++i) {
             const QString id = QStringLiteral("c%1").arg(i, 3, 10, QChar(u'0'));
-            items.append(QJsonObject{{QStringLiteral("cardId"), id}, {QStringLiteral("jp"), QStringLiteral("語") + id}, {QStringLiteral("kana"), QStringLiteral("ご")}});
+            items.append(QJsonObject{{QStringLiteral("cardId"), id},
+                                     {QStringLiteral("jp"), QStringLiteral("語") + id},
+                                     {QStringLiteral("kana"), QStringLiteral("ご")}});
             if (i != 7) // the service leaves one card out
                 cards.append(QJsonObject{{QStringLiteral("cardId"), id}, {QStringLiteral("jitenRank"), i == 3 ? 100001 : i + 1}});
         }
@@ -225,7 +232,8 @@ private Q_SLOTS:
 
         // A second load asks only for the card the service left out.
         QVERIFY(rig.run(rig.model->loadQueue(true, false))->succeeded());
-        QTRY_COMPARE_WITH_TIMEOUT(queryValue(rig.service->requests().last(), QStringLiteral("ids")), std::optional(QStringLiteral("c007")), kNetworkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(queryValue(rig.service->requests().last(), QStringLiteral("ids")),
+                                  std::optional(QStringLiteral("c007")), kNetworkWait);
     }
 };
 

@@ -67,7 +67,8 @@ private Q_SLOTS:
         const auto detail = watch(model.loadGrammarDetail(QStringLiteral("you-ni")));
         QTRY_VERIFY_WITH_TIMEOUT(detail->finished, kNetworkWait);
         QVERIFY(detail->succeeded());
-        const auto check = watch(model.checkGrammar(QStringLiteral("ように"), QStringLiteral("ように"), QStringLiteral("you-ni")));
+        const auto check =
+            watch(model.checkGrammar(QStringLiteral("ように"), QStringLiteral("ように"), QStringLiteral("you-ni")));
         QTRY_VERIFY_WITH_TIMEOUT(check->finished, kNetworkWait);
         QCOMPARE(check->value->correct, std::optional(true));
         const auto translation = watch(model.translatePhrase(QStringLiteral("猫が好き")));
@@ -131,10 +132,9 @@ private Q_SLOTS:
         SampleRig rig;
         rig.tokenStore.save(SampleAccount::token());
         const KorvanelAPIClient client(rig.tokenStore);
-        const auto details = watch(client.request(QStringLiteral("/api/v1/vocab/decks/") + deckID + QStringLiteral("/cards"),
-                                                  QStringLiteral("GET"),
-                                                  {{QStringLiteral("page"), QStringLiteral("1")},
-                                                   {QStringLiteral("perPage"), QStringLiteral("1000")}}));
+        const auto details = watch(
+            client.request(QStringLiteral("/api/v1/vocab/decks/") + deckID + QStringLiteral("/cards"), QStringLiteral("GET"),
+                           {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("perPage"), QStringLiteral("1000")}}));
         const auto listing = watch(client.orderedCards(deckID));
         QTRY_VERIFY_WITH_TIMEOUT(details->finished && listing->finished, kNetworkWait);
         QVERIFY2(details->succeeded(), qPrintable(details->errorText()));
@@ -159,8 +159,8 @@ private Q_SLOTS:
         KorvanelModel& model = *rig.model;
         model.setTokenInput(QStringLiteral("not-the-sample-token"));
         model.saveToken();
-        QTRY_COMPARE_WITH_TIMEOUT(model.status(), KorvanelError::http(401, SampleAccount::unauthorizedMessage()).errorDescription(),
-                                  kNetworkWait);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            model.status(), KorvanelError::http(401, SampleAccount::unauthorizedMessage()).errorDescription(), kNetworkWait);
         QVERIFY(!model.isAuthenticated());
         QVERIFY(!model.user());
 

@@ -122,8 +122,8 @@ private Q_SLOTS:
         auto* fullPitch = new PitchAccentGraph(QStringLiteral("ともだち"), 0, accent);
         column->addWidget(fullPitch, 0, Qt::AlignLeft);
 
-        auto* example = new FuriganaText(
-            settings, QStringLiteral("{毎朝|まいあさ}パンを{食|た}べてから{学校|がっこう}へ{行|い}きます。"));
+        auto* example =
+            new FuriganaText(settings, QStringLiteral("{毎朝|まいあさ}パンを{食|た}べてから{学校|がっこう}へ{行|い}きます。"));
         example->setFont(KorvanelStyles::systemFont(19));
         example->setSelectable(true);
         column->addWidget(example);
@@ -149,8 +149,7 @@ private Q_SLOTS:
             return distinctColours(frame, 16) >= 16;
         };
         const bool wasPainted = QTest::qWaitFor(painted, 5000);
-        const QString name =
-            QStringLiteral(KORVANEL_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
+        const QString name = QStringLiteral(KORVANEL_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY2(frame.save(name), qPrintable(name));
         QVERIFY2(wasPainted, "the frame is blank");
 
@@ -163,12 +162,11 @@ private Q_SLOTS:
         const qreal scale = window.devicePixelRatio();
         const QColor background = window.palette().color(QPalette::Window);
         const QRectF group = example->itemRects(example->width()).first();
-        const QRectF readingBand = mode == QStringLiteral("above")
-            ? QRectF(group.left(), group.top(), group.width(), 10)
-            : QRectF(group.left(), group.top(), group.width() / 3, 10);
+        const QRectF readingBand = mode == QStringLiteral("above") ? QRectF(group.left(), group.top(), group.width(), 10)
+                                                                   : QRectF(group.left(), group.top(), group.width() / 3, 10);
         const QPoint origin = example->mapTo(&window, QPoint(0, 0));
-        const QRect onScreen = QRectF((readingBand.translated(origin)).topLeft() * scale,
-                                      readingBand.size() * scale).toAlignedRect();
+        const QRect onScreen =
+            QRectF((readingBand.translated(origin)).topLeft() * scale, readingBand.size() * scale).toAlignedRect();
         QVERIFY2(inkIn(frame, onScreen, background) > 10, "no reading over the first group");
     }
 };

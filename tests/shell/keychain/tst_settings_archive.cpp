@@ -88,8 +88,7 @@ QByteArray jsonBytes(const QJsonObject& object)
 QStringList filesUnder(const QString& root)
 {
     QStringList files;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
@@ -419,8 +418,7 @@ private Q_SLOTS:
         QTest::newRow("bad hex") << QJsonObject{{"customAccentHex", "#12345"}} << none << false;
         QTest::newRow("volume 1.0001") << QJsonObject{{"wordAudioVolume", 1.0001}} << none << false;
         QTest::newRow("volume -0.1") << QJsonObject{{"wordVideoVolume", -0.1}} << none << false;
-        QTest::newRow("volume 0 and 1") << QJsonObject{{"wordAudioVolume", 0}, {"videoPlaybackVolume", 1}} << none
-                                        << true;
+        QTest::newRow("volume 0 and 1") << QJsonObject{{"wordAudioVolume", 0}, {"videoPlaybackVolume", 1}} << none << true;
         QTest::newRow("video volume 2") << QJsonObject{{"videoPlaybackVolume", 2}} << none << false;
         QTest::newRow("two levels") << QJsonObject{{"deckCardsLevelFilter", "N5,N4"}} << none << true;
         QTest::newRow("level all") << QJsonObject{{"deckCardsLevelFilter", "all"}} << none << true;
@@ -433,15 +431,14 @@ private Q_SLOTS:
         QTest::newRow("unknown deck frequency") << QJsonObject{{"deckCardsFrequencyFilter", "rare"}} << none << false;
         QTest::newRow("unknown furigana") << QJsonObject{{"furiganaDisplayMode", "below"}} << none << false;
         QTest::newRow("unknown previous language")
-            << QJsonObject{{"immersionMode", QJsonObject{{"enabled", false}, {"hasHandledSuggestion", true},
-                                                         {"previousInterfaceLanguage", "fr"}}}}
+            << QJsonObject{{"immersionMode",
+                            QJsonObject{{"enabled", false}, {"hasHandledSuggestion", true}, {"previousInterfaceLanguage", "fr"}}}}
             << none << false;
         QTest::newRow("immersion without its flag")
             << QJsonObject{{"immersionMode", QJsonObject{{"enabled", false}}}} << none << false;
         QTest::newRow("unknown search filter is no failure")
             << QJsonObject{{"searchFrequencyFilter", "whatever"}, {"unknownKey", 5}} << none << true;
-        QTest::newRow("cover map of numbers") << QJsonObject{{"deckCoverFiles", QJsonObject{{"d", 5}}}} << none
-                                              << false;
+        QTest::newRow("cover map of numbers") << QJsonObject{{"deckCoverFiles", QJsonObject{{"d", 5}}}} << none << false;
     }
     void settingsFileChecks()
     {
@@ -525,14 +522,14 @@ private Q_SLOTS:
             {"link", "link.png"}, {"words", "words.png"}, {"gone", "gone.png"}, {"dots", ".."}, {"good", "cover.png"}};
         ZipEntry link{"deck-covers/link.png", "/etc/passwd"};
         link.symlink = true;
-        makeZip(fixture(QStringLiteral("skips.zip")), {{"settings.json", jsonBytes(object)},
-                                                        {"deck-covers/cover.png", png()},
-                                                        {"deck-covers/words.png", "no image"},
-                                                        link});
+        makeZip(fixture(QStringLiteral("skips.zip")),
+                {{"settings.json", jsonBytes(object)},
+                 {"deck-covers/cover.png", png()},
+                 {"deck-covers/words.png", "no image"},
+                 link});
         QVERIFY(rig.runImport(fixture(QStringLiteral("skips.zip"))));
         QCOMPARE(rig.controller->exportStatusKey(), imported);
-        QCOMPARE(QDir(rig.covers).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{"cover.png"});
+        QCOMPARE(QDir(rig.covers).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"cover.png"});
         QCOMPARE(DeckCoverStore::storedFileNames(*rig.settings), (QMap<QString, QString>{{"good", "cover.png"}}));
     }
 
@@ -578,8 +575,9 @@ private Q_SLOTS:
         row("1 GiB of zeros declared as 100 bytes", m_lyingZerosArchive);
         row("a cover over 10 MiB", [&] {
             const QString path = fixture(QStringLiteral("big-cover.zip"));
-            makeZip(path, {{"settings.json", jsonBytes(validSettings())},
-                           {"deck-covers/cover.png", png() + QByteArray(10 * 1024 * 1024, 'x')}});
+            makeZip(path,
+                    {{"settings.json", jsonBytes(validSettings())},
+                     {"deck-covers/cover.png", png() + QByteArray(10 * 1024 * 1024, 'x')}});
             return path;
         }());
         row("a cover declaring a false size", [&] {

@@ -53,9 +53,9 @@ namespace {
 void clearStoredToken()
 {
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("clear"), QStringLiteral("service"),
-                                               QStringLiteral("local.korvanel.mac"), QStringLiteral("account"),
-                                               QStringLiteral("api-token")});
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("clear"), QStringLiteral("service"), QStringLiteral("local.korvanel.mac"),
+                QStringLiteral("account"), QStringLiteral("api-token")});
     tool.waitForFinished(30000);
 }
 
@@ -437,8 +437,7 @@ private Q_SLOTS:
         QCOMPARE(cancelled, 1); // the dashboard's load ended inside the switch
         sidebar->setCurrentRow(sidebar->rowOf(KorvanelModule::decks));
         QCOMPARE(cancelled, 2);
-        QCOMPARE(loadedFor, (QList<KorvanelModule>{KorvanelModule::dashboard, KorvanelModule::review,
-                                                   KorvanelModule::decks}));
+        QCOMPARE(loadedFor, (QList<KorvanelModule>{KorvanelModule::dashboard, KorvanelModule::review, KorvanelModule::decks}));
         QVERIFY(main->isModuleLoadRunning());
 
         model->setSelectedModule(KorvanelModule::books); // from elsewhere: the sidebar follows

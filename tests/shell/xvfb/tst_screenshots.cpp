@@ -53,9 +53,9 @@ namespace {
 void clearStoredToken()
 {
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("clear"), QStringLiteral("service"),
-                                               QStringLiteral("local.korvanel.mac"), QStringLiteral("account"),
-                                               QStringLiteral("api-token")});
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("clear"), QStringLiteral("service"), QStringLiteral("local.korvanel.mac"),
+                QStringLiteral("account"), QStringLiteral("api-token")});
     tool.waitForFinished(30000);
 }
 
@@ -141,11 +141,13 @@ private Q_SLOTS:
         if (scene == QStringLiteral("error")) {
             m_service->setFallback([](const StandInRequest&) {
                 return StandInResponse::json(
-                    QByteArrayLiteral("{\"message\":\"Токен недействителен или отозван. Создайте новый токен в настройках профиля на сайте и вставьте его сюда.\"}"),
+                    QByteArrayLiteral(
+                        "{\"message\":\"Токен недействителен или отозван. Создайте новый токен в настройках профиля на сайте и вставьте его сюда.\"}"),
                     401);
             });
         }
-        const auto restore = qScopeGuard([this] { m_service->setFallback([](const StandInRequest&) { return StandInResponse(404); }); });
+        const auto restore =
+            qScopeGuard([this] { m_service->setFallback([](const StandInRequest&) { return StandInResponse(404); }); });
 
         clearStoredToken();
         QTemporaryDir dir;
@@ -206,7 +208,8 @@ private Q_SLOTS:
             if (ringPoint && !frame.isNull()) {
                 const QColor seen = frame.pixelColor(*ringPoint);
                 if (std::max({std::abs(seen.red() - accent.red()), std::abs(seen.green() - accent.green()),
-                              std::abs(seen.blue() - accent.blue())}) > 24)
+                              std::abs(seen.blue() - accent.blue())})
+                    > 24)
                     return false;
             }
             return distinctColours(frame, 16) >= 16;
