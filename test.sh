@@ -13,8 +13,7 @@ korvanel_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DKORVANEL_BUILD_TESTS=ON -DKORVA
 # run them, not only in the debug configuration.
 korvanel_build "$KORVANEL_ROOT/build/release-check" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANEL_BUILD_TESTS=ON \
     -DKORVANEL_BUILD_BENCH=ON -DKORVANEL_BUILD_SAMPLE=ON -DKORVANEL_WERROR=ON
-# Layout of every file and clang-tidy on the changed lines (tools/check-style.sh);
-# enabled once the tree is formatted:
-# "$KORVANEL_ROOT/tools/check-style.sh" --build "$dir"
+# Layout of every file and clang-tidy on the changed lines (tools/check-style.sh).
+"$KORVANEL_ROOT/tools/check-style.sh" --build "$dir"
 cd "$dir"
 ctest --output-on-failure --parallel "$(nproc)" "$@"
