@@ -40,8 +40,10 @@
 // 64-bit range (5, 5.0 and 5e0 are 5; 1.5 and 2^63 fail); a double takes any
 // JSON number.
 //
-// Parsing is done by simdjson (its tape is walked directly here); integers
-// too long for 64 bits, which simdjson refuses, are read by Qt's parser.
+// Parsing is done by simdjson (its tape is walked directly here). A document
+// simdjson refuses for a number is read again by a strict RFC 8259 reader of
+// our own, which takes whole numbers too long for 64 bits (as doubles that
+// never read as integers) and refuses everything else simdjson refuses.
 
 #include "model/JSONValue.h"
 
@@ -216,7 +218,10 @@ concept CustomEncoded = requires(const T& t)
 
 namespace detail {
 
-enum class NodeKind : quint8 { null, boolean, integer, bigUnsigned, real, string, array, object };
+// bigUnsigned: a whole number in [2^63, 2^64) on simdjson's tape; wideInteger:
+// any whole number outside the signed 64-bit range held as a double. Neither
+// is ever an integer.
+enum class NodeKind : quint8 { null, boolean, integer, bigUnsigned, wideInteger, real, string, array, object };
 
 const char* kindName(NodeKind kind);
 
@@ -325,7 +330,10 @@ public:
     {
         switch (m_value->kind()) {
         case JSONValue::Kind::string: return NodeKind::string;
-        case JSONValue::Kind::number: return m_value->exactInteger() ? NodeKind::integer : NodeKind::real;
+        case JSONValue::Kind::number:
+            if (m_value->exactInteger())
+                return NodeKind::integer;
+            return m_value->isWideInteger() ? NodeKind::wideInteger : NodeKind::real;
         case JSONValue::Kind::boolean: return NodeKind::boolean;
         case JSONValue::Kind::object: return NodeKind::object;
         case JSONValue::Kind::array: return NodeKind::array;
@@ -587,7 +595,8 @@ void decodeInto(const Node& node, T& out)
     } else if constexpr (std::is_same_v<T, qint64>) {
         switch (node.kind()) {
         case NodeKind::integer: out = node.integer(); return;
-        case NodeKind::bigUnsigned: failOutOfRange();
+        case NodeKind::bigUnsigned:
+        case NodeKind::wideInteger: failOutOfRange();
         case NodeKind::real: {
             const double d = node.real();
             if (!(std::trunc(d) == d && d >= int64Low && d < int64High))
@@ -601,6 +610,7 @@ void decodeInto(const Node& node, T& out)
         switch (node.kind()) {
         case NodeKind::integer: out = double(node.integer()); return;
         case NodeKind::bigUnsigned: out = double(node.bigUnsigned()); return;
+        case NodeKind::wideInteger:
         case NodeKind::real: out = node.real(); return;
         default: failType("a number", node.kind());
         }
@@ -652,7 +662,8 @@ T decodeAs(const Node& node)
 }
 
 // A parsed document: simdjson's tape, or, for a document simdjson refuses
-// only for an over-long integer, the value read by Qt's parser.
+// only for a whole number too long for 64 bits, the value read by the strict
+// reader.
 class Document {
 public:
     explicit Document(const QByteArray& json); // throws DecodeError

@@ -19,14 +19,21 @@ JSONValue JSONValue::fromString(QString text)
 JSONValue JSONValue::fromNumber(double number)
 {
     JSONValue v;
-    v.m_data = Number{number, false, 0};
+    v.m_data = Number{number, false, false, 0};
     return v;
 }
 
 JSONValue JSONValue::fromInteger(qint64 integer)
 {
     JSONValue v;
-    v.m_data = Number{double(integer), true, integer};
+    v.m_data = Number{double(integer), true, false, integer};
+    return v;
+}
+
+JSONValue JSONValue::fromWideInteger(double approximation)
+{
+    JSONValue v;
+    v.m_data = Number{approximation, false, true, 0};
     return v;
 }
 
@@ -80,6 +87,12 @@ std::optional<qint64> JSONValue::exactInteger() const
     if (const Number* n = std::get_if<Number>(&m_data); n && n->exact)
         return n->integer;
     return std::nullopt;
+}
+
+bool JSONValue::isWideInteger() const
+{
+    const Number* n = std::get_if<Number>(&m_data);
+    return n && n->wide;
 }
 
 std::optional<bool> JSONValue::boolean() const

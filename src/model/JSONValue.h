@@ -37,6 +37,10 @@ public:
     static JSONValue fromNumber(double number);
     // The number case holding an exact integer.
     static JSONValue fromInteger(qint64 integer);
+    // The number case holding a whole JSON number outside the signed 64-bit
+    // range, as its nearest double. It is never read as an integer, even
+    // when that double is -2^63.
+    static JSONValue fromWideInteger(double approximation);
     static JSONValue fromBool(bool flag);
     static JSONValue fromObject(Object members);
     static JSONValue fromArray(Array elements);
@@ -50,6 +54,8 @@ public:
     // The exact integer of a number that holds one (read from a whole JSON
     // number within the signed 64-bit range, or made by fromInteger).
     std::optional<qint64> exactInteger() const;
+    // Whether this is a number made by fromWideInteger.
+    bool isWideInteger() const;
     std::optional<bool> boolean() const;
     const Object* object() const;
     const Array* array() const;
@@ -71,6 +77,7 @@ private:
     struct Number {
         double value = 0;
         bool exact = false;
+        bool wide = false;
         qint64 integer = 0;
     };
     struct Null {};
