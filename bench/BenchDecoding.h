@@ -12,7 +12,9 @@
 #include <benchmark/benchmark.h>
 #include "BenchSimdjsonWalk.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <simdjson.h>
 
 #include <optional>
@@ -36,10 +38,9 @@ template<class T>
 void decodeAndFree(benchmark::State& state, const QByteArray& bytes)
 {
     for (auto _ : state) {
-        std::optional<T> decoded = json::decode<T>(bytes);
+        T decoded = json::decode<T>(bytes);
         benchmark::DoNotOptimize(decoded);
-        decoded.reset();
-    }
+    } // released here, inside the timed loop
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
@@ -78,16 +79,18 @@ template<class T, class Count>
 void reportDecodedMemory(benchmark::State& state, const QByteArray& bytes, Count count, const char* unit)
 {
     json::decode<T>(bytes);
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5"); // resets the peak resident size
-    clearRefs.close();
+    if (const int clearRefs = ::open("/proc/self/clear_refs", O_WRONLY); clearRefs >= 0) {
+        // Resets the peak resident size.
+        if (::write(clearRefs, "5", 1) != 1)
+            state.counters["peak_not_reset"] = 1;
+        ::close(clearRefs);
+    }
     const double rssBefore = statusMiB("VmRSS:");
     const double heapBefore = heapBytes();
-    std::optional<T> decoded = json::decode<T>(bytes);
+    const T decoded = json::decode<T>(bytes);
     const double held = heapBytes() - heapBefore;
     const double peak = statusMiB("VmHWM:");
-    const double elements = double(count(*decoded));
+    const double elements = double(count(decoded));
     state.counters[std::string("bytes_per_") + unit] = elements > 0 ? held / elements : 0;
     state.counters[std::string("raw_bytes_per_") + unit] = elements > 0 ? double(bytes.size()) / elements : 0;
     state.counters["peak_MiB"] = peak;

@@ -4,7 +4,9 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 
 namespace korvanel::json {
 
@@ -82,6 +84,41 @@ void failOutOfRange()
     throw DecodeError(QStringLiteral("expected a whole number within the signed 64-bit range"));
 }
 
+StringShare::StringShare(size_t documentBytes)
+{
+    if (documentBytes >= 64 * 1024)
+        m_slots = std::make_unique<Slot[]>(slotCount);
+}
+
+namespace {
+
+// Sorts `count` members by name, keeping document order among equal names,
+// and drops all but the last of each name (as a map that each member is
+// inserted into in turn keeps it). Returns how many are left at `first`.
+qsizetype sortedUniqueMembers(JSONValue::Member* first, qsizetype count)
+{
+    const auto byName = [](const JSONValue::Member& a, const JSONValue::Member& b) { return a.name < b.name; };
+    if (count <= 16) {
+        for (qsizetype i = 1; i < count; ++i) {
+            for (qsizetype j = i; j > 0 && byName(first[j], first[j - 1]); --j)
+                std::swap(first[j], first[j - 1]);
+        }
+    } else {
+        std::stable_sort(first, first + count, byName);
+    }
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + 1 < count && first[i].name == first[i + 1].name)
+            continue; // a later member of the same name follows
+        if (kept != i)
+            first[kept] = std::move(first[i]);
+        ++kept;
+    }
+    return kept;
+}
+
+} // namespace
+
 JSONValue TapeNode::toValue() const
 {
     switch (kind()) {
@@ -99,9 +136,21 @@ JSONValue TapeNode::toValue() const
         return JSONValue::fromArray(std::move(elements));
     }
     case NodeKind::object: {
-        JSONValue::Object members;
-        forEachMember([&](std::string_view name, const TapeNode& value) { members.insert(keyText(name), value.toValue()); });
-        return JSONValue::fromObject(std::move(members));
+        // Members gather on the thread's stack of members (nested objects
+        // above their parent's), are sorted by name there, and move into
+        // the object's one block.
+        static thread_local std::vector<JSONValue::Member> stack;
+        const size_t base = stack.size();
+        forEachMember([&](std::string_view name, const TapeNode& value) {
+            QString key = m_document->share->text(name);
+            JSONValue member = value.toValue();
+            stack.push_back({std::move(key), std::move(member)});
+        });
+        JSONValue::Member* first = stack.data() + base;
+        const qsizetype count = sortedUniqueMembers(first, qsizetype(stack.size() - base));
+        JSONValue object = JSONValue::fromSortedMembers(first, count);
+        stack.resize(base);
+        return object;
     }
     }
     return JSONValue::null();
@@ -480,7 +529,10 @@ struct Document::Impl {
     std::unique_ptr<simdjson::dom::parser> own;
     bool borrowed = false;
     std::optional<JSONValue> fallback;
+    StringShare share;
+    TapeDocument tape{};
 
+    explicit Impl(size_t bytes) : share(bytes) {}
     ~Impl()
     {
         if (borrowed)
@@ -488,10 +540,13 @@ struct Document::Impl {
     }
 };
 
-Document::Document(const QByteArray& json) : m_impl(std::make_unique<Impl>())
+Document::Document(const QByteArray& json) : m_impl(std::make_unique<Impl>(size_t(json.size())))
 {
     Impl& d = *m_impl;
-    if (!reusableParserBusy) {
+    // A large document gets a parser of its own, freed with the document:
+    // the thread's parser would keep buffers of several times its size.
+    constexpr qsizetype largeDocument = 4 * 1024 * 1024;
+    if (!reusableParserBusy && json.size() <= largeDocument) {
         static thread_local simdjson::dom::parser reusable;
         reusableParserBusy = true;
         d.borrowed = true;
@@ -501,10 +556,17 @@ Document::Document(const QByteArray& json) : m_impl(std::make_unique<Impl>())
         d.parser = d.own.get();
     }
 
+    // simdjson reads a little past the end: the bytes are copied unless the
+    // array has that much room of its own.
+    const bool padded = json.capacity() - json.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
     simdjson::dom::element root;
-    const simdjson::error_code error = d.parser->parse(json.constData(), size_t(json.size()), true).get(root);
-    if (!error)
+    const simdjson::error_code error = d.parser->parse(json.constData(), size_t(json.size()), !padded).get(root);
+    if (!error) {
+        const simdjson::dom::document& doc = d.parser->doc;
+        d.tape = {reinterpret_cast<const quint64*>(doc.tape.get()), reinterpret_cast<const quint8*>(doc.string_buf.get()),
+                  &d.share};
         return;
+    }
     if (error == simdjson::NUMBER_ERROR) {
         // simdjson refuses whole numbers beyond 64 bits, which JSON allows.
         if (std::optional<JSONValue> value = StrictReader(json).read()) {
@@ -524,9 +586,8 @@ const JSONValue* Document::fallback() const
 
 TapeNode Document::root() const
 {
-    const simdjson::dom::document& doc = m_impl->parser->doc;
     // Word 0 is the root marker; the document's value starts at word 1.
-    return TapeNode(reinterpret_cast<const quint64*>(doc.tape.get()), reinterpret_cast<const quint8*>(doc.string_buf.get()), 1);
+    return TapeNode(&m_impl->tape, 1);
 }
 
 void writeNull(QByteArray& out)

@@ -48,6 +48,8 @@
 #include "model/JSONValue.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -225,6 +227,60 @@ enum class NodeKind : quint8 { null, boolean, integer, bigUnsigned, wideInteger,
 
 const char* kindName(NodeKind kind);
 
+// The texts of one document that repeat (member names, states, dates,
+// levels, kinds) read once and shared: a fixed table of recent short texts
+// by hash, so a repeated text costs a lookup and a reference instead of an
+// allocation, and a text seen once costs a lookup more.
+class StringShare {
+public:
+    // No sharing for a small document.
+    explicit StringShare(size_t documentBytes);
+
+    QString text(std::string_view utf8)
+    {
+        if (!m_slots || utf8.size() > maxLength)
+            return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        const size_t hash = qHash(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+        Slot& slot = m_slots[hash & (slotCount - 1)];
+        // The key's bytes are kept in the slot, so comparing them touches no
+        // other memory. A text is kept from its second sight on: one seen
+        // once only (an identifier) leaves a kept text in place.
+        if (quint32(hash) == slot.hash && utf8.size() == slot.size && std::memcmp(slot.bytes, utf8.data(), utf8.size()) == 0) {
+            if (!slot.kept) {
+                slot.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+                slot.kept = true;
+            }
+            return slot.text;
+        }
+        if (!slot.kept) {
+            slot.hash = quint32(hash);
+            slot.size = quint8(utf8.size());
+            std::memcpy(slot.bytes, utf8.data(), utf8.size());
+        }
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    }
+
+private:
+    static constexpr size_t maxLength = 34;
+    static constexpr size_t slotCount = 2048;
+    // One cache line each.
+    struct Slot {
+        QString text;
+        quint32 hash = 0;
+        quint8 size = 0xFF;
+        bool kept = false;
+        char bytes[maxLength];
+    };
+    std::unique_ptr<Slot[]> m_slots;
+};
+
+// What every node of one parsed document shares.
+struct TapeDocument {
+    const quint64* tape;
+    const quint8* strings;
+    StringShare* share;
+};
+
 // A value on simdjson's tape: one 64-bit word per value with its type
 // character in the top byte; a number is followed by a word with its bits;
 // a string word points into the string buffer (32-bit length, UTF-8 bytes);
@@ -232,7 +288,7 @@ const char* kindName(NodeKind kind);
 // and a saturated element count in bits 32–55.
 class TapeNode {
 public:
-    TapeNode(const quint64* tape, const quint8* strings, size_t index) : m_tape(tape), m_strings(strings), m_index(index) {}
+    TapeNode(const TapeDocument* document, size_t index) : m_document(document), m_tape(document->tape), m_index(index) {}
 
     NodeKind kind() const
     {
@@ -254,16 +310,12 @@ public:
     double real() const { return bitsAs<double>(); }
     std::string_view utf8() const
     {
-        const quint8* at = m_strings + (m_tape[m_index] & payloadMask);
+        const quint8* at = m_document->strings + (m_tape[m_index] & payloadMask);
         quint32 length;
         std::memcpy(&length, at, sizeof length);
         return {reinterpret_cast<const char*>(at + sizeof length), length};
     }
-    QString string() const
-    {
-        const std::string_view s = utf8();
-        return QString::fromUtf8(s.data(), qsizetype(s.size()));
-    }
+    QString string() const { return m_document->share->text(utf8()); }
     qsizetype countHint() const
     {
         const quint64 count = (m_tape[m_index] >> 32) & 0xFFFFFF;
@@ -275,7 +327,7 @@ public:
     {
         const size_t end = size_t(quint32(m_tape[m_index])) - 1;
         for (size_t i = m_index + 1; i < end;) {
-            const TapeNode element(m_tape, m_strings, i);
+            const TapeNode element(m_document, i);
             f(element);
             i = element.after();
         }
@@ -285,8 +337,8 @@ public:
     {
         const size_t end = size_t(quint32(m_tape[m_index])) - 1;
         for (size_t i = m_index + 1; i < end;) {
-            const TapeNode name(m_tape, m_strings, i);
-            const TapeNode value(m_tape, m_strings, i + 1);
+            const TapeNode name(m_document, i);
+            const TapeNode value(m_document, i + 1);
             f(name.utf8(), value);
             i = value.after();
         }
@@ -316,8 +368,8 @@ private:
         }
     }
 
+    const TapeDocument* m_document;
     const quint64* m_tape;
-    const quint8* m_strings;
     size_t m_index;
 };
 
@@ -357,9 +409,8 @@ public:
     template<class F>
     void forEachMember(F&& f) const
     {
-        const JSONValue::Object& members = *m_value->object();
-        for (auto it = members.constBegin(); it != members.constEnd(); ++it)
-            f(QStringView(it.key()), ValueNode(it.value()));
+        for (const JSONValue::Member& member : m_value->members())
+            f(QStringView(member.name), ValueNode(member.value));
     }
 
     JSONValue toValue() const { return *m_value; }
@@ -374,7 +425,13 @@ inline int compareKey(std::string_view name, std::string_view key)
 {
     if (name.size() != key.size())
         return name.size() < key.size() ? -1 : 1;
-    return std::memcmp(name.data(), key.data(), key.size());
+    for (size_t i = 0; i < key.size(); ++i) { // keys are short: no call to memcmp
+        const auto a = static_cast<unsigned char>(name[i]);
+        const auto b = static_cast<unsigned char>(key[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return 0;
 }
 inline int compareKey(QStringView name, std::string_view key)
 {
@@ -421,8 +478,9 @@ struct IsAssembledField<AssembledField<R>> : std::true_type {
 template<class T>
 using FieldsOf = std::remove_cvref_t<decltype(T::jsonFields)>;
 
-// The keyed fields of record T sorted by key, with one decoding function
-// each, made once per record and kind of node.
+// The keyed fields of record T, with one decoding function each, made once
+// per record and kind of node: in the table's order, where a document's
+// members usually come one after the other, and sorted by key for the rest.
 template<class T, class Node>
 class RecordTable {
 public:
@@ -430,7 +488,8 @@ public:
     using Handler = void (*)(T&, const Node&);
     struct Entry {
         std::string_view key;
-        size_t index;
+        size_t index;    // in the field table
+        size_t position; // among the keyed fields, in table order
         bool required;
         Handler handler;
     };
@@ -441,16 +500,23 @@ public:
         return table;
     }
 
+    // The field of `name`. `next` is the position tried first, and is set
+    // to the position after the field found.
     template<class Name>
-    const Entry* find(const Name& name) const
+    const Entry* find(const Name& name, size_t& next) const
     {
+        if (next < m_count && compareKey(name, m_ordered[next].key) == 0)
+            return &m_ordered[next++];
         size_t low = 0;
         size_t high = m_count;
         while (low < high) {
             const size_t mid = (low + high) / 2;
-            const int c = compareKey(name, m_entries[mid].key);
-            if (c == 0)
-                return &m_entries[mid];
+            const Entry& entry = m_ordered[m_sorted[mid]];
+            const int c = compareKey(name, entry.key);
+            if (c == 0) {
+                next = entry.position + 1;
+                return &entry;
+            }
             if (c < 0)
                 high = mid;
             else
@@ -459,8 +525,8 @@ public:
         return nullptr;
     }
 
-    const Entry* begin() const { return m_entries.data(); }
-    const Entry* end() const { return m_entries.data() + m_count; }
+    const Entry* begin() const { return m_ordered.data(); }
+    const Entry* end() const { return m_ordered.data() + m_count; }
 
 private:
     RecordTable()
@@ -469,13 +535,15 @@ private:
         for (const Entry& entry : all) {
             if (!entry.handler)
                 continue;
+            m_ordered[m_count] = entry;
+            m_ordered[m_count].position = m_count;
             // Insertion by key: tables are small and built once.
             size_t at = m_count++;
-            while (at > 0 && compareKey(entry.key, m_entries[at - 1].key) < 0) {
-                m_entries[at] = m_entries[at - 1];
+            while (at > 0 && compareKey(entry.key, m_ordered[m_sorted[at - 1]].key) < 0) {
+                m_sorted[at] = m_sorted[at - 1];
                 --at;
             }
-            m_entries[at] = entry;
+            m_sorted[at] = m_count - 1;
         }
     }
 
@@ -490,9 +558,9 @@ private:
     {
         using Field = std::tuple_element_t<I, FieldsOf<T>>;
         if constexpr (IsMemberField<Field>::value)
-            return {std::get<I>(T::jsonFields).key, I, Field::kind == FieldKind::required, &handle<I>};
+            return {std::get<I>(T::jsonFields).key, I, 0, Field::kind == FieldKind::required, &handle<I>};
         else
-            return {{}, I, false, nullptr};
+            return {{}, I, 0, false, nullptr};
     }
 
     template<size_t I>
@@ -515,7 +583,8 @@ private:
         }
     }
 
-    std::array<Entry, size> m_entries;
+    std::array<Entry, size> m_ordered{};
+    std::array<size_t, size> m_sorted{};
     size_t m_count = 0;
 };
 
@@ -538,8 +607,9 @@ void decodeRecord(const Node& node, T& record)
     using Table = RecordTable<T, Node>;
     const Table& table = Table::shared();
     std::bitset<Table::size> seen;
+    size_t next = 0;
     node.forEachMember([&](const auto& name, const Node& value) {
-        const typename Table::Entry* entry = table.find(name);
+        const typename Table::Entry* entry = table.find(name, next);
         if (!entry)
             return; // a member the record does not name
         try {
