@@ -189,6 +189,10 @@ public:
     QCoro::Task<void> playAudio(QString word, std::optional<QString> reading, CancelToken token = {});
     // The one player of word and scene audio; none until the first clip and after sign-out.
     AudioClipPlayer* audioPlayer() const { return m_audioPlayer.get(); }
+    // The stored volume key of the audio the player plays or played last:
+    // "wordAudioVolume" (a word's pronunciation) or "wordVideoVolume" (saved
+    // context audio).
+    const QString& activeAudioVolumeKey() const { return m_activeAudioVolumeKey; }
     // ---- end of dictionary lookup ----
 
     // The full refresh of the signed-in account: the six account reads at
