@@ -243,6 +243,9 @@ public:
     // Installs the hot key the model registers and re-registers (tests
     // install a fake).
     void setHotKey(std::unique_ptr<GlobalHotKey> hotKey);
+    // Fires when the model ends: the token for work a screen starts and does
+    // not keep (the settings screen's deck load), so none outlives the model.
+    CancelToken lifetimeToken() const { return m_lifetime.token(); }
     // The clock the model was made with (wall time for views that show "today").
     Clock& clock() const { return m_clock; }
 

@@ -126,9 +126,9 @@ QString labelFor(const QList<SettingsPickerMenu::Choice>& choices, const QString
 // The picker that stands for a stored setting: shows its stored text and
 // writes the chosen value at once.
 SettingsPickerMenu* storedPicker(SettingsStore& settings, const QString& key, const QList<SettingsPickerMenu::Choice>& choices,
-                                 const QString& title, const QString& fallback, QWidget* owner)
+                                 const QString& title, const InterfaceText& fallback, QWidget* owner)
 {
-    auto* menu = new SettingsPickerMenu(choices, InterfaceText::key(title), InterfaceText::key(fallback), owner);
+    auto* menu = new SettingsPickerMenu(choices, InterfaceText::key(title), fallback, owner);
     menu->setSelection(LocalAppSettings::text(settings, key));
     QObject::connect(menu, &SettingsPickerMenu::selectionChosen, owner,
                      [&settings, key](const QString& value) { settings.set(key, value); });
@@ -211,6 +211,7 @@ void putInto(QWidget* holder, QWidget* child, QWidget* old)
         old->deleteLater();
     }
     holder->layout()->addWidget(child);
+    child->show();
 }
 
 } // namespace
@@ -363,8 +364,8 @@ QWidget* AppSettingsModuleView::makeApplicationSection()
     rows->addWidget(hotKeyRow);
     rows->addWidget(new SettingsDivider);
 
-    m_languageMenu =
-        storedPicker(m_settings, interfaceLanguageKey, languageChoices(), QStringLiteral("Язык интерфейса"), QString(), this);
+    m_languageMenu = storedPicker(m_settings, interfaceLanguageKey, languageChoices(), QStringLiteral("Язык интерфейса"),
+                                  languageChoices().constFirst().label, this);
     rows->addWidget(titledRow(InterfaceText::key(QStringLiteral("Язык интерфейса")), m_languageMenu));
     addDescription(rows, QStringLiteral("Основные параметры запуска, сочетания клавиш и языка интерфейса."));
 
@@ -433,7 +434,7 @@ QWidget* AppSettingsModuleView::makeTextSection()
     QVBoxLayout* rows = nullptr;
     KorvanelCardFrame* card = makeCard(&rows);
     m_furiganaMenu = storedPicker(m_settings, furiganaKey, furiganaChoices(), QStringLiteral("Показывать чтения"),
-                                  QStringLiteral("Над кандзи"), this);
+                                  InterfaceText::key(QStringLiteral("Над кандзи")), this);
     rows->addWidget(titledRow(InterfaceText::key(QStringLiteral("Показывать чтения")), m_furiganaMenu));
     addDescription(rows, QStringLiteral("Настройки отображения чтений кандзи."));
     return card;
@@ -648,9 +649,9 @@ void AppSettingsModuleView::rebuildThemeMenus()
     SettingsPickerMenu* oldTheme = m_themeMenu;
     SettingsPickerMenu* oldPalette = m_paletteMenu;
     m_themeMenu = storedPicker(m_settings, themeModeKey, themeChoices(), QStringLiteral("Тема интерфейса"),
-                               QStringLiteral("Системная"), this);
+                               InterfaceText::key(QStringLiteral("Системная")), this);
     m_paletteMenu = storedPicker(m_settings, accentModeKey, paletteChoices(), QStringLiteral("Цветовая палитра"),
-                                 QStringLiteral("Классика"), this);
+                                 InterfaceText::key(QStringLiteral("Классика")), this);
     for (QAction* action : m_paletteMenu->menu()->actions()) {
         if (action->data().toString() == rawValue(AccentMode::system))
             action->setVisible(false);
@@ -672,7 +673,7 @@ void AppSettingsModuleView::rebuildDeckMenu()
         for (const Deck& deck : m_model.decks()) {
             if (deck.id == id) {
                 // Not kept: the model's own guard keeps two changes apart.
-                static_cast<void>(m_model.setDefaultDeck(deck));
+                static_cast<void>(m_model.setDefaultDeck(deck, m_model.lifetimeToken()));
                 break;
             }
         }
@@ -818,7 +819,7 @@ void AppSettingsModuleView::showEvent(QShowEvent* event)
     if (event->spontaneous()) // the window came back, not the screen
         return;
     if (m_model.decks().isEmpty())
-        static_cast<void>(m_model.loadDecks()); // not kept; a load that runs makes this one return at once
+        static_cast<void>(m_model.loadDecks(m_model.lifetimeToken())); // not kept; a load that runs makes this one return at once
     m_model.refreshScreenCapturePermission();
 }
 
