@@ -21,6 +21,7 @@
 #include "ui/SettingsInputSurface.h"
 #include "ui/SettingsPickerMenu.h"
 #include "ui/SettingsSection.h"
+#include "ui/SettingsSelectLabel.h"
 #include "ui/SymbolButton.h"
 
 #include <QAction>
@@ -123,12 +124,21 @@ QString labelFor(const QList<SettingsPickerMenu::Choice>& choices, const QString
     return fallback.shown();
 }
 
+// A menu's label asks for the width of its text on one line (a wrapping
+// label alone asks for less and breaks a deck name of two words).
+void keepLabelOnOneLine(SettingsPickerMenu* menu)
+{
+    menu->selectLabel()->textLabel()->setLineLimit(2);
+    menu->updateGeometry();
+}
+
 // The picker that stands for a stored setting: shows its stored text and
 // writes the chosen value at once.
 SettingsPickerMenu* storedPicker(SettingsStore& settings, const QString& key, const QList<SettingsPickerMenu::Choice>& choices,
                                  const QString& title, const InterfaceText& fallback, QWidget* owner)
 {
     auto* menu = new SettingsPickerMenu(choices, InterfaceText::key(title), fallback, owner);
+    keepLabelOnOneLine(menu);
     menu->setSelection(LocalAppSettings::text(settings, key));
     QObject::connect(menu, &SettingsPickerMenu::selectionChosen, owner,
                      [&settings, key](const QString& value) { settings.set(key, value); });
@@ -669,6 +679,7 @@ void AppSettingsModuleView::rebuildDeckMenu()
     SettingsPickerMenu* old = m_deckMenu;
     m_deckMenu = new SettingsPickerMenu(choices, InterfaceText::key(QStringLiteral("Колода по умолчанию")),
                                         InterfaceText::key(QStringLiteral("Не выбрана")), this);
+    keepLabelOnOneLine(m_deckMenu);
     connect(m_deckMenu, &SettingsPickerMenu::selectionChosen, this, [this](const QString& id) {
         for (const Deck& deck : m_model.decks()) {
             if (deck.id == id) {
