@@ -189,6 +189,10 @@ public:
     QCoro::Task<void> playAudio(QString word, std::optional<QString> reading, CancelToken token = {});
     // The one player of word and scene audio; none until the first clip and after sign-out.
     AudioClipPlayer* audioPlayer() const { return m_audioPlayer.get(); }
+    // The stored volume key of the audio the player plays or played last:
+    // "wordAudioVolume" (a word's pronunciation) or "wordVideoVolume" (saved
+    // context audio).
+    const QString& activeAudioVolumeKey() const { return m_activeAudioVolumeKey; }
     // ---- end of dictionary lookup ----
 
     // The full refresh of the signed-in account: the six account reads at
@@ -239,6 +243,9 @@ public:
     // Installs the hot key the model registers and re-registers (tests
     // install a fake).
     void setHotKey(std::unique_ptr<GlobalHotKey> hotKey);
+    // Fires when the model ends: the token for work a screen starts and does
+    // not keep (the settings screen's deck load), so none outlives the model.
+    CancelToken lifetimeToken() const { return m_lifetime.token(); }
     // The clock the model was made with (wall time for views that show "today").
     Clock& clock() const { return m_clock; }
 

@@ -1,6 +1,7 @@
 #include "shell/ModuleContainerView.h"
 
 #include "core/KorvanelModel.h"
+#include "shell/AppSettingsModuleView.h"
 #include "shell/DashboardModuleView.h"
 #include "ui/KorvanelStyles.h"
 
@@ -48,8 +49,8 @@ ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModul
     case KorvanelModule::review:
     case KorvanelModule::video:
     case KorvanelModule::books:
-    case KorvanelModule::manga:
-    case KorvanelModule::appSettings: break;
+    case KorvanelModule::manga: break;
+    case KorvanelModule::appSettings: return [this] { return new AppSettingsModuleView(m_model, m_settings); };
     }
     return {};
 }

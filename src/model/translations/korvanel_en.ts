@@ -595,5 +595,221 @@
         <source>числ.</source>
         <translation>num.</translation>
     </message>
+    <message>
+        <source>%lld pt</source>
+        <translation>%lld pt</translation>
+    </message>
+    <message>
+        <source>Над кандзи, слева</source>
+        <translation>Above kanji, on the left</translation>
+    </message>
+    <message>
+        <source>Над кандзи</source>
+        <translation>Above kanji</translation>
+    </message>
+    <message>
+        <source>Не показывать</source>
+        <translation>Don't show</translation>
+    </message>
+    <message>
+        <source>Системная</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Светлая</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>Тёмная</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Автоматически</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>Классика</source>
+        <translation>Classic</translation>
+    </message>
+    <message>
+        <source>Цвет системы</source>
+        <translation>System color</translation>
+    </message>
+    <message>
+        <source>Сакура</source>
+        <translation>Sakura</translation>
+    </message>
+    <message>
+        <source>Матча</source>
+        <translation>Matcha</translation>
+    </message>
+    <message>
+        <source>Зима</source>
+        <translation>Winter</translation>
+    </message>
+    <message>
+        <source>Закат</source>
+        <translation>Sunset</translation>
+    </message>
+    <message>
+        <source>Танабата</source>
+        <translation>Tanabata</translation>
+    </message>
+    <message>
+        <source>Пользовательский</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Приложение</source>
+        <translation>Application</translation>
+    </message>
+    <message>
+        <source>Разрешения</source>
+        <translation>Permissions</translation>
+    </message>
+    <message>
+        <source>Погружение</source>
+        <translation>Immersion</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Аудио</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>Оформление</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Конфигурация</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>Выйти</source>
+        <translation>Sign out</translation>
+    </message>
+    <message>
+        <source>Открыть настройки профиля на сайте</source>
+        <translation>Open profile settings on the website</translation>
+    </message>
+    <message>
+        <source>Глобальное сочетание клавиш</source>
+        <translation>Global shortcut</translation>
+    </message>
+    <message>
+        <source>Язык интерфейса</source>
+        <translation>Interface language</translation>
+    </message>
+    <message>
+        <source>Основные параметры запуска, сочетания клавиш и языка интерфейса.</source>
+        <translation>Basic launch, shortcut and interface language settings.</translation>
+    </message>
+    <message>
+        <source>Авто OCR</source>
+        <translation>Auto OCR</translation>
+    </message>
+    <message>
+        <source>Доступ к экранному распознаванию и его автоматическому обновлению.</source>
+        <translation>Access to on-screen recognition and its automatic refresh.</translation>
+    </message>
+    <message>
+        <source>Японский интерфейс без фуриганы</source>
+        <translation>Japanese interface without furigana</translation>
+    </message>
+    <message>
+        <source>Режим можно включить на любом уровне. При выключении вернутся прежние язык интерфейса и отображение фуриганы.</source>
+        <translation>You can turn this mode on at any level. Turning it off restores your previous interface language and furigana display.</translation>
+    </message>
+    <message>
+        <source>Быстрое добавление</source>
+        <translation>Quick add</translation>
+    </message>
+    <message>
+        <source>Куда добавлять слова при быстром сохранении из поиска.</source>
+        <translation>Where words go when you quick-save them from search.</translation>
+    </message>
+    <message>
+        <source>Показывать чтения</source>
+        <translation>Show readings</translation>
+    </message>
+    <message>
+        <source>Настройки отображения чтений кандзи.</source>
+        <translation>How kanji readings are displayed.</translation>
+    </message>
+    <message>
+        <source>Произношение слов</source>
+        <translation>Word pronunciation</translation>
+    </message>
+    <message>
+        <source>Видео-примеры и аудио из контекста</source>
+        <translation>Video examples and context audio</translation>
+    </message>
+    <message>
+        <source>Громкость видео-примеров в карточках и сохранённого аудио из контекста.</source>
+        <translation>Volume of video examples on cards and of saved context audio.</translation>
+    </message>
+    <message>
+        <source>Размер субтитров на видео</source>
+        <translation>Video subtitle size</translation>
+    </message>
+    <message>
+        <source>Цвет субтитров на видео</source>
+        <translation>Video subtitle color</translation>
+    </message>
+    <message>
+        <source>Проигрывать видео сразу после загрузки</source>
+        <translation>Play videos as soon as they load</translation>
+    </message>
+    <message>
+        <source>Параметры отображения субтитров и запуска видео.</source>
+        <translation>Subtitle display and video start settings.</translation>
+    </message>
+    <message>
+        <source>Тема интерфейса</source>
+        <translation>Interface theme</translation>
+    </message>
+    <message>
+        <source>Цветовая палитра</source>
+        <translation>Color palette</translation>
+    </message>
+    <message>
+        <source>Пользовательский цвет</source>
+        <translation>Custom color</translation>
+    </message>
+    <message>
+        <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
+        <translation>The theme and color apply at once and are kept between launches.</translation>
+    </message>
+    <message>
+        <source>Токен подключает приложение к вашему аккаунту Korvanel. После ввода, изменения или удаления он сохраняется автоматически, а данные обновляются.</source>
+        <translation>The token connects the app to your Korvanel account. When you enter, change or delete it, it is saved automatically and your data is refreshed.</translation>
+    </message>
+    <message>
+        <source>Экспортировать настройки</source>
+        <translation>Export settings</translation>
+    </message>
+    <message>
+        <source>Импортировать настройки</source>
+        <translation>Import settings</translation>
+    </message>
+    <message>
+        <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
+        <translation>Exports the interface, search, furigana, Auto OCR, subtitles, hotkey, deck views and deck covers.</translation>
+    </message>
+    <message>
+        <source>Колода по умолчанию</source>
+        <translation>Default deck</translation>
+    </message>
+    <message>
+        <source>Не выбрана</source>
+        <translation>Not selected</translation>
+    </message>
+    <message>
+        <source>Нажмите сочетание…</source>
+        <translation>Press a shortcut…</translation>
+    </message>
 </context>
 </TS>

@@ -595,5 +595,221 @@
         <source>числ.</source>
         <translation>数詞</translation>
     </message>
+    <message>
+        <source>%lld pt</source>
+        <translation>%lld pt</translation>
+    </message>
+    <message>
+        <source>Над кандзи, слева</source>
+        <translation>漢字の上（左寄せ）</translation>
+    </message>
+    <message>
+        <source>Над кандзи</source>
+        <translation>漢字の上</translation>
+    </message>
+    <message>
+        <source>Не показывать</source>
+        <translation>表示しない</translation>
+    </message>
+    <message>
+        <source>Системная</source>
+        <translation>システム</translation>
+    </message>
+    <message>
+        <source>Светлая</source>
+        <translation>ライト</translation>
+    </message>
+    <message>
+        <source>Тёмная</source>
+        <translation>ダーク</translation>
+    </message>
+    <message>
+        <source>Автоматически</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>Классика</source>
+        <translation>クラシック</translation>
+    </message>
+    <message>
+        <source>Цвет системы</source>
+        <translation>システムの色</translation>
+    </message>
+    <message>
+        <source>Сакура</source>
+        <translation>桜</translation>
+    </message>
+    <message>
+        <source>Матча</source>
+        <translation>抹茶</translation>
+    </message>
+    <message>
+        <source>Зима</source>
+        <translation>冬</translation>
+    </message>
+    <message>
+        <source>Закат</source>
+        <translation>夕焼け</translation>
+    </message>
+    <message>
+        <source>Танабата</source>
+        <translation>七夕</translation>
+    </message>
+    <message>
+        <source>Пользовательский</source>
+        <translation>カスタム</translation>
+    </message>
+    <message>
+        <source>Приложение</source>
+        <translation>アプリ</translation>
+    </message>
+    <message>
+        <source>Разрешения</source>
+        <translation>権限</translation>
+    </message>
+    <message>
+        <source>Погружение</source>
+        <translation>イマージョン</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>テキスト</translation>
+    </message>
+    <message>
+        <source>Аудио</source>
+        <translation>オーディオ</translation>
+    </message>
+    <message>
+        <source>Оформление</source>
+        <translation>外観</translation>
+    </message>
+    <message>
+        <source>Конфигурация</source>
+        <translation>構成</translation>
+    </message>
+    <message>
+        <source>Выйти</source>
+        <translation>ログアウト</translation>
+    </message>
+    <message>
+        <source>Открыть настройки профиля на сайте</source>
+        <translation>サイトでプロフィール設定を開く</translation>
+    </message>
+    <message>
+        <source>Глобальное сочетание клавиш</source>
+        <translation>グローバルショートカット</translation>
+    </message>
+    <message>
+        <source>Язык интерфейса</source>
+        <translation>表示言語</translation>
+    </message>
+    <message>
+        <source>Основные параметры запуска, сочетания клавиш и языка интерфейса.</source>
+        <translation>起動、ショートカット、表示言語の基本設定。</translation>
+    </message>
+    <message>
+        <source>Авто OCR</source>
+        <translation>自動OCR</translation>
+    </message>
+    <message>
+        <source>Доступ к экранному распознаванию и его автоматическому обновлению.</source>
+        <translation>画面認識とその自動更新へのアクセス。</translation>
+    </message>
+    <message>
+        <source>Японский интерфейс без фуриганы</source>
+        <translation>ふりがななしの日本語インターフェース</translation>
+    </message>
+    <message>
+        <source>Режим можно включить на любом уровне. При выключении вернутся прежние язык интерфейса и отображение фуриганы.</source>
+        <translation>このモードはどのレベルでもオンにできます。オフにすると、以前の表示言語とふりがなの表示に戻ります。</translation>
+    </message>
+    <message>
+        <source>Быстрое добавление</source>
+        <translation>クイック追加</translation>
+    </message>
+    <message>
+        <source>Куда добавлять слова при быстром сохранении из поиска.</source>
+        <translation>検索からクイック保存した単語の追加先。</translation>
+    </message>
+    <message>
+        <source>Показывать чтения</source>
+        <translation>読みを表示</translation>
+    </message>
+    <message>
+        <source>Настройки отображения чтений кандзи.</source>
+        <translation>漢字の読みの表示設定。</translation>
+    </message>
+    <message>
+        <source>Произношение слов</source>
+        <translation>単語の発音</translation>
+    </message>
+    <message>
+        <source>Видео-примеры и аудио из контекста</source>
+        <translation>動画の例文と文脈の音声</translation>
+    </message>
+    <message>
+        <source>Громкость видео-примеров в карточках и сохранённого аудио из контекста.</source>
+        <translation>カードの動画例文と保存した文脈音声の音量。</translation>
+    </message>
+    <message>
+        <source>Размер субтитров на видео</source>
+        <translation>動画の字幕サイズ</translation>
+    </message>
+    <message>
+        <source>Цвет субтитров на видео</source>
+        <translation>動画の字幕の色</translation>
+    </message>
+    <message>
+        <source>Проигрывать видео сразу после загрузки</source>
+        <translation>読み込み後すぐに動画を再生</translation>
+    </message>
+    <message>
+        <source>Параметры отображения субтитров и запуска видео.</source>
+        <translation>字幕の表示と動画の再生開始の設定。</translation>
+    </message>
+    <message>
+        <source>Тема интерфейса</source>
+        <translation>テーマ</translation>
+    </message>
+    <message>
+        <source>Цветовая палитра</source>
+        <translation>カラーパレット</translation>
+    </message>
+    <message>
+        <source>Пользовательский цвет</source>
+        <translation>カスタムカラー</translation>
+    </message>
+    <message>
+        <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
+        <translation>テーマと色はすぐに適用され、次回の起動にも引き継がれます。</translation>
+    </message>
+    <message>
+        <source>Токен подключает приложение к вашему аккаунту Korvanel. После ввода, изменения или удаления он сохраняется автоматически, а данные обновляются.</source>
+        <translation>トークンはアプリをKorvanelアカウントに接続します。入力、変更、削除すると自動的に保存され、データが更新されます。</translation>
+    </message>
+    <message>
+        <source>Экспортировать настройки</source>
+        <translation>設定をエクスポート</translation>
+    </message>
+    <message>
+        <source>Импортировать настройки</source>
+        <translation>設定をインポート</translation>
+    </message>
+    <message>
+        <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
+        <translation>インターフェース、検索、ふりがな、自動OCR、字幕、ホットキー、デッキの表示とカバーをエクスポートします。</translation>
+    </message>
+    <message>
+        <source>Колода по умолчанию</source>
+        <translation>デフォルトのデッキ</translation>
+    </message>
+    <message>
+        <source>Не выбрана</source>
+        <translation>未選択</translation>
+    </message>
+    <message>
+        <source>Нажмите сочетание…</source>
+        <translation>ショートカットを押してください…</translation>
+    </message>
 </context>
 </TS>
