@@ -595,5 +595,21 @@
         <source>числ.</source>
         <translation>num.</translation>
     </message>
+    <message>
+        <source>Эту колоду нельзя удалить.</source>
+        <translation>This deck cannot be deleted.</translation>
+    </message>
+    <message>
+        <source>Колода не пуста. Выберите, что сделать с карточками.</source>
+        <translation>The deck is not empty. Choose what to do with its cards.</translation>
+    </message>
+    <message>
+        <source>Не удалось удалить карточку.</source>
+        <translation>Could not delete the card.</translation>
+    </message>
+    <message>
+        <source>Колода удалена.</source>
+        <translation>Deck deleted.</translation>
+    </message>
 </context>
 </TS>

@@ -595,5 +595,21 @@
         <source>числ.</source>
         <translation>数詞</translation>
     </message>
+    <message>
+        <source>Эту колоду нельзя удалить.</source>
+        <translation>このデッキは削除できません。</translation>
+    </message>
+    <message>
+        <source>Колода не пуста. Выберите, что сделать с карточками.</source>
+        <translation>デッキは空ではありません。カードの扱いを選んでください。</translation>
+    </message>
+    <message>
+        <source>Не удалось удалить карточку.</source>
+        <translation>カードを削除できませんでした。</translation>
+    </message>
+    <message>
+        <source>Колода удалена.</source>
+        <translation>デッキを削除しました。</translation>
+    </message>
 </context>
 </TS>
