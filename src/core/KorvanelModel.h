@@ -817,7 +817,8 @@ private:
     // Private state of decks and cards.
     int m_selectedDeckCardsPage = 1;
     quint64 m_deckCardsMutationVersion = 0;
-    DeckCardsCacheLoad m_cachedDeckCardsByID; // the cache file of the active token
+    DeckCardsCacheLoad m_cachedDeckCardsByID;           // the cache file of the active token
+    std::optional<quint64> m_deckCardsRefreshQueuedFor; // the account whose refresh start is queued
 
     // The long-lived tasks, last: they end before the state they use.
     // Fires when the model goes away: work started without a handle of its

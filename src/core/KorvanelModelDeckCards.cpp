@@ -6,8 +6,11 @@
 #include "core/DeckCardRules.h"
 #include "core/ErrorText.h"
 
+#include <QMetaObject>
+
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 // The open deck's cards, 50 at a time: from the cache at once (and then
 // refreshed in the background when old), else loaded whole and cached;
@@ -144,11 +147,22 @@ void KorvanelModel::scheduleDeckCardsCacheRefresh(std::optional<QSet<QString>> d
         m_account.dirtyDeckIDs.unite(*deckIDs);
     else if (m_account.selectedDeck)
         m_account.dirtyDeckIDs.insert(m_account.selectedDeck->id);
-    if (m_deckCardsCacheRefreshTask.isRunning())
-        return; // the running drain takes the new ones over
-    const quint64 generation = m_accountGeneration;
-    m_deckCardsCacheRefreshTask.start(
-        [this, generation](CancelToken token) { return runDeckCardsCacheRefresh(generation, token); });
+    if (m_deckCardsCacheRefreshTask.isRunning() || m_deckCardsRefreshQueuedFor == m_accountGeneration)
+        return; // the running (or starting) drain takes the new ones over
+    // The drain starts once the caller's own work is done, so decks marked
+    // in one go are taken in their order, not in the order of marking.
+    m_deckCardsRefreshQueuedFor = m_accountGeneration;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const std::optional<quint64> queued = std::exchange(m_deckCardsRefreshQueuedFor, std::nullopt);
+            if (queued != m_accountGeneration || m_deckCardsCacheRefreshTask.isRunning())
+                return;
+            const quint64 generation = m_accountGeneration;
+            m_deckCardsCacheRefreshTask.start(
+                [this, generation](CancelToken token) { return runDeckCardsCacheRefresh(generation, token); });
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<void> KorvanelModel::runDeckCardsCacheRefresh(quint64 generation, CancelToken token)

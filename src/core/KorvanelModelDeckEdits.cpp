@@ -32,7 +32,8 @@ QCoro::Task<void> KorvanelModel::editDeck(QString id, QString name, QString desc
     const quint64 generation = beginEditorMutation();
     CallOutcome<BasicActionResponse> outcome;
     try {
-        outcome.response = co_await m_api.updateDeck(id, UpdateDeckRequest{name, description}, token);
+        UpdateDeckRequest body{name, description};
+        outcome.response = co_await m_api.updateDeck(id, std::move(body), token);
     } catch (...) {
         outcome.failure = std::current_exception();
     }
@@ -203,7 +204,8 @@ QCoro::Task<void> KorvanelModel::createDeck(QString name, CancelToken token)
         co_return;
     std::exception_ptr failure;
     try {
-        co_await m_api.createDeck(CreateDeckRequest{trimmed, std::nullopt}, token);
+        CreateDeckRequest request{trimmed, std::nullopt}; // named: a braced temporary inside co_await trips GCC 12
+        co_await m_api.createDeck(std::move(request), token);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 // A deck's cards in full and in the service's order: the details from the
@@ -85,11 +86,27 @@ QCoro::Task<QList<DeckCard>> KorvanelModel::fetchOrderedDeckCards(QString deckID
     std::optional<QList<DeckCard>> cards;
     std::exception_ptr failure;
     try {
-        cards = co_await task.wait(token, CancelledWaiter::waitsForEnd);
+        // A cancelled caller leaves at once with CancelledError; the flight's
+        // idle handler then schedules the abandonment. Leaving (rather than
+        // waiting for the end) means no caller is still suspended here when
+        // the model goes away.
+        cards = co_await task.wait(token, CancelledWaiter::leaves);
     } catch (...) {
         failure = std::current_exception();
     }
-    releaseDeckLoad(deckID, flightID, lease);
+    if (token.isCancelled()) {
+        // A cancelled caller only schedules its release.
+        const QPointer<KorvanelModel> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, deckID, flightID, lease] {
+                if (self)
+                    self->releaseDeckLoad(deckID, flightID, lease);
+            },
+            Qt::QueuedConnection);
+    } else {
+        releaseDeckLoad(deckID, flightID, lease);
+    }
     if (failure)
         std::rethrow_exception(failure);
     QList<DeckCard> result = std::move(*cards);
@@ -125,8 +142,11 @@ QCoro::Task<QList<DeckCard>> KorvanelModel::fetchOrderedDeckCardsFromServer(QStr
 {
     const quint64 generation = m_accountGeneration;
     const quint64 version = m_deckCardsMutationVersion;
+    // The load belongs to no caller and may outlive the model: the model's
+    // end cancels it, and a request that still answers finds it gone.
+    const QPointer<KorvanelModel> self(this);
     const auto checkStale = [&] {
-        if (generation != m_accountGeneration || version != m_deckCardsMutationVersion)
+        if (!self || generation != m_accountGeneration || version != m_deckCardsMutationVersion)
             throw CancelledError();
     };
     token.throwIfCancelled();
@@ -160,8 +180,10 @@ QCoro::Task<QList<DeckCard>> KorvanelModel::fetchOrderedDeckCardsFromServer(QStr
         metadata.append(std::move(response.cards));
         if (metadata.size() == pageCards && m_account.selectedDeck && m_account.selectedDeck->id == deckID) {
             // The first page shows the open deck early: memory only.
+            // A list already shown for the deck (a background refresh) keeps its length.
             QList<DeckCard> merged = DeckCardIntegration::ordered(details, metadata);
-            showDeckCards(deckID, merged, DeckCardRules::shownPageSize);
+            const qsizetype shown = m_account.selectedDeckCardsID == deckID ? m_account.selectedDeckCards.size() : 0;
+            showDeckCards(deckID, merged, std::max(DeckCardRules::shownPageSize, shown));
             m_cachedDeckCardsByID.cards().insert(deckID, std::move(merged));
             Q_EMIT deckCardsCacheChanged();
         }

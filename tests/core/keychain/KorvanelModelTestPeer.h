@@ -182,6 +182,12 @@ public:
     TaskHandle& ocrMonitorTask = model.m_ocrMonitorTask;
     TaskHandle& reviewQueueLoadTask = model.m_reviewQueueLoadTask;
     TaskHandle& deckCardsCacheRefreshTask = model.m_deckCardsCacheRefreshTask;
+    std::optional<quint64>& deckCardsRefreshQueuedFor = model.m_deckCardsRefreshQueuedFor;
+    // A background refresh is queued or under way.
+    bool isRefreshingDeckCards() const
+    {
+        return deckCardsCacheRefreshTask.isRunning() || deckCardsRefreshQueuedFor == model.m_accountGeneration;
+    }
 };
 
 } // namespace korvanel

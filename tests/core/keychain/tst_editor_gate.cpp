@@ -195,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(rig.model->lastReviewUndo());
         QCOMPARE(rig.peer->deckCacheUpdatedAt.keys(), QStringList{QStringLiteral("b")});
         QVERIFY(rig.peer->dirtyDeckIDs.isEmpty()); // not the open deck: nothing scheduled
-        QVERIFY(!rig.peer->deckCardsCacheRefreshTask.isRunning());
+        QVERIFY(!rig.peer->isRefreshingDeckCards());
         QCOMPARE(rig.peer->countersVersion, counters + 1); // the counter refresh is scheduled
         QVERIFY(rig.peer->countersNeedDecks && rig.peer->countersNeedOverview);
         QCOMPARE(rig.settledRequestCount(), 0); // the review is hidden: no queue reload
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(rig.model->queueItems()[0].cardId, QStringLiteral("y"));
         QCOMPARE(bool(rig.model->lastReviewUndo()), undoKept);
         // The open deck is among the changed ones: its refresh is under way.
-        QVERIFY(rig.peer->deckCardsCacheRefreshTask.isRunning());
+        QVERIFY(rig.peer->isRefreshingDeckCards());
         QTRY_VERIFY_WITH_TIMEOUT(!rig.requestsTo("/api/v1/vocab/decks/a/cards").isEmpty(), kNetworkWait);
     }
 
