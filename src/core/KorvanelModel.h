@@ -19,7 +19,9 @@
 #include "lookup/DictionarySearchResolver.h"
 #include "model/AccountRecords.h"
 #include "model/CapturedText.h"
+#include "model/CardActionRecords.h"
 #include "model/DeckCard.h"
+#include "model/DeckCardResponses.h"
 #include "model/DeckRecords.h"
 #include "model/DictionaryHit.h"
 #include "model/FrequencyInfo.h"
@@ -39,6 +41,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -214,6 +217,57 @@ public:
     std::optional<Deck> defaultDeck() const;
     QCoro::Task<void> setDefaultDeck(Deck deck, CancelToken token = {});
 
+    // ---- Decks and cards (KorvanelModelDeck*.cpp) ----
+    // The deck screens open a deck (its card list shows while it is set) and
+    // close it with none.
+    void openDeck(std::optional<Deck> deck);
+    // Edits, one at a time under the editor gate: each refuses bad input
+    // before anything is sent (invalidResponse), refuses with http 409
+    // "Дождитесь завершения текущей операции." while another operation runs,
+    // a grade waits to be resent or no token is stored, throws the client's
+    // errors, invalidResponse for an answer with "ok" false and
+    // CancelledError when the account changed meanwhile. They never write
+    // `status`.
+    QCoro::Task<void> editDeck(QString id, QString name, QString description, CancelToken token = {});
+    QCoro::Task<void> performCardAction(CardActionRequest request, QString deckID, CancelToken token = {});
+    QCoro::Task<void> createCustomCard(QString deckID, CreateCustomCardRequest request, CancelToken token = {});
+    QCoro::Task<BulkAddResponse> addWords(QList<QString> words, QString deckID, CancelToken token = {});
+    // Creates a deck of the trimmed name and reloads the list; reports in
+    // `status`, never throws.
+    QCoro::Task<void> createDeck(QString name, CancelToken token = {});
+    // Deletion: what the deletion sheet offers, the deletion itself (its
+    // refusals are http 400/409 with their texts), and one card (a refused
+    // deletion is ModelError domain "Korvanel" code 1). After an account
+    // change the deck deletions throw CancelledError, the card deletion
+    // returns normally.
+    QCoro::Task<DeckDeletionInfo> prepareDeckDeletion(QString id, CancelToken token = {});
+    QCoro::Task<void> deleteDeck(DeckDeletionInfo info, DeckDeletionAction action, CancelToken token = {});
+    QCoro::Task<void> deleteDeckCard(DeckCard card, QString deckID, CancelToken token = {});
+    // The open deck's cards: from the cache at once (refreshed in the
+    // background when 30 s old or older), else loaded whole; then 50 more at
+    // a time. Errors go to `status`. A load publishes only while
+    // `selectedDeck` is still its deck.
+    QCoro::Task<void> loadDeckCards(Deck deck, CancelToken token = {});
+    QCoro::Task<void> loadMoreDeckCards(Deck deck, CancelToken token = {});
+    // All cards of the deck for the screen's filter, without a copy: the
+    // cached list, else the shown one, else an empty list. Valid until the
+    // model next changes its cards.
+    const QList<DeckCard>& deckCardsForDisplay(const Deck& deck);
+    // The newest local copy of a card (by DeckCard::id), and a fresh one
+    // from the service, put in place of the old in the cache, the file and
+    // the shown list. refreshDeckCard throws the client's errors,
+    // invalidResponse when the card is on no page, CancelledError when the
+    // account or the card data changed meanwhile.
+    std::optional<DeckCard> latestDeckCard(const QString& id, const QString& deckID);
+    QCoro::Task<DeckCard> refreshDeckCard(DeckCard card, QString deckID, CancelToken token = {});
+    // Which decks hold a looked-up word: the answer in memory, and filling
+    // it (none: all decks) by searching each deck in turn. Never throws.
+    bool hasVocabulary(const LookupHit& hit, const QString& deckID) const;
+    QCoro::Task<void> loadVocabularyMembership(LookupHit hit, std::optional<QStringList> deckIDs, CancelToken token = {});
+    // The review screen comes on screen: starts the clock of the current
+    // card when nothing else runs.
+    void beginReviewTiming();
+
     // The review queue of the stored level and deck selection: joins a load
     // of the same selection, replaces one of another. Never throws.
     QCoro::Task<void> loadQueue(bool force, bool refreshServer, CancelToken token = {});
@@ -358,6 +412,9 @@ Q_SIGNALS:
     void isLoadingDeckCardsChanged();
     void isLoadingMoreDeckCardsChanged();
     void hasMoreDeckCardsChanged();
+    // The cached cards of some deck changed (the cache is not a property:
+    // the deck screens read it again through deckCardsForDisplay).
+    void deckCardsCacheChanged();
     // Review
     void queueItemsChanged();
     void isAnswerRevealedChanged();
@@ -453,7 +510,7 @@ private:
         DeckIDsByHitID loadedVocabularyMembershipDeckIDsByHitID;
         DeckIDsByHitID loadingVocabularyMembershipDeckIDsByHitID;
         std::optional<QString> selectedDeckCardsID;
-        QMap<QString, QDateTime> deckCacheUpdatedAt;
+        QMap<QString, std::chrono::nanoseconds> deckCacheUpdatedAt; // monotonic time of the last full load
         QSet<QString> dirtyDeckIDs;
         bool isLoadingDeckList = false;
         QMap<QString, DeckLoadFlight> deckLoadFlights;
@@ -605,6 +662,33 @@ private:
     void resetAccountState(const QString& newToken);
     void pauseReviewClock();
 
+    // ---- Decks and cards ----
+    // The editor gate: the current account generation, or the busy error.
+    quint64 beginEditorMutation();
+    // The end of a gated operation that kept its account.
+    void finishEditorMutation(quint64 generation);
+    // What a change of the cards of `deckIDs` makes stale; the queue items
+    // and undo token of `cardIDs` go.
+    void editorCardsChanged(const QStringList& deckIDs, const QSet<QString>& cardIDs);
+    // Writes the whole cache map for `token` (the active one by default).
+    void saveDeckCardsCache();
+    void saveDeckCardsCache(const QString& token);
+    // One page of a deck's cards, the ID checked before anything is sent.
+    QCoro::Task<DeckCardsResponse> fetchDeckCardsPage(QString deckID, std::optional<QString> query, qint64 page, qint64 perPage,
+                                                      CancelToken token);
+    // A deck's cards in the service's order, one shared load per deck.
+    QCoro::Task<QList<DeckCard>> fetchOrderedDeckCards(QString deckID, CancelToken token);
+    QCoro::Task<QList<DeckCard>> fetchOrderedDeckCardsFromServer(QString deckID, CancelToken token);
+    void releaseDeckLoad(const QString& deckID, const QUuid& id, const QUuid& lease);
+    // A flight whose last waiter left: removed and cancelled unless someone
+    // joined meanwhile.
+    void abandonIdleDeckLoad(const QString& deckID, const QUuid& id);
+    // Marks decks dirty (none: the open deck) and drains them in the background.
+    void scheduleDeckCardsCacheRefresh(std::optional<QSet<QString>> deckIDs = std::nullopt);
+    QCoro::Task<void> runDeckCardsCacheRefresh(quint64 generation, CancelToken token);
+    // Shows the first cards of `cards` for the deck (at least `count`, all when fewer).
+    void showDeckCards(const QString& deckID, const QList<DeckCard>& cards, qsizetype count);
+
     // The six reads of the sync and the statistics load, in their order.
     struct AccountReads {
         MeResponse user;
@@ -740,7 +824,8 @@ private:
     // Private state of decks and cards.
     int m_selectedDeckCardsPage = 1;
     quint64 m_deckCardsMutationVersion = 0;
-    DeckCardsCacheLoad m_cachedDeckCardsByID; // the cache file of the active token
+    DeckCardsCacheLoad m_cachedDeckCardsByID;           // the cache file of the active token
+    std::optional<quint64> m_deckCardsRefreshQueuedFor; // the account whose refresh start is queued
 
     // The long-lived tasks, last: they end before the state they use.
     // Fires when the model goes away: work started without a handle of its
