@@ -513,6 +513,31 @@ private Q_SLOTS:
         QCOMPARE(rig.model->status(), status);
     }
 
+    void headerCounters()
+    {
+        ReviewRig rig;
+        // Without a level filter: the due vocabulary count; with one, the queue's size.
+        QCOMPARE(rig.model->reviewQueueCount(), 2);
+        rig.peer->account.reviewDue = json::decode<DueResponse>("{\"vocab\":7}");
+        QCOMPARE(rig.model->reviewQueueCount(), 7);
+        rig.settings->set(QStringLiteral("reviewLevelFilter"), QStringLiteral("N5"));
+        QCOMPARE(rig.model->reviewQueueCount(), 2);
+
+        rig.peer->account.decks =
+            json::decode<DecksResponse>("{\"decks\":[{\"id\":\"a\",\"name\":\"A\",\"newCount\":5,\"total\":{\"newCount\":12}},"
+                                        "{\"id\":\"b\",\"name\":\"B\",\"newCount\":8},{\"id\":\"c\",\"name\":\"C\"}]}")
+                .decks;
+        QCOMPARE(rig.model->newReviewCardCount(), 13); // all decks: own counts
+        rig.settings->set(QStringLiteral("reviewNewDeckID"), QStringLiteral("a"));
+        QCOMPARE(rig.model->newReviewCardCount(), 12); // one deck: its branch count
+        rig.settings->set(QStringLiteral("reviewNewDeckID"), QStringLiteral("c"));
+        QCOMPARE(rig.model->newReviewCardCount(), 0);
+        rig.settings->set(QStringLiteral("reviewNewDeckID"), QStringLiteral("[\"a\",\"b\"]"));
+        QCOMPARE(rig.model->newReviewCardCount(), 13); // several: own counts, 5 + 8
+        rig.settings->set(QStringLiteral("reviewNewDeckID"), QStringLiteral("gone"));
+        QCOMPARE(rig.model->newReviewCardCount(), 0);
+    }
+
     // A load cancelled because the screen went away is loaded again, never joined.
     void cancelledLoadIsNotJoined()
     {
