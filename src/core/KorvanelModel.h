@@ -9,6 +9,7 @@
 // value really changes.
 
 #include "base/Cancellation.h"
+#include "base/Clock.h"
 #include "base/SharedFlight.h"
 #include "base/TaskHandle.h"
 #include "client/KorvanelAPIClient.h"
@@ -39,6 +40,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
 #include <chrono>
@@ -49,7 +51,6 @@
 
 namespace korvanel {
 
-class Clock;
 class KeychainTokenStore;
 class SettingsStore;
 
@@ -276,6 +277,36 @@ public:
     QString reviewLevelFilter() const;
     std::optional<QString> reviewDeckID() const;
 
+    // ---- Review: grading, undo and the review clock (KorvanelModelReview.cpp) ----
+    // Grades the first queued card (1…4; the screen sends 1 and 3). The grade
+    // is built once and kept in `pendingReviewRequest` until the service
+    // takes it or refuses it with a 4xx other than 429. Never throws; silent
+    // while busy, loading, with a grade pending, for an out-of-range rating or
+    // a card without an id.
+    QCoro::Task<void> rateCurrentCard(int rating);
+    // Sends the kept grade again, byte for byte as it was built.
+    QCoro::Task<void> retryPendingReview();
+    // Undoes the last accepted grade and reloads the queue.
+    QCoro::Task<void> undoLastReview();
+    // The review screen is shown and its application active: starts or
+    // resumes the clock for the first card, and plays its word when the
+    // profile asks for automatic audio.
+    void beginReviewTiming();
+    // The screen went away or the application is no longer active: cancels
+    // a running queue load and pauses the clock.
+    void endReviewTiming();
+    // Downloads one of the service's media clips and plays it on the word
+    // audio player at "wordVideoVolume"; a failure goes to `status`.
+    QCoro::Task<void> playSceneAudio(QUrl url);
+    // Whether the queue of the stored selection has been loaded (false after
+    // a cancelled or failed load).
+    bool hasLoadedReviewQueue() const { return m_account.hasLoadedReviewQueue; }
+    // The header's counters: the due vocabulary count of an unfiltered
+    // queue (else the queue's size), and the new cards of the selected decks.
+    qint64 reviewQueueCount() const;
+    qint64 newReviewCardCount() const;
+    // ---- end of review ----
+
     // The hot key and the screen-capture permission, for the settings
     // screen and the settings import; synchronous, main thread.
     // Suspends the hot key while the shortcut recorder listens.
@@ -486,8 +517,8 @@ private:
         QMap<QString, DeckStudyLimitsRequest> pendingDeckStudyLimits;
 
         // Private state of the review.
-        std::optional<QDateTime> reviewStartedAt;
-        double reviewElapsed = 0; // seconds
+        std::optional<Clock::MonotonicTime> reviewStartedAt; // monotonic time
+        double reviewElapsed = 0;                            // seconds
         std::optional<QString> timedReviewCardID;
         std::optional<QString> autoplayedReviewCardID;
         bool isReviewVisible = false;
@@ -728,6 +759,8 @@ private:
     QCoro::Task<void> holdQueueLoad(SharedFlight<void> flight, CancelToken token);
     void loadQueueMetadataInBackground(QList<QueueItem> items);
     QCoro::Task<void> loadQueueMetadata(QList<QueueItem> items, quint64 generation, CancelToken token);
+    // Grading: sends one grade and handles the answer.
+    QCoro::Task<void> submitReview(ReviewRequest request);
 
     // ---- Dictionary lookup ----
     // Which published lookup state a lookup fills.

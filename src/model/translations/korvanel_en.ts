@@ -827,5 +827,89 @@
         <source>числ.</source>
         <translation>num.</translation>
     </message>
+    <message>
+        <source>Оценка сохранена.</source>
+        <translation>Grade saved.</translation>
+    </message>
+    <message>
+        <source>Последняя оценка отменена.</source>
+        <translation>The last grade was undone.</translation>
+    </message>
+    <message>
+        <source>Повторить отправку оценки</source>
+        <translation>Resend grade</translation>
+    </message>
+    <message>
+        <source>Повторить загрузку</source>
+        <translation>Retry loading</translation>
+    </message>
+    <message>
+        <source>Показать ответ</source>
+        <translation>Show answer</translation>
+    </message>
+    <message>
+        <source>Не знаю</source>
+        <translation>Don't know</translation>
+    </message>
+    <message>
+        <source>Знаю</source>
+        <translation>Know</translation>
+    </message>
+    <message>
+        <source>Отменить последнюю оценку</source>
+        <translation>Undo last grade</translation>
+    </message>
+    <message>
+        <source>Нет перевода</source>
+        <translation>No translation</translation>
+    </message>
+    <message>
+        <source>Контекст</source>
+        <translation>Context</translation>
+    </message>
+    <message>
+        <source>Повторений пока нет</source>
+        <translation>No reviews yet</translation>
+    </message>
+    <message>
+        <source>Нажмите обновить, чтобы проверить очередь на Korvanel.</source>
+        <translation>Press refresh to check the queue on Korvanel.</translation>
+    </message>
+    <message>
+        <source>к повторению</source>
+        <translation>to review</translation>
+    </message>
+    <message>
+        <source>новых</source>
+        <translation>new</translation>
+    </message>
+    <message>
+        <source>%lld сегодня · %lld мин</source>
+        <translation>%lld today · %lld min</translation>
+    </message>
+    <message>
+        <source>%lld сегодня</source>
+        <translation>%lld today</translation>
+    </message>
+    <message>
+        <source>Прослушать произношение</source>
+        <translation>Listen to the pronunciation</translation>
+    </message>
+    <message>
+        <source>Аудио из контекста</source>
+        <translation>Audio from the context</translation>
+    </message>
+    <message>
+        <source>Колода</source>
+        <translation>Deck</translation>
+    </message>
+    <message>
+        <source>Уровень</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>Все колоды</source>
+        <translation>All decks</translation>
+    </message>
 </context>
 </TS>

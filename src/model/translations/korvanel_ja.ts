@@ -827,5 +827,89 @@
         <source>числ.</source>
         <translation>数詞</translation>
     </message>
+    <message>
+        <source>Оценка сохранена.</source>
+        <translation>評価を保存しました。</translation>
+    </message>
+    <message>
+        <source>Последняя оценка отменена.</source>
+        <translation>直前の評価を取り消しました。</translation>
+    </message>
+    <message>
+        <source>Повторить отправку оценки</source>
+        <translation>評価を再送信</translation>
+    </message>
+    <message>
+        <source>Повторить загрузку</source>
+        <translation>再読み込み</translation>
+    </message>
+    <message>
+        <source>Показать ответ</source>
+        <translation>答えを表示</translation>
+    </message>
+    <message>
+        <source>Не знаю</source>
+        <translation>わからない</translation>
+    </message>
+    <message>
+        <source>Знаю</source>
+        <translation>わかる</translation>
+    </message>
+    <message>
+        <source>Отменить последнюю оценку</source>
+        <translation>直前の評価を取り消す</translation>
+    </message>
+    <message>
+        <source>Нет перевода</source>
+        <translation>訳なし</translation>
+    </message>
+    <message>
+        <source>Контекст</source>
+        <translation>文脈</translation>
+    </message>
+    <message>
+        <source>Повторений пока нет</source>
+        <translation>まだ復習はありません</translation>
+    </message>
+    <message>
+        <source>Нажмите обновить, чтобы проверить очередь на Korvanel.</source>
+        <translation>更新を押して Korvanel のキューを確認してください。</translation>
+    </message>
+    <message>
+        <source>к повторению</source>
+        <translation>復習待ち</translation>
+    </message>
+    <message>
+        <source>новых</source>
+        <translation>新規</translation>
+    </message>
+    <message>
+        <source>%lld сегодня · %lld мин</source>
+        <translation>今日 %lld 枚 · %lld 分</translation>
+    </message>
+    <message>
+        <source>%lld сегодня</source>
+        <translation>今日 %lld 枚</translation>
+    </message>
+    <message>
+        <source>Прослушать произношение</source>
+        <translation>発音を聞く</translation>
+    </message>
+    <message>
+        <source>Аудио из контекста</source>
+        <translation>文脈の音声</translation>
+    </message>
+    <message>
+        <source>Колода</source>
+        <translation>デッキ</translation>
+    </message>
+    <message>
+        <source>Уровень</source>
+        <translation>レベル</translation>
+    </message>
+    <message>
+        <source>Все колоды</source>
+        <translation>すべてのデッキ</translation>
+    </message>
 </context>
 </TS>
