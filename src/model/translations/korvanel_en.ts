@@ -595,5 +595,93 @@
         <source>числ.</source>
         <translation>num.</translation>
     </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Структура</source>
+        <translation>Structure</translation>
+    </message>
+    <message>
+        <source>Практика</source>
+        <translation>Practice</translation>
+    </message>
+    <message>
+        <source>Ваш ответ</source>
+        <translation>Your answer</translation>
+    </message>
+    <message>
+        <source>Проверить</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>Следующий пример</source>
+        <translation>Next example</translation>
+    </message>
+    <message>
+        <source>Примеры</source>
+        <translation>Examples</translation>
+    </message>
+    <message>
+        <source>Перевод реплики</source>
+        <translation>Line translation</translation>
+    </message>
+    <message>
+        <source>Повторить</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>Перевести реплику</source>
+        <translation>Translate line</translation>
+    </message>
+    <message>
+        <source>Прослушать произношение</source>
+        <translation>Listen to the pronunciation</translation>
+    </message>
+    <message>
+        <source>Нет перевода</source>
+        <translation>No translation</translation>
+    </message>
+    <message>
+        <source>Значения и примеры</source>
+        <translation>Meanings and examples</translation>
+    </message>
+    <message>
+        <source>Чтение</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>Другие совпадения</source>
+        <translation>Other matches</translation>
+    </message>
+    <message>
+        <source>Нет слов для выбранного фильтра.</source>
+        <translation>No words for the selected filter.</translation>
+    </message>
+    <message>
+        <source>Добавить в колоду</source>
+        <translation>Add to deck</translation>
+    </message>
+    <message>
+        <source>Добавить в колоду по умолчанию</source>
+        <translation>Add to the default deck</translation>
+    </message>
+    <message>
+        <source>Уже в колоде</source>
+        <translation>Already in the deck</translation>
+    </message>
+    <message>
+        <source>В колоду по умолчанию</source>
+        <translation>To the default deck</translation>
+    </message>
+    <message>
+        <source>В повторения</source>
+        <translation>To reviews</translation>
+    </message>
 </context>
 </TS>

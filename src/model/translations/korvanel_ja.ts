@@ -595,5 +595,93 @@
         <source>числ.</source>
         <translation>数詞</translation>
     </message>
+    <message>
+        <source>Отмена</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Структура</source>
+        <translation>構造</translation>
+    </message>
+    <message>
+        <source>Практика</source>
+        <translation>練習</translation>
+    </message>
+    <message>
+        <source>Ваш ответ</source>
+        <translation>あなたの答え</translation>
+    </message>
+    <message>
+        <source>Проверить</source>
+        <translation>確認</translation>
+    </message>
+    <message>
+        <source>Следующий пример</source>
+        <translation>次の例</translation>
+    </message>
+    <message>
+        <source>Примеры</source>
+        <translation>例文</translation>
+    </message>
+    <message>
+        <source>Перевод реплики</source>
+        <translation>セリフの翻訳</translation>
+    </message>
+    <message>
+        <source>Повторить</source>
+        <translation>再試行</translation>
+    </message>
+    <message>
+        <source>Перевести реплику</source>
+        <translation>セリフを翻訳</translation>
+    </message>
+    <message>
+        <source>Прослушать произношение</source>
+        <translation>発音を聞く</translation>
+    </message>
+    <message>
+        <source>Нет перевода</source>
+        <translation>訳なし</translation>
+    </message>
+    <message>
+        <source>Значения и примеры</source>
+        <translation>意味と例文</translation>
+    </message>
+    <message>
+        <source>Чтение</source>
+        <translation>読み</translation>
+    </message>
+    <message>
+        <source>Другие совпадения</source>
+        <translation>その他の候補</translation>
+    </message>
+    <message>
+        <source>Нет слов для выбранного фильтра.</source>
+        <translation>選択したフィルターに該当する単語はありません。</translation>
+    </message>
+    <message>
+        <source>Добавить в колоду</source>
+        <translation>デッキに追加</translation>
+    </message>
+    <message>
+        <source>Добавить в колоду по умолчанию</source>
+        <translation>既定のデッキに追加</translation>
+    </message>
+    <message>
+        <source>Уже в колоде</source>
+        <translation>デッキに追加済み</translation>
+    </message>
+    <message>
+        <source>В колоду по умолчанию</source>
+        <translation>既定のデッキへ</translation>
+    </message>
+    <message>
+        <source>В повторения</source>
+        <translation>復習に追加</translation>
+    </message>
 </context>
 </TS>
