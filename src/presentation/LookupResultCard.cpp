@@ -453,7 +453,7 @@ QWidget* LookupResultCard::audioButton(const QString& jp, const QString& kana)
     auto* button = new LookupHeaderButton(InterfaceText(), accent(), 96, 36);
     button->setSymbolName(QStringLiteral("speaker.wave.2.fill"));
     const QString help = KorvanelLocalization::text(QStringLiteral("Прослушать произношение"));
-    button->setToolTip(Qt::convertFromPlainText(help));
+    button->setToolTip(Qt::convertFromPlainText(help, Qt::WhiteSpaceNormal));
     button->setAccessibleName(help);
     QPointer<KorvanelModel> model(&m_model);
     connect(button, &QAbstractButton::clicked, this, [model, jp, kana] {
@@ -806,8 +806,8 @@ QWidget* LookupResultCard::buildActions()
     row->addWidget(m_statusLabel, 1, Qt::AlignVCenter);
 
     m_defaultDeckButton = new QPushButton;
-    m_defaultDeckButton->setToolTip(
-        Qt::convertFromPlainText(KorvanelLocalization::text(QStringLiteral("Добавить в колоду по умолчанию"))));
+    m_defaultDeckButton->setToolTip(Qt::convertFromPlainText(
+        KorvanelLocalization::text(QStringLiteral("Добавить в колоду по умолчанию")), Qt::WhiteSpaceNormal));
     auto* busyLayout = new QHBoxLayout(m_defaultDeckButton);
     busyLayout->setContentsMargins(8, 4, 8, 4);
     auto* busy = new QProgressBar;

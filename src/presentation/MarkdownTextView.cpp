@@ -9,8 +9,23 @@
 
 namespace korvanel {
 
+namespace {
+
+// QTextDocument reads local files named by an image itself when its view
+// gives nothing; this document loads no resource at all.
+class ResourceFreeDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+} // namespace
+
 MarkdownTextView::MarkdownTextView(QWidget* parent) : QTextBrowser(parent)
 {
+    setDocument(new ResourceFreeDocument(this));
     setReadOnly(true);
     setOpenExternalLinks(false);
     setOpenLinks(false); // no navigation inside the view either

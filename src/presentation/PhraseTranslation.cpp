@@ -148,7 +148,7 @@ void PhraseTranslationButton::changeEvent(QEvent* event)
 void PhraseTranslationButton::retranslate()
 {
     const QString title = KorvanelLocalization::text(QStringLiteral("Перевести реплику"));
-    setToolTip(Qt::convertFromPlainText(title));
+    setToolTip(Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal));
     setAccessibleName(title);
 }
 
