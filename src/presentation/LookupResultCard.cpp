@@ -466,6 +466,8 @@ QWidget* LookupResultCard::audioButton(const QString& jp, const QString& kana)
 QWidget* LookupResultCard::buildHeader()
 {
     m_header = new QWidget;
+    // Narrower than one row is allowed: the header then takes two rows.
+    m_header->setMinimumWidth(1);
     auto* word = new KorvanelLabel(InterfaceText::verbatim(m_hit.jp));
     word->setFont(KorvanelStyles::systemFont(42, QFont::Medium));
     word->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -698,13 +700,16 @@ QWidget* LookupResultCard::buildOtherMatches()
     connect(m_filterMenu, &SettingsPickerMenu::selectionChosen, this,
             [this](const QString& value) { m_settings.set(filterKey, value); });
 
-    auto* headerRow = new QHBoxLayout;
+    auto* headerBox = new QWidget;
+    headerBox->setMinimumWidth(1); // narrower: the menu goes below the disclosure
+    auto* headerRow = new QBoxLayout(QBoxLayout::LeftToRight, headerBox);
+    headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(8);
     headerRow->addWidget(disclosure, 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
     headerRow->addWidget(m_filterMenu, 0, Qt::AlignVCenter);
     m_otherHeaderLayout = headerRow;
-    column->addLayout(headerRow);
+    column->addWidget(headerBox);
 
     m_otherBody = new QWidget;
     auto* body = new QVBoxLayout(m_otherBody);
@@ -753,7 +758,7 @@ void LookupResultCard::rebuildOtherMatches()
             body->addWidget(groupCard(group));
     }
     m_otherBody->setVisible(m_showingOtherMatches);
-    static_cast<QBoxLayout*>(frameLayout)->replaceWidget(old, m_otherBody);
+    delete frameLayout->replaceWidget(old, m_otherBody); // the item that held the old body
     old->hide();
     old->deleteLater();
     refreshActions();

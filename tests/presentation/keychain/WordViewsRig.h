@@ -52,13 +52,18 @@ public:
         KorvanelLocalization::setSettingsStore(nullptr);
     }
 
-    // The sample account's hit for `word`, as the dictionary lookup gives it.
+    // The sample account's full entry for `word`, as a card's details load it.
     std::optional<LookupHit> lookUp(const QString& word)
     {
-        auto task = model->lookupWord(word);
-        if (!QTest::qWaitFor([&] { return !model->lookupResults().isEmpty(); }, kNetworkWait))
+        auto result = std::make_shared<std::optional<std::optional<LookupHit>>>();
+        const auto drive = [](QCoro::Task<std::optional<LookupHit>> task,
+                              std::shared_ptr<std::optional<std::optional<LookupHit>>> into) -> QCoro::Task<void> {
+            *into = co_await std::move(task);
+        };
+        auto driver = drive(model->lookupCardDetails(word, std::nullopt), result);
+        if (!QTest::qWaitFor([&] { return result->has_value(); }, kNetworkWait))
             return std::nullopt;
-        return model->lookupResults().first();
+        return **result;
     }
 
     // How many requests for `path` have arrived so far.
