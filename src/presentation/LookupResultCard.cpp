@@ -239,8 +239,10 @@ LookupResultCard::LookupResultCard(KorvanelModel& model, SettingsStore& settings
     });
     connect(&m_model, &KorvanelModel::frequencyByWordChanged, this, [this] {
         refreshHeaderBadge();
-        if (!otherHeadwordGroups().isEmpty())
+        if (m_otherBody) {
+            dropGroupCards(); // their badges and the order may change
             rebuildOtherMatches();
+        }
     });
     connect(&m_settings, &SettingsStore::changed, this, [this](const QString& key) {
         if (key == filterKey || key == legacyFilterKey)
@@ -322,18 +324,43 @@ bool LookupResultCard::isFrequent(const LookupGroup& group) const
 
 QList<LookupGroup> LookupResultCard::otherGroups() const
 {
+    const QList<LookupGroup> heads = otherHeadwordGroups();
+    QList<LookupGroup> groups;
+    for (const int index : otherGroupIndices(heads))
+        groups.append(heads.at(index));
+    return groups;
+}
+
+QList<int> LookupResultCard::otherGroupIndices(const QList<LookupGroup>& heads) const
+{
     const SearchFrequencyFilter filter = frequencyFilter();
-    QList<LookupGroup> kept;
-    for (const LookupGroup& group : otherHeadwordGroups()) {
-        const bool frequent = isFrequent(group);
+    QList<int> kept;
+    QList<LookupGroup> keptGroups;
+    for (int i = 0; i < heads.size(); ++i) {
+        const bool frequent = isFrequent(heads.at(i));
         if ((filter == SearchFrequencyFilter::onlyFrequent && !frequent)
             || (filter == SearchFrequencyFilter::hideFrequent && frequent))
             continue;
-        kept.append(group);
+        kept.append(i);
+        keptGroups.append(heads.at(i));
     }
-    if (filter == SearchFrequencyFilter::frequentFirst)
-        return m_model.prioritizedForMining(kept);
-    return kept;
+    if (filter != SearchFrequencyFilter::frequentFirst)
+        return kept;
+    // The model's order, mapped back to the positions (equal groups keep
+    // their relative order: the sort is stable).
+    const QList<LookupGroup> sorted = m_model.prioritizedForMining(keptGroups);
+    QList<int> order;
+    QList<bool> used(kept.size(), false);
+    for (const LookupGroup& group : sorted) {
+        for (int k = 0; k < kept.size(); ++k) {
+            if (!used.at(k) && keptGroups.at(k) == group) {
+                used[k] = true;
+                order.append(kept.at(k));
+                break;
+            }
+        }
+    }
+    return order;
 }
 
 std::optional<QString> LookupResultCard::displayedStatusText() const
@@ -407,6 +434,9 @@ void LookupResultCard::build()
     }
     m_header = m_senses = m_readings = m_otherMatches = m_actions = nullptr;
     m_otherBody = nullptr;
+    m_noneLabel = nullptr;
+    m_groupCards.clear();
+    m_groupCardButtons.clear();
     m_otherHeaderLayout = nullptr;
     m_disclosure = nullptr;
     m_otherCount = nullptr;
@@ -733,38 +763,65 @@ void LookupResultCard::rebuildOtherMatches()
     if (!m_otherBody)
         return;
     ++m_otherBuildCount;
-    const QList<LookupGroup> groups = otherGroups();
+    const QList<LookupGroup> heads = otherHeadwordGroups();
+    const QList<int> shown = otherGroupIndices(heads);
     m_filterMenu->setSelection(rawValue(frequencyFilter()));
-    m_otherCount->setInterfaceText(InterfaceText::verbatim(QString::number(groups.size())));
+    m_otherCount->setInterfaceText(InterfaceText::verbatim(QString::number(shown.size())));
     if (auto* chevron = m_disclosure->findChild<KorvanelSymbolView*>(QStringLiteral("chevron")))
         chevron->setSymbolName(m_showingOtherMatches ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
 
-    // A fresh body replaces the old one at once (the old is deleted later,
-    // so a click that is being handled inside it stays safe).
-    QLayout* frameLayout = m_otherMatches->layout();
-    QWidget* old = m_otherBody;
-    m_otherBody = new QWidget;
-    auto* body = new QVBoxLayout(m_otherBody);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(10);
+    // The group cards are made once per hit and kept (hidden while filtered
+    // out), so a change of the filter only orders and shows them again.
+    // Hidden while it changes: a child shown in a shown parent lays out the
+    // whole card at once, so every card shown would cost a full layout.
+    m_otherBody->hide();
+    auto* body = static_cast<QVBoxLayout*>(m_otherBody->layout());
+    while (QLayoutItem* item = body->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->hide();
+        delete item;
+    }
+    if (m_groupCards.size() != heads.size()) {
+        m_groupCards = QList<QPointer<QWidget>>(heads.size());
+        m_groupCardButtons = QList<QAbstractButton*>(heads.size(), nullptr);
+    }
     m_groupAddButtons.clear();
     if (m_showingOtherMatches) {
-        if (groups.isEmpty()) {
-            KorvanelLabel* none = keyLabel(QStringLiteral("Нет слов для выбранного фильтра."), KorvanelFont::callout);
-            none->setTextStyle(KorvanelTextStyle::secondary);
-            body->addWidget(none);
+        if (shown.isEmpty()) {
+            if (!m_noneLabel) {
+                m_noneLabel = keyLabel(QStringLiteral("Нет слов для выбранного фильтра."), KorvanelFont::callout);
+                m_noneLabel->setTextStyle(KorvanelTextStyle::secondary);
+            }
+            body->addWidget(m_noneLabel);
+            m_noneLabel->show();
         }
-        for (const LookupGroup& group : groups)
-            body->addWidget(groupCard(group));
+        for (const int index : shown) {
+            if (!m_groupCards.at(index)) {
+                m_groupCards[index] = groupCard(heads.at(index), &m_groupCardButtons[index]);
+            }
+            body->addWidget(m_groupCards.at(index));
+            m_groupCards.at(index)->show();
+            m_groupAddButtons.append(m_groupCardButtons.at(index));
+        }
     }
     m_otherBody->setVisible(m_showingOtherMatches);
-    delete frameLayout->replaceWidget(old, m_otherBody); // the item that held the old body
-    old->hide();
-    old->deleteLater();
     refreshActions();
 }
 
-QWidget* LookupResultCard::groupCard(const LookupGroup& group)
+void LookupResultCard::dropGroupCards()
+{
+    for (const QPointer<QWidget>& card : std::as_const(m_groupCards)) {
+        if (card) {
+            card->hide();
+            card->deleteLater(); // a click inside it may still be on its way out
+        }
+    }
+    m_groupCards.clear();
+    m_groupCardButtons.clear();
+    m_groupAddButtons.clear();
+}
+
+QWidget* LookupResultCard::groupCard(const LookupGroup& group, QAbstractButton** addButton)
 {
     auto* card = new KorvanelCardFrame(10, 0.45);
     auto* column = new QVBoxLayout(card);
@@ -786,7 +843,7 @@ QWidget* LookupResultCard::groupCard(const LookupGroup& group)
     QPushButton* add = borderedButton(QStringLiteral("Добавить в колоду"), QStringLiteral("plus"), accent());
     const LookupHit word = lookupHit(group);
     connect(add, &QAbstractButton::clicked, this, [this, word] { selectDeck(word); });
-    m_groupAddButtons.append(add);
+    *addButton = add;
     row->addWidget(add, 0, Qt::AlignVCenter);
     column->addLayout(row);
     column->addWidget(new KorvanelDivider);

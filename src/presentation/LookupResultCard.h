@@ -74,6 +74,8 @@ public:
     QList<DictionaryEntry> primaryEntries() const;
     QList<LookupGroup> otherHeadwordGroups() const;
     QList<LookupGroup> otherGroups() const;
+    // The positions in `heads` (the other head groups) that pass the filter, in their order.
+    QList<int> otherGroupIndices(const QList<LookupGroup>& heads) const;
     std::optional<QString> displayedStatusText() const;
     SearchFrequencyFilter frequencyFilter() const;
     bool isFrequent(const LookupGroup& group) const;
@@ -127,9 +129,10 @@ private:
     QWidget* buildOtherMatches();
     QWidget* buildActions();
     QWidget* entryView(const DictionaryEntry& entry, bool compact);
-    QWidget* groupCard(const LookupGroup& group);
+    QWidget* groupCard(const LookupGroup& group, QAbstractButton** addButton);
     QWidget* readingView(const LookupGroup* group, const QString& jp, const QString& kana, bool header);
     QWidget* audioButton(const QString& jp, const QString& kana);
+    void dropGroupCards();
     void arrangeHeader(bool oneRow);
     void arrangeOtherMatchesHeader(int available);
     void refreshHeaderBadge();
@@ -177,6 +180,9 @@ private:
     KorvanelLabel* m_otherCount = nullptr;
     SearchFrequencyMenu* m_filterMenu = nullptr;
     QList<QAbstractButton*> m_groupAddButtons;
+    QList<QPointer<QWidget>> m_groupCards;      // by position among the other head groups
+    QList<QAbstractButton*> m_groupCardButtons; // their add buttons
+    KorvanelLabel* m_noneLabel = nullptr;
     QWidget* m_actions = nullptr;
     KorvanelLabel* m_statusLabel = nullptr;
     QPushButton* m_defaultDeckButton = nullptr;
