@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -86,7 +87,7 @@ private Q_SLOTS:
     void videoIsTurnedAsTheFileAsks();
     void unreadableVideoIsAnUnexpectedAnswer_data();
     void unreadableVideoIsAnUnexpectedAnswer();
-    void cancelledVideoStopsBeforeAnyFrame();
+    void cancelledVideoEndsCancelledLeavingNoFile();
 
 private:
     template<typename T>
@@ -412,11 +413,19 @@ void CaptureToolsTest::unreadableVideoIsAnUnexpectedAnswer()
     QCOMPARE(outcome->errorText(), unexpectedAnswer);
 }
 
-void CaptureToolsTest::cancelledVideoStopsBeforeAnyFrame()
+void CaptureToolsTest::cancelledVideoEndsCancelledLeavingNoFile()
 {
-    CancelSource source;
-    source.cancel();
-    const auto outcome = finished(m_tools.video(clipUrl(QStringLiteral("ramp.mp4")), 1, 0, 1, source.token()));
+    CancelSource before;
+    before.cancel();
+    QVERIFY(finished(m_tools.video(clipUrl(QStringLiteral("ramp.mp4")), 1, 0, 1, before.token()))->cancelled());
+
+    // Cancelled while the worker runs: between two frames, during the audio,
+    // or after the last step; the outcome is the same and cleanup() finds
+    // no temporary file.
+    CancelSource during;
+    auto outcome = watch(m_tools.video(clipUrl(QStringLiteral("ramp.mp4")), 1, 0, 3, during.token()));
+    QTimer::singleShot(0, this, [&during] { during.cancel(); });
+    QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, kMediaWait);
     QVERIFY(outcome->cancelled());
 }
 

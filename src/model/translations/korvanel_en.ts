@@ -172,6 +172,10 @@
         <translation>Cards are ready for review.</translation>
     </message>
     <message>
+        <source>Книга</source>
+        <translation>Book</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>Books</translation>
     </message>

@@ -8,6 +8,7 @@
 
 #include "base/TaskOutcome.h"
 #include "core/MiningContextDraft.h"
+#include "core/ReaderContextDrafts.h"
 #include "support/MultipartForm.h"
 #include "support/RequestBarrier.h"
 #include "support/SampleAccount.h"
@@ -44,6 +45,29 @@ MiningCapture stillCapture()
     capture.image = jpegBytes(100);
     return capture;
 }
+
+// Tools that note each call and give small fixed media.
+class ScriptedCaptureTools final : public MiningCaptureTools {
+public:
+    QStringList calls;
+
+    QCoro::Task<QByteArray> jpeg(QImage image, double maximumSize, qsizetype maximumBytes) override
+    {
+        calls.append(
+            QStringLiteral("jpeg %1x%2 %3 %4").arg(image.width()).arg(image.height()).arg(maximumSize).arg(maximumBytes));
+        co_return jpegBytes(1);
+    }
+    QCoro::Task<QByteArray> readingImage(QString title, QString text) override
+    {
+        calls.append(QStringLiteral("reading ") + title + u'|' + text);
+        co_return jpegBytes(2);
+    }
+    QCoro::Task<MiningCapture> video(QUrl url, double time, double start, double end, CancelToken) override
+    {
+        calls.append(QStringLiteral("video ") + url.fileName() + QString::asprintf(" %.2f %.2f %.2f", time, start, end));
+        co_return videoCapture();
+    }
+};
 
 // The model over the sample account, signed in.
 class DraftRig : public ModelRig {
@@ -216,6 +240,90 @@ private Q_SLOTS:
         QCOMPARE(rig.mediaRequests().size(), 2);
         QVERIFY(repeated->value->image && repeated->value->image->startsWith(u"/api/media/"));
         QCOMPARE(rig.captures, 1);
+    }
+
+    void readersDescribeTheirContexts_data()
+    {
+        QTest::addColumn<int>("reader");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("snippet");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QList<QByteArray>>("uploads");
+
+        const QList<QByteArray> still{"context.jpg"};
+        const QList<QByteArray> video{"animation", "context.m4a"};
+        QTest::newRow("book page") << 0 << "reading"
+                                   << "Норвежский лес · 3"
+                                   << "Абзац со словом"
+                                   << "reading Норвежский лес · 3|Абзац со словом" << still;
+        QTest::newRow("book without title or paragraph") << 1 << "reading"
+                                                         << "Книга · 1"
+                                                         << "一\n二"
+                                                         << "reading Книга · 1|一\n二" << still;
+        QTest::newRow("manga page") << 2 << "manga"
+                                    << "ワンピース · 5"
+                                    << "海賊"
+                                    << "jpeg 40x30 1600 8388608" << still;
+        QTest::newRow("video line") << 3 << "asbplayer"
+                                    << "Фильм · 10.0–14.3 s"
+                                    << "猫が好き"
+                                    << "video film.mkv 12.30 10.00 14.26" << video;
+        QTest::newRow("video without a line") << 4 << "asbplayer"
+                                              << "Видео · 0.0–1.4 s"
+                                              << "猫"
+                                              << "video film.mkv 0.40 0.00 1.40" << video;
+    }
+
+    void readersDescribeTheirContexts()
+    {
+        QFETCH(int, reader);
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, snippet);
+        QFETCH(QString, call);
+        QFETCH(QList<QByteArray>, uploads);
+
+        DraftRig rig;
+        ScriptedCaptureTools tools;
+        const QUrl film = QUrl::fromLocalFile(QStringLiteral("/videos/film.mkv"));
+        std::shared_ptr<MiningContextDraft> draft;
+        switch (reader) {
+        case 0:
+            draft = ReaderContextDrafts::book(tools, QStringLiteral("Норвежский лес"), 2, QStringLiteral("Абзац со словом"),
+                                              {QStringLiteral("Другой")});
+            break;
+        case 1:
+            draft = ReaderContextDrafts::book(tools, QString(), 0, std::nullopt, {QStringLiteral("一"), QStringLiteral("二")});
+            break;
+        case 2: {
+            QImage page(40, 30, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            draft =
+                ReaderContextDrafts::manga(tools, QStringLiteral("ワンピース"), 4, std::nullopt, QStringLiteral("海賊"), page);
+            break;
+        }
+        case 3:
+            draft = ReaderContextDrafts::video(tools, film, QStringLiteral("Фильм"), 12.3, std::pair{10.0, 14.26},
+                                               QStringLiteral("猫が好き"), QStringLiteral("猫"));
+            break;
+        default:
+            draft = ReaderContextDrafts::video(tools, film, QString(), 0.4, std::nullopt, std::nullopt, QStringLiteral("猫"));
+        }
+        QCOMPARE(draft->kind(), kind);
+        QCOMPARE(draft->title(), title);
+        QCOMPARE(draft->snippet(), snippet);
+        QVERIFY(tools.calls.isEmpty()); // nothing is made before the add
+
+        const auto outcome = rig.persist(draft);
+        QVERIFY2(outcome->succeeded(), qPrintable(outcome->errorText()));
+        QCOMPARE(tools.calls, QStringList{call});
+        QList<QByteArray> sent;
+        for (const StandInRequest& request : rig.mediaRequests())
+            sent.append(request.path() == "/api/media/animate" ? QByteArray("animation") : *formParts(request)->first().fileName);
+        QCOMPARE(sent, uploads);
+        QCOMPARE(outcome->value->sourceTitle, title);
+        QCOMPARE(outcome->value->kind, kind);
     }
 
     void accountChangeDuringTheAnimationSendsNothingFurther()
