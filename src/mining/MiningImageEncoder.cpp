@@ -31,18 +31,21 @@ QByteArray MiningImageEncoder::jpeg(const QImage& image, double maximumSize, qsi
     if (image.isNull() || target.isEmpty() || !(maximumSize > 0))
         throw KorvanelError::fileTooLarge();
 
-    // Transparent parts become white; the scaled copy averages the pixels
-    // it drops, which a scaling draw would not.
+    // Pixels count, not the device pixel ratio of a screen grab. Transparent
+    // parts become white; the scaled copy averages the pixels it drops,
+    // which a scaling draw would not.
+    QImage source = image;
+    source.setDevicePixelRatio(1);
     QImage canvas(target, QImage::Format_RGB32);
     if (canvas.isNull())
         throw KorvanelError::fileTooLarge();
     canvas.fill(Qt::white);
     {
         QPainter painter(&canvas);
-        if (target == image.size())
-            painter.drawImage(QPoint(0, 0), image);
+        if (target == source.size())
+            painter.drawImage(QPoint(0, 0), source);
         else
-            painter.drawImage(QPoint(0, 0), image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            painter.drawImage(QPoint(0, 0), source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
 
     QByteArray bytes;

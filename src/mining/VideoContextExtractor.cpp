@@ -379,6 +379,8 @@ public:
         m_output.reset(raw);
 
         m_encoder.reset(allocated(avcodec_alloc_context3(codec)));
+        // Its statistics at the end are written at the information level: one step lower.
+        m_encoder->log_level_offset = AV_LOG_VERBOSE - AV_LOG_INFO;
         m_encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
         m_encoder->sample_rate = outputSampleRate(codec, inputRate);
         av_channel_layout_default(&m_encoder->ch_layout, inputChannels >= 2 ? 2 : 1);

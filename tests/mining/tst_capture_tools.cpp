@@ -196,27 +196,33 @@ void CaptureToolsTest::jpegScalesDownNeverUp_data()
 {
     QTest::addColumn<QSize>("source");
     QTest::addColumn<double>("maximumSize");
+    QTest::addColumn<double>("pixelRatio");
     QTest::addColumn<QSize>("encoded");
 
-    QTest::newRow("large landscape") << QSize(4000, 3000) << 1600.0 << QSize(1600, 1200);
-    QTest::newRow("large portrait") << QSize(3000, 4000) << 1600.0 << QSize(1200, 1600);
-    QTest::newRow("small stays") << QSize(800, 600) << 1600.0 << QSize(800, 600);
-    QTest::newRow("exactly the limit") << QSize(960, 540) << 960.0 << QSize(960, 540);
-    QTest::newRow("thin line keeps a pixel") << QSize(1000, 1) << 100.0 << QSize(100, 1);
+    QTest::newRow("large landscape") << QSize(4000, 3000) << 1600.0 << 1.0 << QSize(1600, 1200);
+    QTest::newRow("large portrait") << QSize(3000, 4000) << 1600.0 << 1.0 << QSize(1200, 1600);
+    QTest::newRow("small stays") << QSize(800, 600) << 1600.0 << 1.0 << QSize(800, 600);
+    QTest::newRow("exactly the limit") << QSize(960, 540) << 960.0 << 1.0 << QSize(960, 540);
+    QTest::newRow("thin line keeps a pixel") << QSize(1000, 1) << 100.0 << 1.0 << QSize(100, 1);
+    QTest::newRow("grab of a 2x screen") << QSize(1200, 800) << 1600.0 << 2.0 << QSize(1200, 800);
 }
 
 void CaptureToolsTest::jpegScalesDownNeverUp()
 {
     QFETCH(QSize, source);
     QFETCH(double, maximumSize);
+    QFETCH(double, pixelRatio);
     QFETCH(QSize, encoded);
 
     QImage image(source, QImage::Format_RGB32);
     image.fill(QColor(40, 90, 160));
+    image.setDevicePixelRatio(pixelRatio);
     const auto outcome = finished(m_tools.jpeg(image, maximumSize, MiningCaptureTools::pictureMaximumBytes));
     QVERIFY2(outcome->succeeded(), qPrintable(outcome->errorText()));
     QVERIFY(outcome->value->startsWith("\xFF\xD8"));
-    QCOMPARE(QImage::fromData(*outcome->value, "JPEG").size(), encoded);
+    const QImage decoded = QImage::fromData(*outcome->value, "JPEG");
+    QCOMPARE(decoded.size(), encoded);
+    QVERIFY(std::abs(decoded.pixelColor(encoded.width() - 1, encoded.height() - 1).blue() - 160) <= 4); // to the corner
 }
 
 void CaptureToolsTest::jpegPutsTransparencyOnWhite()
