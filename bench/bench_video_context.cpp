@@ -41,7 +41,7 @@ const QTemporaryDir& folder()
 const QString& clip()
 {
     static const QString path = [] {
-        const QString file = folder().filePath(QStringLiteral("long-gop-1080p.mp4"));
+        QString file = folder().filePath(QStringLiteral("long-gop-1080p.mp4"));
         if (!run({QStringLiteral("-f"),        QStringLiteral("lavfi"),
                   QStringLiteral("-i"),        QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=10"),
                   QStringLiteral("-f"),        QStringLiteral("lavfi"),
