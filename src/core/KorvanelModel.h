@@ -28,6 +28,7 @@
 #include "model/FrequencyInfo.h"
 #include "model/GrammarRecords.h"
 #include "model/LookupRecords.h"
+#include "model/MiningContext.h"
 #include "model/QueueRecords.h"
 #include "model/SearchResultSection.h"
 #include "model/SettingsEnumerations.h"
@@ -52,6 +53,7 @@
 namespace korvanel {
 
 class KeychainTokenStore;
+class MiningContextDraft;
 class SettingsStore;
 
 class KorvanelModel : public QObject {
@@ -198,6 +200,13 @@ public:
     // context audio).
     const QString& activeAudioVolumeKey() const { return m_activeAudioVolumeKey; }
     // ---- end of dictionary lookup ----
+
+    // ---- Context of a reader's word (KorvanelModelMiningContext.cpp) ----
+    // Makes and uploads what `draft` still lacks for the account signed in
+    // at the call, and gives the context to send with the word. Throws the
+    // draft's errors; a CancelledError when the account changes meanwhile.
+    QCoro::Task<MiningContext> persistMiningContext(std::shared_ptr<MiningContextDraft> draft, CancelToken token = {});
+    // ---- end of context of a reader's word ----
 
     // The full refresh of the signed-in account: the six account reads at
     // once, published together, and the review queue when the review module

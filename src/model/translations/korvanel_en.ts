@@ -280,6 +280,10 @@
         <translation>Classic</translation>
     </message>
     <message>
+        <source>Книга</source>
+        <translation>Book</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>Books</translation>
     </message>

@@ -280,6 +280,10 @@
         <translation>クラシック</translation>
     </message>
     <message>
+        <source>Книга</source>
+        <translation>本</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>本</translation>
     </message>
