@@ -626,7 +626,7 @@ QString AppSettingsModuleView::subtitleSizeText(double size)
     if (!std::isfinite(size))
         return QStringLiteral("—");
     const auto points = static_cast<long long>(std::trunc(size));
-    return KorvanelLocalization::text(QStringLiteral("%lld pt")).replace(QStringLiteral("%lld"), QString::number(points));
+    return QString::number(points) + QStringLiteral(" pt"); // the same in every language
 }
 
 void AppSettingsModuleView::storedSettingChanged(const QString& key)

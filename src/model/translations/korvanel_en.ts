@@ -20,12 +20,28 @@
         <translation>Screen OCR</translation>
     </message>
     <message>
+        <source>Авто OCR</source>
+        <translation>Auto OCR</translation>
+    </message>
+    <message>
+        <source>Автоматически</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
         <source>Активность</source>
         <translation>Activity</translation>
     </message>
     <message>
+        <source>Аудио</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
         <source>Буфер обмена</source>
         <translation>Clipboard</translation>
+    </message>
+    <message>
+        <source>Быстрое добавление</source>
+        <translation>Quick add</translation>
     </message>
     <message>
         <source>В словаре ничего не найдено.</source>
@@ -50,6 +66,10 @@
     <message>
         <source>Видео</source>
         <translation>Video</translation>
+    </message>
+    <message>
+        <source>Видео-примеры и аудио из контекста</source>
+        <translation>Video examples and context audio</translation>
     </message>
     <message>
         <source>Включено</source>
@@ -100,8 +120,16 @@
         <translation>Select All</translation>
     </message>
     <message>
+        <source>Выйти</source>
+        <translation>Sign out</translation>
+    </message>
+    <message>
         <source>Выключено</source>
         <translation>Off</translation>
+    </message>
+    <message>
+        <source>Глобальное сочетание клавиш</source>
+        <translation>Global shortcut</translation>
     </message>
     <message>
         <source>Горячая клавиша обновлена.</source>
@@ -114,6 +142,10 @@
     <message>
         <source>Грамматика</source>
         <translation>Grammar</translation>
+    </message>
+    <message>
+        <source>Громкость видео-примеров в карточках и сохранённого аудио из контекста.</source>
+        <translation>Volume of video examples on cards and of saved context audio.</translation>
     </message>
     <message>
         <source>Данные синхронизированы.</source>
@@ -132,6 +164,10 @@
         <translation>Wait for the current operation to finish.</translation>
     </message>
     <message>
+        <source>Доступ к экранному распознаванию и его автоматическому обновлению.</source>
+        <translation>Access to on-screen recognition and its automatic refresh.</translation>
+    </message>
+    <message>
         <source>За 30 дней: %@</source>
         <translation>30 days: %@</translation>
     </message>
@@ -140,8 +176,16 @@
         <translation>7 days: %@</translation>
     </message>
     <message>
+        <source>Закат</source>
+        <translation>Sunset</translation>
+    </message>
+    <message>
         <source>Зарегистрироваться</source>
         <translation>Sign Up</translation>
+    </message>
+    <message>
+        <source>Зима</source>
+        <translation>Winter</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -154,6 +198,10 @@
     <message>
         <source>Изучено слов</source>
         <translation>Words learned</translation>
+    </message>
+    <message>
+        <source>Импортировать настройки</source>
+        <translation>Import settings</translation>
     </message>
     <message>
         <source>Ищу</source>
@@ -172,8 +220,16 @@
         <translation>Cards are ready for review.</translation>
     </message>
     <message>
+        <source>Классика</source>
+        <translation>Classic</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>Books</translation>
+    </message>
+    <message>
+        <source>Колода по умолчанию</source>
+        <translation>Default deck</translation>
     </message>
     <message>
         <source>Колода по умолчанию обновлена.</source>
@@ -188,6 +244,10 @@
         <translation>Decks updated.</translation>
     </message>
     <message>
+        <source>Конфигурация</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
         <source>Конфигурация импортирована</source>
         <translation>Settings imported</translation>
     </message>
@@ -198,6 +258,10 @@
     <message>
         <source>Копировать</source>
         <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Куда добавлять слова при быстром сохранении из поиска.</source>
+        <translation>Where words go when you quick-save them from search.</translation>
     </message>
     <message>
         <source>Логотип Korvanel</source>
@@ -212,6 +276,10 @@
         <translation>Manga</translation>
     </message>
     <message>
+        <source>Матча</source>
+        <translation>Matcha</translation>
+    </message>
+    <message>
         <source>Музыка</source>
         <translation>Music</translation>
     </message>
@@ -224,6 +292,18 @@
         <translation>Today's queue is done.</translation>
     </message>
     <message>
+        <source>Над кандзи</source>
+        <translation>Above kanji</translation>
+    </message>
+    <message>
+        <source>Над кандзи, слева</source>
+        <translation>Above kanji, on the left</translation>
+    </message>
+    <message>
+        <source>Нажмите сочетание…</source>
+        <translation>Press a shortcut…</translation>
+    </message>
+    <message>
         <source>Найдено</source>
         <translation>Found</translation>
     </message>
@@ -234,6 +314,18 @@
     <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>The system's screen recording settings are unavailable.</translation>
+    </message>
+    <message>
+        <source>Настройки отображения чтений кандзи.</source>
+        <translation>How kanji readings are displayed.</translation>
+    </message>
+    <message>
+        <source>Не выбрана</source>
+        <translation>Not selected</translation>
+    </message>
+    <message>
+        <source>Не показывать</source>
+        <translation>Don't show</translation>
     </message>
     <message>
         <source>Не удалось воспроизвести аудио.</source>
@@ -284,8 +376,20 @@
         <translation>Operation cancelled.</translation>
     </message>
     <message>
+        <source>Основные параметры запуска, сочетания клавиш и языка интерфейса.</source>
+        <translation>Basic launch, shortcut and interface language settings.</translation>
+    </message>
+    <message>
         <source>Открыть %@</source>
         <translation>Open %@</translation>
+    </message>
+    <message>
+        <source>Открыть настройки профиля на сайте</source>
+        <translation>Open profile settings on the website</translation>
+    </message>
+    <message>
+        <source>Оформление</source>
+        <translation>Appearance</translation>
     </message>
     <message>
         <source>Очередь ждёт — самое время позаниматься.</source>
@@ -304,6 +408,10 @@
         <translation>Pitch drops after mora</translation>
     </message>
     <message>
+        <source>Параметры отображения субтитров и запуска видео.</source>
+        <translation>Subtitle display and video start settings.</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>Today's plan</translation>
     </message>
@@ -316,12 +424,28 @@
         <translation>Resend the grade before refreshing the queue.</translation>
     </message>
     <message>
+        <source>Погружение</source>
+        <translation>Immersion</translation>
+    </message>
+    <message>
         <source>Позже</source>
         <translation>Later</translation>
     </message>
     <message>
         <source>Показать токен</source>
         <translation>Show Token</translation>
+    </message>
+    <message>
+        <source>Показывать чтения</source>
+        <translation>Show readings</translation>
+    </message>
+    <message>
+        <source>Пользовательский</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Пользовательский цвет</source>
+        <translation>Custom color</translation>
     </message>
     <message>
         <source>Попробуйте ещё раз</source>
@@ -332,16 +456,40 @@
         <translation>Hi, %@!</translation>
     </message>
     <message>
+        <source>Приложение</source>
+        <translation>Application</translation>
+    </message>
+    <message>
         <source>Проверьте подключение в разделе «Настройки».</source>
         <translation>Check the connection in Settings.</translation>
+    </message>
+    <message>
+        <source>Проигрывать видео сразу после загрузки</source>
+        <translation>Play videos as soon as they load</translation>
+    </message>
+    <message>
+        <source>Произношение слов</source>
+        <translation>Word pronunciation</translation>
     </message>
     <message>
         <source>Профиль</source>
         <translation>Profile</translation>
     </message>
     <message>
+        <source>Размер субтитров на видео</source>
+        <translation>Video subtitle size</translation>
+    </message>
+    <message>
+        <source>Разрешения</source>
+        <translation>Permissions</translation>
+    </message>
+    <message>
         <source>Режим можно в любой момент включить или выключить в настройках. При выключении вернутся прежние язык и фуригана.</source>
         <translation>You can turn the mode on or off in the settings at any time. Turning it off brings back your previous language and furigana.</translation>
+    </message>
+    <message>
+        <source>Режим можно включить на любом уровне. При выключении вернутся прежние язык интерфейса и отображение фуриганы.</source>
+        <translation>You can turn this mode on at any level. Turning it off restores your previous interface language and furigana display.</translation>
     </message>
     <message>
         <source>Режим погружения</source>
@@ -356,12 +504,24 @@
         <translation>Flat pitch</translation>
     </message>
     <message>
+        <source>Сакура</source>
+        <translation>Sakura</translation>
+    </message>
+    <message>
+        <source>Светлая</source>
+        <translation>Light</translation>
+    </message>
+    <message>
         <source>Сегодня</source>
         <translation>Today</translation>
     </message>
     <message>
         <source>Серия</source>
         <translation>Streak</translation>
+    </message>
+    <message>
+        <source>Системная</source>
+        <translation>System</translation>
     </message>
     <message>
         <source>Скрыть токен</source>
@@ -392,8 +552,28 @@
         <translation>Statistics updated.</translation>
     </message>
     <message>
+        <source>Танабата</source>
+        <translation>Tanabata</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
+        <translation>The theme and color apply at once and are kept between launches.</translation>
+    </message>
+    <message>
+        <source>Тема интерфейса</source>
+        <translation>Interface theme</translation>
+    </message>
+    <message>
         <source>Темп сегодня</source>
         <translation>Today's pace</translation>
+    </message>
+    <message>
+        <source>Токен подключает приложение к вашему аккаунту Korvanel. После ввода, изменения или удаления он сохраняется автоматически, а данные обновляются.</source>
+        <translation>The token connects the app to your Korvanel account. When you enter, change or delete it, it is saved automatically and your data is refreshed.</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>
@@ -406,6 +586,10 @@
     <message>
         <source>Только частотные</source>
         <translation>Frequent words only</translation>
+    </message>
+    <message>
+        <source>Тёмная</source>
+        <translation>Dark</translation>
     </message>
     <message>
         <source>Удержание</source>
@@ -424,6 +608,18 @@
         <translation>Form</translation>
     </message>
     <message>
+        <source>Цвет системы</source>
+        <translation>System color</translation>
+    </message>
+    <message>
+        <source>Цвет субтитров на видео</source>
+        <translation>Video subtitle color</translation>
+    </message>
+    <message>
+        <source>Цветовая палитра</source>
+        <translation>Color palette</translation>
+    </message>
+    <message>
         <source>Частое</source>
         <translation>Frequent</translation>
     </message>
@@ -436,8 +632,24 @@
         <translation>Frequent words first</translation>
     </message>
     <message>
+        <source>Экспортировать настройки</source>
+        <translation>Export settings</translation>
+    </message>
+    <message>
+        <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
+        <translation>Exports the interface, search, furigana, Auto OCR, subtitles, hotkey, deck views and deck covers.</translation>
+    </message>
+    <message>
         <source>Язык</source>
         <translation>Language</translation>
+    </message>
+    <message>
+        <source>Язык интерфейса</source>
+        <translation>Interface language</translation>
+    </message>
+    <message>
+        <source>Японский интерфейс без фуриганы</source>
+        <translation>Japanese interface without furigana</translation>
     </message>
     <message>
         <source>вежл.</source>
@@ -594,222 +806,6 @@
     <message>
         <source>числ.</source>
         <translation>num.</translation>
-    </message>
-    <message>
-        <source>%lld pt</source>
-        <translation>%lld pt</translation>
-    </message>
-    <message>
-        <source>Над кандзи, слева</source>
-        <translation>Above kanji, on the left</translation>
-    </message>
-    <message>
-        <source>Над кандзи</source>
-        <translation>Above kanji</translation>
-    </message>
-    <message>
-        <source>Не показывать</source>
-        <translation>Don't show</translation>
-    </message>
-    <message>
-        <source>Системная</source>
-        <translation>System</translation>
-    </message>
-    <message>
-        <source>Светлая</source>
-        <translation>Light</translation>
-    </message>
-    <message>
-        <source>Тёмная</source>
-        <translation>Dark</translation>
-    </message>
-    <message>
-        <source>Автоматически</source>
-        <translation>Automatic</translation>
-    </message>
-    <message>
-        <source>Классика</source>
-        <translation>Classic</translation>
-    </message>
-    <message>
-        <source>Цвет системы</source>
-        <translation>System color</translation>
-    </message>
-    <message>
-        <source>Сакура</source>
-        <translation>Sakura</translation>
-    </message>
-    <message>
-        <source>Матча</source>
-        <translation>Matcha</translation>
-    </message>
-    <message>
-        <source>Зима</source>
-        <translation>Winter</translation>
-    </message>
-    <message>
-        <source>Закат</source>
-        <translation>Sunset</translation>
-    </message>
-    <message>
-        <source>Танабата</source>
-        <translation>Tanabata</translation>
-    </message>
-    <message>
-        <source>Пользовательский</source>
-        <translation>Custom</translation>
-    </message>
-    <message>
-        <source>Приложение</source>
-        <translation>Application</translation>
-    </message>
-    <message>
-        <source>Разрешения</source>
-        <translation>Permissions</translation>
-    </message>
-    <message>
-        <source>Погружение</source>
-        <translation>Immersion</translation>
-    </message>
-    <message>
-        <source>Текст</source>
-        <translation>Text</translation>
-    </message>
-    <message>
-        <source>Аудио</source>
-        <translation>Audio</translation>
-    </message>
-    <message>
-        <source>Оформление</source>
-        <translation>Appearance</translation>
-    </message>
-    <message>
-        <source>Конфигурация</source>
-        <translation>Configuration</translation>
-    </message>
-    <message>
-        <source>Выйти</source>
-        <translation>Sign out</translation>
-    </message>
-    <message>
-        <source>Открыть настройки профиля на сайте</source>
-        <translation>Open profile settings on the website</translation>
-    </message>
-    <message>
-        <source>Глобальное сочетание клавиш</source>
-        <translation>Global shortcut</translation>
-    </message>
-    <message>
-        <source>Язык интерфейса</source>
-        <translation>Interface language</translation>
-    </message>
-    <message>
-        <source>Основные параметры запуска, сочетания клавиш и языка интерфейса.</source>
-        <translation>Basic launch, shortcut and interface language settings.</translation>
-    </message>
-    <message>
-        <source>Авто OCR</source>
-        <translation>Auto OCR</translation>
-    </message>
-    <message>
-        <source>Доступ к экранному распознаванию и его автоматическому обновлению.</source>
-        <translation>Access to on-screen recognition and its automatic refresh.</translation>
-    </message>
-    <message>
-        <source>Японский интерфейс без фуриганы</source>
-        <translation>Japanese interface without furigana</translation>
-    </message>
-    <message>
-        <source>Режим можно включить на любом уровне. При выключении вернутся прежние язык интерфейса и отображение фуриганы.</source>
-        <translation>You can turn this mode on at any level. Turning it off restores your previous interface language and furigana display.</translation>
-    </message>
-    <message>
-        <source>Быстрое добавление</source>
-        <translation>Quick add</translation>
-    </message>
-    <message>
-        <source>Куда добавлять слова при быстром сохранении из поиска.</source>
-        <translation>Where words go when you quick-save them from search.</translation>
-    </message>
-    <message>
-        <source>Показывать чтения</source>
-        <translation>Show readings</translation>
-    </message>
-    <message>
-        <source>Настройки отображения чтений кандзи.</source>
-        <translation>How kanji readings are displayed.</translation>
-    </message>
-    <message>
-        <source>Произношение слов</source>
-        <translation>Word pronunciation</translation>
-    </message>
-    <message>
-        <source>Видео-примеры и аудио из контекста</source>
-        <translation>Video examples and context audio</translation>
-    </message>
-    <message>
-        <source>Громкость видео-примеров в карточках и сохранённого аудио из контекста.</source>
-        <translation>Volume of video examples on cards and of saved context audio.</translation>
-    </message>
-    <message>
-        <source>Размер субтитров на видео</source>
-        <translation>Video subtitle size</translation>
-    </message>
-    <message>
-        <source>Цвет субтитров на видео</source>
-        <translation>Video subtitle color</translation>
-    </message>
-    <message>
-        <source>Проигрывать видео сразу после загрузки</source>
-        <translation>Play videos as soon as they load</translation>
-    </message>
-    <message>
-        <source>Параметры отображения субтитров и запуска видео.</source>
-        <translation>Subtitle display and video start settings.</translation>
-    </message>
-    <message>
-        <source>Тема интерфейса</source>
-        <translation>Interface theme</translation>
-    </message>
-    <message>
-        <source>Цветовая палитра</source>
-        <translation>Color palette</translation>
-    </message>
-    <message>
-        <source>Пользовательский цвет</source>
-        <translation>Custom color</translation>
-    </message>
-    <message>
-        <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
-        <translation>The theme and color apply at once and are kept between launches.</translation>
-    </message>
-    <message>
-        <source>Токен подключает приложение к вашему аккаунту Korvanel. После ввода, изменения или удаления он сохраняется автоматически, а данные обновляются.</source>
-        <translation>The token connects the app to your Korvanel account. When you enter, change or delete it, it is saved automatically and your data is refreshed.</translation>
-    </message>
-    <message>
-        <source>Экспортировать настройки</source>
-        <translation>Export settings</translation>
-    </message>
-    <message>
-        <source>Импортировать настройки</source>
-        <translation>Import settings</translation>
-    </message>
-    <message>
-        <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
-        <translation>Exports the interface, search, furigana, Auto OCR, subtitles, hotkey, deck views and deck covers.</translation>
-    </message>
-    <message>
-        <source>Колода по умолчанию</source>
-        <translation>Default deck</translation>
-    </message>
-    <message>
-        <source>Не выбрана</source>
-        <translation>Not selected</translation>
-    </message>
-    <message>
-        <source>Нажмите сочетание…</source>
-        <translation>Press a shortcut…</translation>
     </message>
 </context>
 </TS>
