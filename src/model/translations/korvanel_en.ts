@@ -12,6 +12,14 @@
         <translation>%lld s</translation>
     </message>
     <message>
+        <source>%lld сегодня</source>
+        <translation>%lld today</translation>
+    </message>
+    <message>
+        <source>%lld сегодня · %lld мин</source>
+        <translation>%lld today · %lld min</translation>
+    </message>
+    <message>
         <source>API-токен</source>
         <translation>API token</translation>
     </message>
@@ -36,6 +44,10 @@
         <translation>Audio</translation>
     </message>
     <message>
+        <source>Аудио из контекста</source>
+        <translation>Audio from the context</translation>
+    </message>
+    <message>
         <source>Буфер обмена</source>
         <translation>Clipboard</translation>
     </message>
@@ -44,8 +56,20 @@
         <translation>Quick add</translation>
     </message>
     <message>
+        <source>В колоду по умолчанию</source>
+        <translation>To the default deck</translation>
+    </message>
+    <message>
+        <source>В повторения</source>
+        <translation>To reviews</translation>
+    </message>
+    <message>
         <source>В словаре ничего не найдено.</source>
         <translation>Nothing found in the dictionary.</translation>
+    </message>
+    <message>
+        <source>Ваш ответ</source>
+        <translation>Your answer</translation>
     </message>
     <message>
         <source>Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.</source>
@@ -86,6 +110,10 @@
     <message>
         <source>Время</source>
         <translation>Time</translation>
+    </message>
+    <message>
+        <source>Все колоды</source>
+        <translation>All decks</translation>
     </message>
     <message>
         <source>Все слова</source>
@@ -156,6 +184,14 @@
         <translation>Dashboard</translation>
     </message>
     <message>
+        <source>Добавить в колоду</source>
+        <translation>Add to deck</translation>
+    </message>
+    <message>
+        <source>Добавить в колоду по умолчанию</source>
+        <translation>Add to the default deck</translation>
+    </message>
+    <message>
         <source>Добро пожаловать в Korvanel</source>
         <translation>Welcome to Korvanel</translation>
     </message>
@@ -166,6 +202,10 @@
     <message>
         <source>Доступ к экранному распознаванию и его автоматическому обновлению.</source>
         <translation>Access to on-screen recognition and its automatic refresh.</translation>
+    </message>
+    <message>
+        <source>Другие совпадения</source>
+        <translation>Other matches</translation>
     </message>
     <message>
         <source>За 30 дней: %@</source>
@@ -180,12 +220,24 @@
         <translation>Sunset</translation>
     </message>
     <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
         <source>Зарегистрироваться</source>
         <translation>Sign Up</translation>
     </message>
     <message>
         <source>Зима</source>
         <translation>Winter</translation>
+    </message>
+    <message>
+        <source>Значения и примеры</source>
+        <translation>Meanings and examples</translation>
+    </message>
+    <message>
+        <source>Знаю</source>
+        <translation>Know</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -224,8 +276,20 @@
         <translation>Classic</translation>
     </message>
     <message>
+        <source>Книга</source>
+        <translation>Book</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>Books</translation>
+    </message>
+    <message>
+        <source>Колода</source>
+        <translation>Deck</translation>
+    </message>
+    <message>
+        <source>Колода не пуста. Выберите, что сделать с карточками.</source>
+        <translation>The deck is not empty. Choose what to do with its cards.</translation>
     </message>
     <message>
         <source>Колода по умолчанию</source>
@@ -236,12 +300,20 @@
         <translation>Default deck updated.</translation>
     </message>
     <message>
+        <source>Колода удалена.</source>
+        <translation>Deck deleted.</translation>
+    </message>
+    <message>
         <source>Колоды</source>
         <translation>Decks</translation>
     </message>
     <message>
         <source>Колоды обновлены.</source>
         <translation>Decks updated.</translation>
+    </message>
+    <message>
+        <source>Контекст</source>
+        <translation>Context</translation>
     </message>
     <message>
         <source>Конфигурация</source>
@@ -300,6 +372,10 @@
         <translation>Above kanji, on the left</translation>
     </message>
     <message>
+        <source>Нажмите обновить, чтобы проверить очередь на Korvanel.</source>
+        <translation>Press refresh to check the queue on Korvanel.</translation>
+    </message>
+    <message>
         <source>Нажмите сочетание…</source>
         <translation>Press a shortcut…</translation>
     </message>
@@ -322,6 +398,10 @@
     <message>
         <source>Не выбрана</source>
         <translation>Not selected</translation>
+    </message>
+    <message>
+        <source>Не знаю</source>
+        <translation>Don't know</translation>
     </message>
     <message>
         <source>Не показывать</source>
@@ -348,6 +428,10 @@
         <translation>Could not save the settings</translation>
     </message>
     <message>
+        <source>Не удалось удалить карточку.</source>
+        <translation>Could not delete the card.</translation>
+    </message>
+    <message>
         <source>Нет активности</source>
         <translation>No activity</translation>
     </message>
@@ -358,6 +442,14 @@
     <message>
         <source>Нет карточек</source>
         <translation>No cards</translation>
+    </message>
+    <message>
+        <source>Нет перевода</source>
+        <translation>No translation</translation>
+    </message>
+    <message>
+        <source>Нет слов для выбранного фильтра.</source>
+        <translation>No words for the selected filter.</translation>
     </message>
     <message>
         <source>Новая грамматика</source>
@@ -388,8 +480,20 @@
         <translation>Open profile settings on the website</translation>
     </message>
     <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Отменить последнюю оценку</source>
+        <translation>Undo last grade</translation>
+    </message>
+    <message>
         <source>Оформление</source>
         <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Оценка сохранена.</source>
+        <translation>Grade saved.</translation>
     </message>
     <message>
         <source>Очередь ждёт — самое время позаниматься.</source>
@@ -412,8 +516,20 @@
         <translation>Subtitle display and video start settings.</translation>
     </message>
     <message>
+        <source>Перевести реплику</source>
+        <translation>Translate line</translation>
+    </message>
+    <message>
+        <source>Перевод реплики</source>
+        <translation>Line translation</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>Today's plan</translation>
+    </message>
+    <message>
+        <source>Повторений пока нет</source>
+        <translation>No reviews yet</translation>
     </message>
     <message>
         <source>Повторения</source>
@@ -424,12 +540,28 @@
         <translation>Resend the grade before refreshing the queue.</translation>
     </message>
     <message>
+        <source>Повторить</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>Повторить загрузку</source>
+        <translation>Retry loading</translation>
+    </message>
+    <message>
+        <source>Повторить отправку оценки</source>
+        <translation>Resend grade</translation>
+    </message>
+    <message>
         <source>Погружение</source>
         <translation>Immersion</translation>
     </message>
     <message>
         <source>Позже</source>
         <translation>Later</translation>
+    </message>
+    <message>
+        <source>Показать ответ</source>
+        <translation>Show answer</translation>
     </message>
     <message>
         <source>Показать токен</source>
@@ -452,12 +584,28 @@
         <translation>Try again</translation>
     </message>
     <message>
+        <source>Последняя оценка отменена.</source>
+        <translation>The last grade was undone.</translation>
+    </message>
+    <message>
+        <source>Практика</source>
+        <translation>Practice</translation>
+    </message>
+    <message>
         <source>Привет, %@!</source>
         <translation>Hi, %@!</translation>
     </message>
     <message>
         <source>Приложение</source>
         <translation>Application</translation>
+    </message>
+    <message>
+        <source>Примеры</source>
+        <translation>Examples</translation>
+    </message>
+    <message>
+        <source>Проверить</source>
+        <translation>Check</translation>
     </message>
     <message>
         <source>Проверьте подключение в разделе «Настройки».</source>
@@ -470,6 +618,10 @@
     <message>
         <source>Произношение слов</source>
         <translation>Word pronunciation</translation>
+    </message>
+    <message>
+        <source>Прослушать произношение</source>
+        <translation>Listen to the pronunciation</translation>
     </message>
     <message>
         <source>Профиль</source>
@@ -532,6 +684,10 @@
         <translation>Hide frequent words</translation>
     </message>
     <message>
+        <source>Следующий пример</source>
+        <translation>Next example</translation>
+    </message>
+    <message>
         <source>Слова</source>
         <translation>Words</translation>
     </message>
@@ -550,6 +706,10 @@
     <message>
         <source>Статистика обновлена.</source>
         <translation>Statistics updated.</translation>
+    </message>
+    <message>
+        <source>Структура</source>
+        <translation>Structure</translation>
     </message>
     <message>
         <source>Танабата</source>
@@ -600,6 +760,14 @@
         <translation>Retention is the share of answers without “Again”. %@</translation>
     </message>
     <message>
+        <source>Уже в колоде</source>
+        <translation>Already in the deck</translation>
+    </message>
+    <message>
+        <source>Уровень</source>
+        <translation>Level</translation>
+    </message>
+    <message>
         <source>Участник Korvanel</source>
         <translation>Korvanel member</translation>
     </message>
@@ -632,12 +800,20 @@
         <translation>Frequent words first</translation>
     </message>
     <message>
+        <source>Чтение</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
         <source>Экспортировать настройки</source>
         <translation>Export settings</translation>
     </message>
     <message>
         <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
         <translation>Exports the interface, search, furigana, Auto OCR, subtitles, hotkey, deck views and deck covers.</translation>
+    </message>
+    <message>
+        <source>Эту колоду нельзя удалить.</source>
+        <translation>This deck cannot be deleted.</translation>
     </message>
     <message>
         <source>Язык</source>
@@ -668,6 +844,10 @@
         <translation>days</translation>
     </message>
     <message>
+        <source>к повторению</source>
+        <translation>to review</translation>
+    </message>
+    <message>
         <source>карточек</source>
         <translation>cards</translation>
     </message>
@@ -690,6 +870,10 @@
     <message>
         <source>нареч. с と</source>
         <translation>adv. with と</translation>
+    </message>
+    <message>
+        <source>новых</source>
+        <translation>new</translation>
     </message>
     <message>
         <source>повторений</source>

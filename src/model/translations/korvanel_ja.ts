@@ -12,6 +12,14 @@
         <translation>%lld 秒</translation>
     </message>
     <message>
+        <source>%lld сегодня</source>
+        <translation>今日 %lld 枚</translation>
+    </message>
+    <message>
+        <source>%lld сегодня · %lld мин</source>
+        <translation>今日 %lld 枚 · %lld 分</translation>
+    </message>
+    <message>
         <source>API-токен</source>
         <translation>APIトークン</translation>
     </message>
@@ -36,6 +44,10 @@
         <translation>オーディオ</translation>
     </message>
     <message>
+        <source>Аудио из контекста</source>
+        <translation>文脈の音声</translation>
+    </message>
+    <message>
         <source>Буфер обмена</source>
         <translation>クリップボード</translation>
     </message>
@@ -44,8 +56,20 @@
         <translation>クイック追加</translation>
     </message>
     <message>
+        <source>В колоду по умолчанию</source>
+        <translation>既定のデッキへ</translation>
+    </message>
+    <message>
+        <source>В повторения</source>
+        <translation>復習に追加</translation>
+    </message>
+    <message>
         <source>В словаре ничего не найдено.</source>
         <translation>辞書に見つかりませんでした。</translation>
+    </message>
+    <message>
+        <source>Ваш ответ</source>
+        <translation>あなたの答え</translation>
     </message>
     <message>
         <source>Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.</source>
@@ -86,6 +110,10 @@
     <message>
         <source>Время</source>
         <translation>時間</translation>
+    </message>
+    <message>
+        <source>Все колоды</source>
+        <translation>すべてのデッキ</translation>
     </message>
     <message>
         <source>Все слова</source>
@@ -156,6 +184,14 @@
         <translation>ダッシュボード</translation>
     </message>
     <message>
+        <source>Добавить в колоду</source>
+        <translation>デッキに追加</translation>
+    </message>
+    <message>
+        <source>Добавить в колоду по умолчанию</source>
+        <translation>既定のデッキに追加</translation>
+    </message>
+    <message>
         <source>Добро пожаловать в Korvanel</source>
         <translation>Korvanel へようこそ</translation>
     </message>
@@ -166,6 +202,10 @@
     <message>
         <source>Доступ к экранному распознаванию и его автоматическому обновлению.</source>
         <translation>画面認識とその自動更新へのアクセス。</translation>
+    </message>
+    <message>
+        <source>Другие совпадения</source>
+        <translation>その他の候補</translation>
     </message>
     <message>
         <source>За 30 дней: %@</source>
@@ -180,12 +220,24 @@
         <translation>夕焼け</translation>
     </message>
     <message>
+        <source>Закрыть</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
         <source>Зарегистрироваться</source>
         <translation>新規登録</translation>
     </message>
     <message>
         <source>Зима</source>
         <translation>冬</translation>
+    </message>
+    <message>
+        <source>Значения и примеры</source>
+        <translation>意味と例文</translation>
+    </message>
+    <message>
+        <source>Знаю</source>
+        <translation>わかる</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -224,8 +276,20 @@
         <translation>クラシック</translation>
     </message>
     <message>
+        <source>Книга</source>
+        <translation>本</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>本</translation>
+    </message>
+    <message>
+        <source>Колода</source>
+        <translation>デッキ</translation>
+    </message>
+    <message>
+        <source>Колода не пуста. Выберите, что сделать с карточками.</source>
+        <translation>デッキは空ではありません。カードの扱いを選んでください。</translation>
     </message>
     <message>
         <source>Колода по умолчанию</source>
@@ -236,12 +300,20 @@
         <translation>デフォルトのデッキを更新しました。</translation>
     </message>
     <message>
+        <source>Колода удалена.</source>
+        <translation>デッキを削除しました。</translation>
+    </message>
+    <message>
         <source>Колоды</source>
         <translation>デッキ</translation>
     </message>
     <message>
         <source>Колоды обновлены.</source>
         <translation>デッキを更新しました。</translation>
+    </message>
+    <message>
+        <source>Контекст</source>
+        <translation>文脈</translation>
     </message>
     <message>
         <source>Конфигурация</source>
@@ -300,6 +372,10 @@
         <translation>漢字の上（左寄せ）</translation>
     </message>
     <message>
+        <source>Нажмите обновить, чтобы проверить очередь на Korvanel.</source>
+        <translation>更新を押して Korvanel のキューを確認してください。</translation>
+    </message>
+    <message>
         <source>Нажмите сочетание…</source>
         <translation>ショートカットを押してください…</translation>
     </message>
@@ -322,6 +398,10 @@
     <message>
         <source>Не выбрана</source>
         <translation>未選択</translation>
+    </message>
+    <message>
+        <source>Не знаю</source>
+        <translation>わからない</translation>
     </message>
     <message>
         <source>Не показывать</source>
@@ -348,6 +428,10 @@
         <translation>設定を保存できませんでした</translation>
     </message>
     <message>
+        <source>Не удалось удалить карточку.</source>
+        <translation>カードを削除できませんでした。</translation>
+    </message>
+    <message>
         <source>Нет активности</source>
         <translation>アクティビティなし</translation>
     </message>
@@ -358,6 +442,14 @@
     <message>
         <source>Нет карточек</source>
         <translation>カードなし</translation>
+    </message>
+    <message>
+        <source>Нет перевода</source>
+        <translation>訳なし</translation>
+    </message>
+    <message>
+        <source>Нет слов для выбранного фильтра.</source>
+        <translation>選択したフィルターに該当する単語はありません。</translation>
     </message>
     <message>
         <source>Новая грамматика</source>
@@ -388,8 +480,20 @@
         <translation>サイトでプロフィール設定を開く</translation>
     </message>
     <message>
+        <source>Отмена</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Отменить последнюю оценку</source>
+        <translation>直前の評価を取り消す</translation>
+    </message>
+    <message>
         <source>Оформление</source>
         <translation>外観</translation>
+    </message>
+    <message>
+        <source>Оценка сохранена.</source>
+        <translation>評価を保存しました。</translation>
     </message>
     <message>
         <source>Очередь ждёт — самое время позаниматься.</source>
@@ -412,8 +516,20 @@
         <translation>字幕の表示と動画の再生開始の設定。</translation>
     </message>
     <message>
+        <source>Перевести реплику</source>
+        <translation>セリフを翻訳</translation>
+    </message>
+    <message>
+        <source>Перевод реплики</source>
+        <translation>セリフの翻訳</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>今日のプラン</translation>
+    </message>
+    <message>
+        <source>Повторений пока нет</source>
+        <translation>まだ復習はありません</translation>
     </message>
     <message>
         <source>Повторения</source>
@@ -424,12 +540,28 @@
         <translation>キューを更新する前に評価を再送信してください。</translation>
     </message>
     <message>
+        <source>Повторить</source>
+        <translation>再試行</translation>
+    </message>
+    <message>
+        <source>Повторить загрузку</source>
+        <translation>再読み込み</translation>
+    </message>
+    <message>
+        <source>Повторить отправку оценки</source>
+        <translation>評価を再送信</translation>
+    </message>
+    <message>
         <source>Погружение</source>
         <translation>イマージョン</translation>
     </message>
     <message>
         <source>Позже</source>
         <translation>後で</translation>
+    </message>
+    <message>
+        <source>Показать ответ</source>
+        <translation>答えを表示</translation>
     </message>
     <message>
         <source>Показать токен</source>
@@ -452,12 +584,28 @@
         <translation>もう一度お試しください</translation>
     </message>
     <message>
+        <source>Последняя оценка отменена.</source>
+        <translation>直前の評価を取り消しました。</translation>
+    </message>
+    <message>
+        <source>Практика</source>
+        <translation>練習</translation>
+    </message>
+    <message>
         <source>Привет, %@!</source>
         <translation>こんにちは、%@！</translation>
     </message>
     <message>
         <source>Приложение</source>
         <translation>アプリ</translation>
+    </message>
+    <message>
+        <source>Примеры</source>
+        <translation>例文</translation>
+    </message>
+    <message>
+        <source>Проверить</source>
+        <translation>確認</translation>
     </message>
     <message>
         <source>Проверьте подключение в разделе «Настройки».</source>
@@ -470,6 +618,10 @@
     <message>
         <source>Произношение слов</source>
         <translation>単語の発音</translation>
+    </message>
+    <message>
+        <source>Прослушать произношение</source>
+        <translation>発音を聞く</translation>
     </message>
     <message>
         <source>Профиль</source>
@@ -532,6 +684,10 @@
         <translation>頻出語を隠す</translation>
     </message>
     <message>
+        <source>Следующий пример</source>
+        <translation>次の例</translation>
+    </message>
+    <message>
         <source>Слова</source>
         <translation>単語</translation>
     </message>
@@ -550,6 +706,10 @@
     <message>
         <source>Статистика обновлена.</source>
         <translation>統計を更新しました。</translation>
+    </message>
+    <message>
+        <source>Структура</source>
+        <translation>構造</translation>
     </message>
     <message>
         <source>Танабата</source>
@@ -600,6 +760,14 @@
         <translation>定着率は「もう一度」以外の回答の割合です。%@</translation>
     </message>
     <message>
+        <source>Уже в колоде</source>
+        <translation>デッキに追加済み</translation>
+    </message>
+    <message>
+        <source>Уровень</source>
+        <translation>レベル</translation>
+    </message>
+    <message>
         <source>Участник Korvanel</source>
         <translation>Korvanel ユーザー</translation>
     </message>
@@ -632,12 +800,20 @@
         <translation>頻出語を先に</translation>
     </message>
     <message>
+        <source>Чтение</source>
+        <translation>読み</translation>
+    </message>
+    <message>
         <source>Экспортировать настройки</source>
         <translation>設定をエクスポート</translation>
     </message>
     <message>
         <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
         <translation>インターフェース、検索、ふりがな、自動OCR、字幕、ホットキー、デッキの表示とカバーをエクスポートします。</translation>
+    </message>
+    <message>
+        <source>Эту колоду нельзя удалить.</source>
+        <translation>このデッキは削除できません。</translation>
     </message>
     <message>
         <source>Язык</source>
@@ -668,6 +844,10 @@
         <translation>日</translation>
     </message>
     <message>
+        <source>к повторению</source>
+        <translation>復習待ち</translation>
+    </message>
+    <message>
         <source>карточек</source>
         <translation>枚</translation>
     </message>
@@ -690,6 +870,10 @@
     <message>
         <source>нареч. с と</source>
         <translation>と副詞</translation>
+    </message>
+    <message>
+        <source>новых</source>
+        <translation>新規</translation>
     </message>
     <message>
         <source>повторений</source>
