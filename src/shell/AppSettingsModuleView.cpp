@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSlider>
@@ -285,7 +286,7 @@ AppSettingsModuleView::AppSettingsModuleView(KorvanelModel& model, SettingsStore
         if (m_token->text() != m_model.tokenInput())
             m_token->setText(m_model.tokenInput());
         // Every change but the first display hands the token to the debounced save.
-        if (isVisible())
+        if (isVisible() && !m_isSigningOut)
             m_model.scheduleTokenSaveAndSync();
     });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -350,7 +351,13 @@ QWidget* AppSettingsModuleView::makeProfileSection()
     m_profileLink = new LinkButton(InterfaceText::key(QStringLiteral("Открыть настройки профиля на сайте")));
     rows->addWidget(m_profileLink, 0, Qt::AlignLeft);
 
-    connect(m_signOut, &QAbstractButton::clicked, this, [this] { m_model.signOut(); });
+    connect(m_signOut, &QAbstractButton::clicked, this, [this] {
+        // Signing out empties the token text; that is no edit to be saved
+        // (a save of the empty text would sign out and reset the settings
+        // once more, 0.6 s later).
+        const QScopedValueRollback<bool> signingOut(m_isSigningOut, true);
+        m_model.signOut();
+    });
     connect(m_profileLink, &QAbstractButton::clicked, this, [] {
         QUrl url = ServiceEndpoint::baseUrl();
         url.setPath(QStringLiteral("/settings"));
