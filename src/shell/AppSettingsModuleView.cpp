@@ -249,8 +249,9 @@ AppSettingsModuleView::AppSettingsModuleView(KorvanelModel& model, SettingsStore
     addSection(QStringLiteral("Приложение"), QStringLiteral("info.circle"), makeApplicationSection());
     addSection(QStringLiteral("Разрешения"), QStringLiteral("lock.shield"), makePermissionsSection());
     // "SRS" (symbol "arrow.triangle.2.circlepath") stands here, between
-    // "Разрешения" and "Погружение": the review settings view, stretched to
-    // the card's width, without a description. It comes with the review screens.
+    // "Разрешения" and "Погружение": a card holding the review's
+    // ReviewSettingsView, stretched to the card's width, without a
+    // description. It comes with the review screens.
     addSection(QStringLiteral("Погружение"), QStringLiteral("character.bubble"), makeImmersionSection());
     addSection(QStringLiteral("Колоды"), QStringLiteral("square.stack.3d.up"), makeDecksSection());
     addSection(QStringLiteral("Текст"), QStringLiteral("textformat"), makeTextSection());
