@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSlider>
@@ -248,8 +249,9 @@ AppSettingsModuleView::AppSettingsModuleView(KorvanelModel& model, SettingsStore
     addSection(QStringLiteral("Приложение"), QStringLiteral("info.circle"), makeApplicationSection());
     addSection(QStringLiteral("Разрешения"), QStringLiteral("lock.shield"), makePermissionsSection());
     // "SRS" (symbol "arrow.triangle.2.circlepath") stands here, between
-    // "Разрешения" and "Погружение": the review settings view, stretched to
-    // the card's width, without a description. It comes with the review screens.
+    // "Разрешения" and "Погружение": a card holding the review's
+    // ReviewSettingsView, stretched to the card's width, without a
+    // description. It comes with the review screens.
     addSection(QStringLiteral("Погружение"), QStringLiteral("character.bubble"), makeImmersionSection());
     addSection(QStringLiteral("Колоды"), QStringLiteral("square.stack.3d.up"), makeDecksSection());
     addSection(QStringLiteral("Текст"), QStringLiteral("textformat"), makeTextSection());
@@ -285,7 +287,7 @@ AppSettingsModuleView::AppSettingsModuleView(KorvanelModel& model, SettingsStore
         if (m_token->text() != m_model.tokenInput())
             m_token->setText(m_model.tokenInput());
         // Every change but the first display hands the token to the debounced save.
-        if (isVisible())
+        if (isVisible() && !m_isSigningOut)
             m_model.scheduleTokenSaveAndSync();
     });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -350,7 +352,13 @@ QWidget* AppSettingsModuleView::makeProfileSection()
     m_profileLink = new LinkButton(InterfaceText::key(QStringLiteral("Открыть настройки профиля на сайте")));
     rows->addWidget(m_profileLink, 0, Qt::AlignLeft);
 
-    connect(m_signOut, &QAbstractButton::clicked, this, [this] { m_model.signOut(); });
+    connect(m_signOut, &QAbstractButton::clicked, this, [this] {
+        // Signing out empties the token text; that is no edit to be saved
+        // (a save of the empty text would sign out and reset the settings
+        // once more, 0.6 s later).
+        const QScopedValueRollback<bool> signingOut(m_isSigningOut, true);
+        m_model.signOut();
+    });
     connect(m_profileLink, &QAbstractButton::clicked, this, [] {
         QUrl url = ServiceEndpoint::baseUrl();
         url.setPath(QStringLiteral("/settings"));
@@ -626,7 +634,7 @@ QString AppSettingsModuleView::subtitleSizeText(double size)
     if (!std::isfinite(size))
         return QStringLiteral("—");
     const auto points = static_cast<long long>(std::trunc(size));
-    return KorvanelLocalization::text(QStringLiteral("%lld pt")).replace(QStringLiteral("%lld"), QString::number(points));
+    return QString::number(points) + QStringLiteral(" pt"); // the same in every language
 }
 
 void AppSettingsModuleView::storedSettingChanged(const QString& key)

@@ -139,6 +139,7 @@ private:
     SettingsArchiveController* m_archive;
     bool m_isTokenVisible = false;
     bool m_isRecordingShortcut = false;
+    bool m_isSigningOut = false;
 
     QScrollArea* m_scroll;
     QVBoxLayout* m_column = nullptr;
