@@ -9,6 +9,7 @@
 #include "model/ImmersionModePolicy.h"
 #include "model/KorvanelLocalization.h"
 #include "model/SettingsEnumerations.h"
+#include "review/ReviewSettingsView.h"
 #include "shell/GlobalShortcutRecorder.h"
 #include "shell/LoginView.h"
 #include "shell/SettingsArchiveController.h"
@@ -248,10 +249,9 @@ AppSettingsModuleView::AppSettingsModuleView(KorvanelModel& model, SettingsStore
     m_column->addWidget(makeProfileSection());
     addSection(QStringLiteral("Приложение"), QStringLiteral("info.circle"), makeApplicationSection());
     addSection(QStringLiteral("Разрешения"), QStringLiteral("lock.shield"), makePermissionsSection());
-    // "SRS" (symbol "arrow.triangle.2.circlepath") stands here, between
-    // "Разрешения" and "Погружение": a card holding the review's
-    // ReviewSettingsView, stretched to the card's width, without a
-    // description. It comes with the review screens.
+    // The abbreviation reads the same in every language.
+    addSection(InterfaceText::verbatim(QStringLiteral("SRS")), QStringLiteral("arrow.triangle.2.circlepath"),
+               makeReviewSection());
     addSection(QStringLiteral("Погружение"), QStringLiteral("character.bubble"), makeImmersionSection());
     addSection(QStringLiteral("Колоды"), QStringLiteral("square.stack.3d.up"), makeDecksSection());
     addSection(QStringLiteral("Текст"), QStringLiteral("textformat"), makeTextSection());
@@ -318,7 +318,12 @@ AppSettingsModuleView::~AppSettingsModuleView()
 
 SettingsSection* AppSettingsModuleView::addSection(const QString& russianTitle, const QString& icon, QWidget* card)
 {
-    auto* section = new SettingsSection(InterfaceText::key(russianTitle), icon, card);
+    return addSection(InterfaceText::key(russianTitle), icon, card);
+}
+
+SettingsSection* AppSettingsModuleView::addSection(const InterfaceText& title, const QString& icon, QWidget* card)
+{
+    auto* section = new SettingsSection(title, icon, card);
     m_sections.append(section);
     m_column->addWidget(section);
     return section;
@@ -417,6 +422,16 @@ QWidget* AppSettingsModuleView::makePermissionsSection()
         m_model.setAutoOCR(on);
         showPermissions();
     });
+    return card;
+}
+
+// The review's deck and level pickers, the card's whole content at its full width.
+QWidget* AppSettingsModuleView::makeReviewSection()
+{
+    QVBoxLayout* rows = nullptr;
+    KorvanelCardFrame* card = makeCard(&rows);
+    m_review = new ReviewSettingsView(m_model, m_settings);
+    rows->addWidget(m_review);
     return card;
 }
 

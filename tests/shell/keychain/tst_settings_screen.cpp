@@ -13,6 +13,7 @@
 #include "core/ScreenCaptureAccess.h"
 #include "lookup/AudioClip.h"
 #include "model/KorvanelLocalization.h"
+#include "review/ReviewSettingsView.h"
 #include "shell/AppSettingsModuleView.h"
 #include "shell/GlobalShortcutRecorder.h"
 #include "shell/ModuleContainerView.h"
@@ -199,7 +200,7 @@ private Q_SLOTS:
         for (const SettingsSection* section : view->sections())
             titles.append(section->titleLabel()->text());
         QCOMPARE(titles,
-                 (QStringList{"Приложение", "Разрешения", "Погружение", "Колоды", "Текст", "Аудио", "Видео", "Оформление",
+                 (QStringList{"Приложение", "Разрешения", "SRS", "Погружение", "Колоды", "Текст", "Аудио", "Видео", "Оформление",
                               "API-токен", "Конфигурация"}));
         QCOMPARE(view->hotKeyButton()->title().shown(), QStringLiteral("⌥⌘N"));
         QCOMPARE(view->hotKeyButton()->symbolName(), QStringLiteral("keyboard"));
@@ -219,6 +220,9 @@ private Q_SLOTS:
         QCOMPARE(view->tokenField()->echoMode(), QLineEdit::Password);
         QVERIFY(!view->exportStatusLabel()->isVisible());
         QVERIFY(view->scrollArea()->widget()->isAncestorOf(view->section(QStringLiteral("Конфигурация"))));
+        // The review's pickers are the whole of the "SRS" card.
+        QVERIFY(view->reviewSettings());
+        QVERIFY(view->section(QStringLiteral("SRS"))->isAncestorOf(view->reviewSettings()->levelButton()));
 
         // The palette menu lists eight entries, "system" not among them.
         QCOMPARE(visibleEntries(view->paletteMenu()),
