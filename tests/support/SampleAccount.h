@@ -5,7 +5,11 @@
 // Japanese words with Russian translations and the review queue of their
 // due and new cards; a small dictionary (searches, single and batched
 // lookups with ranks), grammar points with examples and a cloze check,
-// phrase translation and word audio (a short WAV made in code).
+// phrase translation and word audio (a short WAV made in code); and the
+// writes of the deck screens: card actions (deleting and moving cards change
+// the account, the other actions are accepted), making, renaming and
+// deleting decks (up to two made decks), bulk adds (which find the words
+// already held but make no new cards) and saving a looked-up word.
 //
 // Every request must carry "Authorization: Bearer <token()>", else it gets
 // 401 as from the service; a request for a route the account does not serve

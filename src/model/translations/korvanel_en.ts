@@ -176,8 +176,16 @@
         <translation>Books</translation>
     </message>
     <message>
+        <source>Колода не пуста. Выберите, что сделать с карточками.</source>
+        <translation>The deck is not empty. Choose what to do with its cards.</translation>
+    </message>
+    <message>
         <source>Колода по умолчанию обновлена.</source>
         <translation>Default deck updated.</translation>
+    </message>
+    <message>
+        <source>Колода удалена.</source>
+        <translation>Deck deleted.</translation>
     </message>
     <message>
         <source>Колоды</source>
@@ -254,6 +262,10 @@
     <message>
         <source>Не удалось сохранить конфигурацию</source>
         <translation>Could not save the settings</translation>
+    </message>
+    <message>
+        <source>Не удалось удалить карточку.</source>
+        <translation>Could not delete the card.</translation>
     </message>
     <message>
         <source>Нет активности</source>
@@ -436,6 +448,10 @@
         <translation>Frequent words first</translation>
     </message>
     <message>
+        <source>Эту колоду нельзя удалить.</source>
+        <translation>This deck cannot be deleted.</translation>
+    </message>
+    <message>
         <source>Язык</source>
         <translation>Language</translation>
     </message>
@@ -594,22 +610,6 @@
     <message>
         <source>числ.</source>
         <translation>num.</translation>
-    </message>
-    <message>
-        <source>Эту колоду нельзя удалить.</source>
-        <translation>This deck cannot be deleted.</translation>
-    </message>
-    <message>
-        <source>Колода не пуста. Выберите, что сделать с карточками.</source>
-        <translation>The deck is not empty. Choose what to do with its cards.</translation>
-    </message>
-    <message>
-        <source>Не удалось удалить карточку.</source>
-        <translation>Could not delete the card.</translation>
-    </message>
-    <message>
-        <source>Колода удалена.</source>
-        <translation>Deck deleted.</translation>
     </message>
 </context>
 </TS>

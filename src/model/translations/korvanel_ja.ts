@@ -176,8 +176,16 @@
         <translation>本</translation>
     </message>
     <message>
+        <source>Колода не пуста. Выберите, что сделать с карточками.</source>
+        <translation>デッキは空ではありません。カードの扱いを選んでください。</translation>
+    </message>
+    <message>
         <source>Колода по умолчанию обновлена.</source>
         <translation>デフォルトのデッキを更新しました。</translation>
+    </message>
+    <message>
+        <source>Колода удалена.</source>
+        <translation>デッキを削除しました。</translation>
     </message>
     <message>
         <source>Колоды</source>
@@ -254,6 +262,10 @@
     <message>
         <source>Не удалось сохранить конфигурацию</source>
         <translation>設定を保存できませんでした</translation>
+    </message>
+    <message>
+        <source>Не удалось удалить карточку.</source>
+        <translation>カードを削除できませんでした。</translation>
     </message>
     <message>
         <source>Нет активности</source>
@@ -436,6 +448,10 @@
         <translation>頻出語を先に</translation>
     </message>
     <message>
+        <source>Эту колоду нельзя удалить.</source>
+        <translation>このデッキは削除できません。</translation>
+    </message>
+    <message>
         <source>Язык</source>
         <translation>言語</translation>
     </message>
@@ -594,22 +610,6 @@
     <message>
         <source>числ.</source>
         <translation>数詞</translation>
-    </message>
-    <message>
-        <source>Эту колоду нельзя удалить.</source>
-        <translation>このデッキは削除できません。</translation>
-    </message>
-    <message>
-        <source>Колода не пуста. Выберите, что сделать с карточками.</source>
-        <translation>デッキは空ではありません。カードの扱いを選んでください。</translation>
-    </message>
-    <message>
-        <source>Не удалось удалить карточку.</source>
-        <translation>カードを削除できませんでした。</translation>
-    </message>
-    <message>
-        <source>Колода удалена.</source>
-        <translation>デッキを削除しました。</translation>
     </message>
 </context>
 </TS>
