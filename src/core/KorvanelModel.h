@@ -9,6 +9,7 @@
 // value really changes.
 
 #include "base/Cancellation.h"
+#include "base/Clock.h"
 #include "base/SharedFlight.h"
 #include "base/TaskHandle.h"
 #include "client/KorvanelAPIClient.h"
@@ -27,6 +28,7 @@
 #include "model/FrequencyInfo.h"
 #include "model/GrammarRecords.h"
 #include "model/LookupRecords.h"
+#include "model/MiningContext.h"
 #include "model/QueueRecords.h"
 #include "model/SearchResultSection.h"
 #include "model/SettingsEnumerations.h"
@@ -39,6 +41,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
 #include <chrono>
@@ -49,8 +52,8 @@
 
 namespace korvanel {
 
-class Clock;
 class KeychainTokenStore;
+class MiningContextDraft;
 class SettingsStore;
 
 class KorvanelModel : public QObject {
@@ -192,7 +195,18 @@ public:
     QCoro::Task<void> playAudio(QString word, std::optional<QString> reading, CancelToken token = {});
     // The one player of word and scene audio; none until the first clip and after sign-out.
     AudioClipPlayer* audioPlayer() const { return m_audioPlayer.get(); }
+    // The stored volume key of the audio the player plays or played last:
+    // "wordAudioVolume" (a word's pronunciation) or "wordVideoVolume" (saved
+    // context audio).
+    const QString& activeAudioVolumeKey() const { return m_activeAudioVolumeKey; }
     // ---- end of dictionary lookup ----
+
+    // ---- Context of a reader's word (KorvanelModelMiningContext.cpp) ----
+    // Makes and uploads what `draft` still lacks for the account signed in
+    // at the call, and gives the context to send with the word. Throws the
+    // draft's errors; a CancelledError when the account changes meanwhile.
+    QCoro::Task<MiningContext> persistMiningContext(std::shared_ptr<MiningContextDraft> draft, CancelToken token = {});
+    // ---- end of context of a reader's word ----
 
     // The full refresh of the signed-in account: the six account reads at
     // once, published together, and the review queue when the review module
@@ -260,9 +274,6 @@ public:
     // it (none: all decks) by searching each deck in turn. Never throws.
     bool hasVocabulary(const LookupHit& hit, const QString& deckID) const;
     QCoro::Task<void> loadVocabularyMembership(LookupHit hit, std::optional<QStringList> deckIDs, CancelToken token = {});
-    // The review screen comes on screen: starts the clock of the current
-    // card when nothing else runs.
-    void beginReviewTiming();
 
     // The review queue of the stored level and deck selection: joins a load
     // of the same selection, replaces one of another. Never throws.
@@ -271,6 +282,36 @@ public:
     // and "reviewNewDeckID" (none when absent or empty).
     QString reviewLevelFilter() const;
     std::optional<QString> reviewDeckID() const;
+
+    // ---- Review: grading, undo and the review clock (KorvanelModelReview.cpp) ----
+    // Grades the first queued card (1…4; the screen sends 1 and 3). The grade
+    // is built once and kept in `pendingReviewRequest` until the service
+    // takes it or refuses it with a 4xx other than 429. Never throws; silent
+    // while busy, loading, with a grade pending, for an out-of-range rating or
+    // a card without an id.
+    QCoro::Task<void> rateCurrentCard(int rating);
+    // Sends the kept grade again, byte for byte as it was built.
+    QCoro::Task<void> retryPendingReview();
+    // Undoes the last accepted grade and reloads the queue.
+    QCoro::Task<void> undoLastReview();
+    // The review screen is shown and its application active: starts or
+    // resumes the clock for the first card, and plays its word when the
+    // profile asks for automatic audio.
+    void beginReviewTiming();
+    // The screen went away or the application is no longer active: cancels
+    // a running queue load and pauses the clock.
+    void endReviewTiming();
+    // Downloads one of the service's media clips and plays it on the word
+    // audio player at "wordVideoVolume"; a failure goes to `status`.
+    QCoro::Task<void> playSceneAudio(QUrl url);
+    // Whether the queue of the stored selection has been loaded (false after
+    // a cancelled or failed load).
+    bool hasLoadedReviewQueue() const { return m_account.hasLoadedReviewQueue; }
+    // The header's counters: the due vocabulary count of an unfiltered
+    // queue (else the queue's size), and the new cards of the selected decks.
+    qint64 reviewQueueCount() const;
+    qint64 newReviewCardCount() const;
+    // ---- end of review ----
 
     // The hot key and the screen-capture permission, for the settings
     // screen and the settings import; synchronous, main thread.
@@ -293,6 +334,9 @@ public:
     // Installs the hot key the model registers and re-registers (tests
     // install a fake).
     void setHotKey(std::unique_ptr<GlobalHotKey> hotKey);
+    // Fires when the model ends: the token for work a screen starts and does
+    // not keep (the settings screen's deck load), so none outlives the model.
+    CancelToken lifetimeToken() const { return m_lifetime.token(); }
     // The clock the model was made with (wall time for views that show "today").
     Clock& clock() const { return m_clock; }
 
@@ -479,8 +523,8 @@ private:
         QMap<QString, DeckStudyLimitsRequest> pendingDeckStudyLimits;
 
         // Private state of the review.
-        std::optional<QDateTime> reviewStartedAt;
-        double reviewElapsed = 0; // seconds
+        std::optional<Clock::MonotonicTime> reviewStartedAt; // monotonic time
+        double reviewElapsed = 0;                            // seconds
         std::optional<QString> timedReviewCardID;
         std::optional<QString> autoplayedReviewCardID;
         bool isReviewVisible = false;
@@ -721,6 +765,8 @@ private:
     QCoro::Task<void> holdQueueLoad(SharedFlight<void> flight, CancelToken token);
     void loadQueueMetadataInBackground(QList<QueueItem> items);
     QCoro::Task<void> loadQueueMetadata(QList<QueueItem> items, quint64 generation, CancelToken token);
+    // Grading: sends one grade and handles the answer.
+    QCoro::Task<void> submitReview(ReviewRequest request);
 
     // ---- Dictionary lookup ----
     // Which published lookup state a lookup fills.

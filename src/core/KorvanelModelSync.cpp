@@ -168,7 +168,8 @@ void KorvanelModel::finishSync(quint64 generation, const QString& startLevelFilt
     setIsLoadingModule(false);
     if (reviewLevelFilter() != startLevelFilter || reviewDeckID() != startDeckID)
         startDetachedQueueLoad();
-    // Restarting the review clock comes with the review screen (beginReviewTiming).
+    if (m_account.isReviewVisible)
+        beginReviewTiming();
 }
 
 } // namespace korvanel

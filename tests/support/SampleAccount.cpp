@@ -1,5 +1,6 @@
 #include "support/SampleAccount.h"
 
+#include "support/MultipartForm.h"
 #include "support/StandInService.h"
 
 #include <QJsonArray>
@@ -8,6 +9,7 @@
 #include <QMap>
 #include <QSet>
 #include <QUrlQuery>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,8 @@
 // answer is derived from it and from the moment of install(), so the answers
 // agree with each other (the due counts match the queue, the deck counts
 // match the card pages, the streak matches the activity).
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace korvanel {
 
@@ -160,6 +164,22 @@ struct DeckEdit {
     QString description;
 };
 
+// The grades of this run: graded cards leave the queue until their grade is
+// undone; the undo takes back the last grade only.
+struct ReviewLog {
+    QStringList graded;      // in the order they were graded
+    bool failedOnce = false; // the failing card's first grade was answered 503
+    int undoTokens = 0;
+};
+
+// The card whose first grade the service answers with 503, so that a kept
+// grade and its resend can be tried by hand.
+const QString failingCardID = QStringLiteral("travel-10");
+// The card that carries a saved context with a clip and a scene image, and a
+// dictionary answer with source labels; the most overdue card, so the queue
+// starts with it, and the failing card comes next.
+const QString contextCardID = QStringLiteral("food-11");
+
 struct Account {
     QDateTime now;     // UTC
     QDate today;       // the learner's calendar day
@@ -170,6 +190,7 @@ struct Account {
     QList<std::pair<QString, DeckEdit>> madeDecks;
     QSet<QString> deletedDecks;
     int addedWords = 0;
+    std::shared_ptr<ReviewLog> log = std::make_shared<ReviewLog>();
 
     QList<Card> cardsOf(const std::optional<QString>& deckID) const
     {
@@ -196,6 +217,8 @@ struct Account {
         QList<Card> due;
         QList<Card> fresh;
         for (const Card& card : cardsOf(deckID)) {
+            if (log->graded.contains(card.id))
+                continue;
             if (card.isDueNow(now))
                 due.append(card);
             else if (card.state == QLatin1String("new"))
@@ -394,6 +417,17 @@ QJsonObject queueItemJSON(const Card& card, bool withContext)
         {"exampleRu", text(word.exampleRu)},
         {"accent", word.accent},
     };
+    if (card.id == contextCardID) {
+        json.insert(QStringLiteral("ru"),
+                    QStringLiteral("острый JMdict (ru): острый; пряный; жгучий Kenrowa: о вкусе: острый, солёный"));
+        json.insert(QStringLiteral("textContext"),
+                    QJsonObject{{"kind", "reading"},
+                                {"sourceUrl", "https://www3.nhk.or.jp/news/easy/"},
+                                {"sourceTitle", "NHK News Web Easy"},
+                                {"snippet", text("この{店|みせ}のカレーはとても{辛|から}い。")},
+                                {"image", "/api/media/sample-scene.png"},
+                                {"audio", "/api/media/sample-context.wav"}});
+    }
     // The sentence context only where the word stands in it as written.
     if (withContext && text(word.exampleJp).contains(text(word.jp))) {
         json.insert(QStringLiteral("context"),
@@ -740,7 +774,7 @@ StandInResponse cardAction(Account& account, const StandInRequest& request)
     const QString action = body.value(QStringLiteral("action")).toString();
     QSet<QString> ids;
     if (body.contains(QStringLiteral("cardIds"))) {
-        for (const QJsonValue& id : body.value(QStringLiteral("cardIds")).toArray())
+        for (const auto& id : body.value(QStringLiteral("cardIds")).toArray())
             ids.insert(id.toString());
     } else if (body.contains(QStringLiteral("cardId"))) {
         ids.insert(body.value(QStringLiteral("cardId")).toString());
@@ -829,7 +863,7 @@ StandInResponse bulkAdd(const Account& account, const QString& deckID, const Sta
     qint64 exists = 0;
     QJsonArray notFound;
     QJsonArray elsewhere;
-    for (const QJsonValue& value : words) {
+    for (const auto& value : words) {
         const QString word = value.toString();
         const Card* held = nullptr;
         for (const Card& card : account.cards) {
@@ -862,6 +896,53 @@ StandInResponse addWord(Account& account, const StandInRequest& request)
     return answer(QJsonObject{{"ok", true}, {"cardId", QStringLiteral("added-%1").arg(++account.addedWords)}});
 }
 
+// ---- Grading and its undo --------------------------------------------------
+
+StandInResponse review(const Account& account, const StandInRequest& request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString cardID = body.value(QStringLiteral("cardId")).toString();
+    const qint64 rating = body.value(QStringLiteral("rating")).toInteger();
+    if (rating < 1 || rating > 4 || !body.value(QStringLiteral("reviewedAt")).isString())
+        return message(400, QStringLiteral("Некорректная оценка"));
+    const auto card = std::find_if(account.cards.cbegin(), account.cards.cend(), [&](const Card& c) { return c.id == cardID; });
+    if (card == account.cards.cend())
+        return message(404, QStringLiteral("Карточка не найдена"));
+    ReviewLog& log = *account.log;
+    if (cardID == failingCardID && !log.failedOnce) {
+        log.failedOnce = true;
+        return message(503, QStringLiteral("Сервис временно недоступен"));
+    }
+    if (!log.graded.contains(cardID))
+        log.graded.append(cardID);
+    const QString token = QStringLiteral("undo-%1").arg(++log.undoTokens);
+    const QDateTime next = account.now.addDays(rating >= 3 ? 3 : 1);
+    return answer(QJsonObject{{"ok", true},
+                              {"state", "review"},
+                              {"due", isoTime(next)},
+                              {"stability", rating >= 3 ? 3.2 : 0.8},
+                              {"undo", QJsonObject{{"token", token}, {"cardId", cardID}}}});
+}
+
+StandInResponse reviewUndo(const Account& account, const StandInRequest& request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString cardID = body.value(QStringLiteral("cardId")).toString();
+    ReviewLog& log = *account.log;
+    const QString expected = QStringLiteral("undo-%1").arg(log.undoTokens);
+    if (log.graded.isEmpty() || log.graded.last() != cardID || body.value(QStringLiteral("token")).toString() != expected)
+        return message(400, QStringLiteral("Эту оценку уже нельзя отменить"));
+    log.graded.removeLast();
+    return answer(QJsonObject{{"ok", true}});
+}
+
+// A 2×2 PNG of the scene (media addresses are fetched without the token).
+QByteArray scenePNG()
+{
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGPQiFoARAwQCgAd5gSJoVLBMgAAAABJRU5ErkJggg==");
+}
+
 // ---- Dictionary, grammar, translation and word audio ----------------------
 
 struct DictionaryWord {
@@ -881,6 +962,7 @@ const std::vector<DictionaryWord>& dictionaryWords()
         {"日本語", "にほんご", "японский язык", 890},
         {"猫舌", "ねこじた", "не выносящий горячего", 0},
         {"ラーメン", "らーめん", "рамэн (лапша)", 4200},
+        {"橋", "はし", "мост", 1200}, // many groups with pitch accents: richWordJSON()
     };
     return words;
 }
@@ -902,6 +984,8 @@ const std::vector<SampleGrammarPoint>& grammarPoints()
          "ように"},
         {"tai", "〜たい", "хотеть (сделать)", "N5", "ラーメンが食べ<g>たい</g>。", "Хочу съесть рамэн.", "たい"},
         {"nagara", "ながら", "одновременно с", "N4", "音楽を聞き<g>ながら</g>勉強する。", "Занимаюсь, слушая музыку.", "ながら"},
+        // Markdown, structure lines and several exercises: richGrammarDetail().
+        {"te-shimau", "〜てしまう", "сделать до конца; нечаянно", "N4", "", "", ""},
     };
     return points;
 }
@@ -921,8 +1005,49 @@ QJsonObject dictionaryHitJSON(const DictionaryWord& word)
     return hit;
 }
 
+QJsonObject sense(const char* pos, const QString& ru)
+{
+    QJsonObject sense{{"source", QStringLiteral("jmdict")}, {"ru", ru}};
+    if (pos)
+        sense.insert(QStringLiteral("pos"), QLatin1String(pos));
+    return sense;
+}
+
+QJsonObject group(const char* jp, const char* kana, std::optional<int> accent, std::optional<int> rank, QJsonArray senses)
+{
+    QJsonObject group{{"jp", text(jp)}, {"kana", text(kana)}, {"senses", senses}};
+    if (accent)
+        group.insert(QStringLiteral("accent"), *accent);
+    if (rank)
+        group.insert(QStringLiteral("jitenRank"), *rank);
+    return group;
+}
+
+// はし: the headword 橋 with numbered senses, examples, a reference and a
+// reading marker, then seven more head groups of the same reading with their
+// own pitch accents (some ranked, some not).
+QJsonObject richWordJSON()
+{
+    const QJsonArray groups{
+        group("橋", "はし", 2, 1200,
+              {sense("n", u"1. мост\n2) перемычка\n{橋|はし}を{渡|わた}る ∥ переходить мост\n→ 橋渡し"_s),
+               sense("n", u"⊞ きょう ← ∅ · 橋 (on)\nустар. мостки"_s)}),
+        group("箸", "はし", 1, 2400, {sense("n", u"① палочки для еды\n{箸|はし}で{食|た}べる ∥ есть палочками"_s)}),
+        group("端", "はし", 0, 5200, {sense("n", u"1. край, конец\n2. кончик"_s)}),
+        group("嘴", "はし", 0, std::nullopt, {sense("n", u"клюв"_s)}),
+        group("階", "はし", 0, std::nullopt, {sense("n arch", u"лестница"_s)}),
+        group("梯", "はし", std::nullopt, std::nullopt, {sense("n", u"лестница (стар.)"_s)}),
+        group("愛し", "はし", 1, std::nullopt, {sense("adj-shiku arch", u"милый, дорогой"_s)}),
+        group("土師", "はし", 1, 98000, {sense("n", u"гончар (древн.)"_s)}),
+    };
+    return QJsonObject{{"jp", text("橋")}, {"kana", text("はし")}, {"ru", text("мост")},
+                       {"headGroups", 8},  {"groups", groups},     {"jitenRank", 1200}};
+}
+
 QJsonObject lookupHitJSON(const DictionaryWord& word)
 {
+    if (text(word.jp) == u"橋")
+        return richWordJSON();
     QJsonArray senses;
     for (const QString& meaning : text(word.ru).split(QStringLiteral(", ")))
         senses.append(QJsonObject{{"source", QStringLiteral("jmdict")}, {"pos", QStringLiteral("n")}, {"ru", meaning}});
@@ -1000,8 +1125,37 @@ StandInResponse grammarSearch(const StandInRequest& request)
     return answer(QJsonObject{{"total", points.size()}, {"points", points}});
 }
 
+// A point with Markdown (emphasis, code, an https link, a file link and an
+// image that must never load), structure lines with readings, three
+// exercises and an example that is no exercise.
+StandInResponse richGrammarDetail(const SampleGrammarPoint& point)
+{
+    const QJsonObject detail{{"slug", QLatin1String(point.slug)},
+                             {"title", text(point.title)},
+                             {"explanationMd",
+                              u"**〜てしまう** выражает *завершённость* действия или *сожаление*.\n\n"
+                              u"Разговорная форма: `〜ちゃう`. Подробнее: [NHK](https://www3.nhk.or.jp/news/easy/), "
+                              u"[локальный файл](file:///etc/passwd).\n\n![схема](file:///etc/hostname)"_s},
+                             {"structure", QJsonArray{u"{動詞|どうし}て-форма + しまう"_s, u"〜ちゃう (разг.)"_s}}};
+    const auto example = [](const QString& jp, const QString& ru, std::optional<QString> answer) {
+        QJsonObject object{{"jp", jp}, {"ru", ru}};
+        if (answer)
+            object.insert(QStringLiteral("answer"), *answer);
+        return object;
+    };
+    const QJsonArray examples{
+        example(u"{宿題|しゅくだい}を{全部|ぜんぶ}やって<g>しまった</g>。"_s, u"Я сделал всё домашнее задание."_s, u"しまった"_s),
+        example(u"{財布|さいふ}を{忘|わす}れて<g>しまった</g>。"_s, u"Я (нечаянно) забыл кошелёк."_s, u"しまった"_s),
+        example(u"ケーキを{食|た}べ<g>ちゃった</g>。"_s, u"Я съел торт (увы)."_s, u"ちゃった"_s),
+        example(u"もう{遅|おそ}い。"_s, u"Уже поздно."_s, std::nullopt),
+    };
+    return answer(QJsonObject{{"point", detail}, {"examples", examples}});
+}
+
 StandInResponse grammarDetail(const SampleGrammarPoint& point)
 {
+    if (QLatin1String(point.slug) == QLatin1String("te-shimau"))
+        return richGrammarDetail(point);
     const QJsonObject detail{
         {"slug", QLatin1String(point.slug)},
         {"title", text(point.title)},
@@ -1095,6 +1249,50 @@ void installDictionary(StandInService& service)
     route("GET", "/api/v1/audio", wordAudio);
 }
 
+// ---- Media uploads -------------------------------------------------------------
+
+// A stored file's address: a new name under "/api/media/" with `suffix`.
+QByteArray storedMediaAnswer(const QByteArray& suffix, const std::optional<QByteArray>& name)
+{
+    QJsonObject answer{
+        {QStringLiteral("ok"), true},
+        {QStringLiteral("url"),
+         QStringLiteral("/api/media/") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QString::fromLatin1(suffix)}};
+    if (name)
+        answer.insert(QStringLiteral("name"), QString::fromUtf8(*name));
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+// One part "file" with a file name: stored under a new name with its suffix.
+StandInResponse mediaStore(const StandInRequest& request)
+{
+    const std::optional<QList<FormPart>> parts = formParts(request);
+    if (!parts || parts->size() != 1 || parts->first().name != "file" || !parts->first().fileName)
+        return message(400, QStringLiteral("Нужен один файл"));
+    const QByteArray fileName = *parts->first().fileName;
+    const qsizetype dot = fileName.lastIndexOf('.');
+    const QByteArray suffix = dot > 0 ? fileName.mid(dot) : QByteArray();
+    return StandInResponse::json(storedMediaAnswer(suffix, fileName));
+}
+
+// 2 to 24 JPEG parts "frames": one animated picture.
+StandInResponse mediaAnimate(const StandInRequest& request)
+{
+    const std::optional<QList<FormPart>> parts = formParts(request);
+    const auto isFrame = [](const FormPart& part) {
+        return part.name == "frames" && part.contentType == "image/jpeg" && part.data.startsWith("\xFF\xD8");
+    };
+    if (!parts || parts->size() < 2 || parts->size() > 24 || !std::all_of(parts->cbegin(), parts->cend(), isFrame))
+        return message(400, QStringLiteral("Нужно от 2 до 24 кадров JPEG"));
+    return StandInResponse::json(storedMediaAnswer(".webp", std::nullopt));
+}
+
+void installMedia(StandInService& service)
+{
+    service.route("POST", "/api/media/store", authorized(mediaStore));
+    service.route("POST", "/api/media/animate", authorized(mediaAnimate));
+}
+
 } // namespace
 
 QString SampleAccount::token()
@@ -1169,7 +1367,18 @@ void SampleAccount::install(StandInService& service, const QDateTime& now)
             });
         }
     }
+    service.route("POST", "/api/v1/review",
+                  authorized([account](const StandInRequest& request) { return review(*account, request); }));
+    service.route("POST", "/api/v1/review/undo",
+                  authorized([account](const StandInRequest& request) { return reviewUndo(*account, request); }));
+    service.route("GET", "/api/media/sample-context.wav", [](const StandInRequest&) {
+        return StandInResponse(200, toneWAV(), {{"Content-Type", "audio/wav"}});
+    });
+    service.route("GET", "/api/media/sample-scene.png", [](const StandInRequest&) {
+        return StandInResponse(200, scenePNG(), {{"Content-Type", "image/png"}});
+    });
     installDictionary(service);
+    installMedia(service);
     service.setFallback(authorized([](const StandInRequest&) { return message(404, QStringLiteral("Not found")); }));
 }
 

@@ -5,7 +5,10 @@
 // Japanese words with Russian translations and the review queue of their
 // due and new cards; a small dictionary (searches, single and batched
 // lookups with ranks), grammar points with examples and a cloze check,
-// phrase translation and word audio (a short WAV made in code); and the
+// phrase translation and word audio (a short WAV made in code); the word
+// 橋 with eight head groups of one reading and their pitch accents, the
+// grammar point 〜てしまう with Markdown, structure lines and three exercises;
+// media uploads (one file, or the JPEG frames of an animation); and the
 // writes of the deck screens: card actions (deleting and moving cards change
 // the account, the other actions are accepted), making, renaming and
 // deleting decks (up to two made decks), bulk adds (which find the words

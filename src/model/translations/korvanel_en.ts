@@ -4,12 +4,24 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%lld pt</source>
+        <translation>%lld pt</translation>
+    </message>
+    <message>
         <source>%lld мин</source>
         <translation>%lld min</translation>
     </message>
     <message>
         <source>%lld с</source>
         <translation>%lld s</translation>
+    </message>
+    <message>
+        <source>%lld сегодня</source>
+        <translation>%lld today</translation>
+    </message>
+    <message>
+        <source>%lld сегодня · %lld мин</source>
+        <translation>%lld today · %lld min</translation>
     </message>
     <message>
         <source>API-токен</source>
@@ -20,16 +32,48 @@
         <translation>Screen OCR</translation>
     </message>
     <message>
+        <source>Авто OCR</source>
+        <translation>Auto OCR</translation>
+    </message>
+    <message>
+        <source>Автоматически</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
         <source>Активность</source>
         <translation>Activity</translation>
+    </message>
+    <message>
+        <source>Аудио</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>Аудио из контекста</source>
+        <translation>Audio from the context</translation>
     </message>
     <message>
         <source>Буфер обмена</source>
         <translation>Clipboard</translation>
     </message>
     <message>
+        <source>Быстрое добавление</source>
+        <translation>Quick add</translation>
+    </message>
+    <message>
+        <source>В колоду по умолчанию</source>
+        <translation>To the default deck</translation>
+    </message>
+    <message>
+        <source>В повторения</source>
+        <translation>To reviews</translation>
+    </message>
+    <message>
         <source>В словаре ничего не найдено.</source>
         <translation>Nothing found in the dictionary.</translation>
+    </message>
+    <message>
+        <source>Ваш ответ</source>
+        <translation>Your answer</translation>
     </message>
     <message>
         <source>Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.</source>
@@ -52,6 +96,10 @@
         <translation>Video</translation>
     </message>
     <message>
+        <source>Видео-примеры и аудио из контекста</source>
+        <translation>Video examples and context audio</translation>
+    </message>
+    <message>
         <source>Включено</source>
         <translation>On</translation>
     </message>
@@ -66,6 +114,10 @@
     <message>
         <source>Время</source>
         <translation>Time</translation>
+    </message>
+    <message>
+        <source>Все колоды</source>
+        <translation>All decks</translation>
     </message>
     <message>
         <source>Все слова</source>
@@ -100,8 +152,16 @@
         <translation>Select All</translation>
     </message>
     <message>
+        <source>Выйти</source>
+        <translation>Sign out</translation>
+    </message>
+    <message>
         <source>Выключено</source>
         <translation>Off</translation>
+    </message>
+    <message>
+        <source>Глобальное сочетание клавиш</source>
+        <translation>Global shortcut</translation>
     </message>
     <message>
         <source>Горячая клавиша обновлена.</source>
@@ -116,12 +176,24 @@
         <translation>Grammar</translation>
     </message>
     <message>
+        <source>Громкость видео-примеров в карточках и сохранённого аудио из контекста.</source>
+        <translation>Volume of video examples on cards and of saved context audio.</translation>
+    </message>
+    <message>
         <source>Данные синхронизированы.</source>
         <translation>Data synchronized.</translation>
     </message>
     <message>
         <source>Дашборд</source>
         <translation>Dashboard</translation>
+    </message>
+    <message>
+        <source>Добавить в колоду</source>
+        <translation>Add to deck</translation>
+    </message>
+    <message>
+        <source>Добавить в колоду по умолчанию</source>
+        <translation>Add to the default deck</translation>
     </message>
     <message>
         <source>Добро пожаловать в Korvanel</source>
@@ -132,6 +204,14 @@
         <translation>Wait for the current operation to finish.</translation>
     </message>
     <message>
+        <source>Доступ к экранному распознаванию и его автоматическому обновлению.</source>
+        <translation>Access to on-screen recognition and its automatic refresh.</translation>
+    </message>
+    <message>
+        <source>Другие совпадения</source>
+        <translation>Other matches</translation>
+    </message>
+    <message>
         <source>За 30 дней: %@</source>
         <translation>30 days: %@</translation>
     </message>
@@ -140,8 +220,28 @@
         <translation>7 days: %@</translation>
     </message>
     <message>
+        <source>Закат</source>
+        <translation>Sunset</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
         <source>Зарегистрироваться</source>
         <translation>Sign Up</translation>
+    </message>
+    <message>
+        <source>Зима</source>
+        <translation>Winter</translation>
+    </message>
+    <message>
+        <source>Значения и примеры</source>
+        <translation>Meanings and examples</translation>
+    </message>
+    <message>
+        <source>Знаю</source>
+        <translation>Know</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -154,6 +254,10 @@
     <message>
         <source>Изучено слов</source>
         <translation>Words learned</translation>
+    </message>
+    <message>
+        <source>Импортировать настройки</source>
+        <translation>Import settings</translation>
     </message>
     <message>
         <source>Ищу</source>
@@ -172,12 +276,28 @@
         <translation>Cards are ready for review.</translation>
     </message>
     <message>
+        <source>Классика</source>
+        <translation>Classic</translation>
+    </message>
+    <message>
+        <source>Книга</source>
+        <translation>Book</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>Books</translation>
     </message>
     <message>
+        <source>Колода</source>
+        <translation>Deck</translation>
+    </message>
+    <message>
         <source>Колода не пуста. Выберите, что сделать с карточками.</source>
         <translation>The deck is not empty. Choose what to do with its cards.</translation>
+    </message>
+    <message>
+        <source>Колода по умолчанию</source>
+        <translation>Default deck</translation>
     </message>
     <message>
         <source>Колода по умолчанию обновлена.</source>
@@ -196,6 +316,14 @@
         <translation>Decks updated.</translation>
     </message>
     <message>
+        <source>Контекст</source>
+        <translation>Context</translation>
+    </message>
+    <message>
+        <source>Конфигурация</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
         <source>Конфигурация импортирована</source>
         <translation>Settings imported</translation>
     </message>
@@ -206,6 +334,10 @@
     <message>
         <source>Копировать</source>
         <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Куда добавлять слова при быстром сохранении из поиска.</source>
+        <translation>Where words go when you quick-save them from search.</translation>
     </message>
     <message>
         <source>Логотип Korvanel</source>
@@ -220,6 +352,10 @@
         <translation>Manga</translation>
     </message>
     <message>
+        <source>Матча</source>
+        <translation>Matcha</translation>
+    </message>
+    <message>
         <source>Музыка</source>
         <translation>Music</translation>
     </message>
@@ -232,6 +368,22 @@
         <translation>Today's queue is done.</translation>
     </message>
     <message>
+        <source>Над кандзи</source>
+        <translation>Above kanji</translation>
+    </message>
+    <message>
+        <source>Над кандзи, слева</source>
+        <translation>Above kanji, on the left</translation>
+    </message>
+    <message>
+        <source>Нажмите обновить, чтобы проверить очередь на Korvanel.</source>
+        <translation>Press refresh to check the queue on Korvanel.</translation>
+    </message>
+    <message>
+        <source>Нажмите сочетание…</source>
+        <translation>Press a shortcut…</translation>
+    </message>
+    <message>
         <source>Найдено</source>
         <translation>Found</translation>
     </message>
@@ -242,6 +394,22 @@
     <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>The system's screen recording settings are unavailable.</translation>
+    </message>
+    <message>
+        <source>Настройки отображения чтений кандзи.</source>
+        <translation>How kanji readings are displayed.</translation>
+    </message>
+    <message>
+        <source>Не выбрана</source>
+        <translation>Not selected</translation>
+    </message>
+    <message>
+        <source>Не знаю</source>
+        <translation>Don't know</translation>
+    </message>
+    <message>
+        <source>Не показывать</source>
+        <translation>Don't show</translation>
     </message>
     <message>
         <source>Не удалось воспроизвести аудио.</source>
@@ -280,6 +448,14 @@
         <translation>No cards</translation>
     </message>
     <message>
+        <source>Нет перевода</source>
+        <translation>No translation</translation>
+    </message>
+    <message>
+        <source>Нет слов для выбранного фильтра.</source>
+        <translation>No words for the selected filter.</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>New grammar</translation>
     </message>
@@ -296,8 +472,32 @@
         <translation>Operation cancelled.</translation>
     </message>
     <message>
+        <source>Основные параметры запуска, сочетания клавиш и языка интерфейса.</source>
+        <translation>Basic launch, shortcut and interface language settings.</translation>
+    </message>
+    <message>
         <source>Открыть %@</source>
         <translation>Open %@</translation>
+    </message>
+    <message>
+        <source>Открыть настройки профиля на сайте</source>
+        <translation>Open profile settings on the website</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Отменить последнюю оценку</source>
+        <translation>Undo last grade</translation>
+    </message>
+    <message>
+        <source>Оформление</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Оценка сохранена.</source>
+        <translation>Grade saved.</translation>
     </message>
     <message>
         <source>Очередь ждёт — самое время позаниматься.</source>
@@ -316,8 +516,24 @@
         <translation>Pitch drops after mora</translation>
     </message>
     <message>
+        <source>Параметры отображения субтитров и запуска видео.</source>
+        <translation>Subtitle display and video start settings.</translation>
+    </message>
+    <message>
+        <source>Перевести реплику</source>
+        <translation>Translate line</translation>
+    </message>
+    <message>
+        <source>Перевод реплики</source>
+        <translation>Line translation</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>Today's plan</translation>
+    </message>
+    <message>
+        <source>Повторений пока нет</source>
+        <translation>No reviews yet</translation>
     </message>
     <message>
         <source>Повторения</source>
@@ -328,32 +544,108 @@
         <translation>Resend the grade before refreshing the queue.</translation>
     </message>
     <message>
+        <source>Повторить</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>Повторить загрузку</source>
+        <translation>Retry loading</translation>
+    </message>
+    <message>
+        <source>Повторить отправку оценки</source>
+        <translation>Resend grade</translation>
+    </message>
+    <message>
+        <source>Погружение</source>
+        <translation>Immersion</translation>
+    </message>
+    <message>
         <source>Позже</source>
         <translation>Later</translation>
+    </message>
+    <message>
+        <source>Показать ответ</source>
+        <translation>Show answer</translation>
     </message>
     <message>
         <source>Показать токен</source>
         <translation>Show Token</translation>
     </message>
     <message>
+        <source>Показывать чтения</source>
+        <translation>Show readings</translation>
+    </message>
+    <message>
+        <source>Пользовательский</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Пользовательский цвет</source>
+        <translation>Custom color</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>Try again</translation>
+    </message>
+    <message>
+        <source>Последняя оценка отменена.</source>
+        <translation>The last grade was undone.</translation>
+    </message>
+    <message>
+        <source>Практика</source>
+        <translation>Practice</translation>
     </message>
     <message>
         <source>Привет, %@!</source>
         <translation>Hi, %@!</translation>
     </message>
     <message>
+        <source>Приложение</source>
+        <translation>Application</translation>
+    </message>
+    <message>
+        <source>Примеры</source>
+        <translation>Examples</translation>
+    </message>
+    <message>
+        <source>Проверить</source>
+        <translation>Check</translation>
+    </message>
+    <message>
         <source>Проверьте подключение в разделе «Настройки».</source>
         <translation>Check the connection in Settings.</translation>
+    </message>
+    <message>
+        <source>Проигрывать видео сразу после загрузки</source>
+        <translation>Play videos as soon as they load</translation>
+    </message>
+    <message>
+        <source>Произношение слов</source>
+        <translation>Word pronunciation</translation>
+    </message>
+    <message>
+        <source>Прослушать произношение</source>
+        <translation>Listen to the pronunciation</translation>
     </message>
     <message>
         <source>Профиль</source>
         <translation>Profile</translation>
     </message>
     <message>
+        <source>Размер субтитров на видео</source>
+        <translation>Video subtitle size</translation>
+    </message>
+    <message>
+        <source>Разрешения</source>
+        <translation>Permissions</translation>
+    </message>
+    <message>
         <source>Режим можно в любой момент включить или выключить в настройках. При выключении вернутся прежние язык и фуригана.</source>
         <translation>You can turn the mode on or off in the settings at any time. Turning it off brings back your previous language and furigana.</translation>
+    </message>
+    <message>
+        <source>Режим можно включить на любом уровне. При выключении вернутся прежние язык интерфейса и отображение фуриганы.</source>
+        <translation>You can turn this mode on at any level. Turning it off restores your previous interface language and furigana display.</translation>
     </message>
     <message>
         <source>Режим погружения</source>
@@ -368,6 +660,14 @@
         <translation>Flat pitch</translation>
     </message>
     <message>
+        <source>Сакура</source>
+        <translation>Sakura</translation>
+    </message>
+    <message>
+        <source>Светлая</source>
+        <translation>Light</translation>
+    </message>
+    <message>
         <source>Сегодня</source>
         <translation>Today</translation>
     </message>
@@ -376,12 +676,20 @@
         <translation>Streak</translation>
     </message>
     <message>
+        <source>Системная</source>
+        <translation>System</translation>
+    </message>
+    <message>
         <source>Скрыть токен</source>
         <translation>Hide Token</translation>
     </message>
     <message>
         <source>Скрыть частотные</source>
         <translation>Hide frequent words</translation>
+    </message>
+    <message>
+        <source>Следующий пример</source>
+        <translation>Next example</translation>
     </message>
     <message>
         <source>Слова</source>
@@ -404,8 +712,32 @@
         <translation>Statistics updated.</translation>
     </message>
     <message>
+        <source>Структура</source>
+        <translation>Structure</translation>
+    </message>
+    <message>
+        <source>Танабата</source>
+        <translation>Tanabata</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
+        <translation>The theme and color apply at once and are kept between launches.</translation>
+    </message>
+    <message>
+        <source>Тема интерфейса</source>
+        <translation>Interface theme</translation>
+    </message>
+    <message>
         <source>Темп сегодня</source>
         <translation>Today's pace</translation>
+    </message>
+    <message>
+        <source>Токен подключает приложение к вашему аккаунту Korvanel. После ввода, изменения или удаления он сохраняется автоматически, а данные обновляются.</source>
+        <translation>The token connects the app to your Korvanel account. When you enter, change or delete it, it is saved automatically and your data is refreshed.</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>
@@ -420,6 +752,10 @@
         <translation>Frequent words only</translation>
     </message>
     <message>
+        <source>Тёмная</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
         <source>Удержание</source>
         <translation>Retention</translation>
     </message>
@@ -428,12 +764,32 @@
         <translation>Retention is the share of answers without “Again”. %@</translation>
     </message>
     <message>
+        <source>Уже в колоде</source>
+        <translation>Already in the deck</translation>
+    </message>
+    <message>
+        <source>Уровень</source>
+        <translation>Level</translation>
+    </message>
+    <message>
         <source>Участник Korvanel</source>
         <translation>Korvanel member</translation>
     </message>
     <message>
         <source>Форма</source>
         <translation>Form</translation>
+    </message>
+    <message>
+        <source>Цвет системы</source>
+        <translation>System color</translation>
+    </message>
+    <message>
+        <source>Цвет субтитров на видео</source>
+        <translation>Video subtitle color</translation>
+    </message>
+    <message>
+        <source>Цветовая палитра</source>
+        <translation>Color palette</translation>
     </message>
     <message>
         <source>Частое</source>
@@ -448,12 +804,32 @@
         <translation>Frequent words first</translation>
     </message>
     <message>
+        <source>Чтение</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>Экспортировать настройки</source>
+        <translation>Export settings</translation>
+    </message>
+    <message>
+        <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
+        <translation>Exports the interface, search, furigana, Auto OCR, subtitles, hotkey, deck views and deck covers.</translation>
+    </message>
+    <message>
         <source>Эту колоду нельзя удалить.</source>
         <translation>This deck cannot be deleted.</translation>
     </message>
     <message>
         <source>Язык</source>
         <translation>Language</translation>
+    </message>
+    <message>
+        <source>Язык интерфейса</source>
+        <translation>Interface language</translation>
+    </message>
+    <message>
+        <source>Японский интерфейс без фуриганы</source>
+        <translation>Japanese interface without furigana</translation>
     </message>
     <message>
         <source>вежл.</source>
@@ -470,6 +846,10 @@
     <message>
         <source>дней</source>
         <translation>days</translation>
+    </message>
+    <message>
+        <source>к повторению</source>
+        <translation>to review</translation>
     </message>
     <message>
         <source>карточек</source>
@@ -494,6 +874,10 @@
     <message>
         <source>нареч. с と</source>
         <translation>adv. with と</translation>
+    </message>
+    <message>
+        <source>новых</source>
+        <translation>new</translation>
     </message>
     <message>
         <source>повторений</source>

@@ -138,7 +138,7 @@ public:
     std::optional<AccountStudyLimitsRequest>& pendingStudyLimits = model.m_account.pendingStudyLimits;
     QMap<QString, DeckStudyLimitsRequest>& pendingDeckStudyLimits = model.m_account.pendingDeckStudyLimits;
     quint64& studySettingsEditVersion = model.m_studySettingsEditVersion;
-    std::optional<QDateTime>& reviewStartedAt = model.m_account.reviewStartedAt;
+    std::optional<Clock::MonotonicTime>& reviewStartedAt = model.m_account.reviewStartedAt;
     double& reviewElapsed = model.m_account.reviewElapsed;
     std::optional<QString>& timedReviewCardID = model.m_account.timedReviewCardID;
     std::optional<QString>& autoplayedReviewCardID = model.m_account.autoplayedReviewCardID;
