@@ -183,9 +183,22 @@ void BM_DrainTenDirtyDecks(benchmark::State& state)
     state.counters["file_writes_per_deck"] = double(writes) / deckCount;
 }
 
+// The part of the drain the single fetches do not have: ten writes of the
+// whole cache map (all ten decks), one per drained deck.
+void BM_TenWholeMapWrites(benchmark::State& state)
+{
+    const DeckCardsCacheStore::Cache cache = rig->peer->cachedDeckCardsByID();
+    for (auto _ : state) {
+        for (int i = 0; i < deckCount; ++i)
+            DeckCardsCacheStore::save(cache, QStringLiteral("bench-token"));
+    }
+    state.counters["cached_decks"] = double(cache.size());
+}
+
 BENCHMARK(BM_TenSingleFetches)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_DrainTenDirtyDecks)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_TenSingleFetches)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_TenWholeMapWrites)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 } // namespace
 
