@@ -12,6 +12,14 @@
         <translation>%lld s</translation>
     </message>
     <message>
+        <source>%lld сегодня</source>
+        <translation>%lld today</translation>
+    </message>
+    <message>
+        <source>%lld сегодня · %lld мин</source>
+        <translation>%lld today · %lld min</translation>
+    </message>
+    <message>
         <source>API-токен</source>
         <translation>API token</translation>
     </message>
@@ -22,6 +30,10 @@
     <message>
         <source>Активность</source>
         <translation>Activity</translation>
+    </message>
+    <message>
+        <source>Аудио из контекста</source>
+        <translation>Audio from the context</translation>
     </message>
     <message>
         <source>Буфер обмена</source>
@@ -66,6 +78,10 @@
     <message>
         <source>Время</source>
         <translation>Time</translation>
+    </message>
+    <message>
+        <source>Все колоды</source>
+        <translation>All decks</translation>
     </message>
     <message>
         <source>Все слова</source>
@@ -144,6 +160,10 @@
         <translation>Sign Up</translation>
     </message>
     <message>
+        <source>Знаю</source>
+        <translation>Know</translation>
+    </message>
+    <message>
         <source>Изучено</source>
         <translation>Learned</translation>
     </message>
@@ -176,6 +196,10 @@
         <translation>Books</translation>
     </message>
     <message>
+        <source>Колода</source>
+        <translation>Deck</translation>
+    </message>
+    <message>
         <source>Колода по умолчанию обновлена.</source>
         <translation>Default deck updated.</translation>
     </message>
@@ -186,6 +210,10 @@
     <message>
         <source>Колоды обновлены.</source>
         <translation>Decks updated.</translation>
+    </message>
+    <message>
+        <source>Контекст</source>
+        <translation>Context</translation>
     </message>
     <message>
         <source>Конфигурация импортирована</source>
@@ -224,6 +252,10 @@
         <translation>Today's queue is done.</translation>
     </message>
     <message>
+        <source>Нажмите обновить, чтобы проверить очередь на Korvanel.</source>
+        <translation>Press refresh to check the queue on Korvanel.</translation>
+    </message>
+    <message>
         <source>Найдено</source>
         <translation>Found</translation>
     </message>
@@ -234,6 +266,10 @@
     <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>The system's screen recording settings are unavailable.</translation>
+    </message>
+    <message>
+        <source>Не знаю</source>
+        <translation>Don't know</translation>
     </message>
     <message>
         <source>Не удалось воспроизвести аудио.</source>
@@ -268,6 +304,10 @@
         <translation>No cards</translation>
     </message>
     <message>
+        <source>Нет перевода</source>
+        <translation>No translation</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>New grammar</translation>
     </message>
@@ -286,6 +326,14 @@
     <message>
         <source>Открыть %@</source>
         <translation>Open %@</translation>
+    </message>
+    <message>
+        <source>Отменить последнюю оценку</source>
+        <translation>Undo last grade</translation>
+    </message>
+    <message>
+        <source>Оценка сохранена.</source>
+        <translation>Grade saved.</translation>
     </message>
     <message>
         <source>Очередь ждёт — самое время позаниматься.</source>
@@ -308,6 +356,10 @@
         <translation>Today's plan</translation>
     </message>
     <message>
+        <source>Повторений пока нет</source>
+        <translation>No reviews yet</translation>
+    </message>
+    <message>
         <source>Повторения</source>
         <translation>Reviews</translation>
     </message>
@@ -316,8 +368,20 @@
         <translation>Resend the grade before refreshing the queue.</translation>
     </message>
     <message>
+        <source>Повторить загрузку</source>
+        <translation>Retry loading</translation>
+    </message>
+    <message>
+        <source>Повторить отправку оценки</source>
+        <translation>Resend grade</translation>
+    </message>
+    <message>
         <source>Позже</source>
         <translation>Later</translation>
+    </message>
+    <message>
+        <source>Показать ответ</source>
+        <translation>Show answer</translation>
     </message>
     <message>
         <source>Показать токен</source>
@@ -328,12 +392,20 @@
         <translation>Try again</translation>
     </message>
     <message>
+        <source>Последняя оценка отменена.</source>
+        <translation>The last grade was undone.</translation>
+    </message>
+    <message>
         <source>Привет, %@!</source>
         <translation>Hi, %@!</translation>
     </message>
     <message>
         <source>Проверьте подключение в разделе «Настройки».</source>
         <translation>Check the connection in Settings.</translation>
+    </message>
+    <message>
+        <source>Прослушать произношение</source>
+        <translation>Listen to the pronunciation</translation>
     </message>
     <message>
         <source>Профиль</source>
@@ -416,6 +488,10 @@
         <translation>Retention is the share of answers without “Again”. %@</translation>
     </message>
     <message>
+        <source>Уровень</source>
+        <translation>Level</translation>
+    </message>
+    <message>
         <source>Участник Korvanel</source>
         <translation>Korvanel member</translation>
     </message>
@@ -456,6 +532,10 @@
         <translation>days</translation>
     </message>
     <message>
+        <source>к повторению</source>
+        <translation>to review</translation>
+    </message>
+    <message>
         <source>карточек</source>
         <translation>cards</translation>
     </message>
@@ -478,6 +558,10 @@
     <message>
         <source>нареч. с と</source>
         <translation>adv. with と</translation>
+    </message>
+    <message>
+        <source>новых</source>
+        <translation>new</translation>
     </message>
     <message>
         <source>повторений</source>
@@ -594,90 +678,6 @@
     <message>
         <source>числ.</source>
         <translation>num.</translation>
-    </message>
-    <message>
-        <source>Оценка сохранена.</source>
-        <translation>Grade saved.</translation>
-    </message>
-    <message>
-        <source>Последняя оценка отменена.</source>
-        <translation>The last grade was undone.</translation>
-    </message>
-    <message>
-        <source>Повторить отправку оценки</source>
-        <translation>Resend grade</translation>
-    </message>
-    <message>
-        <source>Повторить загрузку</source>
-        <translation>Retry loading</translation>
-    </message>
-    <message>
-        <source>Показать ответ</source>
-        <translation>Show answer</translation>
-    </message>
-    <message>
-        <source>Не знаю</source>
-        <translation>Don't know</translation>
-    </message>
-    <message>
-        <source>Знаю</source>
-        <translation>Know</translation>
-    </message>
-    <message>
-        <source>Отменить последнюю оценку</source>
-        <translation>Undo last grade</translation>
-    </message>
-    <message>
-        <source>Нет перевода</source>
-        <translation>No translation</translation>
-    </message>
-    <message>
-        <source>Контекст</source>
-        <translation>Context</translation>
-    </message>
-    <message>
-        <source>Повторений пока нет</source>
-        <translation>No reviews yet</translation>
-    </message>
-    <message>
-        <source>Нажмите обновить, чтобы проверить очередь на Korvanel.</source>
-        <translation>Press refresh to check the queue on Korvanel.</translation>
-    </message>
-    <message>
-        <source>к повторению</source>
-        <translation>to review</translation>
-    </message>
-    <message>
-        <source>новых</source>
-        <translation>new</translation>
-    </message>
-    <message>
-        <source>%lld сегодня · %lld мин</source>
-        <translation>%lld today · %lld min</translation>
-    </message>
-    <message>
-        <source>%lld сегодня</source>
-        <translation>%lld today</translation>
-    </message>
-    <message>
-        <source>Прослушать произношение</source>
-        <translation>Listen to the pronunciation</translation>
-    </message>
-    <message>
-        <source>Аудио из контекста</source>
-        <translation>Audio from the context</translation>
-    </message>
-    <message>
-        <source>Колода</source>
-        <translation>Deck</translation>
-    </message>
-    <message>
-        <source>Уровень</source>
-        <translation>Level</translation>
-    </message>
-    <message>
-        <source>Все колоды</source>
-        <translation>All decks</translation>
     </message>
 </context>
 </TS>

@@ -12,6 +12,14 @@
         <translation>%lld 秒</translation>
     </message>
     <message>
+        <source>%lld сегодня</source>
+        <translation>今日 %lld 枚</translation>
+    </message>
+    <message>
+        <source>%lld сегодня · %lld мин</source>
+        <translation>今日 %lld 枚 · %lld 分</translation>
+    </message>
+    <message>
         <source>API-токен</source>
         <translation>APIトークン</translation>
     </message>
@@ -22,6 +30,10 @@
     <message>
         <source>Активность</source>
         <translation>アクティビティ</translation>
+    </message>
+    <message>
+        <source>Аудио из контекста</source>
+        <translation>文脈の音声</translation>
     </message>
     <message>
         <source>Буфер обмена</source>
@@ -66,6 +78,10 @@
     <message>
         <source>Время</source>
         <translation>時間</translation>
+    </message>
+    <message>
+        <source>Все колоды</source>
+        <translation>すべてのデッキ</translation>
     </message>
     <message>
         <source>Все слова</source>
@@ -144,6 +160,10 @@
         <translation>新規登録</translation>
     </message>
     <message>
+        <source>Знаю</source>
+        <translation>わかる</translation>
+    </message>
+    <message>
         <source>Изучено</source>
         <translation>習得済み</translation>
     </message>
@@ -176,6 +196,10 @@
         <translation>本</translation>
     </message>
     <message>
+        <source>Колода</source>
+        <translation>デッキ</translation>
+    </message>
+    <message>
         <source>Колода по умолчанию обновлена.</source>
         <translation>デフォルトのデッキを更新しました。</translation>
     </message>
@@ -186,6 +210,10 @@
     <message>
         <source>Колоды обновлены.</source>
         <translation>デッキを更新しました。</translation>
+    </message>
+    <message>
+        <source>Контекст</source>
+        <translation>文脈</translation>
     </message>
     <message>
         <source>Конфигурация импортирована</source>
@@ -224,6 +252,10 @@
         <translation>今日のキューは完了しました。</translation>
     </message>
     <message>
+        <source>Нажмите обновить, чтобы проверить очередь на Korvanel.</source>
+        <translation>更新を押して Korvanel のキューを確認してください。</translation>
+    </message>
+    <message>
         <source>Найдено</source>
         <translation>見つかった件数</translation>
     </message>
@@ -234,6 +266,10 @@
     <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>システムの画面収録設定は利用できません。</translation>
+    </message>
+    <message>
+        <source>Не знаю</source>
+        <translation>わからない</translation>
     </message>
     <message>
         <source>Не удалось воспроизвести аудио.</source>
@@ -268,6 +304,10 @@
         <translation>カードなし</translation>
     </message>
     <message>
+        <source>Нет перевода</source>
+        <translation>訳なし</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>新しい文法</translation>
     </message>
@@ -286,6 +326,14 @@
     <message>
         <source>Открыть %@</source>
         <translation>%@を開く</translation>
+    </message>
+    <message>
+        <source>Отменить последнюю оценку</source>
+        <translation>直前の評価を取り消す</translation>
+    </message>
+    <message>
+        <source>Оценка сохранена.</source>
+        <translation>評価を保存しました。</translation>
     </message>
     <message>
         <source>Очередь ждёт — самое время позаниматься.</source>
@@ -308,6 +356,10 @@
         <translation>今日のプラン</translation>
     </message>
     <message>
+        <source>Повторений пока нет</source>
+        <translation>まだ復習はありません</translation>
+    </message>
+    <message>
         <source>Повторения</source>
         <translation>復習</translation>
     </message>
@@ -316,8 +368,20 @@
         <translation>キューを更新する前に評価を再送信してください。</translation>
     </message>
     <message>
+        <source>Повторить загрузку</source>
+        <translation>再読み込み</translation>
+    </message>
+    <message>
+        <source>Повторить отправку оценки</source>
+        <translation>評価を再送信</translation>
+    </message>
+    <message>
         <source>Позже</source>
         <translation>後で</translation>
+    </message>
+    <message>
+        <source>Показать ответ</source>
+        <translation>答えを表示</translation>
     </message>
     <message>
         <source>Показать токен</source>
@@ -328,12 +392,20 @@
         <translation>もう一度お試しください</translation>
     </message>
     <message>
+        <source>Последняя оценка отменена.</source>
+        <translation>直前の評価を取り消しました。</translation>
+    </message>
+    <message>
         <source>Привет, %@!</source>
         <translation>こんにちは、%@！</translation>
     </message>
     <message>
         <source>Проверьте подключение в разделе «Настройки».</source>
         <translation>「設定」で接続を確認してください。</translation>
+    </message>
+    <message>
+        <source>Прослушать произношение</source>
+        <translation>発音を聞く</translation>
     </message>
     <message>
         <source>Профиль</source>
@@ -416,6 +488,10 @@
         <translation>定着率は「もう一度」以外の回答の割合です。%@</translation>
     </message>
     <message>
+        <source>Уровень</source>
+        <translation>レベル</translation>
+    </message>
+    <message>
         <source>Участник Korvanel</source>
         <translation>Korvanel ユーザー</translation>
     </message>
@@ -456,6 +532,10 @@
         <translation>日</translation>
     </message>
     <message>
+        <source>к повторению</source>
+        <translation>復習待ち</translation>
+    </message>
+    <message>
         <source>карточек</source>
         <translation>枚</translation>
     </message>
@@ -478,6 +558,10 @@
     <message>
         <source>нареч. с と</source>
         <translation>と副詞</translation>
+    </message>
+    <message>
+        <source>новых</source>
+        <translation>新規</translation>
     </message>
     <message>
         <source>повторений</source>
@@ -594,90 +678,6 @@
     <message>
         <source>числ.</source>
         <translation>数詞</translation>
-    </message>
-    <message>
-        <source>Оценка сохранена.</source>
-        <translation>評価を保存しました。</translation>
-    </message>
-    <message>
-        <source>Последняя оценка отменена.</source>
-        <translation>直前の評価を取り消しました。</translation>
-    </message>
-    <message>
-        <source>Повторить отправку оценки</source>
-        <translation>評価を再送信</translation>
-    </message>
-    <message>
-        <source>Повторить загрузку</source>
-        <translation>再読み込み</translation>
-    </message>
-    <message>
-        <source>Показать ответ</source>
-        <translation>答えを表示</translation>
-    </message>
-    <message>
-        <source>Не знаю</source>
-        <translation>わからない</translation>
-    </message>
-    <message>
-        <source>Знаю</source>
-        <translation>わかる</translation>
-    </message>
-    <message>
-        <source>Отменить последнюю оценку</source>
-        <translation>直前の評価を取り消す</translation>
-    </message>
-    <message>
-        <source>Нет перевода</source>
-        <translation>訳なし</translation>
-    </message>
-    <message>
-        <source>Контекст</source>
-        <translation>文脈</translation>
-    </message>
-    <message>
-        <source>Повторений пока нет</source>
-        <translation>まだ復習はありません</translation>
-    </message>
-    <message>
-        <source>Нажмите обновить, чтобы проверить очередь на Korvanel.</source>
-        <translation>更新を押して Korvanel のキューを確認してください。</translation>
-    </message>
-    <message>
-        <source>к повторению</source>
-        <translation>復習待ち</translation>
-    </message>
-    <message>
-        <source>новых</source>
-        <translation>新規</translation>
-    </message>
-    <message>
-        <source>%lld сегодня · %lld мин</source>
-        <translation>今日 %lld 枚 · %lld 分</translation>
-    </message>
-    <message>
-        <source>%lld сегодня</source>
-        <translation>今日 %lld 枚</translation>
-    </message>
-    <message>
-        <source>Прослушать произношение</source>
-        <translation>発音を聞く</translation>
-    </message>
-    <message>
-        <source>Аудио из контекста</source>
-        <translation>文脈の音声</translation>
-    </message>
-    <message>
-        <source>Колода</source>
-        <translation>デッキ</translation>
-    </message>
-    <message>
-        <source>Уровень</source>
-        <translation>レベル</translation>
-    </message>
-    <message>
-        <source>Все колоды</source>
-        <translation>すべてのデッキ</translation>
     </message>
 </context>
 </TS>
