@@ -20,12 +20,15 @@
 #include "lookup/DictionarySearchResolver.h"
 #include "model/AccountRecords.h"
 #include "model/CapturedText.h"
+#include "model/CardActionRecords.h"
 #include "model/DeckCard.h"
+#include "model/DeckCardResponses.h"
 #include "model/DeckRecords.h"
 #include "model/DictionaryHit.h"
 #include "model/FrequencyInfo.h"
 #include "model/GrammarRecords.h"
 #include "model/LookupRecords.h"
+#include "model/MiningContext.h"
 #include "model/QueueRecords.h"
 #include "model/SearchResultSection.h"
 #include "model/SettingsEnumerations.h"
@@ -41,6 +44,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -49,6 +53,7 @@
 namespace korvanel {
 
 class KeychainTokenStore;
+class MiningContextDraft;
 class SettingsStore;
 
 class KorvanelModel : public QObject {
@@ -190,7 +195,18 @@ public:
     QCoro::Task<void> playAudio(QString word, std::optional<QString> reading, CancelToken token = {});
     // The one player of word and scene audio; none until the first clip and after sign-out.
     AudioClipPlayer* audioPlayer() const { return m_audioPlayer.get(); }
+    // The stored volume key of the audio the player plays or played last:
+    // "wordAudioVolume" (a word's pronunciation) or "wordVideoVolume" (saved
+    // context audio).
+    const QString& activeAudioVolumeKey() const { return m_activeAudioVolumeKey; }
     // ---- end of dictionary lookup ----
+
+    // ---- Context of a reader's word (KorvanelModelMiningContext.cpp) ----
+    // Makes and uploads what `draft` still lacks for the account signed in
+    // at the call, and gives the context to send with the word. Throws the
+    // draft's errors; a CancelledError when the account changes meanwhile.
+    QCoro::Task<MiningContext> persistMiningContext(std::shared_ptr<MiningContextDraft> draft, CancelToken token = {});
+    // ---- end of context of a reader's word ----
 
     // The full refresh of the signed-in account: the six account reads at
     // once, published together, and the review queue when the review module
@@ -210,6 +226,57 @@ public:
     QCoro::Task<void> loadDecks(CancelToken token = {});
     std::optional<Deck> defaultDeck() const;
     QCoro::Task<void> setDefaultDeck(Deck deck, CancelToken token = {});
+
+    // ---- Decks and cards (KorvanelModelDeck*.cpp) ----
+    // The deck screens open a deck (its card list shows while it is set) and
+    // close it with none.
+    void openDeck(std::optional<Deck> deck);
+    // Edits, one at a time under the editor gate: each refuses bad input
+    // before anything is sent (invalidResponse), refuses with http 409
+    // "Дождитесь завершения текущей операции." while another operation runs,
+    // a grade waits to be resent or no token is stored, throws the client's
+    // errors, invalidResponse for an answer with "ok" false and
+    // CancelledError when the account changed meanwhile. They never write
+    // `status`.
+    QCoro::Task<void> editDeck(QString id, QString name, QString description, CancelToken token = {});
+    QCoro::Task<void> performCardAction(CardActionRequest request, QString deckID, CancelToken token = {});
+    QCoro::Task<void> createCustomCard(QString deckID, CreateCustomCardRequest request, CancelToken token = {});
+    QCoro::Task<BulkAddResponse> addWords(QList<QString> words, QString deckID, CancelToken token = {});
+    // Creates a deck of the trimmed name and reloads the list; reports in
+    // `status`, never throws.
+    QCoro::Task<void> createDeck(QString name, CancelToken token = {});
+    // Deletion: what the deletion sheet offers, the deletion itself (its
+    // refusals are http 400/409 with their texts), and one card (a refused
+    // deletion is ModelError domain "Korvanel" code 1). After an account
+    // change the deck deletions throw CancelledError, the card deletion
+    // returns normally.
+    QCoro::Task<DeckDeletionInfo> prepareDeckDeletion(QString id, CancelToken token = {});
+    QCoro::Task<void> deleteDeck(DeckDeletionInfo info, DeckDeletionAction action, CancelToken token = {});
+    QCoro::Task<void> deleteDeckCard(DeckCard card, QString deckID, CancelToken token = {});
+    // The open deck's cards: from the cache at once (refreshed in the
+    // background when 30 s old or older), else loaded whole; then 50 more at
+    // a time. Errors go to `status`. A load publishes only while
+    // `selectedDeck` is still its deck.
+    QCoro::Task<void> loadDeckCards(Deck deck, CancelToken token = {});
+    QCoro::Task<void> loadMoreDeckCards(Deck deck, CancelToken token = {});
+    // All cards of the deck for the screen's filter, without a copy: the
+    // cached list, else the shown one, else an empty list. Valid until the
+    // model next changes its cards.
+    const QList<DeckCard>& deckCardsForDisplay(const Deck& deck);
+    // The newest local copy of a card (by DeckCard::id), and a fresh one
+    // from the service, put in place of the old in the cache, the file and
+    // the shown list. refreshDeckCard throws the client's errors,
+    // invalidResponse when the card is on no page, CancelledError when the
+    // account or the card data changed meanwhile.
+    std::optional<DeckCard> latestDeckCard(const QString& id, const QString& deckID);
+    QCoro::Task<DeckCard> refreshDeckCard(DeckCard card, QString deckID, CancelToken token = {});
+    // Which decks hold a looked-up word: the answer in memory, and filling
+    // it (none: all decks) by searching each deck in turn. Never throws.
+    bool hasVocabulary(const LookupHit& hit, const QString& deckID) const;
+    QCoro::Task<void> loadVocabularyMembership(LookupHit hit, std::optional<QStringList> deckIDs, CancelToken token = {});
+    // The review screen comes on screen: starts the clock of the current
+    // card when nothing else runs.
+    void beginReviewTiming();
 
     // The review queue of the stored level and deck selection: joins a load
     // of the same selection, replaces one of another. Never throws.
@@ -270,6 +337,9 @@ public:
     // Installs the hot key the model registers and re-registers (tests
     // install a fake).
     void setHotKey(std::unique_ptr<GlobalHotKey> hotKey);
+    // Fires when the model ends: the token for work a screen starts and does
+    // not keep (the settings screen's deck load), so none outlives the model.
+    CancelToken lifetimeToken() const { return m_lifetime.token(); }
     // The clock the model was made with (wall time for views that show "today").
     Clock& clock() const { return m_clock; }
 
@@ -382,6 +452,9 @@ Q_SIGNALS:
     void isLoadingDeckCardsChanged();
     void isLoadingMoreDeckCardsChanged();
     void hasMoreDeckCardsChanged();
+    // The cached cards of some deck changed (the cache is not a property:
+    // the deck screens read it again through deckCardsForDisplay).
+    void deckCardsCacheChanged();
     // Review
     void queueItemsChanged();
     void isAnswerRevealedChanged();
@@ -477,7 +550,7 @@ private:
         DeckIDsByHitID loadedVocabularyMembershipDeckIDsByHitID;
         DeckIDsByHitID loadingVocabularyMembershipDeckIDsByHitID;
         std::optional<QString> selectedDeckCardsID;
-        QMap<QString, QDateTime> deckCacheUpdatedAt;
+        QMap<QString, std::chrono::nanoseconds> deckCacheUpdatedAt; // monotonic time of the last full load
         QSet<QString> dirtyDeckIDs;
         bool isLoadingDeckList = false;
         QMap<QString, DeckLoadFlight> deckLoadFlights;
@@ -629,6 +702,33 @@ private:
     void resetAccountState(const QString& newToken);
     void pauseReviewClock();
 
+    // ---- Decks and cards ----
+    // The editor gate: the current account generation, or the busy error.
+    quint64 beginEditorMutation();
+    // The end of a gated operation that kept its account.
+    void finishEditorMutation(quint64 generation);
+    // What a change of the cards of `deckIDs` makes stale; the queue items
+    // and undo token of `cardIDs` go.
+    void editorCardsChanged(const QStringList& deckIDs, const QSet<QString>& cardIDs);
+    // Writes the whole cache map for `token` (the active one by default).
+    void saveDeckCardsCache();
+    void saveDeckCardsCache(const QString& token);
+    // One page of a deck's cards, the ID checked before anything is sent.
+    QCoro::Task<DeckCardsResponse> fetchDeckCardsPage(QString deckID, std::optional<QString> query, qint64 page, qint64 perPage,
+                                                      CancelToken token);
+    // A deck's cards in the service's order, one shared load per deck.
+    QCoro::Task<QList<DeckCard>> fetchOrderedDeckCards(QString deckID, CancelToken token);
+    QCoro::Task<QList<DeckCard>> fetchOrderedDeckCardsFromServer(QString deckID, CancelToken token);
+    void releaseDeckLoad(const QString& deckID, const QUuid& id, const QUuid& lease);
+    // A flight whose last waiter left: removed and cancelled unless someone
+    // joined meanwhile.
+    void abandonIdleDeckLoad(const QString& deckID, const QUuid& id);
+    // Marks decks dirty (none: the open deck) and drains them in the background.
+    void scheduleDeckCardsCacheRefresh(std::optional<QSet<QString>> deckIDs = std::nullopt);
+    QCoro::Task<void> runDeckCardsCacheRefresh(quint64 generation, CancelToken token);
+    // Shows the first cards of `cards` for the deck (at least `count`, all when fewer).
+    void showDeckCards(const QString& deckID, const QList<DeckCard>& cards, qsizetype count);
+
     // The six reads of the sync and the statistics load, in their order.
     struct AccountReads {
         MeResponse user;
@@ -766,7 +866,8 @@ private:
     // Private state of decks and cards.
     int m_selectedDeckCardsPage = 1;
     quint64 m_deckCardsMutationVersion = 0;
-    DeckCardsCacheLoad m_cachedDeckCardsByID; // the cache file of the active token
+    DeckCardsCacheLoad m_cachedDeckCardsByID;           // the cache file of the active token
+    std::optional<quint64> m_deckCardsRefreshQueuedFor; // the account whose refresh start is queued
 
     // The long-lived tasks, last: they end before the state they use.
     // Fires when the model goes away: work started without a handle of its

@@ -156,7 +156,8 @@ QCoro::Task<void> KorvanelModel::syncReviewQueue(quint64 generation, CancelToken
     m_account.hasLoadedReviewQueue = true;
     m_account.loadedReviewLevelFilter = levelFilter;
     m_account.loadedReviewDeckID = deckID;
-    // The refresh of the open deck's cached cards comes with the deck-cards cache refresh.
+    if (m_account.selectedDeck)
+        scheduleDeckCardsCacheRefresh(QSet<QString>{m_account.selectedDeck->id});
     setStatus(KorvanelLocalization::text(QStringLiteral("Данные синхронизированы.")));
 }
 

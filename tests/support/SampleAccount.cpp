@@ -1,11 +1,13 @@
 #include "support/SampleAccount.h"
 
+#include "support/MultipartForm.h"
 #include "support/StandInService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,8 @@
 // answer is derived from it and from the moment of install(), so the answers
 // agree with each other (the due counts match the queue, the deck counts
 // match the card pages, the streak matches the activity).
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace korvanel {
 
@@ -785,6 +789,7 @@ const std::vector<DictionaryWord>& dictionaryWords()
         {"日本語", "にほんご", "японский язык", 890},
         {"猫舌", "ねこじた", "не выносящий горячего", 0},
         {"ラーメン", "らーめん", "рамэн (лапша)", 4200},
+        {"橋", "はし", "мост", 1200}, // many groups with pitch accents: richWordJSON()
     };
     return words;
 }
@@ -806,6 +811,8 @@ const std::vector<SampleGrammarPoint>& grammarPoints()
          "ように"},
         {"tai", "〜たい", "хотеть (сделать)", "N5", "ラーメンが食べ<g>たい</g>。", "Хочу съесть рамэн.", "たい"},
         {"nagara", "ながら", "одновременно с", "N4", "音楽を聞き<g>ながら</g>勉強する。", "Занимаюсь, слушая музыку.", "ながら"},
+        // Markdown, structure lines and several exercises: richGrammarDetail().
+        {"te-shimau", "〜てしまう", "сделать до конца; нечаянно", "N4", "", "", ""},
     };
     return points;
 }
@@ -825,8 +832,49 @@ QJsonObject dictionaryHitJSON(const DictionaryWord& word)
     return hit;
 }
 
+QJsonObject sense(const char* pos, const QString& ru)
+{
+    QJsonObject sense{{"source", QStringLiteral("jmdict")}, {"ru", ru}};
+    if (pos)
+        sense.insert(QStringLiteral("pos"), QLatin1String(pos));
+    return sense;
+}
+
+QJsonObject group(const char* jp, const char* kana, std::optional<int> accent, std::optional<int> rank, QJsonArray senses)
+{
+    QJsonObject group{{"jp", text(jp)}, {"kana", text(kana)}, {"senses", senses}};
+    if (accent)
+        group.insert(QStringLiteral("accent"), *accent);
+    if (rank)
+        group.insert(QStringLiteral("jitenRank"), *rank);
+    return group;
+}
+
+// はし: the headword 橋 with numbered senses, examples, a reference and a
+// reading marker, then seven more head groups of the same reading with their
+// own pitch accents (some ranked, some not).
+QJsonObject richWordJSON()
+{
+    const QJsonArray groups{
+        group("橋", "はし", 2, 1200,
+              {sense("n", u"1. мост\n2) перемычка\n{橋|はし}を{渡|わた}る ∥ переходить мост\n→ 橋渡し"_s),
+               sense("n", u"⊞ きょう ← ∅ · 橋 (on)\nустар. мостки"_s)}),
+        group("箸", "はし", 1, 2400, {sense("n", u"① палочки для еды\n{箸|はし}で{食|た}べる ∥ есть палочками"_s)}),
+        group("端", "はし", 0, 5200, {sense("n", u"1. край, конец\n2. кончик"_s)}),
+        group("嘴", "はし", 0, std::nullopt, {sense("n", u"клюв"_s)}),
+        group("階", "はし", 0, std::nullopt, {sense("n arch", u"лестница"_s)}),
+        group("梯", "はし", std::nullopt, std::nullopt, {sense("n", u"лестница (стар.)"_s)}),
+        group("愛し", "はし", 1, std::nullopt, {sense("adj-shiku arch", u"милый, дорогой"_s)}),
+        group("土師", "はし", 1, 98000, {sense("n", u"гончар (древн.)"_s)}),
+    };
+    return QJsonObject{{"jp", text("橋")}, {"kana", text("はし")}, {"ru", text("мост")},
+                       {"headGroups", 8},  {"groups", groups},     {"jitenRank", 1200}};
+}
+
 QJsonObject lookupHitJSON(const DictionaryWord& word)
 {
+    if (text(word.jp) == u"橋")
+        return richWordJSON();
     QJsonArray senses;
     for (const QString& meaning : text(word.ru).split(QStringLiteral(", ")))
         senses.append(QJsonObject{{"source", QStringLiteral("jmdict")}, {"pos", QStringLiteral("n")}, {"ru", meaning}});
@@ -904,8 +952,37 @@ StandInResponse grammarSearch(const StandInRequest& request)
     return answer(QJsonObject{{"total", points.size()}, {"points", points}});
 }
 
+// A point with Markdown (emphasis, code, an https link, a file link and an
+// image that must never load), structure lines with readings, three
+// exercises and an example that is no exercise.
+StandInResponse richGrammarDetail(const SampleGrammarPoint& point)
+{
+    const QJsonObject detail{{"slug", QLatin1String(point.slug)},
+                             {"title", text(point.title)},
+                             {"explanationMd",
+                              u"**〜てしまう** выражает *завершённость* действия или *сожаление*.\n\n"
+                              u"Разговорная форма: `〜ちゃう`. Подробнее: [NHK](https://www3.nhk.or.jp/news/easy/), "
+                              u"[локальный файл](file:///etc/passwd).\n\n![схема](file:///etc/hostname)"_s},
+                             {"structure", QJsonArray{u"{動詞|どうし}て-форма + しまう"_s, u"〜ちゃう (разг.)"_s}}};
+    const auto example = [](const QString& jp, const QString& ru, std::optional<QString> answer) {
+        QJsonObject object{{"jp", jp}, {"ru", ru}};
+        if (answer)
+            object.insert(QStringLiteral("answer"), *answer);
+        return object;
+    };
+    const QJsonArray examples{
+        example(u"{宿題|しゅくだい}を{全部|ぜんぶ}やって<g>しまった</g>。"_s, u"Я сделал всё домашнее задание."_s, u"しまった"_s),
+        example(u"{財布|さいふ}を{忘|わす}れて<g>しまった</g>。"_s, u"Я (нечаянно) забыл кошелёк."_s, u"しまった"_s),
+        example(u"ケーキを{食|た}べ<g>ちゃった</g>。"_s, u"Я съел торт (увы)."_s, u"ちゃった"_s),
+        example(u"もう{遅|おそ}い。"_s, u"Уже поздно."_s, std::nullopt),
+    };
+    return answer(QJsonObject{{"point", detail}, {"examples", examples}});
+}
+
 StandInResponse grammarDetail(const SampleGrammarPoint& point)
 {
+    if (QLatin1String(point.slug) == QLatin1String("te-shimau"))
+        return richGrammarDetail(point);
     const QJsonObject detail{
         {"slug", QLatin1String(point.slug)},
         {"title", text(point.title)},
@@ -999,6 +1076,50 @@ void installDictionary(StandInService& service)
     route("GET", "/api/v1/audio", wordAudio);
 }
 
+// ---- Media uploads -------------------------------------------------------------
+
+// A stored file's address: a new name under "/api/media/" with `suffix`.
+QByteArray storedMediaAnswer(const QByteArray& suffix, const std::optional<QByteArray>& name)
+{
+    QJsonObject answer{
+        {QStringLiteral("ok"), true},
+        {QStringLiteral("url"),
+         QStringLiteral("/api/media/") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QString::fromLatin1(suffix)}};
+    if (name)
+        answer.insert(QStringLiteral("name"), QString::fromUtf8(*name));
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+// One part "file" with a file name: stored under a new name with its suffix.
+StandInResponse mediaStore(const StandInRequest& request)
+{
+    const std::optional<QList<FormPart>> parts = formParts(request);
+    if (!parts || parts->size() != 1 || parts->first().name != "file" || !parts->first().fileName)
+        return message(400, QStringLiteral("Нужен один файл"));
+    const QByteArray fileName = *parts->first().fileName;
+    const qsizetype dot = fileName.lastIndexOf('.');
+    const QByteArray suffix = dot > 0 ? fileName.mid(dot) : QByteArray();
+    return StandInResponse::json(storedMediaAnswer(suffix, fileName));
+}
+
+// 2 to 24 JPEG parts "frames": one animated picture.
+StandInResponse mediaAnimate(const StandInRequest& request)
+{
+    const std::optional<QList<FormPart>> parts = formParts(request);
+    const auto isFrame = [](const FormPart& part) {
+        return part.name == "frames" && part.contentType == "image/jpeg" && part.data.startsWith("\xFF\xD8");
+    };
+    if (!parts || parts->size() < 2 || parts->size() > 24 || !std::all_of(parts->cbegin(), parts->cend(), isFrame))
+        return message(400, QStringLiteral("Нужно от 2 до 24 кадров JPEG"));
+    return StandInResponse::json(storedMediaAnswer(".webp", std::nullopt));
+}
+
+void installMedia(StandInService& service)
+{
+    service.route("POST", "/api/media/store", authorized(mediaStore));
+    service.route("POST", "/api/media/animate", authorized(mediaAnimate));
+}
+
 } // namespace
 
 QString SampleAccount::token()
@@ -1063,6 +1184,7 @@ void SampleAccount::install(StandInService& service, const QDateTime& now)
         return StandInResponse(200, scenePNG(), {{"Content-Type", "image/png"}});
     });
     installDictionary(service);
+    installMedia(service);
     service.setFallback(authorized([](const StandInRequest&) { return message(404, QStringLiteral("Not found")); }));
 }
 

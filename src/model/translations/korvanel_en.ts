@@ -4,6 +4,10 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%lld pt</source>
+        <translation>%lld pt</translation>
+    </message>
+    <message>
         <source>%lld мин</source>
         <translation>%lld min</translation>
     </message>
@@ -28,8 +32,20 @@
         <translation>Screen OCR</translation>
     </message>
     <message>
+        <source>Авто OCR</source>
+        <translation>Auto OCR</translation>
+    </message>
+    <message>
+        <source>Автоматически</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
         <source>Активность</source>
         <translation>Activity</translation>
+    </message>
+    <message>
+        <source>Аудио</source>
+        <translation>Audio</translation>
     </message>
     <message>
         <source>Аудио из контекста</source>
@@ -40,8 +56,24 @@
         <translation>Clipboard</translation>
     </message>
     <message>
+        <source>Быстрое добавление</source>
+        <translation>Quick add</translation>
+    </message>
+    <message>
+        <source>В колоду по умолчанию</source>
+        <translation>To the default deck</translation>
+    </message>
+    <message>
+        <source>В повторения</source>
+        <translation>To reviews</translation>
+    </message>
+    <message>
         <source>В словаре ничего не найдено.</source>
         <translation>Nothing found in the dictionary.</translation>
+    </message>
+    <message>
+        <source>Ваш ответ</source>
+        <translation>Your answer</translation>
     </message>
     <message>
         <source>Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.</source>
@@ -62,6 +94,10 @@
     <message>
         <source>Видео</source>
         <translation>Video</translation>
+    </message>
+    <message>
+        <source>Видео-примеры и аудио из контекста</source>
+        <translation>Video examples and context audio</translation>
     </message>
     <message>
         <source>Включено</source>
@@ -116,8 +152,16 @@
         <translation>Select All</translation>
     </message>
     <message>
+        <source>Выйти</source>
+        <translation>Sign out</translation>
+    </message>
+    <message>
         <source>Выключено</source>
         <translation>Off</translation>
+    </message>
+    <message>
+        <source>Глобальное сочетание клавиш</source>
+        <translation>Global shortcut</translation>
     </message>
     <message>
         <source>Горячая клавиша обновлена.</source>
@@ -132,12 +176,24 @@
         <translation>Grammar</translation>
     </message>
     <message>
+        <source>Громкость видео-примеров в карточках и сохранённого аудио из контекста.</source>
+        <translation>Volume of video examples on cards and of saved context audio.</translation>
+    </message>
+    <message>
         <source>Данные синхронизированы.</source>
         <translation>Data synchronized.</translation>
     </message>
     <message>
         <source>Дашборд</source>
         <translation>Dashboard</translation>
+    </message>
+    <message>
+        <source>Добавить в колоду</source>
+        <translation>Add to deck</translation>
+    </message>
+    <message>
+        <source>Добавить в колоду по умолчанию</source>
+        <translation>Add to the default deck</translation>
     </message>
     <message>
         <source>Добро пожаловать в Korvanel</source>
@@ -148,6 +204,14 @@
         <translation>Wait for the current operation to finish.</translation>
     </message>
     <message>
+        <source>Доступ к экранному распознаванию и его автоматическому обновлению.</source>
+        <translation>Access to on-screen recognition and its automatic refresh.</translation>
+    </message>
+    <message>
+        <source>Другие совпадения</source>
+        <translation>Other matches</translation>
+    </message>
+    <message>
         <source>За 30 дней: %@</source>
         <translation>30 days: %@</translation>
     </message>
@@ -156,8 +220,24 @@
         <translation>7 days: %@</translation>
     </message>
     <message>
+        <source>Закат</source>
+        <translation>Sunset</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
         <source>Зарегистрироваться</source>
         <translation>Sign Up</translation>
+    </message>
+    <message>
+        <source>Зима</source>
+        <translation>Winter</translation>
+    </message>
+    <message>
+        <source>Значения и примеры</source>
+        <translation>Meanings and examples</translation>
     </message>
     <message>
         <source>Знаю</source>
@@ -176,6 +256,10 @@
         <translation>Words learned</translation>
     </message>
     <message>
+        <source>Импортировать настройки</source>
+        <translation>Import settings</translation>
+    </message>
+    <message>
         <source>Ищу</source>
         <translation>Searching</translation>
     </message>
@@ -192,6 +276,14 @@
         <translation>Cards are ready for review.</translation>
     </message>
     <message>
+        <source>Классика</source>
+        <translation>Classic</translation>
+    </message>
+    <message>
+        <source>Книга</source>
+        <translation>Book</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>Books</translation>
     </message>
@@ -200,8 +292,20 @@
         <translation>Deck</translation>
     </message>
     <message>
+        <source>Колода не пуста. Выберите, что сделать с карточками.</source>
+        <translation>The deck is not empty. Choose what to do with its cards.</translation>
+    </message>
+    <message>
+        <source>Колода по умолчанию</source>
+        <translation>Default deck</translation>
+    </message>
+    <message>
         <source>Колода по умолчанию обновлена.</source>
         <translation>Default deck updated.</translation>
+    </message>
+    <message>
+        <source>Колода удалена.</source>
+        <translation>Deck deleted.</translation>
     </message>
     <message>
         <source>Колоды</source>
@@ -216,6 +320,10 @@
         <translation>Context</translation>
     </message>
     <message>
+        <source>Конфигурация</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
         <source>Конфигурация импортирована</source>
         <translation>Settings imported</translation>
     </message>
@@ -226,6 +334,10 @@
     <message>
         <source>Копировать</source>
         <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Куда добавлять слова при быстром сохранении из поиска.</source>
+        <translation>Where words go when you quick-save them from search.</translation>
     </message>
     <message>
         <source>Логотип Korvanel</source>
@@ -240,6 +352,10 @@
         <translation>Manga</translation>
     </message>
     <message>
+        <source>Матча</source>
+        <translation>Matcha</translation>
+    </message>
+    <message>
         <source>Музыка</source>
         <translation>Music</translation>
     </message>
@@ -252,8 +368,20 @@
         <translation>Today's queue is done.</translation>
     </message>
     <message>
+        <source>Над кандзи</source>
+        <translation>Above kanji</translation>
+    </message>
+    <message>
+        <source>Над кандзи, слева</source>
+        <translation>Above kanji, on the left</translation>
+    </message>
+    <message>
         <source>Нажмите обновить, чтобы проверить очередь на Korvanel.</source>
         <translation>Press refresh to check the queue on Korvanel.</translation>
+    </message>
+    <message>
+        <source>Нажмите сочетание…</source>
+        <translation>Press a shortcut…</translation>
     </message>
     <message>
         <source>Найдено</source>
@@ -268,8 +396,20 @@
         <translation>The system's screen recording settings are unavailable.</translation>
     </message>
     <message>
+        <source>Настройки отображения чтений кандзи.</source>
+        <translation>How kanji readings are displayed.</translation>
+    </message>
+    <message>
+        <source>Не выбрана</source>
+        <translation>Not selected</translation>
+    </message>
+    <message>
         <source>Не знаю</source>
         <translation>Don't know</translation>
+    </message>
+    <message>
+        <source>Не показывать</source>
+        <translation>Don't show</translation>
     </message>
     <message>
         <source>Не удалось воспроизвести аудио.</source>
@@ -292,6 +432,10 @@
         <translation>Could not save the settings</translation>
     </message>
     <message>
+        <source>Не удалось удалить карточку.</source>
+        <translation>Could not delete the card.</translation>
+    </message>
+    <message>
         <source>Нет активности</source>
         <translation>No activity</translation>
     </message>
@@ -306,6 +450,10 @@
     <message>
         <source>Нет перевода</source>
         <translation>No translation</translation>
+    </message>
+    <message>
+        <source>Нет слов для выбранного фильтра.</source>
+        <translation>No words for the selected filter.</translation>
     </message>
     <message>
         <source>Новая грамматика</source>
@@ -324,12 +472,28 @@
         <translation>Operation cancelled.</translation>
     </message>
     <message>
+        <source>Основные параметры запуска, сочетания клавиш и языка интерфейса.</source>
+        <translation>Basic launch, shortcut and interface language settings.</translation>
+    </message>
+    <message>
         <source>Открыть %@</source>
         <translation>Open %@</translation>
     </message>
     <message>
+        <source>Открыть настройки профиля на сайте</source>
+        <translation>Open profile settings on the website</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
         <source>Отменить последнюю оценку</source>
         <translation>Undo last grade</translation>
+    </message>
+    <message>
+        <source>Оформление</source>
+        <translation>Appearance</translation>
     </message>
     <message>
         <source>Оценка сохранена.</source>
@@ -352,6 +516,18 @@
         <translation>Pitch drops after mora</translation>
     </message>
     <message>
+        <source>Параметры отображения субтитров и запуска видео.</source>
+        <translation>Subtitle display and video start settings.</translation>
+    </message>
+    <message>
+        <source>Перевести реплику</source>
+        <translation>Translate line</translation>
+    </message>
+    <message>
+        <source>Перевод реплики</source>
+        <translation>Line translation</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>Today's plan</translation>
     </message>
@@ -368,12 +544,20 @@
         <translation>Resend the grade before refreshing the queue.</translation>
     </message>
     <message>
+        <source>Повторить</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
         <source>Повторить загрузку</source>
         <translation>Retry loading</translation>
     </message>
     <message>
         <source>Повторить отправку оценки</source>
         <translation>Resend grade</translation>
+    </message>
+    <message>
+        <source>Погружение</source>
+        <translation>Immersion</translation>
     </message>
     <message>
         <source>Позже</source>
@@ -388,6 +572,18 @@
         <translation>Show Token</translation>
     </message>
     <message>
+        <source>Показывать чтения</source>
+        <translation>Show readings</translation>
+    </message>
+    <message>
+        <source>Пользовательский</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Пользовательский цвет</source>
+        <translation>Custom color</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>Try again</translation>
     </message>
@@ -396,12 +592,36 @@
         <translation>The last grade was undone.</translation>
     </message>
     <message>
+        <source>Практика</source>
+        <translation>Practice</translation>
+    </message>
+    <message>
         <source>Привет, %@!</source>
         <translation>Hi, %@!</translation>
     </message>
     <message>
+        <source>Приложение</source>
+        <translation>Application</translation>
+    </message>
+    <message>
+        <source>Примеры</source>
+        <translation>Examples</translation>
+    </message>
+    <message>
+        <source>Проверить</source>
+        <translation>Check</translation>
+    </message>
+    <message>
         <source>Проверьте подключение в разделе «Настройки».</source>
         <translation>Check the connection in Settings.</translation>
+    </message>
+    <message>
+        <source>Проигрывать видео сразу после загрузки</source>
+        <translation>Play videos as soon as they load</translation>
+    </message>
+    <message>
+        <source>Произношение слов</source>
+        <translation>Word pronunciation</translation>
     </message>
     <message>
         <source>Прослушать произношение</source>
@@ -412,8 +632,20 @@
         <translation>Profile</translation>
     </message>
     <message>
+        <source>Размер субтитров на видео</source>
+        <translation>Video subtitle size</translation>
+    </message>
+    <message>
+        <source>Разрешения</source>
+        <translation>Permissions</translation>
+    </message>
+    <message>
         <source>Режим можно в любой момент включить или выключить в настройках. При выключении вернутся прежние язык и фуригана.</source>
         <translation>You can turn the mode on or off in the settings at any time. Turning it off brings back your previous language and furigana.</translation>
+    </message>
+    <message>
+        <source>Режим можно включить на любом уровне. При выключении вернутся прежние язык интерфейса и отображение фуриганы.</source>
+        <translation>You can turn this mode on at any level. Turning it off restores your previous interface language and furigana display.</translation>
     </message>
     <message>
         <source>Режим погружения</source>
@@ -428,6 +660,14 @@
         <translation>Flat pitch</translation>
     </message>
     <message>
+        <source>Сакура</source>
+        <translation>Sakura</translation>
+    </message>
+    <message>
+        <source>Светлая</source>
+        <translation>Light</translation>
+    </message>
+    <message>
         <source>Сегодня</source>
         <translation>Today</translation>
     </message>
@@ -436,12 +676,20 @@
         <translation>Streak</translation>
     </message>
     <message>
+        <source>Системная</source>
+        <translation>System</translation>
+    </message>
+    <message>
         <source>Скрыть токен</source>
         <translation>Hide Token</translation>
     </message>
     <message>
         <source>Скрыть частотные</source>
         <translation>Hide frequent words</translation>
+    </message>
+    <message>
+        <source>Следующий пример</source>
+        <translation>Next example</translation>
     </message>
     <message>
         <source>Слова</source>
@@ -464,8 +712,32 @@
         <translation>Statistics updated.</translation>
     </message>
     <message>
+        <source>Структура</source>
+        <translation>Structure</translation>
+    </message>
+    <message>
+        <source>Танабата</source>
+        <translation>Tanabata</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
+        <translation>The theme and color apply at once and are kept between launches.</translation>
+    </message>
+    <message>
+        <source>Тема интерфейса</source>
+        <translation>Interface theme</translation>
+    </message>
+    <message>
         <source>Темп сегодня</source>
         <translation>Today's pace</translation>
+    </message>
+    <message>
+        <source>Токен подключает приложение к вашему аккаунту Korvanel. После ввода, изменения или удаления он сохраняется автоматически, а данные обновляются.</source>
+        <translation>The token connects the app to your Korvanel account. When you enter, change or delete it, it is saved automatically and your data is refreshed.</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>
@@ -480,12 +752,20 @@
         <translation>Frequent words only</translation>
     </message>
     <message>
+        <source>Тёмная</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
         <source>Удержание</source>
         <translation>Retention</translation>
     </message>
     <message>
         <source>Удержание — доля ответов без «Снова». %@</source>
         <translation>Retention is the share of answers without “Again”. %@</translation>
+    </message>
+    <message>
+        <source>Уже в колоде</source>
+        <translation>Already in the deck</translation>
     </message>
     <message>
         <source>Уровень</source>
@@ -500,6 +780,18 @@
         <translation>Form</translation>
     </message>
     <message>
+        <source>Цвет системы</source>
+        <translation>System color</translation>
+    </message>
+    <message>
+        <source>Цвет субтитров на видео</source>
+        <translation>Video subtitle color</translation>
+    </message>
+    <message>
+        <source>Цветовая палитра</source>
+        <translation>Color palette</translation>
+    </message>
+    <message>
         <source>Частое</source>
         <translation>Frequent</translation>
     </message>
@@ -512,8 +804,32 @@
         <translation>Frequent words first</translation>
     </message>
     <message>
+        <source>Чтение</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>Экспортировать настройки</source>
+        <translation>Export settings</translation>
+    </message>
+    <message>
+        <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
+        <translation>Exports the interface, search, furigana, Auto OCR, subtitles, hotkey, deck views and deck covers.</translation>
+    </message>
+    <message>
+        <source>Эту колоду нельзя удалить.</source>
+        <translation>This deck cannot be deleted.</translation>
+    </message>
+    <message>
         <source>Язык</source>
         <translation>Language</translation>
+    </message>
+    <message>
+        <source>Язык интерфейса</source>
+        <translation>Interface language</translation>
+    </message>
+    <message>
+        <source>Японский интерфейс без фуриганы</source>
+        <translation>Japanese interface without furigana</translation>
     </message>
     <message>
         <source>вежл.</source>

@@ -171,7 +171,7 @@ void seedEverything(KorvanelModelTestPeer& p, Clock& clock)
     p.selectedDeckCardsPage = 3;
     p.selectedDeckCardsID = QStringLiteral("d1");
     p.deckCardsMutationVersion = 70;
-    p.deckCacheUpdatedAt = {{QStringLiteral("d1"), clock.now()}};
+    p.deckCacheUpdatedAt = {{QStringLiteral("d1"), clock.monotonicNow()}};
     p.dirtyDeckIDs = ids;
     p.isLoadingDeckList = true;
     p.cachedDeckCardsByID() = {{QStringLiteral("d1"), {DeckCard{}}}};

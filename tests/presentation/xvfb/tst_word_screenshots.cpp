@@ -2,13 +2,23 @@
 // the furigana modes "above" and "inline", kept as PNG files under the build
 // folder. The readings must reach the picture: the band above (or beside)
 // each ruby base holds ink in the reading colour, and the lines of a long
-// gloss wrap inside the window.
+// gloss wrap inside the window. The lookup card of the sample account's 橋
+// with its other matches open ("lookup-card") draws its headword and badge.
 
 #include "base/SettingsStore.h"
+#include "client/KeychainTokenStore.h"
+#include "client/KorvanelAPIClient.h"
+#include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
 #include "presentation/FrequencyChart.h"
 #include "presentation/FuriganaText.h"
+#include "presentation/LookupResultCard.h"
 #include "presentation/PitchAccentGraph.h"
+#include "support/FakeClock.h"
+#include "support/SampleAccount.h"
+#include "support/ServiceEndpointTestSeam.h"
+#include "support/StandInService.h"
+#include "support/Waits.h"
 #include "ui/KorvanelAppearanceModifier.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSystemAppearance.h"
@@ -19,6 +29,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -168,6 +179,76 @@ private Q_SLOTS:
         const QRect onScreen =
             QRectF((readingBand.translated(origin)).topLeft() * scale, readingBand.size() * scale).toAlignedRect();
         QVERIFY2(inkIn(frame, onScreen, background) > 10, "no reading over the first group");
+    }
+
+    void lookupCardReachesTheScreen()
+    {
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
+        settings.set(QStringLiteral("themeMode"), QStringLiteral("light"));
+        settings.set(QStringLiteral("interfaceLanguage"), QStringLiteral("ru"));
+        settings.set(QStringLiteral("searchFrequencyFilter"), QStringLiteral("frequentFirst"));
+        LocalizationStore localization(settings);
+        StandInService service;
+        FakeClock clock;
+        SampleAccount::install(service, clock.now());
+        ServiceEndpointTestSeam::pointAt(service);
+        KeychainTokenStore tokenStore;
+        tokenStore.save(SampleAccount::token());
+        std::optional<LookupHit> hit;
+        {
+            KorvanelModel model(settings, clock, tokenStore);
+            const auto load = [](KorvanelModel& model, std::optional<LookupHit>& into) -> QCoro::Task<void> {
+                into = co_await model.lookupCardDetails(QStringLiteral("橋"), QStringLiteral("はし"));
+            };
+            auto task = load(model, hit);
+            QTRY_VERIFY_WITH_TIMEOUT(hit.has_value(), kNetworkWait);
+
+            QWidget window;
+            KorvanelSystemAppearance system;
+            new KorvanelAppearanceModifier(&window, settings, system);
+            window.setAutoFillBackground(true);
+            auto* column = new QVBoxLayout(&window);
+            column->setContentsMargins(16, 16, 16, 16);
+            // In a scroll area, as the screens show it: the card is as high as
+            // its wrapped lines need at the width it gets.
+            auto* scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            auto* card = new LookupResultCard(model, settings, *hit, {});
+            card->setShowingOtherMatches(true);
+            scroll->setWidget(card);
+            column->addWidget(scroll);
+            window.resize(720, 960);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+            QImage frame;
+            const auto painted = [&] {
+                frame = grabFromScreen(window);
+                return distinctColours(frame, 24) >= 24;
+            };
+            const bool wasPainted = QTest::qWaitFor(painted, 5000);
+            const QString name = QStringLiteral(KORVANEL_SCREENSHOT_DIR "/lookup-card.png");
+            QVERIFY2(frame.save(name), qPrintable(name));
+            QVERIFY2(wasPainted, "the frame is blank");
+
+            // The headword and the badge reach the screen where the card put them.
+            const qreal scale = window.devicePixelRatio();
+            const QColor background = window.palette().color(QPalette::Window);
+            const auto onScreen = [&](const QWidget* widget) {
+                const QPoint origin = widget->mapTo(&window, QPoint(0, 0));
+                return QRectF(QPointF(origin) * scale, QSizeF(widget->size()) * scale).toAlignedRect();
+            };
+            const auto* badge = card->headerWidget()->findChild<FrequencyChart*>();
+            QVERIFY(badge);
+            QVERIFY2(inkIn(frame, onScreen(badge), background) > 20, "no badge");
+            QVERIFY2(inkIn(frame, onScreen(card->headerWidget()), background) > 400, "no headword");
+            QCOMPARE(card->groupAddButtons().size(), 7);
+        }
+        KorvanelAPIClient::session().clearConnectionCache();
+        ServiceEndpointTestSeam::reset();
     }
 };
 

@@ -1,0 +1,181 @@
+// The lookup card of a hit with 50 head groups of 5 senses each, its other
+// matches open, when the shared frequency filter changes: the rebuild of the
+// other matches, the deletion of the old ones, the layout and the paint of
+// one window-sized view of the card in a scroll area. The figure is the
+// ratio to the 16 ms budget of one frame ("frameBudgetRatio", goal below 1).
+//
+//   CardFilterChange        the filter alternates between "all" and
+//                           "hideFrequent" (the 25 unranked groups)
+//   PlainLabelsReference    the same number of widgets as one filter change
+//                           builds, as plain wrapping labels in one column,
+//                           laid out and painted the same way (the floor of
+//                           any widget rebuild of that size)
+//
+// Run it inside tests/support/with-keyring.sh so the model's token read
+// finds a Secret Service.
+
+#include "base/Clock.h"
+#include "base/SettingsStore.h"
+#include "client/KeychainTokenStore.h"
+#include "core/KorvanelModel.h"
+#include "presentation/LookupResultCard.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace korvanel;
+
+namespace {
+
+constexpr double frameBudgetMs = 16.0;
+
+LookupHit manyGroups()
+{
+    LookupHit hit;
+    hit.jp = QStringLiteral("語0");
+    hit.kana = QStringLiteral("ご");
+    hit.ru = QStringLiteral("слово");
+    for (int g = 0; g < 50; ++g) {
+        LookupGroup group;
+        group.jp = QStringLiteral("語%1").arg(g);
+        group.kana = QStringLiteral("ご%1").arg(g);
+        group.accent = g % 3;
+        if (g % 2 == 0)
+            group.jitenRank = 1000 + 37 * g;
+        for (int s = 0; s < 5; ++s) {
+            LookupSense sense;
+            sense.source = QStringLiteral("jmdict");
+            sense.pos = s == 0 ? QStringLiteral("n vs") : QStringLiteral("v5k");
+            sense.ru = QStringLiteral("%1. значение номер %1 группы %2\n{日本|にほん}の{語|ご}%2 ∥ пример %1").arg(s + 1).arg(g);
+            group.senses.append(sense);
+        }
+        hit.groups.append(group);
+    }
+    hit.headGroups = 50;
+    return hit;
+}
+
+struct Fixture {
+    QTemporaryDir directory;
+    SettingsStore settings{directory.filePath(QStringLiteral("settings.json"))};
+    KeychainTokenStore tokenStore;
+    std::unique_ptr<KorvanelModel> model;
+    Fixture() { model = std::make_unique<KorvanelModel>(settings, Clock::system(), tokenStore); }
+};
+
+Fixture& fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+// Layout, deferred deletions and the paint of the visible part.
+void settleAndPaint(QScrollArea& view, QImage& image)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    image.fill(Qt::white);
+    view.render(&image);
+}
+
+void report(benchmark::State& state, qint64 nanoseconds, qint64 iterations)
+{
+    const double ms = iterations ? double(nanoseconds) / 1e6 / double(iterations) : 0;
+    state.counters["ms"] = ms;
+    state.counters["frameBudgetRatio"] = ms / frameBudgetMs;
+}
+
+void CardFilterChange(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.settings.set(QStringLiteral("searchFrequencyFilter"), QStringLiteral("all"));
+    QScrollArea view;
+    view.setWidgetResizable(true);
+    auto* card = new LookupResultCard(*f.model, f.settings, manyGroups(), {});
+    card->setShowingOtherMatches(true);
+    view.setWidget(card);
+    view.resize(800, 900);
+    view.show();
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    settleAndPaint(view, image);
+    const QString filters[] = {QStringLiteral("hideFrequent"), QStringLiteral("all")};
+    int flip = 0;
+    QElapsedTimer timer;
+    qint64 total = 0;
+    qint64 rebuild = 0;
+    qint64 count = 0;
+    for (auto _ : state) {
+        timer.start();
+        f.settings.set(QStringLiteral("searchFrequencyFilter"), filters[flip ^= 1]);
+        rebuild += timer.nsecsElapsed();
+        settleAndPaint(view, image);
+        total += timer.nsecsElapsed();
+        ++count;
+    }
+    report(state, total, count);
+    state.counters["rebuildMs"] = count ? double(rebuild) / 1e6 / double(count) : 0;
+    state.counters["groupCards"] = double(card->groupAddButtons().size());
+    state.counters["otherMatchesBuilds"] = double(card->otherMatchesBuildCount());
+}
+
+void PlainLabelsReference(benchmark::State& state)
+{
+    // One filter change to "all" builds per group: a card, 13 widgets of its
+    // row and divider, and 3 rows per sense (chips, meaning, example) with
+    // their parts, about 40 widgets; 50 groups give 2000.
+    constexpr int widgets = 2000;
+    QScrollArea view;
+    view.setWidgetResizable(true);
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    view.setWidget(holder);
+    view.resize(800, 900);
+    view.show();
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    QWidget* body = nullptr;
+    QElapsedTimer timer;
+    qint64 total = 0;
+    qint64 count = 0;
+    for (auto _ : state) {
+        timer.start();
+        if (body)
+            body->deleteLater();
+        body = new QWidget;
+        auto* rows = new QVBoxLayout(body);
+        for (int i = 0; i < widgets; ++i) {
+            auto* label = new QLabel(QStringLiteral("значение номер %1").arg(i));
+            label->setWordWrap(true);
+            rows->addWidget(label);
+        }
+        column->addWidget(body);
+        settleAndPaint(view, image);
+        total += timer.nsecsElapsed();
+        ++count;
+    }
+    report(state, total, count);
+}
+
+} // namespace
+
+BENCHMARK(CardFilterChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainLabelsReference)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,1084 @@
+#include "presentation/LookupResultCard.h"
+
+#include "base/SettingsStore.h"
+#include "core/KorvanelModel.h"
+#include "core/LocalAppSettings.h"
+#include "model/DictionaryTextCleaner.h"
+#include "model/KorvanelLocalization.h"
+#include "model/RawValueEnum.h"
+#include "presentation/FrequencyChart.h"
+#include "presentation/FuriganaText.h"
+#include "presentation/PartOfSpeechLabels.h"
+#include "presentation/PitchAccentGraph.h"
+#include "presentation/WordDeckActions.h"
+#include "ui/KorvanelAccentButton.h"
+#include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelLabel.h"
+#include "ui/KorvanelStyles.h"
+#include "ui/KorvanelSymbol.h"
+#include "ui/SettingsPickerMenu.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace korvanel {
+
+namespace {
+
+const QString filterKey = QStringLiteral("searchFrequencyFilter");
+const QString legacyFilterKey = QStringLiteral("showOnlyFrequentSearchResults");
+
+constexpr int containerPadding = 20;
+// How much wider than it needs the header must become before a two-row
+// header goes back to one row, so a scroll bar that comes and goes with the
+// height cannot make it switch back and forth.
+constexpr int arrangementHysteresis = 24;
+
+bool rankCounts(const std::optional<qint64>& rank)
+{
+    return rank && *rank >= 1 && *rank <= 100000;
+}
+
+QColor onAccent(const QWidget* widget, const QColor& fill)
+{
+    return KorvanelAccentForegroundStyle{fill}.resolve(KorvanelEnvironment::of(widget));
+}
+
+KorvanelLabel* plainLabel(const QString& text, KorvanelFont font, QFont::Weight weight = QFont::Normal)
+{
+    auto* label = new KorvanelLabel(InterfaceText::verbatim(text));
+    label->setFont(KorvanelStyles::font(font, weight));
+    return label;
+}
+
+KorvanelLabel* keyLabel(const QString& russian, KorvanelFont font, QFont::Weight weight = QFont::Normal)
+{
+    auto* label = new KorvanelLabel(InterfaceText::key(russian));
+    label->setFont(KorvanelStyles::font(font, weight));
+    return label;
+}
+
+KorvanelLabel* wrappingText(const QString& text, const QFont& font)
+{
+    auto* label = new KorvanelLabel(InterfaceText::verbatim(text));
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// The sense number in a filled circle.
+class NumberBadge : public QWidget {
+public:
+    explicit NumberBadge(int number) : m_text(QString::number(number))
+    {
+        setFixedSize(22, 22);
+        setFont(KorvanelStyles::font(KorvanelFont::callout, QFont::DemiBold));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QColor accent = KorvanelEnvironment::of(this).korvanelAccent;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accent);
+        painter.drawEllipse(QRectF(rect()));
+        painter.setPen(onAccent(this, accent));
+        painter.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+// One part-of-speech label on an accent fill.
+class WordChip : public QWidget {
+public:
+    explicit WordChip(const QString& text) : m_text(text)
+    {
+        setFont(KorvanelStyles::font(KorvanelFont::caption, QFont::Medium));
+        setAccessibleName(text);
+    }
+    QString text() const { return m_text; }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(m_text) + 16, metrics.height() + 16};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QColor accent = KorvanelEnvironment::of(this).korvanelAccent;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accent);
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        painter.setPen(onAccent(this, accent));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+// A column with a thin accent bar along its leading edge (examples).
+class QuotedBlock : public QWidget {
+public:
+    QuotedBlock() { setAttribute(Qt::WA_OpaquePaintEvent, false); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QColor bar = KorvanelEnvironment::of(this).korvanelAccent;
+        bar.setAlphaF(0.34f);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(bar);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRectF strip(rtl ? width() - 3 : 0, 2, 3, std::max(0, height() - 4));
+        painter.drawRoundedRect(strip, 1.5, 1.5);
+    }
+};
+
+// The number of other matches on a faint accent capsule.
+class CapsuleLabel : public KorvanelLabel {
+public:
+    CapsuleLabel()
+    {
+        setFont(KorvanelStyles::font(KorvanelFont::caption, QFont::DemiBold));
+        setContentsMargins(7, 3, 7, 3);
+        setAlignment(Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QColor accent = KorvanelEnvironment::of(this).korvanelAccent;
+        setTextColor(accent);
+        QColor fill = accent;
+        fill.setAlphaF(0.12f);
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            const qreal radius = height() / 2.0;
+            painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        }
+        KorvanelLabel::paintEvent(event);
+    }
+};
+
+// A flat button over its whole rectangle, labelled by the widgets it holds.
+class PlainButton : public QAbstractButton {
+public:
+    PlainButton()
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+QPushButton* borderedButton(const QString& russian, const QString& symbol, const QColor& color)
+{
+    auto* button = new QPushButton(KorvanelLocalization::text(russian));
+    button->setIcon(KorvanelSymbol::icon(symbol, color, KorvanelSymbol::pixelSizeFor(13)));
+    return button;
+}
+
+} // namespace
+
+LookupResultCard::LookupResultCard(KorvanelModel& model, SettingsStore& settings, const LookupHit& hit, Options options,
+                                   QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_settings(settings)
+    , m_hit(hit)
+    , m_options(options)
+    , m_column(new QVBoxLayout(this))
+    , m_saveError(new KorvanelLabel)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    const int padding = options.showsContainer ? containerPadding : 0;
+    m_column->setContentsMargins(padding, padding, padding, padding);
+    m_column->setSpacing(14);
+
+    m_saveError->setFont(KorvanelStyles::font(KorvanelFont::callout));
+    m_saveError->setTextColor(QColor(255, 59, 48));
+    m_saveError->setWordWrap(true);
+    m_saveError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    connect(&m_model, &KorvanelModel::statusChanged, this, &LookupResultCard::refreshStatus);
+    connect(&m_model, &KorvanelModel::miningSaveErrorChanged, this, &LookupResultCard::refreshSaveError);
+    connect(&m_model, &KorvanelModel::isWorkingChanged, this, &LookupResultCard::refreshActions);
+    connect(&m_model, &KorvanelModel::vocabularyDeckIDsByHitIDChanged, this, &LookupResultCard::refreshActions);
+    connect(&m_model, &KorvanelModel::decksChanged, this, [this] {
+        refreshActions();
+        restartLoads(false);
+    });
+    connect(&m_model, &KorvanelModel::frequencyByWordChanged, this, [this] {
+        refreshHeaderBadge();
+        if (m_otherBody) {
+            dropGroupCards(); // their badges and the order may change
+            rebuildOtherMatches();
+        }
+    });
+    connect(&m_settings, &SettingsStore::changed, this, [this](const QString& key) {
+        if (key == filterKey || key == legacyFilterKey)
+            rebuildOtherMatches();
+    });
+
+    // Return adds the word, but only while the focus is inside this card.
+    auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    returnKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(returnKey, &QShortcut::activated, this, [this] {
+        if (m_addButton && m_addButton->isEnabled() && m_addButton->isVisibleTo(this))
+            m_addButton->click();
+    });
+
+    build();
+}
+
+LookupResultCard::~LookupResultCard() = default;
+
+void LookupResultCard::setHit(const LookupHit& hit)
+{
+    if (hit == m_hit)
+        return;
+    m_hit = hit;
+    build();
+    restartLoads(false);
+}
+
+void LookupResultCard::setGrammarResults(const QList<GrammarPoint>& points)
+{
+    m_grammarResults = points;
+}
+
+void LookupResultCard::setStatusText(const std::optional<QString>& text)
+{
+    m_statusText = text;
+    refreshStatus();
+}
+
+void LookupResultCard::setOnSelectDeck(std::function<void(const LookupHit&)> handler)
+{
+    m_onSelectDeck = std::move(handler);
+}
+
+void LookupResultCard::setMiningDraft(std::shared_ptr<MiningContextDraft> draft)
+{
+    m_miningDraft = std::move(draft);
+}
+
+// ---- Derived values ----
+
+QList<DictionaryEntry> LookupResultCard::primaryEntries() const
+{
+    const std::optional<LookupGroup> primary = m_hit.primaryHeadwordGroup();
+    return DictionaryEntry::make(primary ? primary->senses : QList<LookupSense>());
+}
+
+QList<LookupGroup> LookupResultCard::otherHeadwordGroups() const
+{
+    const std::optional<LookupGroup> primary = m_hit.primaryHeadwordGroup();
+    QList<LookupGroup> others;
+    for (const LookupGroup& group : m_hit.headwordGroups()) {
+        if (!primary || !(group == *primary))
+            others.append(group);
+    }
+    return others;
+}
+
+SearchFrequencyFilter LookupResultCard::frequencyFilter() const
+{
+    return fromRawValue<SearchFrequencyFilter>(LocalAppSettings::text(m_settings, filterKey))
+        .value_or(SearchFrequencyFilter::frequentFirst);
+}
+
+bool LookupResultCard::isFrequent(const LookupGroup& group) const
+{
+    return m_model.frequency(QStringList{group.jp, group.kana}).has_value() || rankCounts(group.jitenRank);
+}
+
+QList<LookupGroup> LookupResultCard::otherGroups() const
+{
+    const QList<LookupGroup> heads = otherHeadwordGroups();
+    QList<LookupGroup> groups;
+    for (const int index : otherGroupIndices(heads))
+        groups.append(heads.at(index));
+    return groups;
+}
+
+QList<int> LookupResultCard::otherGroupIndices(const QList<LookupGroup>& heads) const
+{
+    const SearchFrequencyFilter filter = frequencyFilter();
+    QList<int> kept;
+    QList<LookupGroup> keptGroups;
+    for (int i = 0; i < heads.size(); ++i) {
+        const bool frequent = isFrequent(heads.at(i));
+        if ((filter == SearchFrequencyFilter::onlyFrequent && !frequent)
+            || (filter == SearchFrequencyFilter::hideFrequent && frequent))
+            continue;
+        kept.append(i);
+        keptGroups.append(heads.at(i));
+    }
+    if (filter != SearchFrequencyFilter::frequentFirst)
+        return kept;
+    // The model's order, mapped back to the positions (equal groups keep
+    // their relative order: the sort is stable).
+    const QList<LookupGroup> sorted = m_model.prioritizedForMining(keptGroups);
+    QList<int> order;
+    QList<bool> used(kept.size(), false);
+    for (const LookupGroup& group : sorted) {
+        for (int k = 0; k < kept.size(); ++k) {
+            if (!used.at(k) && keptGroups.at(k) == group) {
+                used[k] = true;
+                order.append(kept.at(k));
+                break;
+            }
+        }
+    }
+    return order;
+}
+
+std::optional<QString> LookupResultCard::displayedStatusText() const
+{
+    const QString text = m_statusText.value_or(m_model.status());
+    if (text == KorvanelLocalization::text(QStringLiteral("Результат готов.")))
+        return std::nullopt;
+    return text;
+}
+
+LookupHit LookupResultCard::lookupHit(const LookupGroup& group) const
+{
+    LookupHit word;
+    word.jp = group.jp;
+    word.kana = group.kana;
+    QStringList meanings;
+    for (const LookupSense& sense : group.senses)
+        meanings.append(DictionaryTextCleaner::clean(sense.ru, DictionaryTextCleaner::noLimit));
+    word.ru = meanings.join(QStringLiteral("; "));
+    word.groups = {group};
+    word.jitenRank = group.jp == m_hit.jp && group.kana == m_hit.kana ? m_hit.jitenRank : group.jitenRank;
+    return word;
+}
+
+QString LookupResultCard::frequencyKey() const
+{
+    return m_hit.jp + u'|' + m_hit.kana + u'|' + m_hit.ru;
+}
+
+QString LookupResultCard::membershipKey() const
+{
+    return frequencyKey() + u'-' + defaultDeckID().value_or(QString());
+}
+
+QString LookupResultCard::localizedReadingNote(const std::optional<QString>& note)
+{
+    if (!note || note->isEmpty())
+        return QStringLiteral("—");
+    static const QRegularExpression separators(QStringLiteral("[ ,;]"));
+    QStringList words;
+    for (const QString& word : note->split(separators, Qt::SkipEmptyParts))
+        words.append(KorvanelLocalization::text(word));
+    return words.join(u' ');
+}
+
+std::optional<QString> LookupResultCard::defaultDeckID() const
+{
+    const std::optional<Deck> deck = m_model.defaultDeck();
+    return deck ? std::optional(deck->id) : std::nullopt;
+}
+
+QColor LookupResultCard::accent() const
+{
+    return KorvanelEnvironment::of(this).korvanelAccent;
+}
+
+// ---- Building ----
+
+void LookupResultCard::build()
+{
+    ++m_buildCount;
+    m_membershipTask.cancel(); // restarted below when shown
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        if (QWidget* widget = item->widget(); widget && widget != m_saveError)
+            widget->deleteLater();
+        delete item;
+    }
+    for (QWidget* widget : {m_header, m_senses, m_readings, m_otherMatches, m_actions}) {
+        if (widget)
+            widget->hide();
+    }
+    m_header = m_senses = m_readings = m_otherMatches = m_actions = nullptr;
+    m_otherBody = nullptr;
+    m_noneLabel = nullptr;
+    m_groupCards.clear();
+    m_groupCardButtons.clear();
+    m_otherHeaderLayout = nullptr;
+    m_disclosure = nullptr;
+    m_otherCount = nullptr;
+    m_filterMenu = nullptr;
+    m_groupAddButtons.clear();
+    m_statusLabel = nullptr;
+    m_defaultDeckButton = nullptr;
+    m_defaultDeckBusy = nullptr;
+    m_addButton = nullptr;
+
+    m_column->addWidget(m_saveError);
+    refreshSaveError();
+    if (m_options.showsHeader)
+        m_column->addWidget(buildHeader());
+    m_column->addWidget(buildSenses());
+    if (!m_hit.readingVariants().isEmpty())
+        m_column->addWidget(buildReadingBlock());
+    if (!otherHeadwordGroups().isEmpty())
+        m_column->addWidget(buildOtherMatches());
+    if (m_options.showsActions)
+        m_column->addWidget(buildActions());
+    m_column->addStretch(1);
+    refreshActions();
+    refreshStatus();
+    restartLoads(true);
+}
+
+QWidget* LookupResultCard::readingView(const LookupGroup* group, const QString& jp, const QString& kana, bool header)
+{
+    if (group && group->accent)
+        return new PitchAccentGraph(group->kana, int(*group->accent), accent(), true);
+    if (!kana.isEmpty() && kana != jp) {
+        auto* label = new KorvanelLabel(InterfaceText::verbatim(kana));
+        label->setFont(KorvanelStyles::font(header ? KorvanelFont::title3 : KorvanelFont::body));
+        label->setTextStyle(KorvanelTextStyle::secondary);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
+    }
+    return nullptr;
+}
+
+QWidget* LookupResultCard::audioButton(const QString& jp, const QString& kana)
+{
+    auto* button = new LookupHeaderButton(InterfaceText(), accent(), 96, 36);
+    button->setSymbolName(QStringLiteral("speaker.wave.2.fill"));
+    const QString help = KorvanelLocalization::text(QStringLiteral("Прослушать произношение"));
+    button->setToolTip(Qt::convertFromPlainText(help, Qt::WhiteSpaceNormal));
+    button->setAccessibleName(help);
+    QPointer<KorvanelModel> model(&m_model);
+    connect(button, &QAbstractButton::clicked, this, [model, jp, kana] {
+        if (model)
+            (void)model->playAudio(jp, kana); // reports in the model's status
+    });
+    return button;
+}
+
+QWidget* LookupResultCard::buildHeader()
+{
+    m_header = new QWidget;
+    // Narrower than one row is allowed: the header then takes two rows.
+    m_header->setMinimumWidth(1);
+    auto* word = new KorvanelLabel(InterfaceText::verbatim(m_hit.jp));
+    word->setFont(KorvanelStyles::systemFont(42, QFont::Medium));
+    word->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_headerWord = word;
+    const std::optional<LookupGroup> primary = m_hit.primaryHeadwordGroup();
+    m_headerReading = readingView(primary ? &*primary : nullptr, m_hit.jp, m_hit.kana, true);
+    if (m_headerReading)
+        m_headerReading->setParent(m_header);
+    m_headerBadgeSlot = new QWidget(m_header);
+    auto* slot = new QHBoxLayout(m_headerBadgeSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    m_headerAudio = audioButton(m_hit.jp, m_hit.kana);
+    m_headerAudio->setParent(m_header);
+    word->setParent(m_header);
+    refreshHeaderBadge();
+    arrangeHeader(true);
+    return m_header;
+}
+
+void LookupResultCard::refreshHeaderBadge()
+{
+    if (!m_headerBadgeSlot)
+        return;
+    QLayout* slot = m_headerBadgeSlot->layout();
+    std::optional<FrequencyInfo> info = FrequencyInfo::fromJitenRank(m_hit.jitenRank);
+    if (!rankCounts(m_hit.jitenRank))
+        info = m_model.frequency(QStringList{m_hit.jp, m_hit.kana});
+    auto* chart = slot->count() ? qobject_cast<FrequencyChart*>(slot->itemAt(0)->widget()) : nullptr;
+    if (!info) {
+        if (chart)
+            delete chart;
+        m_headerBadgeSlot->hide();
+        return;
+    }
+    if (chart) {
+        chart->setFrequency(*info);
+    } else {
+        slot->addWidget(new FrequencyChart(*info, accent()));
+    }
+    m_headerBadgeSlot->show();
+}
+
+void LookupResultCard::arrangeHeader(bool oneRow)
+{
+    if (!m_header)
+        return;
+    if (m_header->layout() && oneRow == m_headerOneRow)
+        return;
+    m_headerOneRow = oneRow;
+    delete m_header->layout(); // the pieces stay, children of the header
+    auto* word = static_cast<KorvanelLabel*>(m_headerWord);
+    word->setWordWrap(!oneRow);
+    if (oneRow) {
+        auto* row = new QHBoxLayout(m_header);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        row->addWidget(word, 0, Qt::AlignVCenter);
+        if (m_headerReading)
+            row->addWidget(m_headerReading, 0, Qt::AlignVCenter);
+        row->addWidget(m_headerBadgeSlot, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        row->addWidget(m_headerAudio, 0, Qt::AlignVCenter);
+        return;
+    }
+    auto* rows = new QVBoxLayout(m_header);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(12);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(16);
+    top->addWidget(word, 1, Qt::AlignTop);
+    top->addSpacing(8);
+    top->addWidget(m_headerAudio, 0, Qt::AlignTop);
+    rows->addLayout(top);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(14);
+    if (m_headerReading)
+        second->addWidget(m_headerReading, 0, Qt::AlignVCenter);
+    second->addWidget(m_headerBadgeSlot, 0, Qt::AlignVCenter);
+    second->addStretch(1);
+    rows->addLayout(second);
+}
+
+QWidget* LookupResultCard::buildSenses()
+{
+    m_senses = new QWidget;
+    auto* column = new QVBoxLayout(m_senses);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    const QList<DictionaryEntry> entries = primaryEntries();
+    if (entries.isEmpty()) {
+        KorvanelLabel* none = keyLabel(QStringLiteral("Нет перевода"), KorvanelFont::body);
+        none->setTextStyle(KorvanelTextStyle::secondary);
+        column->addWidget(none);
+        return m_senses;
+    }
+    KorvanelLabel* title = keyLabel(QStringLiteral("Значения и примеры"), KorvanelFont::callout, QFont::DemiBold);
+    title->setTextStyle(KorvanelTextStyle::secondary);
+    column->addWidget(title);
+    for (const DictionaryEntry& entry : entries)
+        column->addWidget(entryView(entry, false));
+    return m_senses;
+}
+
+QWidget* LookupResultCard::entryView(const DictionaryEntry& entry, bool compact)
+{
+    switch (entry.kind) {
+    case DictionaryEntry::Kind::meaning: {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        layout->addWidget(new NumberBadge(entry.number), 0, Qt::AlignTop);
+        layout->addWidget(wrappingText(entry.text, KorvanelStyles::font(KorvanelFont::body)), 1, Qt::AlignTop);
+        return row;
+    }
+    case DictionaryEntry::Kind::partOfSpeech: {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        for (const QString& label : metadataDisplayLabels(entry.codes))
+            layout->addWidget(new WordChip(label), 0, Qt::AlignVCenter);
+        layout->addStretch(1);
+        return row;
+    }
+    case DictionaryEntry::Kind::example: {
+        auto* block = new QuotedBlock;
+        auto* layout = new QVBoxLayout(block);
+        layout->setContentsMargins(32, 5, 0, 5);
+        layout->setSpacing(4);
+        auto* sentence = new FuriganaText(m_settings, entry.japanese);
+        sentence->setFont(compact ? KorvanelStyles::font(KorvanelFont::callout) : KorvanelStyles::systemFont(19));
+        sentence->setSelectable(true);
+        layout->addWidget(sentence);
+        if (!entry.translation.isEmpty()) {
+            KorvanelLabel* translation =
+                wrappingText(entry.translation, KorvanelStyles::font(compact ? KorvanelFont::caption : KorvanelFont::callout));
+            translation->setTextStyle(KorvanelTextStyle::secondary);
+            layout->addWidget(translation);
+        }
+        return block;
+    }
+    case DictionaryEntry::Kind::related: {
+        KorvanelLabel* label =
+            wrappingText(entry.text, KorvanelStyles::font(compact ? KorvanelFont::caption : KorvanelFont::callout));
+        label->setTextStyle(KorvanelTextStyle::secondary);
+        label->setContentsMargins(32, 0, 0, 0);
+        return label;
+    }
+    }
+    return new QWidget;
+}
+
+QWidget* LookupResultCard::buildReadingBlock()
+{
+    m_readings = new QWidget;
+    auto* grid = new QGridLayout(m_readings);
+    grid->setContentsMargins(0, 2, 0, 0);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(7);
+    const QList<LookupReadingVariant> variants = m_hit.readingVariants();
+    std::optional<QString> headword;
+    for (const LookupReadingVariant& variant : variants) {
+        if (variant.headword) {
+            headword = variant.headword;
+            break;
+        }
+    }
+    grid->setColumnMinimumWidth(0, 110);
+    grid->setColumnMinimumWidth(1, 125);
+    for (const auto& [column, key] : {std::pair{0, QStringLiteral("Чтение")}, std::pair{1, QStringLiteral("Только кана")}}) {
+        KorvanelLabel* label = keyLabel(key, KorvanelFont::caption);
+        label->setTextStyle(KorvanelTextStyle::secondary);
+        grid->addWidget(label, 0, column, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (headword) {
+        KorvanelLabel* label = plainLabel(*headword, KorvanelFont::caption, QFont::DemiBold);
+        label->setTextStyle(KorvanelTextStyle::secondary);
+        grid->addWidget(label, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    int row = 1;
+    for (const LookupReadingVariant& variant : variants) {
+        KorvanelLabel* reading = plainLabel(variant.reading, KorvanelFont::callout);
+        reading->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(reading, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        auto* mark = new KorvanelSymbolView(variant.isKanaOnly ? QStringLiteral("checkmark") : QStringLiteral("minus"),
+                                            KorvanelSymbol::pixelSizeFor(KorvanelStyles::interfacePoints(KorvanelFont::callout)));
+        if (variant.isKanaOnly)
+            mark->setColor(accent());
+        else
+            mark->setTextStyle(KorvanelTextStyle::secondary);
+        grid->addWidget(mark, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        if (headword) {
+            KorvanelLabel* note = plainLabel(localizedReadingNote(variant.note), KorvanelFont::callout);
+            note->setTextStyle(KorvanelTextStyle::secondary);
+            grid->addWidget(note, row, 2, Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        ++row;
+    }
+    grid->setColumnStretch(headword ? 2 : 1, 1);
+    return m_readings;
+}
+
+QWidget* LookupResultCard::buildOtherMatches()
+{
+    auto* frame = new KorvanelCardFrame(12, 0.45);
+    m_otherMatches = frame;
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(12);
+
+    auto* disclosure = new PlainButton;
+    m_disclosure = disclosure;
+    auto* label = new QHBoxLayout(disclosure);
+    label->setContentsMargins(0, 0, 0, 0);
+    label->setSpacing(8);
+    auto* chevron =
+        new KorvanelSymbolView(QString(), KorvanelSymbol::pixelSizeFor(KorvanelStyles::interfacePoints(KorvanelFont::caption)));
+    chevron->setTextStyle(KorvanelTextStyle::primary);
+    chevron->setObjectName(QStringLiteral("chevron"));
+    label->addWidget(chevron, 0, Qt::AlignVCenter);
+    KorvanelLabel* title = keyLabel(QStringLiteral("Другие совпадения"), KorvanelFont::callout, QFont::DemiBold);
+    title->setTextStyle(KorvanelTextStyle::primary);
+    label->addWidget(title, 0, Qt::AlignVCenter);
+    m_otherCount = new CapsuleLabel;
+    label->addWidget(m_otherCount, 0, Qt::AlignVCenter);
+    connect(disclosure, &QAbstractButton::clicked, this, [this] { setShowingOtherMatches(!m_showingOtherMatches); });
+
+    m_filterMenu = new SearchFrequencyMenu;
+    connect(m_filterMenu, &SettingsPickerMenu::selectionChosen, this,
+            [this](const QString& value) { m_settings.set(filterKey, value); });
+
+    auto* headerBox = new QWidget;
+    headerBox->setMinimumWidth(1); // narrower: the menu goes below the disclosure
+    auto* headerRow = new QBoxLayout(QBoxLayout::LeftToRight, headerBox);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(8);
+    headerRow->addWidget(disclosure, 0, Qt::AlignVCenter);
+    headerRow->addStretch(1);
+    headerRow->addWidget(m_filterMenu, 0, Qt::AlignVCenter);
+    m_otherHeaderLayout = headerRow;
+    column->addWidget(headerBox);
+
+    m_otherBody = new QWidget;
+    auto* body = new QVBoxLayout(m_otherBody);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(10);
+    column->addWidget(m_otherBody);
+    rebuildOtherMatches();
+    return frame;
+}
+
+void LookupResultCard::setShowingOtherMatches(bool shown)
+{
+    if (m_showingOtherMatches == shown)
+        return;
+    m_showingOtherMatches = shown;
+    rebuildOtherMatches();
+}
+
+void LookupResultCard::rebuildOtherMatches()
+{
+    if (!m_otherBody)
+        return;
+    ++m_otherBuildCount;
+    const QList<LookupGroup> heads = otherHeadwordGroups();
+    const QList<int> shown = otherGroupIndices(heads);
+    m_filterMenu->setSelection(rawValue(frequencyFilter()));
+    m_otherCount->setInterfaceText(InterfaceText::verbatim(QString::number(shown.size())));
+    if (auto* chevron = m_disclosure->findChild<KorvanelSymbolView*>(QStringLiteral("chevron")))
+        chevron->setSymbolName(m_showingOtherMatches ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
+
+    // The group cards are made once per hit and kept (hidden while filtered
+    // out), so a change of the filter only orders and shows them again.
+    // Hidden while it changes: a child shown in a shown parent lays out the
+    // whole card at once, so every card shown would cost a full layout.
+    m_otherBody->hide();
+    auto* body = static_cast<QVBoxLayout*>(m_otherBody->layout());
+    while (QLayoutItem* item = body->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->hide();
+        delete item;
+    }
+    if (m_groupCards.size() != heads.size()) {
+        m_groupCards = QList<QPointer<QWidget>>(heads.size());
+        m_groupCardButtons = QList<QAbstractButton*>(heads.size(), nullptr);
+    }
+    m_groupAddButtons.clear();
+    if (m_showingOtherMatches) {
+        if (shown.isEmpty()) {
+            if (!m_noneLabel) {
+                m_noneLabel = keyLabel(QStringLiteral("Нет слов для выбранного фильтра."), KorvanelFont::callout);
+                m_noneLabel->setTextStyle(KorvanelTextStyle::secondary);
+            }
+            body->addWidget(m_noneLabel);
+            m_noneLabel->show();
+        }
+        for (const int index : shown) {
+            if (!m_groupCards.at(index)) {
+                m_groupCards[index] = groupCard(heads.at(index), &m_groupCardButtons[index]);
+            }
+            body->addWidget(m_groupCards.at(index));
+            m_groupCards.at(index)->show();
+            m_groupAddButtons.append(m_groupCardButtons.at(index));
+        }
+    }
+    m_otherBody->setVisible(m_showingOtherMatches);
+    refreshActions();
+}
+
+void LookupResultCard::dropGroupCards()
+{
+    for (const QPointer<QWidget>& card : std::as_const(m_groupCards)) {
+        if (card) {
+            card->hide();
+            card->deleteLater(); // a click inside it may still be on its way out
+        }
+    }
+    m_groupCards.clear();
+    m_groupCardButtons.clear();
+    m_groupAddButtons.clear();
+}
+
+QWidget* LookupResultCard::groupCard(const LookupGroup& group, QAbstractButton** addButton)
+{
+    auto* card = new KorvanelCardFrame(10, 0.45);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(plainLabel(group.jp, KorvanelFont::title3, QFont::DemiBold), 0, Qt::AlignVCenter);
+    if (QWidget* reading = readingView(&group, group.jp, group.kana, false))
+        row->addWidget(reading, 0, Qt::AlignVCenter);
+    std::optional<FrequencyInfo> info = group.frequencyInfo();
+    if (!info)
+        info = m_model.frequency(QStringList{group.jp, group.kana});
+    if (info)
+        row->addWidget(new FrequencyChart(*info, accent()), 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(audioButton(group.jp, group.kana), 0, Qt::AlignVCenter);
+    QPushButton* add = borderedButton(QStringLiteral("Добавить в колоду"), QStringLiteral("plus"), accent());
+    const LookupHit word = lookupHit(group);
+    connect(add, &QAbstractButton::clicked, this, [this, word] { selectDeck(word); });
+    *addButton = add;
+    row->addWidget(add, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    column->addWidget(new KorvanelDivider);
+    for (const DictionaryEntry& entry : DictionaryEntry::make(group.senses))
+        column->addWidget(entryView(entry, true));
+    return card;
+}
+
+QWidget* LookupResultCard::buildActions()
+{
+    m_actions = new QWidget;
+    auto* column = new QVBoxLayout(m_actions);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(new KorvanelDivider);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row);
+    m_statusLabel = new KorvanelLabel;
+    m_statusLabel->setFont(KorvanelStyles::font(KorvanelFont::callout));
+    m_statusLabel->setTextStyle(KorvanelTextStyle::secondary);
+    m_statusLabel->setLineLimit(2);
+    row->addWidget(m_statusLabel, 1, Qt::AlignVCenter);
+
+    m_defaultDeckButton = new QPushButton;
+    m_defaultDeckButton->setToolTip(Qt::convertFromPlainText(
+        KorvanelLocalization::text(QStringLiteral("Добавить в колоду по умолчанию")), Qt::WhiteSpaceNormal));
+    auto* busyLayout = new QHBoxLayout(m_defaultDeckButton);
+    busyLayout->setContentsMargins(8, 4, 8, 4);
+    auto* busy = new QProgressBar;
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedSize(48, 8);
+    busyLayout->addWidget(busy, 0, Qt::AlignCenter);
+    m_defaultDeckBusy = busy;
+    connect(m_defaultDeckButton, &QAbstractButton::clicked, this, &LookupResultCard::addToDefaultDeck);
+    row->addWidget(m_defaultDeckButton, 0, Qt::AlignVCenter);
+
+    m_addButton = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("В повторения")), std::nullopt, 28);
+    m_addButton->setSymbolName(QStringLiteral("plus"));
+    connect(m_addButton, &QAbstractButton::clicked, this, [this] { selectDeck(m_hit); });
+    row->addSpacing(8);
+    row->addWidget(m_addButton, 0, Qt::AlignVCenter);
+    return m_actions;
+}
+
+// ---- State that follows the model ----
+
+void LookupResultCard::refreshActions()
+{
+    const bool working = m_model.isWorking();
+    for (QAbstractButton* add : std::as_const(m_groupAddButtons))
+        add->setEnabled(!working);
+    if (!m_defaultDeckButton)
+        return;
+    const std::optional<QString> deckID = defaultDeckID();
+    const bool holds = deckID && WordDeckActions::hasVocabulary(m_model, m_hit, *deckID);
+    if (m_addingToDefaultDeck) {
+        m_defaultDeckButton->setText(QString());
+        m_defaultDeckButton->setIcon(QIcon());
+        m_defaultDeckButton->setMinimumWidth(72);
+    } else {
+        m_defaultDeckButton->setMinimumWidth(0);
+        m_defaultDeckButton->setText(
+            KorvanelLocalization::text(holds ? QStringLiteral("Уже в колоде") : QStringLiteral("В колоду по умолчанию")));
+        m_defaultDeckButton->setIcon(KorvanelSymbol::icon(holds ? QStringLiteral("checkmark") : QStringLiteral("star.fill"),
+                                                          accent(), KorvanelSymbol::pixelSizeFor(13)));
+    }
+    m_defaultDeckBusy->setVisible(m_addingToDefaultDeck);
+    m_defaultDeckButton->setEnabled(deckID && !m_addingToDefaultDeck && !holds && !working);
+    m_addButton->setEnabled(!working);
+}
+
+void LookupResultCard::refreshStatus()
+{
+    if (!m_statusLabel)
+        return;
+    const std::optional<QString> text = displayedStatusText();
+    m_statusLabel->setInterfaceText(InterfaceText::verbatim(text.value_or(QString())));
+    m_statusLabel->setVisible(text.has_value());
+}
+
+void LookupResultCard::refreshSaveError()
+{
+    const std::optional<QString>& error = m_model.miningSaveError();
+    m_saveError->setInterfaceText(InterfaceText::verbatim(error.value_or(QString())));
+    m_saveError->setVisible(error.has_value());
+}
+
+// ---- Actions ----
+
+void LookupResultCard::selectDeck(const LookupHit& word)
+{
+    if (m_onSelectDeck)
+        m_onSelectDeck(word);
+    else
+        WordDeckActions::selectDeck(m_model, word, m_miningDraft);
+}
+
+void LookupResultCard::addToDefaultDeck()
+{
+    if (m_addingToDefaultDeck)
+        return;
+    if (const std::optional<QString> deckID = defaultDeckID(); deckID && WordDeckActions::hasVocabulary(m_model, m_hit, *deckID))
+        return;
+    m_addingToDefaultDeck = true;
+    refreshActions();
+    runAddToDefaultDeck(QPointer(this), QPointer(&m_model), m_hit, m_miningDraft);
+}
+
+QCoro::Task<void> LookupResultCard::runAddToDefaultDeck(QPointer<LookupResultCard> card, QPointer<KorvanelModel> model,
+                                                        LookupHit hit, std::shared_ptr<MiningContextDraft> draft)
+{
+    if (model) {
+        try {
+            (void)co_await WordDeckActions::addToDefaultDeck(*model, std::move(hit), std::move(draft));
+        } catch (...) {
+            // The model reports its failures in its status and save error.
+        }
+    }
+    if (!card)
+        co_return;
+    card->m_addingToDefaultDeck = false;
+    card->refreshActions();
+}
+
+// ---- Loads while shown ----
+
+void LookupResultCard::restartLoads(bool force)
+{
+    if (!m_shown)
+        return;
+    const QString membership = membershipKey();
+    if (force || membership != m_membershipKey) {
+        m_membershipKey = membership;
+        m_membershipTask.start([this](CancelToken token) { return loadMembership(token); });
+    }
+    const QString frequency = frequencyKey();
+    if (force || frequency != m_frequencyKey) {
+        m_frequencyKey = frequency;
+        m_frequencyTask.start([this](CancelToken token) { return loadFrequency(token); });
+    }
+}
+
+QCoro::Task<void> LookupResultCard::loadMembership(CancelToken token)
+{
+    const std::optional<QString> deckID = defaultDeckID();
+    if (!deckID)
+        co_return;
+    co_await WordDeckActions::loadMembership(m_model, m_hit, *deckID, token);
+}
+
+QCoro::Task<void> LookupResultCard::loadFrequency(CancelToken token)
+{
+    token.throwIfCancelled();
+    QStringList words{m_hit.jp, m_hit.kana};
+    for (const LookupGroup& group : m_hit.groups)
+        words << group.jp << group.kana;
+    m_model.loadFrequencyInfoInBackground(words);
+    co_return;
+}
+
+// ---- Events ----
+
+bool LookupResultCard::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == KorvanelEnvironment::changeEventType()) {
+        const bool handled = QWidget::event(event);
+        build(); // tooltips, menus and painted colours are taken anew
+        return handled;
+    }
+    return QWidget::event(event);
+}
+
+void LookupResultCard::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    restartLoads(true);
+}
+
+void LookupResultCard::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_shown = false;
+    m_membershipTask.cancel();
+    m_frequencyTask.cancel();
+    m_membershipKey.clear();
+    m_frequencyKey.clear();
+}
+
+void LookupResultCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_header || !m_headerWord)
+        return;
+    const int available = contentsRect().width() - m_column->contentsMargins().left() - m_column->contentsMargins().right();
+    const QFontMetrics metrics(m_headerWord->font());
+    int needed = metrics.horizontalAdvance(m_hit.jp) + 4 + 12 + 12 + 12 + m_headerAudio->sizeHint().width();
+    if (m_headerReading)
+        needed += m_headerReading->sizeHint().width() + 12;
+    if (!m_headerBadgeSlot->isHidden())
+        needed += m_headerBadgeSlot->sizeHint().width() + 12;
+    if (m_headerOneRow && available < needed)
+        arrangeHeader(false);
+    else if (!m_headerOneRow && available >= needed + arrangementHysteresis)
+        arrangeHeader(true);
+    arrangeOtherMatchesHeader(available - 24);
+}
+
+void LookupResultCard::arrangeOtherMatchesHeader(int available)
+{
+    if (!m_otherHeaderLayout)
+        return;
+    const int needed = m_disclosure->sizeHint().width() + 8 + m_filterMenu->sizeHint().width();
+    const bool row = m_otherHeaderLayout->direction() == QBoxLayout::LeftToRight;
+    if (row && available < needed) {
+        m_otherHeaderLayout->setDirection(QBoxLayout::TopToBottom);
+        m_otherHeaderLayout->setAlignment(m_filterMenu, Qt::AlignLeft);
+        m_otherHeaderLayout->setAlignment(m_disclosure, Qt::AlignLeft);
+    } else if (!row && available >= needed + arrangementHysteresis) {
+        m_otherHeaderLayout->setDirection(QBoxLayout::LeftToRight);
+        m_otherHeaderLayout->setAlignment(m_filterMenu, Qt::AlignVCenter);
+        m_otherHeaderLayout->setAlignment(m_disclosure, Qt::AlignVCenter);
+    }
+}
+
+void LookupResultCard::paintEvent(QPaintEvent*)
+{
+    if (!m_options.showsContainer)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    KorvanelStyles::paintCard(painter, QRectF(rect()), 14, 0.45, KorvanelEnvironment::of(this));
+}
+
+} // namespace korvanel

@@ -1,0 +1,43 @@
+#pragma once
+// What the word views ask of the model's decks: whether a deck holds a word,
+// loading that for the default deck, opening the deck chooser for a word and
+// adding a word to the default deck. One place, so the views stay the same
+// while the model's deck operations grow.
+//
+// Until the model checks membership and adds words itself, membership is
+// what the model has recorded (unknown words hold no deck), its load does
+// nothing, the chooser is opened by setting the pending word (the draft is
+// not kept yet), and an add to the default deck does nothing and answers false.
+
+#include "model/LookupRecords.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace korvanel {
+
+class CancelToken;
+class KorvanelModel;
+class MiningContextDraft;
+
+namespace WordDeckActions {
+
+// The identity that keys a word's membership: jp, kana and ru joined by "-".
+QString membershipID(const LookupHit& hit);
+// Whether the model knows that the deck holds the word.
+bool hasVocabulary(const KorvanelModel& model, const LookupHit& hit, const QString& deckID);
+// Finds out whether the deck holds the word; records what it finds in the
+// model. Never throws but for a cancellation.
+QCoro::Task<void> loadMembership(KorvanelModel& model, LookupHit hit, QString deckID, CancelToken token);
+// Remembers the word (with its draft) for the deck chooser, which the main
+// window shows while a word is pending.
+void selectDeck(KorvanelModel& model, const LookupHit& hit, const std::shared_ptr<MiningContextDraft>& draft);
+// Adds the word to the default deck; false when nothing was added.
+QCoro::Task<bool> addToDefaultDeck(KorvanelModel& model, LookupHit hit, std::shared_ptr<MiningContextDraft> draft);
+
+} // namespace WordDeckActions
+
+} // namespace korvanel

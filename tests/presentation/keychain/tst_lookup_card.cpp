@@ -1,0 +1,344 @@
+// The lookup card against the sample account's words: the header with its
+// pitch graph and badge, the senses and readings, the other matches under
+// the shared frequency filter (also when another screen changes it), the add
+// actions with and without a screen's handler, Return with two cards, the
+// loads while shown, and no rebuild when only the status changes.
+
+#include "WordViewsRig.h"
+
+#include "presentation/FrequencyChart.h"
+#include "presentation/LookupResultCard.h"
+#include "presentation/PitchAccentGraph.h"
+#include "ui/KorvanelAccentButton.h"
+#include "ui/KorvanelLabel.h"
+#include "ui/SettingsPickerMenu.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace korvanel;
+using namespace korvanel::testing;
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+const QString filterKey = QStringLiteral("searchFrequencyFilter");
+
+QStringList groupWords(const QList<LookupGroup>& groups)
+{
+    QStringList words;
+    for (const LookupGroup& group : groups)
+        words.append(group.jp);
+    return words;
+}
+
+LookupSense sense(const QString& ru)
+{
+    LookupSense sense;
+    sense.source = QStringLiteral("jmdict");
+    sense.ru = ru;
+    return sense;
+}
+
+LookupGroup group(const QString& jp, const QString& kana, std::optional<qint64> rank = {})
+{
+    LookupGroup group;
+    group.jp = jp;
+    group.kana = kana;
+    group.senses = {sense(QStringLiteral("значение ") + jp)};
+    group.jitenRank = rank;
+    return group;
+}
+
+LookupHit hitOf(const QList<LookupGroup>& groups, std::optional<qint64> headGroups = {})
+{
+    LookupHit hit;
+    hit.jp = groups.value(0).jp;
+    hit.kana = groups.value(0).kana;
+    hit.ru = QStringLiteral("перевод");
+    hit.groups = groups;
+    hit.headGroups = headGroups;
+    return hit;
+}
+
+} // namespace
+
+class LookupCardTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void showsTheSampleWordWithItsGroups()
+    {
+        WordViewsRig rig;
+        const std::optional<LookupHit> hit = rig.lookUp(QStringLiteral("橋"));
+        QVERIFY(hit);
+        LookupResultCard card(*rig.model, *rig.settings, *hit, {}, &rig.window);
+        card.resize(800, 600);
+        card.show();
+
+        // Header: the primary group's accent as a compact graph, the hit's rank as the badge.
+        const auto* graph = card.headerWidget()->findChild<PitchAccentGraph*>();
+        QVERIFY(graph);
+        QVERIFY(graph->isCompact());
+        QCOMPARE(graph->accent(), 2);
+        const auto* badge = card.headerWidget()->findChild<FrequencyChart*>();
+        QVERIFY(badge);
+        QCOMPARE(badge->frequency().value, std::optional(QStringLiteral("Jiten: №1200")));
+        QVERIFY(!badge->frequency().isCommon);
+
+        // Senses of the primary group, as rows.
+        const QList<DictionaryEntry> entries = card.primaryEntries();
+        QVERIFY(!entries.isEmpty());
+        QCOMPARE(entries.first().kind, DictionaryEntry::Kind::partOfSpeech);
+        QCOMPARE(entries.at(1).text, QStringLiteral("мост"));
+
+        // Seven other head groups; frequent first puts the ranked ones first by rank.
+        QCOMPARE(card.otherHeadwordGroups().size(), 7);
+        QCOMPARE(card.frequencyFilter(), SearchFrequencyFilter::frequentFirst);
+        QCOMPARE(groupWords(card.otherGroups()).mid(0, 3), (QStringList{"箸", "端", "土師"}));
+        QCOMPARE(card.otherMatchesCountLabel()->text(), QStringLiteral("7"));
+        QVERIFY(card.groupAddButtons().isEmpty());
+        card.disclosureButton()->click();
+        QVERIFY(card.isShowingOtherMatches());
+        QCOMPARE(card.groupAddButtons().size(), 7);
+
+        // Another screen changes the shared filter: the card follows.
+        rig.settings->set(filterKey, QStringLiteral("onlyFrequent"));
+        QCOMPARE(groupWords(card.otherGroups()), (QStringList{"箸", "端", "土師"}));
+        QCOMPARE(card.otherMatchesCountLabel()->text(), QStringLiteral("3"));
+        QCOMPARE(card.groupAddButtons().size(), 3);
+        rig.settings->set(filterKey, QStringLiteral("hideFrequent"));
+        QCOMPARE(groupWords(card.otherGroups()), (QStringList{"嘴", "階", "梯", "愛し"}));
+        rig.settings->set(filterKey, QStringLiteral("all"));
+        QCOMPARE(groupWords(card.otherGroups()), (QStringList{"箸", "端", "嘴", "階", "梯", "愛し", "土師"}));
+        rig.settings->set(filterKey, QStringLiteral("nonsense"));
+        QCOMPARE(card.frequencyFilter(), SearchFrequencyFilter::frequentFirst);
+        // Absent: the legacy flag decides.
+        rig.settings->set(filterKey, QVariant());
+        rig.settings->set(QStringLiteral("showOnlyFrequentSearchResults"), true);
+        QCOMPARE(card.frequencyFilter(), SearchFrequencyFilter::onlyFrequent);
+        QCOMPARE(card.otherMatchesCountLabel()->text(), QStringLiteral("3"));
+
+        // The card's own menu writes the shared setting.
+        QAction* all = nullptr;
+        for (QAction* action : card.frequencyMenu()->menu()->actions()) {
+            if (action->data().toString() == QStringLiteral("all"))
+                all = action;
+        }
+        QVERIFY(all);
+        all->trigger();
+        QCOMPARE(rig.settings->text(filterKey), std::optional(QStringLiteral("all")));
+        QCOMPARE(card.otherMatchesCountLabel()->text(), QStringLiteral("7"));
+    }
+
+    void onlyFrequentWithoutFrequentGroupsSaysSo()
+    {
+        WordViewsRig rig;
+        rig.settings->set(filterKey, QStringLiteral("onlyFrequent"));
+        const LookupHit hit = hitOf({group(QStringLiteral("甲"), QStringLiteral("こう")),
+                                     group(QStringLiteral("乙"), QStringLiteral("おつ"), 100001),
+                                     group(QStringLiteral("丙"), QStringLiteral("へい"))});
+        LookupResultCard card(*rig.model, *rig.settings, hit, {}, &rig.window);
+        QCOMPARE(card.otherHeadwordGroups().size(), 2);
+        QCOMPARE(card.otherMatchesCountLabel()->text(), QStringLiteral("0"));
+        card.setShowingOtherMatches(true);
+        const QList<KorvanelLabel*> labels = card.findChildren<KorvanelLabel*>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](const KorvanelLabel* label) {
+            return label->text() == QStringLiteral("Нет слов для выбранного фильтра.");
+        }));
+
+        LookupGroup ranked = group(QStringLiteral("乙"), QStringLiteral("おつ"), 100000);
+        QVERIFY(card.isFrequent(ranked));
+        QVERIFY(!card.isFrequent(group(QStringLiteral("乙"), QStringLiteral("おつ"), 100001)));
+    }
+
+    void headGroupsDecideTheOtherMatches_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("headGroups");
+        QTest::addColumn<int>("others");
+        QTest::newRow("absent: all") << std::optional<qint64>() << 2;
+        QTest::newRow("zero: none") << std::optional<qint64>(0) << 0;
+        QTest::newRow("more than there are") << std::optional<qint64>(9) << 2;
+        QTest::newRow("two") << std::optional<qint64>(2) << 1;
+    }
+
+    void headGroupsDecideTheOtherMatches()
+    {
+        QFETCH(std::optional<qint64>, headGroups);
+        QFETCH(int, others);
+        WordViewsRig rig;
+        LookupGroup changed = group(QStringLiteral("甲"), QStringLiteral("こう"));
+        changed.senses.append(sense(QStringLiteral("ещё")));
+        // An equal copy of the primary group never counts; one that differs in a sense does.
+        const LookupHit hit =
+            hitOf({group(QStringLiteral("甲"), QStringLiteral("こう")), changed,
+                   group(QStringLiteral("甲"), QStringLiteral("こう")), group(QStringLiteral("乙"), QStringLiteral("おつ"))},
+                  headGroups);
+        LookupResultCard card(*rig.model, *rig.settings, hit, {}, &rig.window);
+        QCOMPARE(card.otherHeadwordGroups().size(), others);
+        QCOMPARE(card.disclosureButton() != nullptr, others > 0);
+    }
+
+    void aWordWithoutGroupsShowsNoTranslation()
+    {
+        WordViewsRig rig;
+        LookupHit hit;
+        hit.jp = QStringLiteral("猫");
+        hit.kana = QStringLiteral("ねこ");
+        hit.ru = QStringLiteral("кошка");
+        LookupResultCard card(*rig.model, *rig.settings, hit, {}, &rig.window);
+        QVERIFY(!card.headerWidget()->findChild<PitchAccentGraph*>());
+        const QList<KorvanelLabel*> labels = card.findChildren<KorvanelLabel*>();
+        const auto has = [&labels](const QString& text) {
+            return std::any_of(labels.cbegin(), labels.cend(), [&](const KorvanelLabel* label) { return label->text() == text; });
+        };
+        QVERIFY(has(QStringLiteral("Нет перевода")));
+        QVERIFY(has(QStringLiteral("ねこ")));
+        QVERIFY(!card.disclosureButton());
+    }
+
+    void addsWordsAndGroups()
+    {
+        WordViewsRig rig;
+        const std::optional<LookupHit> hit = rig.lookUp(QStringLiteral("橋"));
+        QVERIFY(hit);
+        LookupResultCard card(*rig.model, *rig.settings, *hit, {}, &rig.window);
+        card.show();
+        rig.settings->set(filterKey, QStringLiteral("all"));
+        card.setShowingOtherMatches(true);
+
+        // Without a handler the model's chooser gets the word.
+        QVERIFY(card.addButton()->isEnabled());
+        card.addButton()->click();
+        QCOMPARE(rig.model->pendingVocabularyHit(), hit);
+
+        // With the screen's handler, a group goes as a word of its own.
+        QList<LookupHit> chosen;
+        card.setOnSelectDeck([&chosen](const LookupHit& word) { chosen.append(word); });
+        card.groupAddButtons().first()->click();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().jp, QStringLiteral("箸"));
+        QVERIFY2(chosen.first().ru.startsWith(QStringLiteral("палочки для еды")), qPrintable(chosen.first().ru));
+        QCOMPARE(chosen.first().jitenRank, std::optional<qint64>(2400));
+        QCOMPARE(chosen.first().groups.size(), 1);
+        QVERIFY(!chosen.first().headGroups);
+
+        // A group with the hit's own form and reading carries the hit's rank.
+        LookupGroup same = hit->groups.first();
+        same.jitenRank = 7;
+        QCOMPARE(card.lookupHit(same).jitenRank, hit->jitenRank);
+
+        // No default deck until the deck list says so.
+        QVERIFY(!card.defaultDeckButton()->isEnabled());
+        QCOMPARE(card.defaultDeckButton()->text(), QStringLiteral("В колоду по умолчанию"));
+        auto decks = rig.model->loadDecks();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.model->decks().isEmpty(), kNetworkWait);
+        QCOMPARE(card.defaultDeckButton()->isEnabled(), rig.model->defaultDeck().has_value());
+        QVERIFY(card.membershipKey().endsWith(u'-' + (rig.model->defaultDeck() ? rig.model->defaultDeck()->id : QString())));
+    }
+
+    void returnAddsOnlyInTheFocusedCard()
+    {
+        WordViewsRig rig;
+        auto* column = new QVBoxLayout(&rig.window);
+        const LookupHit cat = hitOf({group(QStringLiteral("猫"), QStringLiteral("ねこ"))});
+        const LookupHit dog = hitOf({group(QStringLiteral("犬"), QStringLiteral("いぬ"))});
+        auto* first = new LookupResultCard(*rig.model, *rig.settings, cat, {});
+        auto* second = new LookupResultCard(*rig.model, *rig.settings, dog, {});
+        column->addWidget(first);
+        column->addWidget(second);
+        QStringList added;
+        for (LookupResultCard* card : {first, second})
+            card->setOnSelectDeck([&added](const LookupHit& word) { added.append(word.jp); });
+        rig.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        QTRY_VERIFY(first->isVisible() && second->isVisible());
+
+        second->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(added, QStringList{"犬"});
+        first->addButton()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(added, (QStringList{"犬", "猫"}));
+        // A disabled add button takes no Return.
+        first->addButton()->setEnabled(false);
+        first->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(added.size(), 2);
+    }
+
+    void loadsFrequencyWhileShownAndIgnoresStatus()
+    {
+        WordViewsRig rig;
+        const std::optional<LookupHit> hit = rig.lookUp(QStringLiteral("橋"));
+        QVERIFY(hit);
+        const int before = rig.requestsFor("/api/v1/lookup");
+        LookupResultCard card(*rig.model, *rig.settings, *hit, {}, &rig.window);
+        QCOMPARE(rig.requestsFor("/api/v1/lookup"), before); // nothing until shown
+        card.show();
+        // The forms of every group go to the frequency loader.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.requestsFor("/api/v1/lookup") > before, kNetworkWait);
+        QCOMPARE(card.frequencyKey(), hit->jp + u'|' + hit->kana + u'|' + hit->ru);
+
+        // A status change changes only the status line.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.service->requestCount() > 0 && !rig.model->isWorking(), kNetworkWait);
+        const int builds = card.buildCount();
+        const int otherBuilds = card.otherMatchesBuildCount();
+        card.setStatusText(std::nullopt);
+        rig.model->clearLookup();
+        QCOMPARE(rig.model->status(), QStringLiteral("Готово."));
+        QCOMPARE(card.statusLabel()->text(), QStringLiteral("Готово."));
+        QCOMPARE(card.buildCount(), builds);
+        QCOMPARE(card.otherMatchesBuildCount(), otherBuilds);
+        card.setStatusText(KorvanelLocalization::text(QStringLiteral("Результат готов.")));
+        QVERIFY(!card.displayedStatusText());
+        QVERIFY(!card.statusLabel()->isVisible());
+        card.setStatusText(QStringLiteral("<b>своя строка</b>"));
+        QCOMPARE(card.statusLabel()->textFormat(), Qt::PlainText);
+    }
+
+    void headerSwitchesArrangementWithHysteresis()
+    {
+        WordViewsRig rig;
+        LookupGroup primary = group(QStringLiteral("東京特許許可局長"), QStringLiteral("とうきょうとっきょきょかきょくちょう"));
+        primary.accent = 5;
+        LookupResultCard card(*rig.model, *rig.settings, hitOf({primary}), {});
+        card.resize(1000, 600);
+        card.show();
+        QVERIFY(card.isHeaderOneRow());
+        card.resize(440, 600);
+        QTRY_VERIFY(!card.isHeaderOneRow());
+        // Just wide enough for one row is not enough to go back.
+        int wide = 440;
+        while (!card.isHeaderOneRow() && wide < 1000) {
+            wide += 4;
+            card.resize(wide, 600);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(card.isHeaderOneRow());
+        card.resize(wide - 12, 600);
+        QCoreApplication::processEvents();
+        QVERIFY(card.isHeaderOneRow()); // within the hysteresis band
+    }
+
+    void readingNotes_data()
+    {
+        QTest::addColumn<std::optional<QString>>("note");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("absent") << std::optional<QString>() << QStringLiteral("—");
+        QTest::newRow("empty") << std::optional(QString()) << QStringLiteral("—");
+        QTest::newRow("separators") << std::optional(QStringLiteral("a, b;c")) << QStringLiteral("a b c");
+    }
+
+    void readingNotes()
+    {
+        QFETCH(std::optional<QString>, note);
+        QFETCH(QString, shown);
+        QCOMPARE(LookupResultCard::localizedReadingNote(note), shown);
+    }
+};
+
+QTEST_MAIN(LookupCardTest)
+#include "tst_lookup_card.moc"
