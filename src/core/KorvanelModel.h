@@ -274,10 +274,6 @@ public:
     // it (none: all decks) by searching each deck in turn. Never throws.
     bool hasVocabulary(const LookupHit& hit, const QString& deckID) const;
     QCoro::Task<void> loadVocabularyMembership(LookupHit hit, std::optional<QStringList> deckIDs, CancelToken token = {});
-    // The review screen comes on screen: starts the clock of the current
-    // card when nothing else runs.
-    void beginReviewTiming();
-
     // The review queue of the stored level and deck selection: joins a load
     // of the same selection, replaces one of another. Never throws.
     QCoro::Task<void> loadQueue(bool force, bool refreshServer, CancelToken token = {});

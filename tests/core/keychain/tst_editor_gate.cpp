@@ -69,7 +69,7 @@ private Q_SLOTS:
     void gateOpensForTheCurrentAccount()
     {
         DeckRig rig;
-        rig.peer->reviewStartedAt = rig.clock.now();
+        rig.peer->reviewStartedAt = rig.clock.monotonicNow();
         QCOMPARE(rig.peer->beginEditorMutation(), rig.peer->accountGeneration);
         QVERIFY(rig.model->isWorking());
         QVERIFY(!rig.peer->reviewStartedAt); // the review clock paused
