@@ -7,6 +7,7 @@
 #include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
+#include "ui/SettingsSection.h"
 #include "ui/SettingsSelectLabel.h"
 
 #include <QAction>
@@ -96,7 +97,7 @@ ReviewSettingsView::ReviewSettingsView(KorvanelModel& model, SettingsStore& sett
 
     const auto row = [](QWidget* owner, const QString& title, ReviewSelectionButton* button) {
         auto* line = new QHBoxLayout;
-        line->setContentsMargins(0, 8, 0, 8);
+        line->setContentsMargins(0, 4, 0, 4);
         line->addWidget(new KorvanelLabel(InterfaceText::key(title), owner), 0, Qt::AlignVCenter);
         line->addStretch(1);
         line->addWidget(button, 0, Qt::AlignVCenter);
@@ -106,7 +107,7 @@ ReviewSettingsView::ReviewSettingsView(KorvanelModel& model, SettingsStore& sett
     deckColumn->setContentsMargins(0, 0, 0, 0);
     deckColumn->setSpacing(0);
     deckColumn->addLayout(row(m_deckRow, QStringLiteral("Колода"), m_deckButton));
-    deckColumn->addWidget(new KorvanelDivider(m_deckRow));
+    deckColumn->addWidget(new SettingsDivider(m_deckRow));
     m_deckButton->setObjectName(QStringLiteral("reviewDeckMenu"));
     column->addWidget(m_deckRow);
 
