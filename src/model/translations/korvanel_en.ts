@@ -28,6 +28,10 @@
         <translation>Clipboard</translation>
     </message>
     <message>
+        <source>В буфере обмена нет текста. Скопируйте слово или фразу.</source>
+        <translation>There is no text on the clipboard. Copy a word or phrase.</translation>
+    </message>
+    <message>
         <source>В словаре ничего не найдено.</source>
         <translation>Nothing found in the dictionary.</translation>
     </message>
@@ -364,6 +368,10 @@
         <translation>Streak</translation>
     </message>
     <message>
+        <source>Сканирование отменено.</source>
+        <translation>Scan cancelled.</translation>
+    </message>
+    <message>
         <source>Скрыть токен</source>
         <translation>Hide Token</translation>
     </message>
@@ -390,6 +398,10 @@
     <message>
         <source>Статистика обновлена.</source>
         <translation>Statistics updated.</translation>
+    </message>
+    <message>
+        <source>Считываю текст…</source>
+        <translation>Reading text…</translation>
     </message>
     <message>
         <source>Темп сегодня</source>

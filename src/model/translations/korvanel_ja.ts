@@ -28,6 +28,10 @@
         <translation>クリップボード</translation>
     </message>
     <message>
+        <source>В буфере обмена нет текста. Скопируйте слово или фразу.</source>
+        <translation>クリップボードにテキストがありません。単語かフレーズをコピーしてください。</translation>
+    </message>
+    <message>
         <source>В словаре ничего не найдено.</source>
         <translation>辞書に見つかりませんでした。</translation>
     </message>
@@ -364,6 +368,10 @@
         <translation>連続記録</translation>
     </message>
     <message>
+        <source>Сканирование отменено.</source>
+        <translation>スキャンをキャンセルしました。</translation>
+    </message>
+    <message>
         <source>Скрыть токен</source>
         <translation>トークンを隠す</translation>
     </message>
@@ -390,6 +398,10 @@
     <message>
         <source>Статистика обновлена.</source>
         <translation>統計を更新しました。</translation>
+    </message>
+    <message>
+        <source>Считываю текст…</source>
+        <translation>テキストを読み取り中…</translation>
     </message>
     <message>
         <source>Темп сегодня</source>
