@@ -24,6 +24,7 @@ struct Holds {
     FakeClock clock;
     bool holdCapture = false;     // the next capture waits
     bool holdRecognition = false; // the next recognition waits
+    bool holdSelection = false;   // the next read of the accessibility source waits
 
     QCoro::Task<void> maybeHold(bool& flag)
     {
@@ -38,10 +39,14 @@ struct Holds {
 
 class ScriptedSelectionSource : public TextSource {
 public:
-    ScriptedSelectionSource(bool needsBus) : m_needsBus(needsBus) {}
+    ScriptedSelectionSource(bool needsBus, Holds* holds = nullptr) : m_needsBus(needsBus), m_holds(holds) {}
     QCoro::Task<std::optional<CapturedText>> extract() override
     {
         ++reads;
+        if (m_holds) {
+            QCoro::Task<void> hold = m_holds->maybeHold(m_holds->holdSelection);
+            co_await std::move(hold);
+        }
         if (failure)
             throw *failure;
         co_return selection;
@@ -54,6 +59,7 @@ public:
 
 private:
     bool m_needsBus;
+    Holds* m_holds;
 };
 
 class ScriptedCapture : public ScreenCapture {
@@ -255,7 +261,7 @@ public:
 
     bool trusted = true;
     Holds holds;
-    std::shared_ptr<ScriptedSelectionSource> accessibility = std::make_shared<ScriptedSelectionSource>(true);
+    std::shared_ptr<ScriptedSelectionSource> accessibility = std::make_shared<ScriptedSelectionSource>(true, &holds);
     std::shared_ptr<ScriptedSelectionSource> primary = std::make_shared<ScriptedSelectionSource>(false);
     std::shared_ptr<ScriptedCapture> capture = std::make_shared<ScriptedCapture>(holds);
     std::shared_ptr<ScriptedRecognition> recognition = std::make_shared<ScriptedRecognition>(holds);

@@ -430,6 +430,53 @@ private Q_SLOTS:
         QCOMPARE(rig.model->miningCapturedText()->value, QStringLiteral("犬"));
     }
 
+    // The selection monitor's read may wait too: a selection that comes back
+    // while the clipboard is mined, or while a command runs, is not looked up.
+    void aSelectionReadThatOutlivesAnotherOperationIsDropped_data()
+    {
+        QTest::addColumn<bool>("clipboard"); // else a mining command
+        QTest::newRow("clipboard mining") << true;
+        QTest::newRow("a mining command") << false;
+    }
+    void aSelectionReadThatOutlivesAnotherOperationIsDropped()
+    {
+        QFETCH(bool, clipboard);
+        MiningRig rig;
+        fillDictionary(rig);
+        rig.select(QStringLiteral("猫"));
+        QVERIFY(rig.mine()->succeeded());
+        QVERIFY(rig.peer->selectionMonitorTask.isRunning());
+        rig.select(QStringLiteral("犬"));
+        rig.holds.holdSelection = true;
+        rig.clock.advance(300ms);
+        QCOMPARE(rig.holds.held(), 1);
+
+        std::shared_ptr<TaskOutcome<void>> other;
+        if (clipboard) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("食べる"));
+            other = rig.run(rig.model->mineClipboard(QGuiApplication::clipboard()));
+            QVERIFY(other->succeeded());
+        } else {
+            rig.select(QStringLiteral("食べる"));
+            rig.overrides[QStringLiteral("dict:食べる")] =
+                StandInResponse::json(compact({{QStringLiteral("query"), QStringLiteral("食べる")},
+                                               {QStringLiteral("hits"), rig.dictionary.value(QStringLiteral("食べる"))}}))
+                    .heldUntilReleased();
+            other = watch(rig.model->mine());
+            QTRY_COMPARE_WITH_TIMEOUT(rig.service->heldCount(), 1, kNetworkWait);
+            rig.select(QStringLiteral("犬"));
+        }
+        rig.holds.release(); // the monitor's read of 犬 comes back now
+        QVERIFY(rig.logOf(QStringLiteral("dict:")).indexOf(QStringLiteral("dict:犬")) < 0);
+        QCOMPARE(rig.model->isWorking(), !clipboard);
+        rig.service->releaseAll();
+        QTRY_VERIFY_WITH_TIMEOUT(other->finished, kNetworkWait);
+        QCOMPARE(rig.model->miningCapturedText()->value, QStringLiteral("食べる"));
+        QCOMPARE(rig.settledRequestCount(), rig.requests().size());
+        QVERIFY(rig.logOf(QStringLiteral("dict:")).indexOf(QStringLiteral("dict:犬")) < 0);
+        QVERIFY(!rig.model->isWorking());
+    }
+
     void aClickedWordIsLookedUpForThePanel()
     {
         MiningRig rig;
