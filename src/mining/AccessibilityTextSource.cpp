@@ -205,7 +205,7 @@ std::optional<QString> selectedText(AtspiAccessible* accessible)
     if (start < 0 || end <= start)
         return std::nullopt;
 
-    const std::optional<QString> cut = text(atspi_text_get_text(textInterface.get(), start, end, &error));
+    std::optional<QString> cut = text(atspi_text_get_text(textInterface.get(), start, end, &error));
     if (ok(error) && cut && AccessibleTextRange::isNonBlank(*cut))
         return cut;
     const int count = atspi_text_get_character_count(textInterface.get(), &error);
