@@ -27,6 +27,7 @@
 #include "model/FrequencyInfo.h"
 #include "model/GrammarRecords.h"
 #include "model/LookupRecords.h"
+#include "model/MiningContext.h"
 #include "model/QueueRecords.h"
 #include "model/SearchResultSection.h"
 #include "model/SettingsEnumerations.h"
@@ -53,6 +54,7 @@ namespace korvanel {
 
 class Clock;
 class KeychainTokenStore;
+class MiningContextDraft;
 class SettingsStore;
 
 class KorvanelModel : public QObject {
@@ -200,6 +202,13 @@ public:
     // The one player of word and scene audio; none until the first clip and after sign-out.
     AudioClipPlayer* audioPlayer() const { return m_audioPlayer.get(); }
     // ---- end of dictionary lookup ----
+
+    // ---- Context of a reader's word (KorvanelModelMiningContext.cpp) ----
+    // Makes and uploads what `draft` still lacks for the account signed in
+    // at the call, and gives the context to send with the word. Throws the
+    // draft's errors; a CancelledError when the account changes meanwhile.
+    QCoro::Task<MiningContext> persistMiningContext(std::shared_ptr<MiningContextDraft> draft, CancelToken token = {});
+    // ---- end of context of a reader's word ----
 
     // The full refresh of the signed-in account: the six account reads at
     // once, published together, and the review queue when the review module

@@ -54,8 +54,9 @@ public:
 
     // `title`, a blank line and `text` drawn black on white in a picture
     // 1000 wide and 220 to 3000 high (longer text is cut at the bottom), as
-    // the JPEG of jpeg() with the picture limits. Renders off the main thread
-    // where the platform's fonts allow it.
+    // the JPEG of jpeg() with the picture limits. Laid out and drawn on the
+    // calling (main) thread with the application's fonts, encoded on the
+    // thread pool.
     virtual QCoro::Task<QByteArray> readingImage(QString title, QString text) = 0;
 
     // The context of a local video file (`url` a file URL) at the playback

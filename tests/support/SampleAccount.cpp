@@ -1,11 +1,13 @@
 #include "support/SampleAccount.h"
 
+#include "support/MultipartForm.h"
 #include "support/StandInService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -922,6 +924,50 @@ void installDictionary(StandInService& service)
     route("GET", "/api/v1/audio", wordAudio);
 }
 
+// ---- Media uploads -------------------------------------------------------------
+
+// A stored file's address: a new name under "/api/media/" with `suffix`.
+QByteArray storedMediaAnswer(const QByteArray& suffix, const std::optional<QByteArray>& name)
+{
+    QJsonObject answer{
+        {QStringLiteral("ok"), true},
+        {QStringLiteral("url"),
+         QStringLiteral("/api/media/") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QString::fromLatin1(suffix)}};
+    if (name)
+        answer.insert(QStringLiteral("name"), QString::fromUtf8(*name));
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+// One part "file" with a file name: stored under a new name with its suffix.
+StandInResponse mediaStore(const StandInRequest& request)
+{
+    const std::optional<QList<FormPart>> parts = formParts(request);
+    if (!parts || parts->size() != 1 || parts->first().name != "file" || !parts->first().fileName)
+        return message(400, QStringLiteral("Нужен один файл"));
+    const QByteArray fileName = *parts->first().fileName;
+    const qsizetype dot = fileName.lastIndexOf('.');
+    const QByteArray suffix = dot > 0 ? fileName.mid(dot) : QByteArray();
+    return StandInResponse::json(storedMediaAnswer(suffix, fileName));
+}
+
+// 2 to 24 JPEG parts "frames": one animated picture.
+StandInResponse mediaAnimate(const StandInRequest& request)
+{
+    const std::optional<QList<FormPart>> parts = formParts(request);
+    const auto isFrame = [](const FormPart& part) {
+        return part.name == "frames" && part.contentType == "image/jpeg" && part.data.startsWith("\xFF\xD8");
+    };
+    if (!parts || parts->size() < 2 || parts->size() > 24 || !std::all_of(parts->cbegin(), parts->cend(), isFrame))
+        return message(400, QStringLiteral("Нужно от 2 до 24 кадров JPEG"));
+    return StandInResponse::json(storedMediaAnswer(".webp", std::nullopt));
+}
+
+void installMedia(StandInService& service)
+{
+    service.route("POST", "/api/media/store", authorized(mediaStore));
+    service.route("POST", "/api/media/animate", authorized(mediaAnimate));
+}
+
 } // namespace
 
 QString SampleAccount::token()
@@ -976,6 +1022,7 @@ void SampleAccount::install(StandInService& service, const QDateTime& now)
     get("/api/v1/cards", [account](const StandInRequest& request) { return cardList(*account, request); });
     get("/api/v1/queue", [account](const StandInRequest& request) { return queue(*account, request); });
     installDictionary(service);
+    installMedia(service);
     service.setFallback(authorized([](const StandInRequest&) { return message(404, QStringLiteral("Not found")); }));
 }
 

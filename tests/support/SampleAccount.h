@@ -5,7 +5,8 @@
 // Japanese words with Russian translations and the review queue of their
 // due and new cards; a small dictionary (searches, single and batched
 // lookups with ranks), grammar points with examples and a cloze check,
-// phrase translation and word audio (a short WAV made in code).
+// phrase translation and word audio (a short WAV made in code); media
+// uploads (one file, or the JPEG frames of an animation).
 //
 // Every request must carry "Authorization: Bearer <token()>", else it gets
 // 401 as from the service; a request for a route the account does not serve

@@ -176,6 +176,10 @@
         <translation>Cards are ready for review.</translation>
     </message>
     <message>
+        <source>Книга</source>
+        <translation>Book</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>Books</translation>
     </message>

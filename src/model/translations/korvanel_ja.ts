@@ -176,6 +176,10 @@
         <translation>カードの復習準備ができました。</translation>
     </message>
     <message>
+        <source>Книга</source>
+        <translation>本</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>本</translation>
     </message>
