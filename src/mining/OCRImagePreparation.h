@@ -15,7 +15,7 @@ namespace korvanel {
 struct OCRImagePreparation {
     // Where text is larger than this (in pixels of the capture, line height
     // for horizontal text, column width for vertical text) it is read as is.
-    static constexpr int smallTextHeight = 20;
+    static constexpr int smallTextHeight = 32;
     static constexpr int border = 16;
     // The prepared picture stays below this many pixels.
     static constexpr qint64 maximumPixels = 16'000'000;

@@ -4,11 +4,11 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace korvanel {
 
-namespace {
-
-bool isCjk(char32_t c)
+bool ScreenOCRTokens::isCjk(char32_t c)
 {
     return (c >= 0x2E80 && c <= 0x2FDF)    // radicals
         || (c >= 0x3000 && c <= 0x30FF)    // CJK punctuation, hiragana, katakana
@@ -19,6 +19,21 @@ bool isCjk(char32_t c)
         || (c >= 0xFF00 && c <= 0xFFEF)    // full-width and half-width forms
         || (c >= 0x1B000 && c <= 0x1B16F)  // kana supplement and extensions
         || (c >= 0x20000 && c <= 0x3134F); // extensions B to G
+}
+
+namespace {
+
+bool isCjk(char32_t c)
+{
+    return ScreenOCRTokens::isCjk(c);
+}
+
+double emsOf(const QString& symbol)
+{
+    double ems = 0;
+    for (const char32_t c : symbol.toUcs4())
+        ems += isCjk(c) ? 1.0 : 0.5;
+    return ems;
 }
 
 // The code point that ends just before `index`.
@@ -67,6 +82,39 @@ bool overlaps(const QRectF& a, const QRectF& b)
 }
 
 } // namespace
+
+QList<QRect> ScreenOCRTokens::apportionedBoxes(const QRect& line, const QStringList& symbols, const QList<bool>& wordStarts)
+{
+    QList<double> before(symbols.size(), 0.0); // the space before each symbol
+    QList<double> widths(symbols.size(), 0.0);
+    double total = 0;
+    for (qsizetype i = 0; i < symbols.size(); ++i) {
+        widths[i] = emsOf(symbols.at(i));
+        if (i > 0 && i < wordStarts.size() && wordStarts.at(i)) {
+            const bool cjkBoth = !symbols.at(i - 1).isEmpty() && !symbols.at(i).isEmpty()
+                && isCjk(symbols.at(i - 1).toUcs4().constLast()) && isCjk(symbols.at(i).toUcs4().constFirst());
+            before[i] = cjkBoth ? 0.0 : 0.5;
+        }
+        total += before.at(i) + widths.at(i);
+    }
+    QList<QRect> boxes;
+    boxes.reserve(symbols.size());
+    if (total <= 0 || line.isEmpty()) {
+        for (qsizetype i = 0; i < symbols.size(); ++i)
+            boxes.append(line);
+        return boxes;
+    }
+    const double perEm = line.width() / total;
+    double at = line.left();
+    for (qsizetype i = 0; i < symbols.size(); ++i) {
+        at += before.at(i) * perEm;
+        const int left = static_cast<int>(std::lround(at));
+        at += widths.at(i) * perEm;
+        const int right = static_cast<int>(std::lround(at));
+        boxes.append(QRect(left, line.top(), std::max(1, right - left), line.height()));
+    }
+    return boxes;
+}
 
 RecognizedLine ScreenOCRTokens::removingSpacesBetweenCjk(RecognizedLine line)
 {

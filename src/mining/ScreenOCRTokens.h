@@ -28,6 +28,18 @@ class ScreenOCRTokens {
 public:
     ScreenOCRTokens() = delete;
 
+    // Whether a character is CJK: ideographs, kana, CJK punctuation,
+    // full-width forms.
+    static bool isCjk(char32_t c);
+
+    // The boxes of the symbols of one line, in picture pixels along the
+    // line's box (left to right): the engine's own symbol boxes are off by up
+    // to a character in CJK text, while its line box is tight, so the line is
+    // shared out by the symbols' widths, a CJK character counting one em
+    // and any other half of one. `wordStarts` says which symbols begin a word:
+    // a space before one counts half an em unless CJK stands on both sides.
+    static QList<QRect> apportionedBoxes(const QRect& line, const QStringList& symbols, const QList<bool>& wordStarts);
+
     // Drops the spaces that stand between two CJK characters (ideographs,
     // kana, CJK punctuation, full-width forms), with their boxes.
     static RecognizedLine removingSpacesBetweenCjk(RecognizedLine line);

@@ -55,16 +55,12 @@ tesseract::TessBaseAPI* engineFor(const QString& language)
     // The prepared picture already has dark text on white.
     engine->SetVariable("tessedit_do_invert", "0");
     engine->SetVariable("debug_file", "/dev/null");
-    // Tesseract's own vertical layout loses the symbols' x positions, so a
-    // vertical picture comes turned a quarter to the left (its columns become
-    // lines, the rightmost on top) and is read as one block of lines; the
-    // horizontal engines never look for vertical blocks.
-    if (language == QLatin1String("jpn_vert")) {
-        engine->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-    } else {
-        engine->SetPageSegMode(tesseract::PSM_AUTO);
-        engine->SetVariable("textord_tabfind_vertical_text", "0");
-    }
+    // A dragged region is one block of lines: the automatic layout breaks a
+    // short strip into pieces. Tesseract's own vertical layout loses the
+    // symbols' x positions, so a vertical picture comes turned a quarter to
+    // the left (its columns become lines, the rightmost on top) and is read
+    // the same way.
+    engine->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     return engines.emplace(language, std::move(engine)).first->second.get();
 }
 
@@ -144,19 +140,51 @@ QList<ScreenOCRToken> TesseractTextRecognition::recognizeLines(const OCRImagePre
     do {
         if (it->Empty(tesseract::RIL_TEXTLINE))
             continue;
-        RecognizedLine line;
-        line.boundingBox = prepared.toNormalized(boxAt(*it, tesseract::RIL_TEXTLINE));
+        struct Symbol {
+            QString text;
+            QRect box;
+            bool startsWord = false;
+        };
+        QList<Symbol> symbols;
         do {
-            if (it->IsAtBeginningOf(tesseract::RIL_WORD) && !line.text.isEmpty()) {
+            symbols.append({textAt(*it, tesseract::RIL_SYMBOL), boxAt(*it, tesseract::RIL_SYMBOL),
+                            it->IsAtBeginningOf(tesseract::RIL_WORD)});
+        } while (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_SYMBOL) && it->Next(tesseract::RIL_SYMBOL));
+        const QRect lineBox = boxAt(*it, tesseract::RIL_TEXTLINE);
+        QStringList texts;
+        QList<bool> wordStarts;
+        for (const Symbol& symbol : symbols) {
+            texts.append(symbol.text);
+            wordStarts.append(symbol.startsWord);
+        }
+        // The Japanese engines' symbol boxes are off by up to a character,
+        // so their lines are shared out by width; the Russian engine's boxes
+        // of alphabetic text are good, each cut where the next one starts.
+        QList<QRect> boxes;
+        if (language == QLatin1String("rus")) {
+            for (qsizetype i = 0; i < symbols.size(); ++i) {
+                QRect box = symbols.at(i).box;
+                const int nextLeft = i + 1 < symbols.size() ? symbols.at(i + 1).box.left() : box.left();
+                if (!box.isEmpty() && nextLeft > box.left() && nextLeft <= box.right())
+                    box.setRight(nextLeft - 1);
+                boxes.append(box);
+            }
+        } else {
+            boxes = ScreenOCRTokens::apportionedBoxes(lineBox, texts, wordStarts);
+        }
+        RecognizedLine line;
+        line.boundingBox = prepared.toNormalized(lineBox);
+        for (qsizetype s = 0; s < symbols.size(); ++s) {
+            const Symbol& symbol = symbols.at(s);
+            if (symbol.startsWord && !line.text.isEmpty()) {
                 line.text.append(QLatin1Char(' '));
                 line.unitBoxes.append(QRectF());
             }
-            const QString symbol = textAt(*it, tesseract::RIL_SYMBOL);
-            const QRectF box = prepared.toNormalized(boxAt(*it, tesseract::RIL_SYMBOL));
-            line.text.append(symbol);
-            for (qsizetype i = 0; i < symbol.size(); ++i)
+            const QRectF box = boxes.at(s).isEmpty() ? QRectF() : prepared.toNormalized(boxes.at(s));
+            line.text.append(symbol.text);
+            for (qsizetype i = 0; i < symbol.text.size(); ++i)
                 line.unitBoxes.append(box);
-        } while (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_SYMBOL) && it->Next(tesseract::RIL_SYMBOL));
+        }
         if (std::optional<ScreenOCRToken> token = ScreenOCRTokens::token(ScreenOCRTokens::removingSpacesBetweenCjk(line)))
             tokens.append(std::move(*token));
     } while (it->Next(tesseract::RIL_TEXTLINE));

@@ -4,7 +4,6 @@
 #include "base/Cancellation.h"
 #include "client/KorvanelError.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -13,6 +12,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -31,19 +31,101 @@ xcb_connection_t* qtConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-const xcb_screen_t* rootScreen(xcb_connection_t* connection)
+// The number of the display's default X screen.
+int defaultScreenNumber()
 {
     int screenNumber = 0;
     const QByteArray display = qgetenv("DISPLAY");
     char* host = nullptr;
     int displayNumber = 0;
-    if (!display.isEmpty() && xcb_parse_display(display.constData(), &host, &displayNumber, &screenNumber) == 0)
+    if (display.isEmpty() || xcb_parse_display(display.constData(), &host, &displayNumber, &screenNumber) == 0)
         screenNumber = 0;
     std::free(host);
+    return screenNumber;
+}
+
+const xcb_screen_t* rootScreen(xcb_connection_t* connection, int screenNumber)
+{
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; it.rem > 0; xcb_screen_next(&it), ++i) {
         if (i == screenNumber)
             return it.data;
+    }
+    return nullptr;
+}
+
+// Qt's screens grouped by X screen: Qt makes one virtual desktop per X
+// screen, in the order of the roots, and lists the primary screen (of the
+// default X screen) first. Index i of the result holds the screens of X
+// screen i.
+QList<QList<QScreen*>> screensByXScreen(int rootCount)
+{
+    QList<QList<QScreen*>> groups;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        auto group = std::find_if(groups.begin(), groups.end(), [screen](const QList<QScreen*>& members) {
+            return members.first()->virtualSiblings().contains(screen);
+        });
+        if (group == groups.end())
+            groups.append({screen});
+        else
+            group->append(screen);
+    }
+    const int primary = defaultScreenNumber();
+    QList<QList<QScreen*>> byNumber(std::max<qsizetype>(rootCount, groups.size()));
+    if (groups.isEmpty())
+        return byNumber;
+    // The primary's group is the default X screen; the others follow in order.
+    if (primary < byNumber.size())
+        byNumber[primary] = groups.takeFirst();
+    for (qsizetype number = 0; number < byNumber.size() && !groups.isEmpty(); ++number) {
+        if (number != primary)
+            byNumber[number] = groups.takeFirst();
+    }
+    return byNumber;
+}
+
+int rootCountOf(xcb_connection_t* connection)
+{
+    return xcb_setup_roots_length(xcb_get_setup(connection));
+}
+
+int xScreenNumberOf(xcb_connection_t* connection, const QScreen* screen)
+{
+    const QList<QList<QScreen*>> groups = screensByXScreen(rootCountOf(connection));
+    for (qsizetype number = 0; number < groups.size(); ++number) {
+        if (groups.at(number).contains(screen))
+            return static_cast<int>(number);
+    }
+    return defaultScreenNumber();
+}
+
+// A screen's rectangle in its root window's device pixels: Qt keeps a
+// screen's top-left corner in native coordinates and scales only its size.
+QRect nativeGeometry(const QScreen* screen)
+{
+    return {screen->geometry().topLeft(), (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize()};
+}
+
+// The screen that holds the mouse pointer, asked of the X server.
+QScreen* screenUnderPointer(xcb_connection_t* connection)
+{
+    const QList<QList<QScreen*>> groups = screensByXScreen(rootCountOf(connection));
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int number = 0; it.rem > 0; xcb_screen_next(&it), ++number) {
+        xcb_query_pointer_reply_t* pointer =
+            xcb_query_pointer_reply(connection, xcb_query_pointer(connection, it.data->root), nullptr);
+        if (!pointer)
+            continue;
+        const bool here = pointer->same_screen;
+        const QPoint position(pointer->root_x, pointer->root_y);
+        std::free(pointer);
+        if (!here || number >= groups.size())
+            continue;
+        for (QScreen* screen : groups.at(number)) {
+            if (nativeGeometry(screen).contains(position))
+                return screen;
+        }
+        return nullptr;
     }
     return nullptr;
 }
@@ -147,8 +229,10 @@ QScreen* X11ScreenCapture::screenFor(const std::optional<ScreenCaptureRegion>& r
         }
         return screens.first();
     }
-    if (QScreen* under = QGuiApplication::screenAt(QCursor::pos()))
-        return under;
+    if (xcb_connection_t* connection = qtConnection()) {
+        if (QScreen* under = screenUnderPointer(connection))
+            return under;
+    }
     return screens.first();
 }
 
@@ -171,15 +255,14 @@ QCoro::Task<QImage> X11ScreenCapture::captureImage(std::optional<ScreenCaptureRe
     QScreen* screen = screenFor(region);
     if (!screen)
         throw KorvanelError::noTextSource();
-    const xcb_screen_t* root = rootScreen(connection);
+    const int screenNumber = xScreenNumberOf(connection, screen);
+    const xcb_screen_t* root = rootScreen(connection, screenNumber);
     if (!root)
         throw KorvanelError::screenCapture(QStringLiteral("no root window"));
 
-    // The screen in device pixels: Qt keeps a screen's top-left corner in
-    // native coordinates and scales only its size.
     const QRectF frame = screen->geometry();
     const double ratio = screen->devicePixelRatio();
-    const QSize nativeSize((frame.size() * ratio).toSize());
+    const QSize nativeSize = nativeGeometry(screen).size();
     QRect crop(QPoint(0, 0), nativeSize);
     QRectF area = frame;
     if (region && ScreenCaptureRegion::displayIDOf(screen) == region->displayID) {
@@ -196,7 +279,9 @@ QCoro::Task<QImage> X11ScreenCapture::captureImage(std::optional<ScreenCaptureRe
     QList<qreal> opacities;
     bool unmapped = false;
     if (excludingOwnWindows) {
-        const QList<QWindow*> over = ownWindowsOver(area);
+        QList<QWindow*> over = ownWindowsOver(area);
+        // Only windows on the captured X screen cover it.
+        over.removeIf([screen](QWindow* window) { return !screen->virtualSiblings().contains(window->screen()); });
         if (!over.isEmpty()) {
             int screenNumber = 0;
             for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem > 0 && it.data != root;

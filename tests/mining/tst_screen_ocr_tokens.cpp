@@ -13,6 +13,8 @@ using namespace Qt::Literals::StringLiterals;
 Q_DECLARE_METATYPE(QList<ScreenOCRToken>)
 Q_DECLARE_METATYPE(QList<ScreenOCRToken::Part>)
 Q_DECLARE_METATYPE(QList<QRectF>)
+Q_DECLARE_METATYPE(QList<QRect>)
+Q_DECLARE_METATYPE(QList<bool>)
 
 namespace {
 
@@ -78,6 +80,26 @@ private Q_SLOTS:
             if (out.text.at(i) != QLatin1Char(' '))
                 QVERIFY(!out.unitBoxes.at(i).isNull());
         }
+    }
+
+    void sharesALineOutBySymbolWidths_data()
+    {
+        QTest::addColumn<QStringList>("symbols");
+        QTest::addColumn<QList<bool>>("wordStarts");
+        QTest::addColumn<QList<QRect>>("boxes");
+        QTest::newRow("CJK, one em each") << QStringList{u"東"_s, u"京"_s, u"に"_s, u"行"_s} << QList{true, false, true, true}
+                                          << QList{QRect(100, 10, 30, 40), QRect(130, 10, 30, 40), QRect(160, 10, 30, 40),
+                                                   QRect(190, 10, 30, 40)};
+        QTest::newRow("Latin letters and a space count half")
+            << QStringList{u"日"_s, u"a"_s, u"b"_s, u"本"_s} << QList{true, true, false, true}
+            << QList{QRect(100, 10, 30, 40), QRect(145, 10, 15, 40), QRect(160, 10, 15, 40), QRect(190, 10, 30, 40)};
+    }
+    void sharesALineOutBySymbolWidths()
+    {
+        QFETCH(QStringList, symbols);
+        QFETCH(QList<bool>, wordStarts);
+        QFETCH(QList<QRect>, boxes);
+        QCOMPARE(ScreenOCRTokens::apportionedBoxes(QRect(100, 10, 120, 40), symbols, wordStarts), boxes);
     }
 
     void givesWordsTheUnionOfTheirCharacters_data()

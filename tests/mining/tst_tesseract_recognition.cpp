@@ -84,17 +84,11 @@ private Q_SLOTS:
         const ScreenOCRToken::Part* sentence = partNamed(*result, u"文章"_s);
         QVERIFY(sentence);
         // 文章 are the fifth and sixth of eight characters, 50 px apart from
-        // y = 40. The engine's character boxes are approximate (each reaches
-        // towards the next character), so the word's box only has to meet
-        // its characters, and the words follow each other down the column.
+        // y = 40, so they cover about y = 240 to 340.
         const double sentenceTop = (1 - sentence->boundingBox.bottom()) * image.height();
-        const double sentenceBottom = (1 - sentence->boundingBox.top()) * image.height();
-        QVERIFY2(sentenceTop < 340 && sentenceBottom > 240, qPrintable(QString::number(sentenceTop)));
-        double previousTop = -1;
-        for (const ScreenOCRToken::Part& part : result->observations.first().ranges) {
-            QVERIFY(part.boundingBox.top() < previousTop || previousTop < 0);
-            previousTop = part.boundingBox.top();
-        }
+        const double sentenceHeight = sentence->boundingBox.height() * image.height();
+        QVERIFY2(std::abs(sentenceTop - 240) < 15, qPrintable(QString::number(sentenceTop)));
+        QVERIFY2(std::abs(sentenceHeight - 100) < 20, qPrintable(QString::number(sentenceHeight)));
     }
 
     void mergesARussianWordBesideAJapaneseOne()
