@@ -1,8 +1,9 @@
 #pragma once
 // The real platform layers of screen mining, wired into one bundle for the
 // model by main(): the selection sources (the accessibility bus, then the X11
-// PRIMARY selection) and the accessibility check; capture, recognition, the
-// capture tools and the windows join here as they are built.
+// PRIMARY selection), the accessibility check, screen capture over xcb,
+// Tesseract recognition and the context capture tools. The windows join here
+// when they are built.
 
 #include "core/PlatformServices.h"
 

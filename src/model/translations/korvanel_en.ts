@@ -260,6 +260,10 @@
         <translation>Could not import the settings</translation>
     </message>
     <message>
+        <source>Не удалось распознать текст: </source>
+        <translation>Could not recognise the text: </translation>
+    </message>
+    <message>
         <source>Не удалось сохранить конфигурацию</source>
         <translation>Could not save the settings</translation>
     </message>

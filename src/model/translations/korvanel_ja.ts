@@ -260,6 +260,10 @@
         <translation>設定を読み込めませんでした</translation>
     </message>
     <message>
+        <source>Не удалось распознать текст: </source>
+        <translation>テキストを認識できませんでした: </translation>
+    </message>
+    <message>
         <source>Не удалось сохранить конфигурацию</source>
         <translation>設定を保存できませんでした</translation>
     </message>
