@@ -1,5 +1,6 @@
 #include "core/ScreenCaptureRegion.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 
 #include <cmath>
@@ -11,9 +12,25 @@ quint32 ScreenCaptureRegion::displayIDOf(const QScreen* screen)
     if (!screen)
         return 0;
     quint32 value = 0x811c9dc5U;
-    for (const char byte : screen->name().toUtf8()) {
-        value ^= static_cast<uchar>(byte);
+    auto mix = [&value](uchar byte) {
+        value ^= byte;
         value *= 0x01000193U;
+    };
+    for (const char byte : screen->name().toUtf8())
+        mix(static_cast<uchar>(byte));
+    // Screens of one name (the X screens of one display each call their
+    // single output "screen") are told apart by their order.
+    int ordinal = 0;
+    for (const QScreen* other : QGuiApplication::screens()) {
+        if (other == screen)
+            break;
+        if (other->name() == screen->name())
+            ++ordinal;
+    }
+    if (ordinal > 0) {
+        mix('#');
+        for (const char byte : QByteArray::number(ordinal))
+            mix(static_cast<uchar>(byte));
     }
     // 0 stands for "no screen".
     return value == 0 ? 1 : value;

@@ -21,8 +21,9 @@ struct ScreenCaptureRegion {
     friend bool operator==(const ScreenCaptureRegion&, const ScreenCaptureRegion&) = default;
 
     // A screen's number: a 32-bit FNV-1a hash of its name (the output's name
-    // on X11, such as "HDMI-1"), so it stays the same while screens come and go.
-    // 0 for no screen.
+    // on X11, such as "HDMI-1"; for screens of one name, with its place among
+    // them), so it stays the same while other screens come and go. 0 for no
+    // screen.
     static quint32 displayIDOf(const QScreen* screen);
 
     // The pixels of an image of a whole screen that show `rect`. `screenFrame`

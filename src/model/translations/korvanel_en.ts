@@ -56,6 +56,10 @@
         <translation>Quick add</translation>
     </message>
     <message>
+        <source>В буфере обмена нет текста. Скопируйте слово или фразу.</source>
+        <translation>There is no text on the clipboard. Copy a word or phrase.</translation>
+    </message>
+    <message>
         <source>В колоду по умолчанию</source>
         <translation>To the default deck</translation>
     </message>
@@ -424,6 +428,10 @@
         <translation>Could not import the settings</translation>
     </message>
     <message>
+        <source>Не удалось распознать текст: </source>
+        <translation>Could not recognise the text: </translation>
+    </message>
+    <message>
         <source>Не удалось сохранить конфигурацию</source>
         <translation>Could not save the settings</translation>
     </message>
@@ -676,6 +684,10 @@
         <translation>System</translation>
     </message>
     <message>
+        <source>Сканирование отменено.</source>
+        <translation>Scan cancelled.</translation>
+    </message>
+    <message>
         <source>Скрыть токен</source>
         <translation>Hide Token</translation>
     </message>
@@ -710,6 +722,10 @@
     <message>
         <source>Структура</source>
         <translation>Structure</translation>
+    </message>
+    <message>
+        <source>Считываю текст…</source>
+        <translation>Reading text…</translation>
     </message>
     <message>
         <source>Танабата</source>

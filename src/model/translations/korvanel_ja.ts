@@ -56,6 +56,10 @@
         <translation>クイック追加</translation>
     </message>
     <message>
+        <source>В буфере обмена нет текста. Скопируйте слово или фразу.</source>
+        <translation>クリップボードにテキストがありません。単語かフレーズをコピーしてください。</translation>
+    </message>
+    <message>
         <source>В колоду по умолчанию</source>
         <translation>既定のデッキへ</translation>
     </message>
@@ -424,6 +428,10 @@
         <translation>設定を読み込めませんでした</translation>
     </message>
     <message>
+        <source>Не удалось распознать текст: </source>
+        <translation>テキストを認識できませんでした: </translation>
+    </message>
+    <message>
         <source>Не удалось сохранить конфигурацию</source>
         <translation>設定を保存できませんでした</translation>
     </message>
@@ -676,6 +684,10 @@
         <translation>システム</translation>
     </message>
     <message>
+        <source>Сканирование отменено.</source>
+        <translation>スキャンをキャンセルしました。</translation>
+    </message>
+    <message>
         <source>Скрыть токен</source>
         <translation>トークンを隠す</translation>
     </message>
@@ -710,6 +722,10 @@
     <message>
         <source>Структура</source>
         <translation>構造</translation>
+    </message>
+    <message>
+        <source>Считываю текст…</source>
+        <translation>テキストを読み取り中…</translation>
     </message>
     <message>
         <source>Танабата</source>

@@ -1,0 +1,23 @@
+#include "mining/MiningPlatform.h"
+
+#include "base/Clock.h"
+#include "mining/AccessibilityTextSource.h"
+#include "mining/DesktopMiningCaptureTools.h"
+#include "mining/PrimarySelectionTextSource.h"
+#include "mining/TesseractTextRecognition.h"
+#include "mining/X11ScreenCapture.h"
+
+namespace korvanel {
+
+PlatformServices MiningPlatform::services()
+{
+    PlatformServices services;
+    services.textSources = {std::make_shared<AccessibilityTextSource>(), std::make_shared<PrimarySelectionTextSource>()};
+    services.isAccessibilityTrusted = [] { return AccessibilityTextSource::isBusAvailable(); };
+    services.screenCapture = std::make_shared<X11ScreenCapture>(Clock::system());
+    services.textRecognition = std::make_shared<TesseractTextRecognition>();
+    services.captureTools = std::make_shared<DesktopMiningCaptureTools>();
+    return services;
+}
+
+} // namespace korvanel
