@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -152,6 +153,11 @@ QList<ScreenOCRToken> TesseractTextRecognition::recognizeLines(const OCRImagePre
     if (prepared.image.isNull())
         return tokens;
     const QImage& image = prepared.image;
+    // Tesseract asks OpenMP for teams of its own fixed size; with dynamic
+    // teams the runtime sizes them by the free processors (the load average)
+    // instead, so a busy machine is not oversubscribed and the team's
+    // threads do not spin at barriers waiting for processors.
+    omp_set_dynamic(1);
     engine->SetImage(image.constBits(), image.width(), image.height(), 1, static_cast<int>(image.bytesPerLine()));
     engine->SetSourceResolution(300);
     if (engine->Recognize(nullptr) != 0) {
