@@ -7,10 +7,12 @@
 //   TesseractCommand        the `tesseract` program on a 1200×120 strip of
 //                           Japanese text with the languages jpn+rus (the reference);
 //   WarmRecognition         the same strip through the warm engine: the
-//                           Japanese pass, the Russian pass and the merge.
+//                           Japanese pass, the Russian pass and the merge;
+//   OnePass/jpn, OnePass/rus  each pass alone on the prepared strip.
 
 #include "base/Clock.h"
 #include "core/ScreenImageSignature.h"
+#include "mining/OCRImagePreparation.h"
 #include "mining/TesseractTextRecognition.h"
 #include "mining/X11ScreenCapture.h"
 
@@ -115,10 +117,22 @@ void WarmRecognition(benchmark::State& state)
         benchmark::DoNotOptimize(TesseractTextRecognition::recognizeResult(image));
 }
 
+// The passes alone, on the prepared strip.
+void OnePass(benchmark::State& state, const char* language)
+{
+    const OCRImagePreparation prepared = OCRImagePreparation::prepare(strip(), false);
+    const QString code = QString::fromLatin1(language);
+    TesseractTextRecognition::recognizeLines(prepared, code);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TesseractTextRecognition::recognizeLines(prepared, code));
+}
+
 BENCHMARK(BareGetImage)->Args({800, 200})->Args({1920, 1080})->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(MonitorTick)->Args({800, 200})->Args({1920, 1080})->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(TesseractCommand)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(WarmRecognition)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(OnePass, jpn, "jpn")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(OnePass, rus, "rus")->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

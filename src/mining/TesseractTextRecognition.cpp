@@ -6,8 +6,10 @@
 #include "model/KorvanelLocalization.h"
 
 #include <QCoro/QCoroFuture>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -29,11 +31,33 @@ struct EngineDeleter {
 };
 using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
 
-// This thread's engine for `language`, made on first use; null when the
+} // namespace
+
+// Initialised engines by language; an entry without an engine records a
+// language that cannot be loaded.
+struct TesseractEngines {
+    std::map<QString, Engine> engines;
+};
+
+namespace {
+
+// The engines a recognition on this thread uses: those lent to it by a
+// TesseractTextRecognition for the run, else the thread's own.
+thread_local TesseractEngines* lentEngines = nullptr;
+
+TesseractEngines& currentEngines()
+{
+    if (lentEngines)
+        return *lentEngines;
+    thread_local TesseractEngines own;
+    return own;
+}
+
+// The current engine for `language`, made on first use; null when the
 // language cannot be loaded.
 tesseract::TessBaseAPI* engineFor(const QString& language)
 {
-    thread_local std::map<QString, Engine> engines;
+    std::map<QString, Engine>& engines = currentEngines().engines;
     auto found = engines.find(language);
     if (found != engines.end())
         return found->second.get();
@@ -94,7 +118,7 @@ struct Outcome {
 
 } // namespace
 
-TesseractTextRecognition::TesseractTextRecognition()
+TesseractTextRecognition::TesseractTextRecognition() : m_engines(std::make_unique<TesseractEngines>())
 {
     m_pool.setMaxThreadCount(1);
     m_pool.setExpiryTimeout(-1);
@@ -103,6 +127,10 @@ TesseractTextRecognition::TesseractTextRecognition()
 TesseractTextRecognition::~TesseractTextRecognition()
 {
     m_pool.waitForDone();
+    // The engines end here, not with the worker thread: a thread's own
+    // engines end after QThread::wait() has returned, which can be after
+    // Tesseract's shared dictionary cache is gone at exit.
+    m_engines.reset();
 }
 
 bool TesseractTextRecognition::isLanguageAvailable(const QString& language)
@@ -125,6 +153,11 @@ QList<ScreenOCRToken> TesseractTextRecognition::recognizeLines(const OCRImagePre
     if (prepared.image.isNull())
         return tokens;
     const QImage& image = prepared.image;
+    // Tesseract asks OpenMP for teams of its own fixed size; with dynamic
+    // teams the runtime sizes them by the free processors (the load average)
+    // instead, so a busy machine is not oversubscribed and the team's
+    // threads do not spin at barriers waiting for processors.
+    omp_set_dynamic(1);
     engine->SetImage(image.constBits(), image.width(), image.height(), 1, static_cast<int>(image.bytesPerLine()));
     engine->SetSourceResolution(300);
     if (engine->Recognize(nullptr) != 0) {
@@ -231,7 +264,10 @@ std::optional<ScreenOCRResult> TesseractTextRecognition::recognizeResult(const Q
 
 QCoro::Task<std::optional<ScreenOCRResult>> TesseractTextRecognition::recognizeResultOffMain(QImage image)
 {
-    QFuture<Outcome> future = QtConcurrent::run(&m_pool, [image = std::move(image)] {
+    TesseractEngines* engines = m_engines.get();
+    QFuture<Outcome> future = QtConcurrent::run(&m_pool, [image = std::move(image), engines] {
+        lentEngines = engines;
+        const auto giveBack = qScopeGuard([] { lentEngines = nullptr; });
         Outcome outcome;
         try {
             outcome.result = recognizeResult(image);

@@ -5,9 +5,9 @@
 // Japanese the other one is tried. Where "rus" is installed a Russian pass
 // follows and its Cyrillic words are merged in.
 //
-// Each worker thread keeps one initialised engine per language for the
-// life of the thread; recognitions run on this object's own thread pool,
-// whose thread never expires, so the engines stay warm.
+// One initialised engine per language stays warm for the life of this
+// object, used by the one thread of its own pool, which never expires; a
+// synchronous recognition on another thread uses that thread's own engines.
 
 #include "core/TextRecognition.h"
 #include "mining/ScreenOCRTokens.h"
@@ -16,10 +16,12 @@
 #include <QThreadPool>
 
 #include <exception>
+#include <memory>
 
 namespace korvanel {
 
 struct OCRImagePreparation;
+struct TesseractEngines;
 
 // A recognition that could not run; `detail` is the engine's own account.
 class TextRecognitionFailure : public std::exception {
@@ -56,6 +58,7 @@ public:
     static bool isLanguageAvailable(const QString& language);
 
 private:
+    std::unique_ptr<TesseractEngines> m_engines; // the pool thread's
     QThreadPool m_pool;
 };
 

@@ -283,10 +283,6 @@ QCoro::Task<QImage> X11ScreenCapture::captureImage(std::optional<ScreenCaptureRe
         // Only windows on the captured X screen cover it.
         over.removeIf([screen](QWindow* window) { return !screen->virtualSiblings().contains(window->screen()); });
         if (!over.isEmpty()) {
-            int screenNumber = 0;
-            for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem > 0 && it.data != root;
-                 xcb_screen_next(&it))
-                ++screenNumber;
             unmapped = !hasCompositingManager(connection, screenNumber);
             for (QWindow* window : over) {
                 hidden.append(window);

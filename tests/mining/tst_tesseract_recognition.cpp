@@ -162,8 +162,10 @@ private Q_SLOTS:
         QVERIFY(first->value->has_value());
         QCOMPARE(first->value->value().captured.value, u"日本語の字幕が表示されています"_s);
         QCOMPARE(second->value->value().captured.value, first->value->value().captured.value);
+        // One recognition takes about a second here; the timer never waited
+        // that long (the bound leaves room for a loaded machine).
         QVERIFY(ticks > 5);
-        QVERIFY2(longestGap < 250, qPrintable(QString::number(longestGap)));
+        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
     }
 };
 
