@@ -37,18 +37,22 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("sessionType");
         QTest::addColumn<QByteArray>("qpaPlatform");
         QTest::addColumn<QList<QByteArray>>("arguments");
+        QTest::addColumn<QByteArray>("xDisplay");
         QTest::addColumn<bool>("xcb");
-        QTest::newRow("x11 session") << QByteArray() << QByteArray("x11") << QByteArray() << QList<QByteArray>{} << false;
+        QTest::newRow("x11 session") << QByteArray() << QByteArray("x11") << QByteArray() << QList<QByteArray>{}
+                                     << QByteArray(":0") << false;
         QTest::newRow("wayland display") << QByteArray("wayland-0") << QByteArray() << QByteArray() << QList<QByteArray>{}
-                                         << true;
+                                         << QByteArray(":0") << true;
         QTest::newRow("wayland session type")
-            << QByteArray() << QByteArray("wayland") << QByteArray() << QList<QByteArray>{} << true;
-        QTest::newRow("platform set by the user")
-            << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray("wayland") << QList<QByteArray>{} << false;
+            << QByteArray() << QByteArray("wayland") << QByteArray() << QList<QByteArray>{} << QByteArray(":0") << true;
+        QTest::newRow("platform set by the user") << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray("wayland")
+                                                  << QList<QByteArray>{} << QByteArray(":0") << false;
         QTest::newRow("-platform given") << QByteArray("wayland-0") << QByteArray() << QByteArray()
-                                         << QList<QByteArray>{"-platform", "wayland"} << false;
+                                         << QList<QByteArray>{"-platform", "wayland"} << QByteArray(":0") << false;
         QTest::newRow("other arguments") << QByteArray("wayland-0") << QByteArray() << QByteArray()
-                                         << QList<QByteArray>{"-style", "fusion"} << true;
+                                         << QList<QByteArray>{"-style", "fusion"} << QByteArray(":0") << true;
+        QTest::newRow("wayland without XWayland")
+            << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray() << QList<QByteArray>{} << QByteArray() << false;
     }
 
     void choosesXcbOnlyUnderWaylandWithoutTheUsersChoice()
@@ -57,8 +61,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, sessionType);
         QFETCH(QByteArray, qpaPlatform);
         QFETCH(QList<QByteArray>, arguments);
+        QFETCH(QByteArray, xDisplay);
         QFETCH(bool, xcb);
-        QCOMPARE(PlatformChoice::selectsXcb(waylandDisplay, sessionType, qpaPlatform, arguments), xcb);
+        QCOMPARE(PlatformChoice::selectsXcb(waylandDisplay, sessionType, qpaPlatform, arguments, xDisplay), xcb);
     }
 
     void terminationSignalsArriveOnTheMainThread_data()
