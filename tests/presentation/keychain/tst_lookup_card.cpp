@@ -299,6 +299,35 @@ private Q_SLOTS:
         QCOMPARE(card.statusLabel()->textFormat(), Qt::PlainText);
     }
 
+    void failedLoadsShowNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("404") << 404;
+        QTest::newRow("500") << 500;
+    }
+
+    void failedLoadsShowNothing()
+    {
+        QFETCH(int, status);
+        WordViewsRig rig;
+        const std::optional<LookupHit> hit = rig.lookUp(QStringLiteral("橋"));
+        QVERIFY(hit);
+        rig.service->route("GET", "/api/v1/lookup", StandInResponse::json("{\"message\":\"сбой\"}", status));
+        rig.service->route("GET", "/api/v1/dict", StandInResponse::json("{\"message\":\"сбой\"}", status));
+        LookupResultCard card(*rig.model, *rig.settings, *hit, {}, &rig.window);
+        card.setStatusText(QStringLiteral("своя строка"));
+        const int before = rig.service->requestCount();
+        card.show();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.service->requestCount() > before, kNetworkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.service->outcome(rig.service->requestCount() - 1) != StandInService::Outcome::pending,
+                                 kNetworkWait);
+        QCoreApplication::processEvents();
+        QCOMPARE(card.statusLabel()->text(), QStringLiteral("своя строка"));
+        QVERIFY(!card.saveErrorLabel()->isVisible());
+        QCOMPARE(card.headerWidget()->findChild<FrequencyChart*>()->frequency().value,
+                 std::optional(QStringLiteral("Jiten: №1200")));
+    }
+
     void headerSwitchesArrangementWithHysteresis()
     {
         WordViewsRig rig;
