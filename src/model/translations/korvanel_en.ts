@@ -28,8 +28,20 @@
         <translation>Clipboard</translation>
     </message>
     <message>
+        <source>В колоду по умолчанию</source>
+        <translation>To the default deck</translation>
+    </message>
+    <message>
+        <source>В повторения</source>
+        <translation>To reviews</translation>
+    </message>
+    <message>
         <source>В словаре ничего не найдено.</source>
         <translation>Nothing found in the dictionary.</translation>
+    </message>
+    <message>
+        <source>Ваш ответ</source>
+        <translation>Your answer</translation>
     </message>
     <message>
         <source>Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.</source>
@@ -124,12 +136,24 @@
         <translation>Dashboard</translation>
     </message>
     <message>
+        <source>Добавить в колоду</source>
+        <translation>Add to deck</translation>
+    </message>
+    <message>
+        <source>Добавить в колоду по умолчанию</source>
+        <translation>Add to the default deck</translation>
+    </message>
+    <message>
         <source>Добро пожаловать в Korvanel</source>
         <translation>Welcome to Korvanel</translation>
     </message>
     <message>
         <source>Дождитесь завершения текущей операции.</source>
         <translation>Wait for the current operation to finish.</translation>
+    </message>
+    <message>
+        <source>Другие совпадения</source>
+        <translation>Other matches</translation>
     </message>
     <message>
         <source>За 30 дней: %@</source>
@@ -140,8 +164,16 @@
         <translation>7 days: %@</translation>
     </message>
     <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
         <source>Зарегистрироваться</source>
         <translation>Sign Up</translation>
+    </message>
+    <message>
+        <source>Значения и примеры</source>
+        <translation>Meanings and examples</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -268,6 +300,14 @@
         <translation>No cards</translation>
     </message>
     <message>
+        <source>Нет перевода</source>
+        <translation>No translation</translation>
+    </message>
+    <message>
+        <source>Нет слов для выбранного фильтра.</source>
+        <translation>No words for the selected filter.</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>New grammar</translation>
     </message>
@@ -288,6 +328,10 @@
         <translation>Open %@</translation>
     </message>
     <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
         <source>Очередь ждёт — самое время позаниматься.</source>
         <translation>Your queue is waiting — a good time to study.</translation>
     </message>
@@ -304,6 +348,14 @@
         <translation>Pitch drops after mora</translation>
     </message>
     <message>
+        <source>Перевести реплику</source>
+        <translation>Translate line</translation>
+    </message>
+    <message>
+        <source>Перевод реплики</source>
+        <translation>Line translation</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>Today's plan</translation>
     </message>
@@ -314,6 +366,10 @@
     <message>
         <source>Повторите отправку оценки перед обновлением очереди.</source>
         <translation>Resend the grade before refreshing the queue.</translation>
+    </message>
+    <message>
+        <source>Повторить</source>
+        <translation>Retry</translation>
     </message>
     <message>
         <source>Позже</source>
@@ -328,12 +384,28 @@
         <translation>Try again</translation>
     </message>
     <message>
+        <source>Практика</source>
+        <translation>Practice</translation>
+    </message>
+    <message>
         <source>Привет, %@!</source>
         <translation>Hi, %@!</translation>
     </message>
     <message>
+        <source>Примеры</source>
+        <translation>Examples</translation>
+    </message>
+    <message>
+        <source>Проверить</source>
+        <translation>Check</translation>
+    </message>
+    <message>
         <source>Проверьте подключение в разделе «Настройки».</source>
         <translation>Check the connection in Settings.</translation>
+    </message>
+    <message>
+        <source>Прослушать произношение</source>
+        <translation>Listen to the pronunciation</translation>
     </message>
     <message>
         <source>Профиль</source>
@@ -372,6 +444,10 @@
         <translation>Hide frequent words</translation>
     </message>
     <message>
+        <source>Следующий пример</source>
+        <translation>Next example</translation>
+    </message>
+    <message>
         <source>Слова</source>
         <translation>Words</translation>
     </message>
@@ -390,6 +466,10 @@
     <message>
         <source>Статистика обновлена.</source>
         <translation>Statistics updated.</translation>
+    </message>
+    <message>
+        <source>Структура</source>
+        <translation>Structure</translation>
     </message>
     <message>
         <source>Темп сегодня</source>
@@ -416,6 +496,10 @@
         <translation>Retention is the share of answers without “Again”. %@</translation>
     </message>
     <message>
+        <source>Уже в колоде</source>
+        <translation>Already in the deck</translation>
+    </message>
+    <message>
         <source>Участник Korvanel</source>
         <translation>Korvanel member</translation>
     </message>
@@ -434,6 +518,10 @@
     <message>
         <source>Частотные сначала</source>
         <translation>Frequent words first</translation>
+    </message>
+    <message>
+        <source>Чтение</source>
+        <translation>Reading</translation>
     </message>
     <message>
         <source>Язык</source>
@@ -594,94 +682,6 @@
     <message>
         <source>числ.</source>
         <translation>num.</translation>
-    </message>
-    <message>
-        <source>Отмена</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Закрыть</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>Структура</source>
-        <translation>Structure</translation>
-    </message>
-    <message>
-        <source>Практика</source>
-        <translation>Practice</translation>
-    </message>
-    <message>
-        <source>Ваш ответ</source>
-        <translation>Your answer</translation>
-    </message>
-    <message>
-        <source>Проверить</source>
-        <translation>Check</translation>
-    </message>
-    <message>
-        <source>Следующий пример</source>
-        <translation>Next example</translation>
-    </message>
-    <message>
-        <source>Примеры</source>
-        <translation>Examples</translation>
-    </message>
-    <message>
-        <source>Перевод реплики</source>
-        <translation>Line translation</translation>
-    </message>
-    <message>
-        <source>Повторить</source>
-        <translation>Retry</translation>
-    </message>
-    <message>
-        <source>Перевести реплику</source>
-        <translation>Translate line</translation>
-    </message>
-    <message>
-        <source>Прослушать произношение</source>
-        <translation>Listen to the pronunciation</translation>
-    </message>
-    <message>
-        <source>Нет перевода</source>
-        <translation>No translation</translation>
-    </message>
-    <message>
-        <source>Значения и примеры</source>
-        <translation>Meanings and examples</translation>
-    </message>
-    <message>
-        <source>Чтение</source>
-        <translation>Reading</translation>
-    </message>
-    <message>
-        <source>Другие совпадения</source>
-        <translation>Other matches</translation>
-    </message>
-    <message>
-        <source>Нет слов для выбранного фильтра.</source>
-        <translation>No words for the selected filter.</translation>
-    </message>
-    <message>
-        <source>Добавить в колоду</source>
-        <translation>Add to deck</translation>
-    </message>
-    <message>
-        <source>Добавить в колоду по умолчанию</source>
-        <translation>Add to the default deck</translation>
-    </message>
-    <message>
-        <source>Уже в колоде</source>
-        <translation>Already in the deck</translation>
-    </message>
-    <message>
-        <source>В колоду по умолчанию</source>
-        <translation>To the default deck</translation>
-    </message>
-    <message>
-        <source>В повторения</source>
-        <translation>To reviews</translation>
     </message>
 </context>
 </TS>

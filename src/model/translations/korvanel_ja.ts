@@ -28,8 +28,20 @@
         <translation>クリップボード</translation>
     </message>
     <message>
+        <source>В колоду по умолчанию</source>
+        <translation>既定のデッキへ</translation>
+    </message>
+    <message>
+        <source>В повторения</source>
+        <translation>復習に追加</translation>
+    </message>
+    <message>
         <source>В словаре ничего не найдено.</source>
         <translation>辞書に見つかりませんでした。</translation>
+    </message>
+    <message>
+        <source>Ваш ответ</source>
+        <translation>あなたの答え</translation>
     </message>
     <message>
         <source>Ваш целевой уровень — %@. Попробуйте японский интерфейс без фуриганы, чтобы больше опираться на чтение.</source>
@@ -124,12 +136,24 @@
         <translation>ダッシュボード</translation>
     </message>
     <message>
+        <source>Добавить в колоду</source>
+        <translation>デッキに追加</translation>
+    </message>
+    <message>
+        <source>Добавить в колоду по умолчанию</source>
+        <translation>既定のデッキに追加</translation>
+    </message>
+    <message>
         <source>Добро пожаловать в Korvanel</source>
         <translation>Korvanel へようこそ</translation>
     </message>
     <message>
         <source>Дождитесь завершения текущей операции.</source>
         <translation>現在の処理が終わるまでお待ちください。</translation>
+    </message>
+    <message>
+        <source>Другие совпадения</source>
+        <translation>その他の候補</translation>
     </message>
     <message>
         <source>За 30 дней: %@</source>
@@ -140,8 +164,16 @@
         <translation>7日間: %@</translation>
     </message>
     <message>
+        <source>Закрыть</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
         <source>Зарегистрироваться</source>
         <translation>新規登録</translation>
+    </message>
+    <message>
+        <source>Значения и примеры</source>
+        <translation>意味と例文</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -268,6 +300,14 @@
         <translation>カードなし</translation>
     </message>
     <message>
+        <source>Нет перевода</source>
+        <translation>訳なし</translation>
+    </message>
+    <message>
+        <source>Нет слов для выбранного фильтра.</source>
+        <translation>選択したフィルターに該当する単語はありません。</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>新しい文法</translation>
     </message>
@@ -288,6 +328,10 @@
         <translation>%@を開く</translation>
     </message>
     <message>
+        <source>Отмена</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
         <source>Очередь ждёт — самое время позаниматься.</source>
         <translation>キューが待っています。今が学習のチャンスです。</translation>
     </message>
@@ -304,6 +348,14 @@
         <translation>下がり目</translation>
     </message>
     <message>
+        <source>Перевести реплику</source>
+        <translation>セリフを翻訳</translation>
+    </message>
+    <message>
+        <source>Перевод реплики</source>
+        <translation>セリフの翻訳</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>今日のプラン</translation>
     </message>
@@ -314,6 +366,10 @@
     <message>
         <source>Повторите отправку оценки перед обновлением очереди.</source>
         <translation>キューを更新する前に評価を再送信してください。</translation>
+    </message>
+    <message>
+        <source>Повторить</source>
+        <translation>再試行</translation>
     </message>
     <message>
         <source>Позже</source>
@@ -328,12 +384,28 @@
         <translation>もう一度お試しください</translation>
     </message>
     <message>
+        <source>Практика</source>
+        <translation>練習</translation>
+    </message>
+    <message>
         <source>Привет, %@!</source>
         <translation>こんにちは、%@！</translation>
     </message>
     <message>
+        <source>Примеры</source>
+        <translation>例文</translation>
+    </message>
+    <message>
+        <source>Проверить</source>
+        <translation>確認</translation>
+    </message>
+    <message>
         <source>Проверьте подключение в разделе «Настройки».</source>
         <translation>「設定」で接続を確認してください。</translation>
+    </message>
+    <message>
+        <source>Прослушать произношение</source>
+        <translation>発音を聞く</translation>
     </message>
     <message>
         <source>Профиль</source>
@@ -372,6 +444,10 @@
         <translation>頻出語を隠す</translation>
     </message>
     <message>
+        <source>Следующий пример</source>
+        <translation>次の例</translation>
+    </message>
+    <message>
         <source>Слова</source>
         <translation>単語</translation>
     </message>
@@ -390,6 +466,10 @@
     <message>
         <source>Статистика обновлена.</source>
         <translation>統計を更新しました。</translation>
+    </message>
+    <message>
+        <source>Структура</source>
+        <translation>構造</translation>
     </message>
     <message>
         <source>Темп сегодня</source>
@@ -416,6 +496,10 @@
         <translation>定着率は「もう一度」以外の回答の割合です。%@</translation>
     </message>
     <message>
+        <source>Уже в колоде</source>
+        <translation>デッキに追加済み</translation>
+    </message>
+    <message>
         <source>Участник Korvanel</source>
         <translation>Korvanel ユーザー</translation>
     </message>
@@ -434,6 +518,10 @@
     <message>
         <source>Частотные сначала</source>
         <translation>頻出語を先に</translation>
+    </message>
+    <message>
+        <source>Чтение</source>
+        <translation>読み</translation>
     </message>
     <message>
         <source>Язык</source>
@@ -594,94 +682,6 @@
     <message>
         <source>числ.</source>
         <translation>数詞</translation>
-    </message>
-    <message>
-        <source>Отмена</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>Закрыть</source>
-        <translation>閉じる</translation>
-    </message>
-    <message>
-        <source>Структура</source>
-        <translation>構造</translation>
-    </message>
-    <message>
-        <source>Практика</source>
-        <translation>練習</translation>
-    </message>
-    <message>
-        <source>Ваш ответ</source>
-        <translation>あなたの答え</translation>
-    </message>
-    <message>
-        <source>Проверить</source>
-        <translation>確認</translation>
-    </message>
-    <message>
-        <source>Следующий пример</source>
-        <translation>次の例</translation>
-    </message>
-    <message>
-        <source>Примеры</source>
-        <translation>例文</translation>
-    </message>
-    <message>
-        <source>Перевод реплики</source>
-        <translation>セリフの翻訳</translation>
-    </message>
-    <message>
-        <source>Повторить</source>
-        <translation>再試行</translation>
-    </message>
-    <message>
-        <source>Перевести реплику</source>
-        <translation>セリフを翻訳</translation>
-    </message>
-    <message>
-        <source>Прослушать произношение</source>
-        <translation>発音を聞く</translation>
-    </message>
-    <message>
-        <source>Нет перевода</source>
-        <translation>訳なし</translation>
-    </message>
-    <message>
-        <source>Значения и примеры</source>
-        <translation>意味と例文</translation>
-    </message>
-    <message>
-        <source>Чтение</source>
-        <translation>読み</translation>
-    </message>
-    <message>
-        <source>Другие совпадения</source>
-        <translation>その他の候補</translation>
-    </message>
-    <message>
-        <source>Нет слов для выбранного фильтра.</source>
-        <translation>選択したフィルターに該当する単語はありません。</translation>
-    </message>
-    <message>
-        <source>Добавить в колоду</source>
-        <translation>デッキに追加</translation>
-    </message>
-    <message>
-        <source>Добавить в колоду по умолчанию</source>
-        <translation>既定のデッキに追加</translation>
-    </message>
-    <message>
-        <source>Уже в колоде</source>
-        <translation>デッキに追加済み</translation>
-    </message>
-    <message>
-        <source>В колоду по умолчанию</source>
-        <translation>既定のデッキへ</translation>
-    </message>
-    <message>
-        <source>В повторения</source>
-        <translation>復習に追加</translation>
     </message>
 </context>
 </TS>
