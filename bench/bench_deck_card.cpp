@@ -1,6 +1,8 @@
-// Deck cards: decoding a 10 MiB page of cards (every member present, nested
-// word and scene objects, loosely typed members holding texts) beside Qt's
-// parser alone and simdjson's parse-and-walk of the same bytes, and the
+// Deck cards: decoding a page of cards of 10, 40 and 160 MiB (every member
+// present, nested word and scene objects, loosely typed members holding
+// texts) and the 12,000-card cache, alone and with the release of what was
+// decoded, beside simdjson's parse-and-walk of the same bytes (and Qt's
+// parser alone), and the
 // ordered merge of whole decks beside a bare std::unordered_map build and
 // lookup over the same identifiers. Run by hand on an optimised build:
 //   build/rel/bench/bench_deck_card
@@ -18,9 +20,8 @@
 #include <QString>
 
 #include <benchmark/benchmark.h>
-#include "BenchSimdjsonWalk.h"
-
-#include <simdjson.h>
+#include "BenchDeckCards.h"
+#include "BenchDecoding.h"
 
 #include <algorithm>
 #include <optional>
@@ -61,40 +62,82 @@ QByteArray deckCard(int i)
         + QByteArray::number(1 + i % 30000) + "}";
 }
 
-// A page of about 10 MiB (some 14,000 cards of about 750 bytes), with the
-// page's own members.
-const QByteArray& cardsPage()
+// A page of about 10 MiB times `times` (some 14,000 cards of about 750
+// bytes each 10 MiB), with the page's own members.
+const QByteArray& cardsPage(int times = 1)
 {
-    static const QByteArray bytes = [] {
-        QByteArray out = R"({"deck":{"id":"d1","name":"Колода"},"cards":[)";
-        for (int i = 0; out.size() < 10 * 1024 * 1024; ++i) {
-            if (i)
-                out += ',';
-            out += deckCard(i);
-        }
-        out +=
-            R"(],"total":17000,"filtered":17000,"page":1,"pageCount":1,"perPage":17000,)"
-            R"("facets":{"state":{"new":10,"review":16990},"paused":2400,"active":14600,"ankiDecks":[{"name":"Core","count":3}]}})";
-        return out;
-    }();
+    static QHash<int, QByteArray> pages;
+    if (const auto found = pages.constFind(times); found != pages.constEnd())
+        return *found;
+    QByteArray out = R"({"deck":{"id":"d1","name":"Колода"},"cards":[)";
+    for (int i = 0; out.size() < times * 10 * 1024 * 1024; ++i) {
+        if (i)
+            out += ',';
+        out += deckCard(i);
+    }
+    out +=
+        R"(],"total":17000,"filtered":17000,"page":1,"pageCount":1,"perPage":17000,)"
+        R"("facets":{"state":{"new":10,"review":16990},"paused":2400,"active":14600,"ankiDecks":[{"name":"Core","count":3}]}})";
+    return *pages.insert(times, out);
+}
+
+qsizetype cardCount(const DeckCardsResponse& page)
+{
+    return page.cards.size();
+}
+
+// Argument: the page's size in 10 MiB (1, 4, 16): the time per card must
+// stay flat, the release included.
+void BM_CardsPage_Records(benchmark::State& state)
+{
+    const QByteArray& bytes = cardsPage(int(state.range(0)));
+    bench::decodeOnly<DeckCardsResponse>(state, bytes);
+    if (state.range(0) == 1)
+        bench::reportDecodedMemory<DeckCardsResponse>(state, bytes, cardCount, "card");
+}
+
+void BM_CardsPage_RecordsAndFree(benchmark::State& state)
+{
+    bench::decodeAndFree<DeckCardsResponse>(state, cardsPage(int(state.range(0))));
+}
+
+void BM_CardsPage_SimdjsonParseAndWalk(benchmark::State& state)
+{
+    bench::simdjsonParseAndWalk(state, cardsPage(int(state.range(0))));
+}
+
+// The card cache read at start-up: 12 decks of 1,000 cards as the cache
+// file holds them.
+const QByteArray& cardCache()
+{
+    static const QByteArray bytes = json::encode(bench::makeDeckCardsCache(12, 1000));
     return bytes;
 }
 
-void BM_CardsPage10MiB_Records(benchmark::State& state)
+using CardCache = QMap<QString, QList<DeckCard>>;
+
+qsizetype cacheCardCount(const CardCache& cache)
 {
-    const QByteArray& bytes = cardsPage();
     qsizetype cards = 0;
-    for (auto _ : state) {
-        std::optional<DeckCardsResponse> page = json::decode<DeckCardsResponse>(bytes);
-        cards = page->cards.size();
-        benchmark::DoNotOptimize(page);
-        // Decoding is measured, not the later release of what it made.
-        state.PauseTiming();
-        page.reset();
-        state.ResumeTiming();
-    }
-    state.counters["cards"] = double(cards);
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    for (const QList<DeckCard>& deck : cache)
+        cards += deck.size();
+    return cards;
+}
+
+void BM_CardCache12000_Records(benchmark::State& state)
+{
+    bench::decodeOnly<CardCache>(state, cardCache());
+    bench::reportDecodedMemory<CardCache>(state, cardCache(), cacheCardCount, "card");
+}
+
+void BM_CardCache12000_RecordsAndFree(benchmark::State& state)
+{
+    bench::decodeAndFree<CardCache>(state, cardCache());
+}
+
+void BM_CardCache12000_SimdjsonParseAndWalk(benchmark::State& state)
+{
+    bench::simdjsonParseAndWalk(state, cardCache());
 }
 
 void BM_CardsPage10MiB_QtParseOnly(benchmark::State& state)
@@ -103,17 +146,6 @@ void BM_CardsPage10MiB_QtParseOnly(benchmark::State& state)
     for (auto _ : state) {
         QJsonDocument document = QJsonDocument::fromJson(bytes);
         benchmark::DoNotOptimize(document);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
-}
-
-void BM_CardsPage10MiB_SimdjsonParseAndWalk(benchmark::State& state)
-{
-    const QByteArray& bytes = cardsPage();
-    simdjson::dom::parser parser;
-    for (auto _ : state) {
-        simdjson::dom::element root = parser.parse(bytes.constData(), size_t(bytes.size())).value();
-        benchmark::DoNotOptimize(bench::walk(root));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
@@ -232,9 +264,13 @@ void BM_CopyingTheCards(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CardsPage10MiB_Records)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardsPage_Records)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardsPage_RecordsAndFree)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardsPage_SimdjsonParseAndWalk)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardCache12000_Records)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardCache12000_RecordsAndFree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardCache12000_SimdjsonParseAndWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardsPage10MiB_QtParseOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CardsPage10MiB_SimdjsonParseAndWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardsPage10MiB_SavedContexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ordered)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyingTheCards)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

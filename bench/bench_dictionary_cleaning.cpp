@@ -324,4 +324,52 @@ BENCHMARK(BM_RawIcuTransliteratorCreation)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
+// Growth on the texts that cost the regular expressions the square of their
+// length: a run of "【" (brackets never closed), of "<a" (tags never
+// closed) and of reading markers whose note is never closed. Arguments: the
+// pattern (0, 1, 2) and the length in UTF-16 units; the time must grow
+// linearly with the length ("per_unit" stays flat).
+QString adversarial(int64_t pattern, int64_t length)
+{
+    static const QString units[] = {u"【"_s, u"<a"_s, u"⊞ かな ← ∅ ("_s};
+    const QString& unit = units[pattern];
+    QString text;
+    text.reserve(qsizetype(length) + unit.size());
+    while (text.size() < length)
+        text += unit;
+    text.truncate(qsizetype(length));
+    return text;
+}
+
+void BM_AdversarialClean(benchmark::State& state)
+{
+    const QString text = adversarial(state.range(0), state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DictionaryTextCleaner::primaryTranslation(text));
+    state.counters["per_unit"] =
+        benchmark::Counter(double(text.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AdversarialClean)->ArgsProduct({{0, 1, 2}, {10000, 40000, 160000}})->Unit(benchmark::kMillisecond);
+
+void BM_AdversarialReadingMarkers(benchmark::State& state)
+{
+    const QString text = adversarial(2, state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DictionaryTextCleaner::readingMarkers(text));
+    state.counters["per_unit"] =
+        benchmark::Counter(double(text.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AdversarialReadingMarkers)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+// The floor of the growth series: one pass over the text's units.
+void BM_AdversarialScanFloor(benchmark::State& state)
+{
+    const QString text = adversarial(state.range(0), state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.count(u'⊞') + text.count(u'<') + text.count(u'【'));
+    state.counters["per_unit"] =
+        benchmark::Counter(double(text.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AdversarialScanFloor)->ArgsProduct({{0, 1, 2}, {10000, 40000, 160000}})->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

@@ -10,7 +10,7 @@
 #include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
-#include "BenchSimdjsonWalk.h"
+#include "BenchDecoding.h"
 
 #include <simdjson.h>
 
@@ -84,29 +84,22 @@ const QByteArray& queue12k()
 
 void simdjsonFloor(benchmark::State& state, const QByteArray& bytes, bool freshParser)
 {
-    simdjson::dom::parser reused;
+    if (!freshParser) {
+        bench::simdjsonParseAndWalk(state, bytes);
+        return;
+    }
     for (auto _ : state) {
         simdjson::dom::parser fresh;
-        simdjson::dom::parser& parser = freshParser ? fresh : reused;
-        simdjson::dom::element root = parser.parse(bytes.constData(), size_t(bytes.size())).value();
+        simdjson::dom::element root = fresh.parse(bytes.constData(), size_t(bytes.size())).value();
         benchmark::DoNotOptimize(bench::walk(root));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
-// The records are freed outside the timed part: decoding is measured, not
-// the later release of what it made.
 template<class T>
 void records(benchmark::State& state, const QByteArray& bytes)
 {
-    for (auto _ : state) {
-        std::optional<T> decoded = json::decode<T>(bytes);
-        benchmark::DoNotOptimize(decoded);
-        state.PauseTiming();
-        decoded.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    bench::decodeOnly<T>(state, bytes);
 }
 
 void qtParse(benchmark::State& state, const QByteArray& bytes)
@@ -121,6 +114,10 @@ void qtParse(benchmark::State& state, const QByteArray& bytes)
 void BM_QueuePage10MiB_Records(benchmark::State& s)
 {
     records<QueueResponse>(s, queuePage());
+}
+void BM_QueuePage10MiB_RecordsAndFree(benchmark::State& s)
+{
+    bench::decodeAndFree<QueueResponse>(s, queuePage());
 }
 void BM_QueuePage10MiB_SimdjsonFloor(benchmark::State& s)
 {
@@ -138,6 +135,10 @@ void BM_Queue12000_Records(benchmark::State& s)
 {
     records<QueueResponse>(s, queue12k());
 }
+void BM_Queue12000_RecordsAndFree(benchmark::State& s)
+{
+    bench::decodeAndFree<QueueResponse>(s, queue12k());
+}
 void BM_Queue12000_SimdjsonFloor(benchmark::State& s)
 {
     simdjsonFloor(s, queue12k(), false);
@@ -145,6 +146,10 @@ void BM_Queue12000_SimdjsonFloor(benchmark::State& s)
 void BM_DeckPage10MiB_Records(benchmark::State& s)
 {
     records<DecksResponse>(s, deckPage());
+}
+void BM_DeckPage10MiB_RecordsAndFree(benchmark::State& s)
+{
+    bench::decodeAndFree<DecksResponse>(s, deckPage());
 }
 void BM_DeckPage10MiB_SimdjsonFloor(benchmark::State& s)
 {
@@ -158,12 +163,15 @@ void BM_DeckPage10MiB_QtParseOnly(benchmark::State& s)
 } // namespace
 
 BENCHMARK(BM_QueuePage10MiB_Records)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueuePage10MiB_RecordsAndFree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueuePage10MiB_SimdjsonFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueuePage10MiB_SimdjsonFreshParser)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueuePage10MiB_QtParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Queue12000_Records)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Queue12000_RecordsAndFree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Queue12000_SimdjsonFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeckPage10MiB_Records)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeckPage10MiB_RecordsAndFree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeckPage10MiB_SimdjsonFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeckPage10MiB_QtParseOnly)->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,8 @@
 // The model's copy of one token's deck-cards cache, read off the main thread:
 // `start` names the file on the calling thread and reads and decodes it on
 // the thread pool, so the window is built while the file is read; the first
-// use of `cards` waits for that read. Used on the main thread only.
+// use of `cards` waits for that read. A cache that is dropped (`clear`,
+// `start`) is freed on the thread pool too. Used on the main thread only.
 
 #include "core/DeckCardsCacheStore.h"
 
@@ -28,7 +29,8 @@ public:
     // The cards of the last `start`, waiting for its read if it still runs.
     DeckCardsCacheStore::Cache& cards();
 
-    // Drops what is held and any read still running.
+    // Drops what is held and any read still running; both are freed on the
+    // thread pool.
     void clear();
 
 private:

@@ -16,12 +16,24 @@ namespace korvanel {
 class ModelError : public std::exception {
 public:
     explicit ModelError(QString text) : m_text(std::move(text)), m_what(m_text.toUtf8()) {}
+    // With an error domain and code (a refused card deletion is "Korvanel", 1).
+    ModelError(QString text, QString domain, int code)
+        : m_text(std::move(text))
+        , m_what(m_text.toUtf8())
+        , m_domain(std::move(domain))
+        , m_code(code)
+    {
+    }
     const QString& text() const { return m_text; }
+    const QString& domain() const { return m_domain; }
+    int code() const { return m_code; }
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:
     QString m_text;
     QByteArray m_what;
+    QString m_domain;
+    int m_code = 0;
 };
 
 QString errorText(const std::exception_ptr& error);

@@ -69,6 +69,128 @@ QString keyName(quint32 keyCode)
     }
 }
 
+// Key codes by position: the evdev code of a key (X11 key code minus 8) and
+// the key code of the key at the same place. Modifier and lock keys are not
+// here: they never make a combination on their own.
+struct KeyPosition {
+    quint16 evdevCode;
+    quint8 keyCode;
+};
+
+constexpr KeyPosition keyPositions[] = {
+    {1, 53},    // Escape
+    {2, 18},    // 1
+    {3, 19},    // 2
+    {4, 20},    // 3
+    {5, 21},    // 4
+    {6, 23},    // 5
+    {7, 22},    // 6
+    {8, 26},    // 7
+    {9, 28},    // 8
+    {10, 25},   // 9
+    {11, 29},   // 0
+    {12, 27},   // minus
+    {13, 24},   // equal
+    {14, 51},   // Backspace ("Delete")
+    {15, 48},   // Tab
+    {16, 12},   // Q
+    {17, 13},   // W
+    {18, 14},   // E
+    {19, 15},   // R
+    {20, 17},   // T
+    {21, 16},   // Y
+    {22, 32},   // U
+    {23, 34},   // I
+    {24, 31},   // O
+    {25, 35},   // P
+    {26, 33},   // left bracket
+    {27, 30},   // right bracket
+    {28, 36},   // Return
+    {30, 0},    // A
+    {31, 1},    // S
+    {32, 2},    // D
+    {33, 3},    // F
+    {34, 5},    // G
+    {35, 4},    // H
+    {36, 38},   // J
+    {37, 40},   // K
+    {38, 37},   // L
+    {39, 41},   // semicolon
+    {40, 39},   // apostrophe
+    {41, 50},   // grave
+    {43, 42},   // backslash
+    {44, 6},    // Z
+    {45, 7},    // X
+    {46, 8},    // C
+    {47, 9},    // V
+    {48, 11},   // B
+    {49, 45},   // N
+    {50, 46},   // M
+    {51, 43},   // comma
+    {52, 47},   // period
+    {53, 44},   // slash
+    {55, 67},   // keypad *
+    {57, 49},   // Space
+    {59, 122},  // F1
+    {60, 120},  // F2
+    {61, 99},   // F3
+    {62, 118},  // F4
+    {63, 96},   // F5
+    {64, 97},   // F6
+    {65, 98},   // F7
+    {66, 100},  // F8
+    {67, 101},  // F9
+    {68, 109},  // F10
+    {71, 89},   // keypad 7
+    {72, 91},   // keypad 8
+    {73, 92},   // keypad 9
+    {74, 78},   // keypad -
+    {75, 86},   // keypad 4
+    {76, 87},   // keypad 5
+    {77, 88},   // keypad 6
+    {78, 69},   // keypad +
+    {79, 83},   // keypad 1
+    {80, 84},   // keypad 2
+    {81, 85},   // keypad 3
+    {82, 82},   // keypad 0
+    {83, 65},   // keypad .
+    {86, 10},   // the extra key beside the left Shift (ISO)
+    {87, 103},  // F11
+    {88, 111},  // F12
+    {89, 94},   // Japanese Ro
+    {96, 76},   // keypad Enter
+    {98, 75},   // keypad /
+    {102, 115}, // Home
+    {103, 126}, // Up
+    {104, 116}, // Page Up
+    {105, 123}, // Left
+    {106, 124}, // Right
+    {107, 119}, // End
+    {108, 125}, // Down
+    {109, 121}, // Page Down
+    {110, 114}, // Insert (Help)
+    {111, 117}, // forward Delete
+    {113, 74},  // Mute
+    {114, 73},  // Volume Down
+    {115, 72},  // Volume Up
+    {117, 81},  // keypad =
+    {121, 95},  // keypad comma
+    {122, 104}, // Kana
+    {123, 102}, // Eisu
+    {124, 93},  // Yen
+    {127, 110}, // Menu
+    {183, 105}, // F13
+    {184, 107}, // F14
+    {185, 113}, // F15
+    {186, 106}, // F16
+    {187, 64},  // F17
+    {188, 79},  // F18
+    {189, 80},  // F19
+    {190, 90},  // F20
+};
+
+constexpr quint32 x11KeyCodeOffset = 8;
+
 } // namespace
 
 QString GlobalHotKey::displayString(quint32 keyCode, quint32 modifiers)
@@ -97,6 +219,18 @@ quint32 GlobalHotKey::carbonModifiers(Qt::KeyboardModifiers flags)
     if (flags & Qt::MetaModifier)
         mask |= controlKey;
     return mask;
+}
+
+std::optional<quint32> GlobalHotKey::keyCodeForX11KeyCode(quint32 x11KeyCode)
+{
+    if (x11KeyCode < x11KeyCodeOffset)
+        return std::nullopt;
+    const quint32 evdevCode = x11KeyCode - x11KeyCodeOffset;
+    for (const KeyPosition& position : keyPositions) {
+        if (position.evdevCode == evdevCode)
+            return position.keyCode;
+    }
+    return std::nullopt;
 }
 
 } // namespace korvanel

@@ -10,6 +10,8 @@
 #include <QString>
 #include <Qt>
 
+#include <optional>
+
 namespace korvanel {
 
 class GlobalHotKey {
@@ -48,6 +50,11 @@ public:
     // Qt's modifier flags as a mask: Ctrl, Shift, Alt and Meta (Super) count;
     // the keypad and group-switch flags count for nothing.
     static quint32 carbonModifiers(Qt::KeyboardModifiers flags);
+    // The key code of the key at the position of an X11 key code (the evdev
+    // code plus 8, what QKeyEvent::nativeScanCode() gives on xcb), whatever
+    // the keyboard layout; nothing for modifier and lock keys and for keys
+    // without a key code of their own.
+    static std::optional<quint32> keyCodeForX11KeyCode(quint32 x11KeyCode);
 
 private:
     quint32 m_keyCode;

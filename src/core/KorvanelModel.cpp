@@ -8,6 +8,8 @@
 #include "core/ScreenCaptureAccess.h"
 #include "model/KorvanelLocalization.h"
 
+#include <utility>
+
 // Start-up: the initializer reads what the model needs synchronously, so the
 // window shows the right screen at once, and sends nothing to the service.
 
@@ -60,6 +62,14 @@ KorvanelModel::KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, 
 KorvanelModel::~KorvanelModel()
 {
     m_lifetime.cancel();
+    // The deck loads run on their own tokens; they end here, while the
+    // state their waiters touch still exists. Copied first: waiters resume
+    // inside cancel().
+    const auto flights = std::exchange(m_account.deckLoadFlights, {});
+    for (const DeckLoadFlight& flight : flights) {
+        if (flight.task.isValid())
+            flight.task.cancel();
+    }
 }
 
 QDateTime KorvanelModel::distantPast()

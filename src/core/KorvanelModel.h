@@ -9,6 +9,7 @@
 // value really changes.
 
 #include "base/Cancellation.h"
+#include "base/Clock.h"
 #include "base/SharedFlight.h"
 #include "base/TaskHandle.h"
 #include "client/KorvanelAPIClient.h"
@@ -19,12 +20,15 @@
 #include "lookup/DictionarySearchResolver.h"
 #include "model/AccountRecords.h"
 #include "model/CapturedText.h"
+#include "model/CardActionRecords.h"
 #include "model/DeckCard.h"
+#include "model/DeckCardResponses.h"
 #include "model/DeckRecords.h"
 #include "model/DictionaryHit.h"
 #include "model/FrequencyInfo.h"
 #include "model/GrammarRecords.h"
 #include "model/LookupRecords.h"
+#include "model/MiningContext.h"
 #include "model/QueueRecords.h"
 #include "model/SearchResultSection.h"
 #include "model/SettingsEnumerations.h"
@@ -37,8 +41,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -46,8 +52,8 @@
 
 namespace korvanel {
 
-class Clock;
 class KeychainTokenStore;
+class MiningContextDraft;
 class SettingsStore;
 
 class KorvanelModel : public QObject {
@@ -189,7 +195,18 @@ public:
     QCoro::Task<void> playAudio(QString word, std::optional<QString> reading, CancelToken token = {});
     // The one player of word and scene audio; none until the first clip and after sign-out.
     AudioClipPlayer* audioPlayer() const { return m_audioPlayer.get(); }
+    // The stored volume key of the audio the player plays or played last:
+    // "wordAudioVolume" (a word's pronunciation) or "wordVideoVolume" (saved
+    // context audio).
+    const QString& activeAudioVolumeKey() const { return m_activeAudioVolumeKey; }
     // ---- end of dictionary lookup ----
+
+    // ---- Context of a reader's word (KorvanelModelMiningContext.cpp) ----
+    // Makes and uploads what `draft` still lacks for the account signed in
+    // at the call, and gives the context to send with the word. Throws the
+    // draft's errors; a CancelledError when the account changes meanwhile.
+    QCoro::Task<MiningContext> persistMiningContext(std::shared_ptr<MiningContextDraft> draft, CancelToken token = {});
+    // ---- end of context of a reader's word ----
 
     // The full refresh of the signed-in account: the six account reads at
     // once, published together, and the review queue when the review module
@@ -210,6 +227,54 @@ public:
     std::optional<Deck> defaultDeck() const;
     QCoro::Task<void> setDefaultDeck(Deck deck, CancelToken token = {});
 
+    // ---- Decks and cards (KorvanelModelDeck*.cpp) ----
+    // The deck screens open a deck (its card list shows while it is set) and
+    // close it with none.
+    void openDeck(std::optional<Deck> deck);
+    // Edits, one at a time under the editor gate: each refuses bad input
+    // before anything is sent (invalidResponse), refuses with http 409
+    // "Дождитесь завершения текущей операции." while another operation runs,
+    // a grade waits to be resent or no token is stored, throws the client's
+    // errors, invalidResponse for an answer with "ok" false and
+    // CancelledError when the account changed meanwhile. They never write
+    // `status`.
+    QCoro::Task<void> editDeck(QString id, QString name, QString description, CancelToken token = {});
+    QCoro::Task<void> performCardAction(CardActionRequest request, QString deckID, CancelToken token = {});
+    QCoro::Task<void> createCustomCard(QString deckID, CreateCustomCardRequest request, CancelToken token = {});
+    QCoro::Task<BulkAddResponse> addWords(QList<QString> words, QString deckID, CancelToken token = {});
+    // Creates a deck of the trimmed name and reloads the list; reports in
+    // `status`, never throws.
+    QCoro::Task<void> createDeck(QString name, CancelToken token = {});
+    // Deletion: what the deletion sheet offers, the deletion itself (its
+    // refusals are http 400/409 with their texts), and one card (a refused
+    // deletion is ModelError domain "Korvanel" code 1). After an account
+    // change the deck deletions throw CancelledError, the card deletion
+    // returns normally.
+    QCoro::Task<DeckDeletionInfo> prepareDeckDeletion(QString id, CancelToken token = {});
+    QCoro::Task<void> deleteDeck(DeckDeletionInfo info, DeckDeletionAction action, CancelToken token = {});
+    QCoro::Task<void> deleteDeckCard(DeckCard card, QString deckID, CancelToken token = {});
+    // The open deck's cards: from the cache at once (refreshed in the
+    // background when 30 s old or older), else loaded whole; then 50 more at
+    // a time. Errors go to `status`. A load publishes only while
+    // `selectedDeck` is still its deck.
+    QCoro::Task<void> loadDeckCards(Deck deck, CancelToken token = {});
+    QCoro::Task<void> loadMoreDeckCards(Deck deck, CancelToken token = {});
+    // All cards of the deck for the screen's filter, without a copy: the
+    // cached list, else the shown one, else an empty list. Valid until the
+    // model next changes its cards.
+    const QList<DeckCard>& deckCardsForDisplay(const Deck& deck);
+    // The newest local copy of a card (by DeckCard::id), and a fresh one
+    // from the service, put in place of the old in the cache, the file and
+    // the shown list. refreshDeckCard throws the client's errors,
+    // invalidResponse when the card is on no page, CancelledError when the
+    // account or the card data changed meanwhile.
+    std::optional<DeckCard> latestDeckCard(const QString& id, const QString& deckID);
+    QCoro::Task<DeckCard> refreshDeckCard(DeckCard card, QString deckID, CancelToken token = {});
+    // Which decks hold a looked-up word: the answer in memory, and filling
+    // it (none: all decks) by searching each deck in turn. Never throws.
+    bool hasVocabulary(const LookupHit& hit, const QString& deckID) const;
+    QCoro::Task<void> loadVocabularyMembership(LookupHit hit, std::optional<QStringList> deckIDs, CancelToken token = {});
+
     // The review queue of the stored level and deck selection: joins a load
     // of the same selection, replaces one of another. Never throws.
     QCoro::Task<void> loadQueue(bool force, bool refreshServer, CancelToken token = {});
@@ -217,6 +282,36 @@ public:
     // and "reviewNewDeckID" (none when absent or empty).
     QString reviewLevelFilter() const;
     std::optional<QString> reviewDeckID() const;
+
+    // ---- Review: grading, undo and the review clock (KorvanelModelReview.cpp) ----
+    // Grades the first queued card (1…4; the screen sends 1 and 3). The grade
+    // is built once and kept in `pendingReviewRequest` until the service
+    // takes it or refuses it with a 4xx other than 429. Never throws; silent
+    // while busy, loading, with a grade pending, for an out-of-range rating or
+    // a card without an id.
+    QCoro::Task<void> rateCurrentCard(int rating);
+    // Sends the kept grade again, byte for byte as it was built.
+    QCoro::Task<void> retryPendingReview();
+    // Undoes the last accepted grade and reloads the queue.
+    QCoro::Task<void> undoLastReview();
+    // The review screen is shown and its application active: starts or
+    // resumes the clock for the first card, and plays its word when the
+    // profile asks for automatic audio.
+    void beginReviewTiming();
+    // The screen went away or the application is no longer active: cancels
+    // a running queue load and pauses the clock.
+    void endReviewTiming();
+    // Downloads one of the service's media clips and plays it on the word
+    // audio player at "wordVideoVolume"; a failure goes to `status`.
+    QCoro::Task<void> playSceneAudio(QUrl url);
+    // Whether the queue of the stored selection has been loaded (false after
+    // a cancelled or failed load).
+    bool hasLoadedReviewQueue() const { return m_account.hasLoadedReviewQueue; }
+    // The header's counters: the due vocabulary count of an unfiltered
+    // queue (else the queue's size), and the new cards of the selected decks.
+    qint64 reviewQueueCount() const;
+    qint64 newReviewCardCount() const;
+    // ---- end of review ----
 
     // The hot key and the screen-capture permission, for the settings
     // screen and the settings import; synchronous, main thread.
@@ -239,6 +334,9 @@ public:
     // Installs the hot key the model registers and re-registers (tests
     // install a fake).
     void setHotKey(std::unique_ptr<GlobalHotKey> hotKey);
+    // Fires when the model ends: the token for work a screen starts and does
+    // not keep (the settings screen's deck load), so none outlives the model.
+    CancelToken lifetimeToken() const { return m_lifetime.token(); }
     // The clock the model was made with (wall time for views that show "today").
     Clock& clock() const { return m_clock; }
 
@@ -351,6 +449,9 @@ Q_SIGNALS:
     void isLoadingDeckCardsChanged();
     void isLoadingMoreDeckCardsChanged();
     void hasMoreDeckCardsChanged();
+    // The cached cards of some deck changed (the cache is not a property:
+    // the deck screens read it again through deckCardsForDisplay).
+    void deckCardsCacheChanged();
     // Review
     void queueItemsChanged();
     void isAnswerRevealedChanged();
@@ -422,8 +523,8 @@ private:
         QMap<QString, DeckStudyLimitsRequest> pendingDeckStudyLimits;
 
         // Private state of the review.
-        std::optional<QDateTime> reviewStartedAt;
-        double reviewElapsed = 0; // seconds
+        std::optional<Clock::MonotonicTime> reviewStartedAt; // monotonic time
+        double reviewElapsed = 0;                            // seconds
         std::optional<QString> timedReviewCardID;
         std::optional<QString> autoplayedReviewCardID;
         bool isReviewVisible = false;
@@ -446,7 +547,7 @@ private:
         DeckIDsByHitID loadedVocabularyMembershipDeckIDsByHitID;
         DeckIDsByHitID loadingVocabularyMembershipDeckIDsByHitID;
         std::optional<QString> selectedDeckCardsID;
-        QMap<QString, QDateTime> deckCacheUpdatedAt;
+        QMap<QString, std::chrono::nanoseconds> deckCacheUpdatedAt; // monotonic time of the last full load
         QSet<QString> dirtyDeckIDs;
         bool isLoadingDeckList = false;
         QMap<QString, DeckLoadFlight> deckLoadFlights;
@@ -598,6 +699,33 @@ private:
     void resetAccountState(const QString& newToken);
     void pauseReviewClock();
 
+    // ---- Decks and cards ----
+    // The editor gate: the current account generation, or the busy error.
+    quint64 beginEditorMutation();
+    // The end of a gated operation that kept its account.
+    void finishEditorMutation(quint64 generation);
+    // What a change of the cards of `deckIDs` makes stale; the queue items
+    // and undo token of `cardIDs` go.
+    void editorCardsChanged(const QStringList& deckIDs, const QSet<QString>& cardIDs);
+    // Writes the whole cache map for `token` (the active one by default).
+    void saveDeckCardsCache();
+    void saveDeckCardsCache(const QString& token);
+    // One page of a deck's cards, the ID checked before anything is sent.
+    QCoro::Task<DeckCardsResponse> fetchDeckCardsPage(QString deckID, std::optional<QString> query, qint64 page, qint64 perPage,
+                                                      CancelToken token);
+    // A deck's cards in the service's order, one shared load per deck.
+    QCoro::Task<QList<DeckCard>> fetchOrderedDeckCards(QString deckID, CancelToken token);
+    QCoro::Task<QList<DeckCard>> fetchOrderedDeckCardsFromServer(QString deckID, CancelToken token);
+    void releaseDeckLoad(const QString& deckID, const QUuid& id, const QUuid& lease);
+    // A flight whose last waiter left: removed and cancelled unless someone
+    // joined meanwhile.
+    void abandonIdleDeckLoad(const QString& deckID, const QUuid& id);
+    // Marks decks dirty (none: the open deck) and drains them in the background.
+    void scheduleDeckCardsCacheRefresh(std::optional<QSet<QString>> deckIDs = std::nullopt);
+    QCoro::Task<void> runDeckCardsCacheRefresh(quint64 generation, CancelToken token);
+    // Shows the first cards of `cards` for the deck (at least `count`, all when fewer).
+    void showDeckCards(const QString& deckID, const QList<DeckCard>& cards, qsizetype count);
+
     // The six reads of the sync and the statistics load, in their order.
     struct AccountReads {
         MeResponse user;
@@ -637,6 +765,8 @@ private:
     QCoro::Task<void> holdQueueLoad(SharedFlight<void> flight, CancelToken token);
     void loadQueueMetadataInBackground(QList<QueueItem> items);
     QCoro::Task<void> loadQueueMetadata(QList<QueueItem> items, quint64 generation, CancelToken token);
+    // Grading: sends one grade and handles the answer.
+    QCoro::Task<void> submitReview(ReviewRequest request);
 
     // ---- Dictionary lookup ----
     // Which published lookup state a lookup fills.
@@ -733,7 +863,8 @@ private:
     // Private state of decks and cards.
     int m_selectedDeckCardsPage = 1;
     quint64 m_deckCardsMutationVersion = 0;
-    DeckCardsCacheLoad m_cachedDeckCardsByID; // the cache file of the active token
+    DeckCardsCacheLoad m_cachedDeckCardsByID;           // the cache file of the active token
+    std::optional<quint64> m_deckCardsRefreshQueuedFor; // the account whose refresh start is queued
 
     // The long-lived tasks, last: they end before the state they use.
     // Fires when the model goes away: work started without a handle of its

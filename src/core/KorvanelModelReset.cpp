@@ -1,4 +1,5 @@
 #include "core/KorvanelModel.h"
+#include "core/ReviewGrading.h"
 
 #include "base/Clock.h"
 #include "base/SettingsStore.h"
@@ -162,7 +163,7 @@ void KorvanelModel::pauseReviewClock()
 {
     if (!m_account.reviewStartedAt)
         return;
-    m_account.reviewElapsed += std::max(0.0, double(m_account.reviewStartedAt->msecsTo(m_clock.now())) / 1000.0);
+    m_account.reviewElapsed += ReviewGrading::elapsedSeconds(*m_account.reviewStartedAt, m_clock.monotonicNow());
     m_account.reviewStartedAt.reset();
 }
 

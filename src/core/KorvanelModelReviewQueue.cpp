@@ -178,7 +178,8 @@ QCoro::Task<void> KorvanelModel::loadQueue(bool force, bool refreshServer, Cance
     const QString key = reviewLevelFilter() + QLatin1Char('|') + reviewDeckID().value_or(QString());
 
     const bool isRunning = m_reviewQueueLoadFlight.isValid() && !m_reviewQueueLoadFlight.isFinished();
-    if (isRunning && m_account.reviewQueueLoadingKey == key) {
+    // A load that endReviewTiming cancelled is never joined: it loads nothing.
+    if (isRunning && m_account.reviewQueueLoadingKey == key && !m_reviewQueueLoadFlight.isCancelled()) {
         const SharedFlight<void> running = m_reviewQueueLoadFlight;
         try {
             co_await running.wait(token);
@@ -308,7 +309,8 @@ QCoro::Task<void> KorvanelModel::performLoadQueue(bool force, CancelToken token)
     if (!token.isCancelled() && m_activeToken == activeToken
         && (reviewLevelFilter() != levelFilter || reviewDeckID() != deckID || m_deckCardsMutationVersion != mutationVersion))
         startDetachedQueueLoad(true);
-    // Restarting the review clock comes with the review screen (beginReviewTiming).
+    if (m_account.isReviewVisible)
+        beginReviewTiming();
 }
 
 namespace {

@@ -156,7 +156,8 @@ QCoro::Task<void> KorvanelModel::syncReviewQueue(quint64 generation, CancelToken
     m_account.hasLoadedReviewQueue = true;
     m_account.loadedReviewLevelFilter = levelFilter;
     m_account.loadedReviewDeckID = deckID;
-    // The refresh of the open deck's cached cards comes with the deck-cards cache refresh.
+    if (m_account.selectedDeck)
+        scheduleDeckCardsCacheRefresh(QSet<QString>{m_account.selectedDeck->id});
     setStatus(KorvanelLocalization::text(QStringLiteral("Данные синхронизированы.")));
 }
 
@@ -167,7 +168,8 @@ void KorvanelModel::finishSync(quint64 generation, const QString& startLevelFilt
     setIsLoadingModule(false);
     if (reviewLevelFilter() != startLevelFilter || reviewDeckID() != startDeckID)
         startDetachedQueueLoad();
-    // Restarting the review clock comes with the review screen (beginReviewTiming).
+    if (m_account.isReviewVisible)
+        beginReviewTiming();
 }
 
 } // namespace korvanel

@@ -49,7 +49,7 @@ std::optional<qint64> accentPosition(const std::optional<JSONValue>& accent, con
 template<class Record>
 std::optional<Record> objectAs(const std::optional<JSONValue>& member)
 {
-    if (!member || !member->object())
+    if (!member || member->kind() != JSONValue::Kind::object)
         return std::nullopt;
     try {
         return json::decode<Record>(*member);

@@ -233,4 +233,14 @@ private:
     QString m_toDeckID;
 };
 
+// What the deck deletion sheet offers for one deck: the deck as the fresh
+// list has it, its number of cards, whether another deck names it as its
+// parent, and the other decks in list order as move targets.
+struct DeckDeletionInfo {
+    Deck deck;
+    qint64 cardCount = 0;
+    bool hasChildren = false;
+    QList<Deck> destinations;
+};
+
 } // namespace korvanel

@@ -3,11 +3,13 @@
 #include "base/UnicodeText.h"
 #include "model/IcuRegex.h"
 
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,16 +21,12 @@ namespace {
 struct Patterns {
     IcuRegex lineBreakTag{u"<br\\s*/?>"};
     IcuRegex closingBlockTag{u"</(p|div|li)>"};
-    IcuRegex anyTag{u"<[^>]+>"};
-    IcuRegex lenticularBrackets{u"【([^】]+)】"};
     IcuRegex bracesWithoutBar{u"\\{([^|{}]*)\\}"};
     IcuRegex innermostBraces{u"\\{([^{}]*)\\}"};
-    IcuRegex readingMarkerTail{u"\\s*⊞.*$"};
     IcuRegex whitespaceRun{u"\\s+"};
     IcuRegex parallelBar{u"\\s*[∥‖]\\s*"};
     IcuRegex leadingSenseNumber{u"^(?:[①②③④⑤⑥⑦⑧⑨⑩]|\\d+[.)])\\s*"};
     IcuRegex japaneseTail{u"\\s(?=[\\p{Han}\\p{Hiragana}\\p{Katakana}]{2,})"};
-    IcuRegex readingMarker{u"⊞\\s*([^\\s←]+)\\s*←\\s*∅(?:\\s*·\\s*([^()\\n]+))?\\s*(?:\\(([^)]+)\\))?"};
 };
 
 const Patterns& patterns()
@@ -117,6 +115,62 @@ qsizetype indexOfCircledSenseNumber(QStringView text, qsizetype from = 0)
     return -1;
 }
 
+// White space as ICU's "\s" reads it (the White_Space property); all of it
+// is in the BMP.
+bool isPatternSpace(QChar c)
+{
+    return u_hasBinaryProperty(c.unicode(), UCHAR_WHITE_SPACE);
+}
+
+// Every `open`, at least one character that is no `close`, and `close`
+// ("<[^>]+>" for the angle brackets) replaced by what stood between them
+// (`keepInside`) or by nothing; left to right, like a regular expression
+// replacement, in one pass: the next `close` is looked up once for all the
+// `open`s before it.
+QString replaceBracketed(const QString& text, QChar open, QChar close, bool keepInside)
+{
+    const QStringView view(text);
+    QString result;
+    qsizetype copiedTo = 0;
+    qsizetype nextClose = -1;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = view.indexOf(open, from);
+        if (at < 0)
+            break;
+        if (nextClose <= at)
+            nextClose = view.indexOf(close, at + 1);
+        if (nextClose < 0)
+            break; // no `close` after here: nothing further matches
+        if (nextClose == at + 1) {
+            from = at + 1;
+            continue;
+        }
+        if (result.isEmpty())
+            result.reserve(text.size());
+        result.append(view.mid(copiedTo, at - copiedTo));
+        if (keepInside)
+            result.append(view.mid(at + 1, nextClose - at - 1));
+        copiedTo = from = nextClose + 1;
+    }
+    if (copiedTo == 0)
+        return text;
+    result.append(view.mid(copiedTo));
+    return result;
+}
+
+// The line up to its first reading marker and the white space before it
+// (the tail "\s*⊞.*$" of a line removed).
+QString withoutReadingMarkerTail(const QString& line)
+{
+    qsizetype at = line.indexOf(u'⊞');
+    if (at < 0)
+        return line;
+    while (at > 0 && isPatternSpace(line[at - 1]))
+        --at;
+    return line.left(at);
+}
+
 } // namespace
 
 const QSet<QString>& metadataCodes()
@@ -146,14 +200,13 @@ QList<QString> lines(const QString& gloss, bool preservingFurigana)
     if (text.contains(u'<')) {
         text = patterns().lineBreakTag.replaceAll(text, u"\n");
         text = patterns().closingBlockTag.replaceAll(text, u"\n");
-        text = patterns().anyTag.replaceAll(text, u"");
+        text = replaceBracketed(text, u'<', u'>', false);
     }
     // Tags go before references are decoded, so an escaped tag stays visible text.
     text = decodeReferences(text);
     text.replace(u"//"_s, u" — "_s);
     removeCharacters(text, {u'※'});
-    if (text.contains(u'【'))
-        text = patterns().lenticularBrackets.replaceAll(text, u"$1");
+    text = replaceBracketed(text, u'【', u'】', true);
     removeCharacters(text, {u'¶', u'◇'});
     if (preservingFurigana) {
         if (text.contains(u'{'))
@@ -172,8 +225,7 @@ QList<QString> lines(const QString& gloss, bool preservingFurigana)
             continue;
         QString piece = view.mid(start, i - start).toString();
         start = i + 1;
-        if (piece.contains(u'⊞'))
-            piece = patterns().readingMarkerTail.replaceAll(piece, u"");
+        piece = withoutReadingMarkerTail(piece);
         piece = text::trimmed(piece);
         if (!piece.isEmpty())
             result.append(piece);
@@ -258,33 +310,97 @@ QList<QString> tagValues(const std::optional<QString>& text)
 
 QList<ReadingMarker> readingMarkers(const QString& gloss)
 {
+    // The markers are the matches, left to right, of
+    //   ⊞\s*([^\s←]+)\s*←\s*∅(?:\s*·\s*([^()\n]+))?\s*(?:\(([^)]+)\))?
+    // found here without backtracking: each step of the pattern has one way
+    // to match, read from tables of where each kind of run ends, so every
+    // attempt costs the same whatever follows it.
     QList<ReadingMarker> result;
     if (!gloss.contains(u'⊞'))
         return result;
-    const IcuRegex::Matching matching(patterns().readingMarker, gloss);
-    icu::RegexMatcher* matcher = matching.matcher();
-    if (!matcher)
-        return result;
+    const qsizetype n = gloss.size();
+    const QChar* t = gloss.constData();
+    // For each position i, the first position at or after i where a run of
+    // white space / of [^\s←] / of [^()\n] ends, and the first ')'.
+    std::vector<qsizetype> spaceEnd(size_t(n) + 1, n);
+    std::vector<qsizetype> readingEnd(size_t(n) + 1, n);
+    std::vector<qsizetype> headwordEnd(size_t(n) + 1, n);
+    std::vector<qsizetype> closeAt(size_t(n) + 1, n);
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        const QChar c = t[i];
+        const bool space = isPatternSpace(c);
+        spaceEnd[size_t(i)] = space ? spaceEnd[size_t(i) + 1] : i;
+        readingEnd[size_t(i)] = space || c == u'←' ? i : readingEnd[size_t(i) + 1];
+        headwordEnd[size_t(i)] = c == u'(' || c == u')' || c == u'\n' ? i : headwordEnd[size_t(i) + 1];
+        closeAt[size_t(i)] = c == u')' ? i : closeAt[size_t(i) + 1];
+    }
+    const auto skipSpace = [&](qsizetype i) { return spaceEnd[size_t(i)]; };
 
     const text::GraphemeBoundaries characters(gloss);
-
-    // The text of `group` when it took part in the match on character boundaries.
-    const auto capture = [&](int32_t group) -> std::optional<QString> {
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t start = matcher->start(group, status);
-        const int32_t end = matcher->end(group, status);
-        if (U_FAILURE(status) || start < 0)
-            return std::nullopt;
-        if (!characters.isBoundary(start) || !characters.isBoundary(end))
+    // The text of a group that took part in the match, on character boundaries.
+    const auto capture = [&](qsizetype start, qsizetype end) -> std::optional<QString> {
+        if (start < 0 || !characters.isBoundary(start) || !characters.isBoundary(end))
             return std::nullopt;
         return text::trimmed(gloss.mid(start, end - start));
     };
 
-    while (matcher->find()) {
-        const std::optional<QString> reading = capture(1);
+    qsizetype from = 0;
+    while (from < n) {
+        const qsizetype marker = QStringView(gloss).indexOf(u'⊞', from);
+        if (marker < 0)
+            break;
+        from = marker + 1; // where the next attempt starts when this one fails
+        const qsizetype readingStart = skipSpace(marker + 1);
+        const qsizetype readingStop = readingEnd[size_t(readingStart)];
+        if (readingStop == readingStart)
+            continue;
+        qsizetype at = skipSpace(readingStop);
+        if (at == n || t[at] != u'←')
+            continue;
+        at = skipSpace(at + 1);
+        if (at == n || t[at] != u'∅')
+            continue;
+        at += 1;
+
+        qsizetype headwordStart = -1;
+        qsizetype headwordStop = -1;
+        if (const qsizetype dot = skipSpace(at); dot < n && t[dot] == u'·') {
+            const qsizetype afterSpace = skipSpace(dot + 1);
+            if (headwordEnd[size_t(afterSpace)] > afterSpace) {
+                headwordStart = afterSpace;
+                headwordStop = headwordEnd[size_t(afterSpace)];
+            } else {
+                // Nothing but '(' or ')' after the blanks: the group takes the
+                // last blank that is no line break.
+                qsizetype last = afterSpace - 1;
+                while (last > dot && t[last] == u'\n')
+                    --last;
+                if (last > dot) {
+                    headwordStart = last;
+                    headwordStop = last + 1;
+                }
+            }
+            if (headwordStart >= 0)
+                at = headwordStop;
+        }
+
+        qsizetype noteStart = -1;
+        qsizetype noteStop = -1;
+        at = skipSpace(at);
+        if (at < n && t[at] == u'(') {
+            const qsizetype close = closeAt[size_t(at) + 1];
+            if (close < n && close > at + 1) {
+                noteStart = at + 1;
+                noteStop = close;
+                at = close + 1;
+            }
+        }
+        from = at;
+
+        const std::optional<QString> reading = capture(readingStart, readingStop);
         if (!reading)
             continue;
-        result.append(ReadingMarker{*reading, capture(2), capture(3)});
+        result.append(ReadingMarker{*reading, capture(headwordStart, headwordStop), capture(noteStart, noteStop)});
     }
     return result;
 }

@@ -1,13 +1,15 @@
 #include "model/JSONCodec.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QLocale>
-#include <QVariant>
 
 #include <simdjson.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <mutex>
+#include <vector>
 
 namespace korvanel::json {
 
@@ -54,6 +56,7 @@ const char* kindName(NodeKind kind)
     case NodeKind::boolean: return "a flag";
     case NodeKind::integer:
     case NodeKind::bigUnsigned:
+    case NodeKind::wideInteger:
     case NodeKind::real: return "a number";
     case NodeKind::string: return "a string";
     case NodeKind::array: return "an array";
@@ -84,13 +87,49 @@ void failOutOfRange()
     throw DecodeError(QStringLiteral("expected a whole number within the signed 64-bit range"));
 }
 
+StringShare::StringShare(size_t documentBytes)
+{
+    if (documentBytes >= 64 * 1024)
+        m_slots = std::make_unique<Slot[]>(slotCount);
+}
+
+namespace {
+
+// Sorts `count` members by name, keeping document order among equal names,
+// and drops all but the last of each name (as a map that each member is
+// inserted into in turn keeps it). Returns how many are left at `first`.
+qsizetype sortedUniqueMembers(JSONValue::Member* first, qsizetype count)
+{
+    const auto byName = [](const JSONValue::Member& a, const JSONValue::Member& b) { return a.name < b.name; };
+    if (count <= 16) {
+        for (qsizetype i = 1; i < count; ++i) {
+            for (qsizetype j = i; j > 0 && byName(first[j], first[j - 1]); --j)
+                std::swap(first[j], first[j - 1]);
+        }
+    } else {
+        std::stable_sort(first, first + count, byName);
+    }
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + 1 < count && first[i].name == first[i + 1].name)
+            continue; // a later member of the same name follows
+        if (kept != i)
+            first[kept] = std::move(first[i]);
+        ++kept;
+    }
+    return kept;
+}
+
+} // namespace
+
 JSONValue TapeNode::toValue() const
 {
     switch (kind()) {
     case NodeKind::null: return JSONValue::null();
     case NodeKind::boolean: return JSONValue::fromBool(boolean());
     case NodeKind::integer: return JSONValue::fromInteger(integer());
-    case NodeKind::bigUnsigned: return JSONValue::fromNumber(double(bigUnsigned()));
+    case NodeKind::bigUnsigned: return JSONValue::fromWideInteger(double(bigUnsigned()));
+    case NodeKind::wideInteger: return JSONValue::fromWideInteger(real());
     case NodeKind::real: return JSONValue::fromNumber(real());
     case NodeKind::string: return JSONValue::fromString(string());
     case NodeKind::array: {
@@ -100,9 +139,21 @@ JSONValue TapeNode::toValue() const
         return JSONValue::fromArray(std::move(elements));
     }
     case NodeKind::object: {
-        JSONValue::Object members;
-        forEachMember([&](std::string_view name, const TapeNode& value) { members.insert(keyText(name), value.toValue()); });
-        return JSONValue::fromObject(std::move(members));
+        // Members gather on the thread's stack of members (nested objects
+        // above their parent's), are sorted by name there, and move into
+        // the object's one block.
+        static thread_local std::vector<JSONValue::Member> stack;
+        const size_t base = stack.size();
+        forEachMember([&](std::string_view name, const TapeNode& value) {
+            QString key = m_document->share->text(name);
+            JSONValue member = value.toValue();
+            stack.push_back({std::move(key), std::move(member)});
+        });
+        JSONValue::Member* first = stack.data() + base;
+        const qsizetype count = sortedUniqueMembers(first, qsizetype(stack.size() - base));
+        JSONValue object = JSONValue::fromSortedMembers(first, count);
+        stack.resize(base);
+        return object;
     }
     }
     return JSONValue::null();
@@ -110,45 +161,412 @@ JSONValue TapeNode::toValue() const
 
 namespace {
 
-// Qt's parser keeps an integer literal as an integer (qlonglong) and any
-// other number as a double.
-JSONValue fromQt(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Bool: return JSONValue::fromBool(value.toBool());
-    case QJsonValue::Double: {
-        const QVariant number = value.toVariant();
-        if (number.typeId() == QMetaType::LongLong)
-            return JSONValue::fromInteger(number.toLongLong());
-        return JSONValue::fromNumber(value.toDouble());
-    }
-    case QJsonValue::String: return JSONValue::fromString(value.toString());
-    case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
-        JSONValue::Array elements;
-        elements.reserve(array.size());
-        for (const QJsonValue& element : array)
-            elements.append(fromQt(element));
-        return JSONValue::fromArray(std::move(elements));
-    }
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        JSONValue::Object members;
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-            members.insert(it.key(), fromQt(it.value()));
-        return JSONValue::fromObject(std::move(members));
-    }
-    case QJsonValue::Null:
-    case QJsonValue::Undefined: break;
-    }
-    return JSONValue::null();
-}
+// The strict reader: RFC 8259 JSON and nothing else, for the documents
+// simdjson refuses for a number. It refuses what simdjson refuses (invalid
+// numbers such as "1." or ".5", invalid escapes, lone UTF-16 surrogates,
+// invalid UTF-8, control characters in strings, nesting deeper than
+// simdjson's limit) and reads a whole number outside the signed 64-bit
+// range as a wide integer.
+class StrictReader {
+public:
+    explicit StrictReader(const QByteArray& json) : m_at(json.constData()), m_end(json.constData() + json.size()) {}
 
-// Each thread keeps one parser and its buffers, so that answers of every size
-// skip the parser's allocation and the page faults of fresh buffers; the
-// buffers grow to the largest document the thread has read. A document read
-// while that parser is in use (a decode inside a decode) gets its own.
+    // The document's value, or nothing when it is no JSON.
+    std::optional<JSONValue> read()
+    {
+        skipBlanks();
+        std::optional<JSONValue> value = readValue(0);
+        skipBlanks();
+        if (!value || m_at != m_end)
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    static constexpr int maxDepth = 1024; // simdjson's default
+
+    void skipBlanks()
+    {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
+            ++m_at;
+    }
+
+    bool take(std::string_view word)
+    {
+        if (size_t(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0)
+            return false;
+        m_at += word.size();
+        return true;
+    }
+
+    std::optional<JSONValue> readValue(int depth)
+    {
+        if (m_at == m_end)
+            return std::nullopt;
+        switch (*m_at) {
+        case '{': return readObject(depth + 1);
+        case '[': return readArray(depth + 1);
+        case '"': {
+            std::optional<QString> text = readString();
+            if (!text)
+                return std::nullopt;
+            return JSONValue::fromString(*std::move(text));
+        }
+        case 't': return take("true") ? std::optional(JSONValue::fromBool(true)) : std::nullopt;
+        case 'f': return take("false") ? std::optional(JSONValue::fromBool(false)) : std::nullopt;
+        case 'n': return take("null") ? std::optional(JSONValue::null()) : std::nullopt;
+        default: return readNumber();
+        }
+    }
+
+    std::optional<JSONValue> readObject(int depth)
+    {
+        if (depth > maxDepth)
+            return std::nullopt;
+        ++m_at; // {
+        JSONValue::Object members;
+        skipBlanks();
+        if (m_at != m_end && *m_at == '}') {
+            ++m_at;
+            return JSONValue::fromObject(std::move(members));
+        }
+        for (;;) {
+            skipBlanks();
+            if (m_at == m_end || *m_at != '"')
+                return std::nullopt;
+            std::optional<QString> name = readString();
+            if (!name)
+                return std::nullopt;
+            skipBlanks();
+            if (m_at == m_end || *m_at != ':')
+                return std::nullopt;
+            ++m_at;
+            skipBlanks();
+            std::optional<JSONValue> value = readValue(depth);
+            if (!value)
+                return std::nullopt;
+            members.insert(*std::move(name), *std::move(value));
+            skipBlanks();
+            if (m_at == m_end)
+                return std::nullopt;
+            if (*m_at == '}') {
+                ++m_at;
+                return JSONValue::fromObject(std::move(members));
+            }
+            if (*m_at != ',')
+                return std::nullopt;
+            ++m_at;
+        }
+    }
+
+    std::optional<JSONValue> readArray(int depth)
+    {
+        if (depth > maxDepth)
+            return std::nullopt;
+        ++m_at; // [
+        JSONValue::Array elements;
+        skipBlanks();
+        if (m_at != m_end && *m_at == ']') {
+            ++m_at;
+            return JSONValue::fromArray(std::move(elements));
+        }
+        for (;;) {
+            skipBlanks();
+            std::optional<JSONValue> value = readValue(depth);
+            if (!value)
+                return std::nullopt;
+            elements.append(*std::move(value));
+            skipBlanks();
+            if (m_at == m_end)
+                return std::nullopt;
+            if (*m_at == ']') {
+                ++m_at;
+                return JSONValue::fromArray(std::move(elements));
+            }
+            if (*m_at != ',')
+                return std::nullopt;
+            ++m_at;
+        }
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+    std::optional<JSONValue> readNumber()
+    {
+        const char* begin = m_at;
+        const char* p = m_at;
+        if (p != m_end && *p == '-')
+            ++p;
+        if (p == m_end || !isDigit(*p))
+            return std::nullopt;
+        if (*p == '0')
+            ++p;
+        else
+            while (p != m_end && isDigit(*p))
+                ++p;
+        bool whole = true;
+        if (p != m_end && *p == '.') {
+            whole = false;
+            ++p;
+            if (p == m_end || !isDigit(*p))
+                return std::nullopt;
+            while (p != m_end && isDigit(*p))
+                ++p;
+        }
+        if (p != m_end && (*p == 'e' || *p == 'E')) {
+            whole = false;
+            ++p;
+            if (p != m_end && (*p == '+' || *p == '-'))
+                ++p;
+            if (p == m_end || !isDigit(*p))
+                return std::nullopt;
+            while (p != m_end && isDigit(*p))
+                ++p;
+        }
+        m_at = p;
+        if (whole) {
+            qint64 integer = 0;
+            const auto [end, error] = std::from_chars(begin, p, integer);
+            if (error == std::errc() && end == p)
+                return JSONValue::fromInteger(integer);
+        }
+        double number = 0;
+        const auto [end, error] = std::from_chars(begin, p, number);
+        if (end != p)
+            return std::nullopt;
+        if (error == std::errc::result_out_of_range) {
+            // Beyond the range of a double, which simdjson refuses too; below
+            // it, zero.
+            if (decimalMagnitude(begin, p) >= 0)
+                return std::nullopt;
+            number = *begin == '-' ? -0.0 : 0.0;
+        } else if (error != std::errc() || !std::isfinite(number)) {
+            return std::nullopt;
+        }
+        return whole ? JSONValue::fromWideInteger(number) : JSONValue::fromNumber(number);
+    }
+
+    // The power of ten of the first significant digit of a valid number
+    // (saturated), or -1 for zero.
+    static qint64 decimalMagnitude(const char* p, const char* end)
+    {
+        if (*p == '-')
+            ++p;
+        qint64 magnitude = -1;
+        qint64 place = 0; // the power of ten of the digit at p
+        const char* digits = p;
+        while (p != end && isDigit(*p))
+            ++p;
+        place = (p - digits) - 1;
+        p = digits;
+        bool found = false;
+        while (p != end && (isDigit(*p) || *p == '.')) {
+            if (*p == '.') {
+                ++p;
+                continue;
+            }
+            if (*p != '0') {
+                magnitude = place;
+                found = true;
+                break;
+            }
+            --place;
+            ++p;
+        }
+        if (!found)
+            return -1;
+        while (p != end && *p != 'e' && *p != 'E')
+            ++p;
+        if (p == end)
+            return magnitude;
+        ++p;
+        const bool negative = *p == '-';
+        if (*p == '+' || *p == '-')
+            ++p;
+        qint64 exponent = 0;
+        for (; p != end; ++p)
+            exponent = std::min<qint64>(exponent * 10 + (*p - '0'), qint64(1) << 40);
+        return negative ? magnitude - exponent : magnitude + exponent;
+    }
+
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // Four hex digits after "\\u".
+    std::optional<char16_t> readUnit()
+    {
+        if (m_end - m_at < 4)
+            return std::nullopt;
+        int unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexDigit(m_at[i]);
+            if (digit < 0)
+                return std::nullopt;
+            unit = unit * 16 + digit;
+        }
+        m_at += 4;
+        return char16_t(unit);
+    }
+
+    // One UTF-8 sequence of at least two bytes starting at m_at, checked for
+    // overlong forms, surrogates and code points beyond U+10FFFF.
+    bool readUtf8Sequence(QString& out)
+    {
+        const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(m_at[i]); };
+        const unsigned char lead = byte(0);
+        int length = 0;
+        char32_t point = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            point = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            point = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            point = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (m_end - m_at < length)
+            return false;
+        for (int i = 1; i < length; ++i) {
+            if ((byte(i) & 0xC0) != 0x80)
+                return false;
+            point = (point << 6) | (byte(i) & 0x3F);
+        }
+        if ((length == 3 && (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF)))
+            || (length == 4 && (point < 0x10000 || point > 0x10FFFF)))
+            return false;
+        m_at += length;
+        if (point >= 0x10000) {
+            out += QChar(QChar::highSurrogate(point));
+            out += QChar(QChar::lowSurrogate(point));
+        } else {
+            out += QChar(char16_t(point));
+        }
+        return true;
+    }
+
+    std::optional<QString> readString()
+    {
+        ++m_at; // "
+        QString out;
+        for (;;) {
+            if (m_at == m_end)
+                return std::nullopt;
+            const unsigned char c = static_cast<unsigned char>(*m_at);
+            if (c == '"') {
+                ++m_at;
+                return out;
+            }
+            if (c < 0x20)
+                return std::nullopt;
+            if (c >= 0x80) {
+                if (!readUtf8Sequence(out))
+                    return std::nullopt;
+                continue;
+            }
+            ++m_at;
+            if (c != '\\') {
+                out += QLatin1Char(char(c));
+                continue;
+            }
+            if (m_at == m_end)
+                return std::nullopt;
+            const char escape = *m_at++;
+            switch (escape) {
+            case '"': out += u'"'; break;
+            case '\\': out += u'\\'; break;
+            case '/': out += u'/'; break;
+            case 'b': out += u'\b'; break;
+            case 'f': out += u'\f'; break;
+            case 'n': out += u'\n'; break;
+            case 'r': out += u'\r'; break;
+            case 't': out += u'\t'; break;
+            case 'u': {
+                const std::optional<char16_t> unit = readUnit();
+                if (!unit || QChar::isLowSurrogate(*unit))
+                    return std::nullopt;
+                if (QChar::isHighSurrogate(*unit)) {
+                    if (!take("\\u"))
+                        return std::nullopt;
+                    const std::optional<char16_t> low = readUnit();
+                    if (!low || !QChar::isLowSurrogate(*low))
+                        return std::nullopt;
+                    out += QChar(*unit);
+                    out += QChar(*low);
+                } else {
+                    out += QChar(*unit);
+                }
+                break;
+            }
+            default: return std::nullopt;
+            }
+        }
+    }
+
+    const char* m_at;
+    const char* m_end;
+};
+
+// Each thread keeps one parser and its buffers for documents up to a few
+// MiB, so that answers of every size skip the parser's allocation and the
+// page faults of fresh buffers; the buffers grow to the largest such
+// document the thread has read. A document read while that parser is in use
+// (a decode inside a decode) gets its own.
 thread_local bool reusableParserBusy = false;
+constexpr qsizetype largeDocument = 4 * 1024 * 1024;
+
+// Larger documents share one parser for the whole process instead: one set
+// of buffers (some four times the document) rather than one per thread, and
+// dropped by the first decode that comes when no large document was read
+// for a while. Fresh buffers for every large document would cost their page
+// faults, about as much as parsing it. A document beyond the limit, or one
+// that comes while the shared parser is in use, gets a parser of its own,
+// freed with it.
+constexpr qsizetype sharedParserLimit = 32 * 1024 * 1024;
+constexpr std::chrono::seconds sharedParserIdle{20};
+
+struct SharedParser {
+    std::mutex mutex;
+    simdjson::dom::parser parser; // guarded by mutex
+    std::atomic<bool> holdsBuffers{false};
+    std::atomic<qint64> lastUse{0}; // steady clock, in milliseconds
+
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    // Frees the buffers when the parser has not been used for a while.
+    void dropWhenIdle()
+    {
+        if (!holdsBuffers.load(std::memory_order_relaxed)
+            || now() - lastUse.load(std::memory_order_relaxed)
+                < std::chrono::duration_cast<std::chrono::milliseconds>(sharedParserIdle).count())
+            return;
+        std::unique_lock lock(mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
+        parser = simdjson::dom::parser();
+        holdsBuffers.store(false, std::memory_order_relaxed);
+    }
+};
+
+SharedParser& sharedParser()
+{
+    static SharedParser shared;
+    return shared;
+}
 
 } // namespace
 
@@ -156,39 +574,61 @@ struct Document::Impl {
     simdjson::dom::parser* parser = nullptr;
     std::unique_ptr<simdjson::dom::parser> own;
     bool borrowed = false;
+    std::unique_lock<std::mutex> sharedLock; // held while the shared parser's document is read
     std::optional<JSONValue> fallback;
+    StringShare share;
+    TapeDocument tape{};
 
+    explicit Impl(size_t bytes) : share(bytes) {}
     ~Impl()
     {
         if (borrowed)
             reusableParserBusy = false;
+        if (sharedLock.owns_lock())
+            sharedParser().lastUse.store(SharedParser::now(), std::memory_order_relaxed);
     }
 };
 
-Document::Document(const QByteArray& json) : m_impl(std::make_unique<Impl>())
+Document::Document(const QByteArray& json) : m_impl(std::make_unique<Impl>(size_t(json.size())))
 {
     Impl& d = *m_impl;
-    if (!reusableParserBusy) {
-        static thread_local simdjson::dom::parser reusable;
-        reusableParserBusy = true;
-        d.borrowed = true;
-        d.parser = &reusable;
-    } else {
+    SharedParser& shared = sharedParser();
+    if (json.size() <= largeDocument) {
+        shared.dropWhenIdle();
+        if (!reusableParserBusy) {
+            static thread_local simdjson::dom::parser reusable;
+            reusableParserBusy = true;
+            d.borrowed = true;
+            d.parser = &reusable;
+        }
+    } else if (json.size() <= sharedParserLimit) {
+        std::unique_lock lock(shared.mutex, std::try_to_lock);
+        if (lock.owns_lock()) {
+            d.sharedLock = std::move(lock);
+            d.parser = &shared.parser;
+            shared.holdsBuffers.store(true, std::memory_order_relaxed);
+        }
+    }
+    if (!d.parser) {
         d.own = std::make_unique<simdjson::dom::parser>();
         d.parser = d.own.get();
     }
 
+    // simdjson reads a little past the end: the bytes are copied unless the
+    // array has that much room of its own.
+    const bool padded = json.capacity() - json.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
     simdjson::dom::element root;
-    const simdjson::error_code error = d.parser->parse(json.constData(), size_t(json.size()), true).get(root);
-    if (!error)
+    const simdjson::error_code error = d.parser->parse(json.constData(), size_t(json.size()), !padded).get(root);
+    if (!error) {
+        const simdjson::dom::document& doc = d.parser->doc;
+        d.tape = {reinterpret_cast<const quint64*>(doc.tape.get()), reinterpret_cast<const quint8*>(doc.string_buf.get()),
+                  &d.share};
         return;
+    }
     if (error == simdjson::NUMBER_ERROR) {
-        // simdjson refuses integers beyond 64 bits, which JSON allows; Qt reads
-        // them as doubles. Qt refuses a bare scalar document, hence the array.
-        QJsonParseError qtError;
-        const QJsonDocument wrapped = QJsonDocument::fromJson(QByteArray('[' + json + ']'), &qtError);
-        if (qtError.error == QJsonParseError::NoError && wrapped.isArray() && wrapped.array().size() == 1) {
-            d.fallback = fromQt(wrapped.array().at(0));
+        // simdjson refuses whole numbers beyond 64 bits, which JSON allows.
+        if (std::optional<JSONValue> value = StrictReader(json).read()) {
+            d.fallback = *std::move(value);
             return;
         }
     }
@@ -204,9 +644,8 @@ const JSONValue* Document::fallback() const
 
 TapeNode Document::root() const
 {
-    const simdjson::dom::document& doc = m_impl->parser->doc;
     // Word 0 is the root marker; the document's value starts at word 1.
-    return TapeNode(reinterpret_cast<const quint64*>(doc.tape.get()), reinterpret_cast<const quint8*>(doc.string_buf.get()), 1);
+    return TapeNode(&m_impl->tape, 1);
 }
 
 void writeNull(QByteArray& out)
@@ -291,6 +730,8 @@ void writeValue(QByteArray& out, const JSONValue& value)
     case JSONValue::Kind::number:
         if (const std::optional<qint64> exact = value.exactInteger())
             writeInteger(out, *exact);
+        else if (value.isWideInteger()) // never in integer form: it would read back as one
+            out += QByteArray::number(*value.number(), 'g', QLocale::FloatingPointShortest);
         else
             writeNumber(out, *value.number());
         return;

@@ -40,12 +40,16 @@
 // 64-bit range (5, 5.0 and 5e0 are 5; 1.5 and 2^63 fail); a double takes any
 // JSON number.
 //
-// Parsing is done by simdjson (its tape is walked directly here); integers
-// too long for 64 bits, which simdjson refuses, are read by Qt's parser.
+// Parsing is done by simdjson (its tape is walked directly here). A document
+// simdjson refuses for a number is read again by a strict RFC 8259 reader of
+// our own, which takes whole numbers too long for 64 bits (as doubles that
+// never read as integers) and refuses everything else simdjson refuses.
 
 #include "model/JSONValue.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -216,9 +220,66 @@ concept CustomEncoded = requires(const T& t)
 
 namespace detail {
 
-enum class NodeKind : quint8 { null, boolean, integer, bigUnsigned, real, string, array, object };
+// bigUnsigned: a whole number in [2^63, 2^64) on simdjson's tape; wideInteger:
+// any whole number outside the signed 64-bit range held as a double. Neither
+// is ever an integer.
+enum class NodeKind : quint8 { null, boolean, integer, bigUnsigned, wideInteger, real, string, array, object };
 
 const char* kindName(NodeKind kind);
+
+// The texts of one document that repeat (member names, states, dates,
+// levels, kinds) read once and shared: a fixed table of recent short texts
+// by hash, so a repeated text costs a lookup and a reference instead of an
+// allocation, and a text seen once costs a lookup more.
+class StringShare {
+public:
+    // No sharing for a small document.
+    explicit StringShare(size_t documentBytes);
+
+    QString text(std::string_view utf8)
+    {
+        if (!m_slots || utf8.size() > maxLength)
+            return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        const size_t hash = qHash(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+        Slot& slot = m_slots[hash & (slotCount - 1)];
+        // The key's bytes are kept in the slot, so comparing them touches no
+        // other memory. A text is kept from its second sight on: one seen
+        // once only (an identifier) leaves a kept text in place.
+        if (quint32(hash) == slot.hash && utf8.size() == slot.size && std::memcmp(slot.bytes, utf8.data(), utf8.size()) == 0) {
+            if (!slot.kept) {
+                slot.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+                slot.kept = true;
+            }
+            return slot.text;
+        }
+        if (!slot.kept) {
+            slot.hash = quint32(hash);
+            slot.size = quint8(utf8.size());
+            std::memcpy(slot.bytes, utf8.data(), utf8.size());
+        }
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    }
+
+private:
+    static constexpr size_t maxLength = 34;
+    static constexpr size_t slotCount = 2048;
+    // One cache line each.
+    struct Slot {
+        QString text;
+        quint32 hash = 0;
+        quint8 size = 0xFF;
+        bool kept = false;
+        char bytes[maxLength];
+    };
+    std::unique_ptr<Slot[]> m_slots;
+};
+
+// What every node of one parsed document shares.
+struct TapeDocument {
+    const quint64* tape;
+    const quint8* strings;
+    StringShare* share;
+};
 
 // A value on simdjson's tape: one 64-bit word per value with its type
 // character in the top byte; a number is followed by a word with its bits;
@@ -227,7 +288,7 @@ const char* kindName(NodeKind kind);
 // and a saturated element count in bits 32–55.
 class TapeNode {
 public:
-    TapeNode(const quint64* tape, const quint8* strings, size_t index) : m_tape(tape), m_strings(strings), m_index(index) {}
+    TapeNode(const TapeDocument* document, size_t index) : m_document(document), m_tape(document->tape), m_index(index) {}
 
     NodeKind kind() const
     {
@@ -249,16 +310,12 @@ public:
     double real() const { return bitsAs<double>(); }
     std::string_view utf8() const
     {
-        const quint8* at = m_strings + (m_tape[m_index] & payloadMask);
+        const quint8* at = m_document->strings + (m_tape[m_index] & payloadMask);
         quint32 length;
         std::memcpy(&length, at, sizeof length);
         return {reinterpret_cast<const char*>(at + sizeof length), length};
     }
-    QString string() const
-    {
-        const std::string_view s = utf8();
-        return QString::fromUtf8(s.data(), qsizetype(s.size()));
-    }
+    QString string() const { return m_document->share->text(utf8()); }
     qsizetype countHint() const
     {
         const quint64 count = (m_tape[m_index] >> 32) & 0xFFFFFF;
@@ -270,7 +327,7 @@ public:
     {
         const size_t end = size_t(quint32(m_tape[m_index])) - 1;
         for (size_t i = m_index + 1; i < end;) {
-            const TapeNode element(m_tape, m_strings, i);
+            const TapeNode element(m_document, i);
             f(element);
             i = element.after();
         }
@@ -280,8 +337,8 @@ public:
     {
         const size_t end = size_t(quint32(m_tape[m_index])) - 1;
         for (size_t i = m_index + 1; i < end;) {
-            const TapeNode name(m_tape, m_strings, i);
-            const TapeNode value(m_tape, m_strings, i + 1);
+            const TapeNode name(m_document, i);
+            const TapeNode value(m_document, i + 1);
             f(name.utf8(), value);
             i = value.after();
         }
@@ -311,8 +368,8 @@ private:
         }
     }
 
+    const TapeDocument* m_document;
     const quint64* m_tape;
-    const quint8* m_strings;
     size_t m_index;
 };
 
@@ -325,7 +382,10 @@ public:
     {
         switch (m_value->kind()) {
         case JSONValue::Kind::string: return NodeKind::string;
-        case JSONValue::Kind::number: return m_value->exactInteger() ? NodeKind::integer : NodeKind::real;
+        case JSONValue::Kind::number:
+            if (m_value->exactInteger())
+                return NodeKind::integer;
+            return m_value->isWideInteger() ? NodeKind::wideInteger : NodeKind::real;
         case JSONValue::Kind::boolean: return NodeKind::boolean;
         case JSONValue::Kind::object: return NodeKind::object;
         case JSONValue::Kind::array: return NodeKind::array;
@@ -349,9 +409,8 @@ public:
     template<class F>
     void forEachMember(F&& f) const
     {
-        const JSONValue::Object& members = *m_value->object();
-        for (auto it = members.constBegin(); it != members.constEnd(); ++it)
-            f(QStringView(it.key()), ValueNode(it.value()));
+        for (const JSONValue::Member& member : m_value->members())
+            f(QStringView(member.name), ValueNode(member.value));
     }
 
     JSONValue toValue() const { return *m_value; }
@@ -366,7 +425,13 @@ inline int compareKey(std::string_view name, std::string_view key)
 {
     if (name.size() != key.size())
         return name.size() < key.size() ? -1 : 1;
-    return std::memcmp(name.data(), key.data(), key.size());
+    for (size_t i = 0; i < key.size(); ++i) { // keys are short: no call to memcmp
+        const auto a = static_cast<unsigned char>(name[i]);
+        const auto b = static_cast<unsigned char>(key[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return 0;
 }
 inline int compareKey(QStringView name, std::string_view key)
 {
@@ -413,8 +478,9 @@ struct IsAssembledField<AssembledField<R>> : std::true_type {
 template<class T>
 using FieldsOf = std::remove_cvref_t<decltype(T::jsonFields)>;
 
-// The keyed fields of record T sorted by key, with one decoding function
-// each, made once per record and kind of node.
+// The keyed fields of record T, with one decoding function each, made once
+// per record and kind of node: in the table's order, where a document's
+// members usually come one after the other, and sorted by key for the rest.
 template<class T, class Node>
 class RecordTable {
 public:
@@ -422,7 +488,8 @@ public:
     using Handler = void (*)(T&, const Node&);
     struct Entry {
         std::string_view key;
-        size_t index;
+        size_t index;    // in the field table
+        size_t position; // among the keyed fields, in table order
         bool required;
         Handler handler;
     };
@@ -433,16 +500,23 @@ public:
         return table;
     }
 
+    // The field of `name`. `next` is the position tried first, and is set
+    // to the position after the field found.
     template<class Name>
-    const Entry* find(const Name& name) const
+    const Entry* find(const Name& name, size_t& next) const
     {
+        if (next < m_count && compareKey(name, m_ordered[next].key) == 0)
+            return &m_ordered[next++];
         size_t low = 0;
         size_t high = m_count;
         while (low < high) {
             const size_t mid = (low + high) / 2;
-            const int c = compareKey(name, m_entries[mid].key);
-            if (c == 0)
-                return &m_entries[mid];
+            const Entry& entry = m_ordered[m_sorted[mid]];
+            const int c = compareKey(name, entry.key);
+            if (c == 0) {
+                next = entry.position + 1;
+                return &entry;
+            }
             if (c < 0)
                 high = mid;
             else
@@ -451,8 +525,8 @@ public:
         return nullptr;
     }
 
-    const Entry* begin() const { return m_entries.data(); }
-    const Entry* end() const { return m_entries.data() + m_count; }
+    const Entry* begin() const { return m_ordered.data(); }
+    const Entry* end() const { return m_ordered.data() + m_count; }
 
 private:
     RecordTable()
@@ -461,13 +535,15 @@ private:
         for (const Entry& entry : all) {
             if (!entry.handler)
                 continue;
+            m_ordered[m_count] = entry;
+            m_ordered[m_count].position = m_count;
             // Insertion by key: tables are small and built once.
             size_t at = m_count++;
-            while (at > 0 && compareKey(entry.key, m_entries[at - 1].key) < 0) {
-                m_entries[at] = m_entries[at - 1];
+            while (at > 0 && compareKey(entry.key, m_ordered[m_sorted[at - 1]].key) < 0) {
+                m_sorted[at] = m_sorted[at - 1];
                 --at;
             }
-            m_entries[at] = entry;
+            m_sorted[at] = m_count - 1;
         }
     }
 
@@ -482,9 +558,9 @@ private:
     {
         using Field = std::tuple_element_t<I, FieldsOf<T>>;
         if constexpr (IsMemberField<Field>::value)
-            return {std::get<I>(T::jsonFields).key, I, Field::kind == FieldKind::required, &handle<I>};
+            return {std::get<I>(T::jsonFields).key, I, 0, Field::kind == FieldKind::required, &handle<I>};
         else
-            return {{}, I, false, nullptr};
+            return {{}, I, 0, false, nullptr};
     }
 
     template<size_t I>
@@ -507,7 +583,8 @@ private:
         }
     }
 
-    std::array<Entry, size> m_entries;
+    std::array<Entry, size> m_ordered{};
+    std::array<size_t, size> m_sorted{};
     size_t m_count = 0;
 };
 
@@ -530,8 +607,9 @@ void decodeRecord(const Node& node, T& record)
     using Table = RecordTable<T, Node>;
     const Table& table = Table::shared();
     std::bitset<Table::size> seen;
+    size_t next = 0;
     node.forEachMember([&](const auto& name, const Node& value) {
-        const typename Table::Entry* entry = table.find(name);
+        const typename Table::Entry* entry = table.find(name, next);
         if (!entry)
             return; // a member the record does not name
         try {
@@ -587,7 +665,8 @@ void decodeInto(const Node& node, T& out)
     } else if constexpr (std::is_same_v<T, qint64>) {
         switch (node.kind()) {
         case NodeKind::integer: out = node.integer(); return;
-        case NodeKind::bigUnsigned: failOutOfRange();
+        case NodeKind::bigUnsigned:
+        case NodeKind::wideInteger: failOutOfRange();
         case NodeKind::real: {
             const double d = node.real();
             if (!(std::trunc(d) == d && d >= int64Low && d < int64High))
@@ -601,6 +680,7 @@ void decodeInto(const Node& node, T& out)
         switch (node.kind()) {
         case NodeKind::integer: out = double(node.integer()); return;
         case NodeKind::bigUnsigned: out = double(node.bigUnsigned()); return;
+        case NodeKind::wideInteger:
         case NodeKind::real: out = node.real(); return;
         default: failType("a number", node.kind());
         }
@@ -652,7 +732,8 @@ T decodeAs(const Node& node)
 }
 
 // A parsed document: simdjson's tape, or, for a document simdjson refuses
-// only for an over-long integer, the value read by Qt's parser.
+// only for a whole number too long for 64 bits, the value read by the strict
+// reader.
 class Document {
 public:
     explicit Document(const QByteArray& json); // throws DecodeError

@@ -4,10 +4,68 @@
 
 #include <QLocale>
 
+#include <QAtomicInt>
+#include <QAtomicPointer>
+
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace korvanel {
+
+// One allocation per object: this header, then `size` members.
+struct JSONValue::ObjectData {
+    QAtomicInt references{1};
+    qsizetype size = 0;
+    QAtomicPointer<const Object> map; // made from the members on first use
+
+    Member* members() { return reinterpret_cast<Member*>(this + 1); }
+
+    static ObjectData* make(qsizetype size)
+    {
+        static_assert(sizeof(ObjectData) % alignof(Member) == 0);
+        void* block = ::operator new(sizeof(ObjectData) + size_t(size) * sizeof(Member));
+        ObjectData* data = new (block) ObjectData;
+        data->size = size;
+        return data;
+    }
+    static void release(ObjectData* data)
+    {
+        if (!data || data->references.deref())
+            return;
+        Member* members = data->members();
+        for (qsizetype i = 0; i < data->size; ++i)
+            members[i].~Member();
+        delete data->map.loadRelaxed();
+        data->~ObjectData();
+        ::operator delete(data);
+    }
+};
+
+JSONValue::ObjectHandle::ObjectHandle(const ObjectHandle& other) : m_data(other.m_data)
+{
+    if (m_data)
+        m_data->references.ref();
+}
+
+JSONValue::ObjectHandle& JSONValue::ObjectHandle::operator=(const ObjectHandle& other)
+{
+    if (other.m_data)
+        other.m_data->references.ref();
+    ObjectData::release(std::exchange(m_data, other.m_data));
+    return *this;
+}
+
+JSONValue::ObjectHandle& JSONValue::ObjectHandle::operator=(ObjectHandle&& other) noexcept
+{
+    ObjectData::release(std::exchange(m_data, std::exchange(other.m_data, nullptr)));
+    return *this;
+}
+
+JSONValue::ObjectHandle::~ObjectHandle()
+{
+    ObjectData::release(m_data);
+}
 
 JSONValue JSONValue::fromString(QString text)
 {
@@ -19,14 +77,21 @@ JSONValue JSONValue::fromString(QString text)
 JSONValue JSONValue::fromNumber(double number)
 {
     JSONValue v;
-    v.m_data = Number{number, false, 0};
+    v.m_data = Number{number, false, false, 0};
     return v;
 }
 
 JSONValue JSONValue::fromInteger(qint64 integer)
 {
     JSONValue v;
-    v.m_data = Number{double(integer), true, integer};
+    v.m_data = Number{double(integer), true, false, integer};
+    return v;
+}
+
+JSONValue JSONValue::fromWideInteger(double approximation)
+{
+    JSONValue v;
+    v.m_data = Number{approximation, false, true, 0};
     return v;
 }
 
@@ -39,8 +104,24 @@ JSONValue JSONValue::fromBool(bool flag)
 
 JSONValue JSONValue::fromObject(Object members)
 {
+    ObjectData* data = ObjectData::make(members.size());
+    Member* slot = data->members();
+    for (auto it = members.constBegin(); it != members.constEnd(); ++it, ++slot)
+        new (slot) Member{it.key(), it.value()};
+    data->map.storeRelaxed(new Object(std::move(members)));
     JSONValue v;
-    v.m_data = std::move(members);
+    v.m_data = ObjectHandle(data);
+    return v;
+}
+
+JSONValue JSONValue::fromSortedMembers(Member* first, qsizetype count)
+{
+    ObjectData* data = ObjectData::make(count);
+    Member* slot = data->members();
+    for (qsizetype i = 0; i < count; ++i)
+        new (slot + i) Member{std::move(first[i])};
+    JSONValue v;
+    v.m_data = ObjectHandle(data);
     return v;
 }
 
@@ -82,6 +163,12 @@ std::optional<qint64> JSONValue::exactInteger() const
     return std::nullopt;
 }
 
+bool JSONValue::isWideInteger() const
+{
+    const Number* n = std::get_if<Number>(&m_data);
+    return n && n->wide;
+}
+
 std::optional<bool> JSONValue::boolean() const
 {
     if (const bool* b = std::get_if<bool>(&m_data))
@@ -91,7 +178,30 @@ std::optional<bool> JSONValue::boolean() const
 
 const JSONValue::Object* JSONValue::object() const
 {
-    return std::get_if<Object>(&m_data);
+    const ObjectHandle* handle = std::get_if<ObjectHandle>(&m_data);
+    if (!handle)
+        return nullptr;
+    ObjectData* data = handle->data();
+    if (!data) { // moved from
+        static const Object empty;
+        return &empty;
+    }
+    if (const Object* made = data->map.loadAcquire())
+        return made;
+    Object* made = new Object;
+    for (const Member& member : members())
+        made->insert(made->cend(), member.name, member.value);
+    if (!data->map.testAndSetOrdered(nullptr, made))
+        delete made; // another thread made it first
+    return data->map.loadAcquire();
+}
+
+std::span<const JSONValue::Member> JSONValue::members() const
+{
+    const ObjectHandle* handle = std::get_if<ObjectHandle>(&m_data);
+    if (!handle || !handle->data())
+        return {};
+    return {handle->data()->members(), size_t(handle->data()->size)};
 }
 
 const JSONValue::Array* JSONValue::array() const
@@ -101,11 +211,9 @@ const JSONValue::Array* JSONValue::array() const
 
 const JSONValue* JSONValue::member(const QString& name) const
 {
-    const Object* members = object();
-    if (!members)
-        return nullptr;
-    const auto it = members->constFind(name);
-    return it == members->constEnd() ? nullptr : &it.value();
+    const std::span<const Member> all = members();
+    const auto it = std::lower_bound(all.begin(), all.end(), name, [](const Member& m, const QString& n) { return m.name < n; });
+    return it == all.end() || it->name != name ? nullptr : &it->value;
 }
 
 namespace {
@@ -128,6 +236,23 @@ JSONValue::Object withCanonicalNames(const JSONValue::Object& members)
     for (auto it = members.constBegin(); it != members.constEnd(); ++it)
         result.insert(text::nfc(it.key()), it.value());
     return result;
+}
+
+bool sameMembers(std::span<const JSONValue::Member> a, std::span<const JSONValue::Member> b, bool& missingName)
+{
+    // Both sorted by name: one walk.
+    missingName = false;
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].name != b[i].name) {
+            missingName = true;
+            return false;
+        }
+        if (!(a[i].value == b[i].value))
+            return false;
+    }
+    return true;
 }
 
 bool sameMembers(const JSONValue::Object& a, const JSONValue::Object& b, bool& missingName)
@@ -159,13 +284,16 @@ std::optional<QString> JSONValue::displayString() const
     }
     case Kind::boolean: return std::get<bool>(m_data) ? QStringLiteral("true") : QStringLiteral("false");
     case Kind::object: {
-        const Object& members = std::get<Object>(m_data);
-        QList<QString> names = members.keys();
-        std::sort(names.begin(), names.end(), text::codePointLess);
+        QList<const Member*> byCodePoint;
+        byCodePoint.reserve(qsizetype(members().size()));
+        for (const Member& member : members())
+            byCodePoint.append(&member);
+        std::sort(byCodePoint.begin(), byCodePoint.end(),
+                  [](const Member* a, const Member* b) { return text::codePointLess(a->name, b->name); });
         QStringList pieces;
-        for (const QString& name : names) {
-            if (const std::optional<QString> shown = members.value(name).displayString())
-                pieces.append(name + QStringLiteral(": ") + *shown);
+        for (const Member* member : byCodePoint) {
+            if (const std::optional<QString> shown = member->value.displayString())
+                pieces.append(member->name + QStringLiteral(": ") + *shown);
         }
         if (pieces.isEmpty())
             return std::nullopt;
@@ -196,7 +324,7 @@ bool operator==(const JSONValue& a, const JSONValue& b)
     case JSONValue::Kind::boolean: return *a.boolean() == *b.boolean();
     case JSONValue::Kind::object: {
         bool missingName = false;
-        if (sameMembers(*a.object(), *b.object(), missingName))
+        if (sameMembers(a.members(), b.members(), missingName))
             return true;
         if (!missingName)
             return false;

@@ -10,12 +10,18 @@
 //
 // Coding: json::decode<JSONValue>(bytes) and json::encode(value) in
 // model/JSONCodec.h.
+//
+// An object keeps its members in one block, sorted by name (members());
+// the QMap that object() hands out is made from them on its first call and
+// kept with them. Copies share both (copying a value is cheap).
 
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <span>
 #include <variant>
 
 namespace korvanel {
@@ -28,6 +34,8 @@ public:
     // Member order is not kept.
     using Object = QMap<QString, JSONValue>;
     using Array = QList<JSONValue>;
+    // One member of an object.
+    struct Member;
 
     // The null value.
     JSONValue() = default;
@@ -37,8 +45,15 @@ public:
     static JSONValue fromNumber(double number);
     // The number case holding an exact integer.
     static JSONValue fromInteger(qint64 integer);
+    // The number case holding a whole JSON number outside the signed 64-bit
+    // range, as its nearest double. It is never read as an integer, even
+    // when that double is -2^63.
+    static JSONValue fromWideInteger(double approximation);
     static JSONValue fromBool(bool flag);
     static JSONValue fromObject(Object members);
+    // An object of the `count` members at `first`, which are sorted by name
+    // (QString's order) with no name twice; they are moved from.
+    static JSONValue fromSortedMembers(Member* first, qsizetype count);
     static JSONValue fromArray(Array elements);
 
     Kind kind() const;
@@ -50,9 +65,14 @@ public:
     // The exact integer of a number that holds one (read from a whole JSON
     // number within the signed 64-bit range, or made by fromInteger).
     std::optional<qint64> exactInteger() const;
+    // Whether this is a number made by fromWideInteger.
+    bool isWideInteger() const;
     std::optional<bool> boolean() const;
     const Object* object() const;
     const Array* array() const;
+    // The members of an object sorted by name (the order of object()),
+    // without making its map; none for another case.
+    std::span<const Member> members() const;
 
     // The member `name` of an object; nullptr when this is no object or
     // has no such member.
@@ -71,11 +91,33 @@ private:
     struct Number {
         double value = 0;
         bool exact = false;
+        bool wide = false;
         qint64 integer = 0;
     };
     struct Null {};
+    struct ObjectData;
+    // Shares one object's block of members.
+    class ObjectHandle {
+    public:
+        explicit ObjectHandle(ObjectData* data) : m_data(data) {}
+        ObjectHandle(const ObjectHandle& other);
+        ObjectHandle(ObjectHandle&& other) noexcept : m_data(std::exchange(other.m_data, nullptr)) {}
+        ObjectHandle& operator=(const ObjectHandle& other);
+        ObjectHandle& operator=(ObjectHandle&& other) noexcept;
+        ~ObjectHandle();
 
-    std::variant<Null, QString, Number, bool, Object, Array> m_data;
+        ObjectData* data() const { return m_data; }
+
+    private:
+        ObjectData* m_data;
+    };
+
+    std::variant<Null, QString, Number, bool, ObjectHandle, Array> m_data;
+};
+
+struct JSONValue::Member {
+    QString name;
+    JSONValue value;
 };
 
 } // namespace korvanel

@@ -1,6 +1,8 @@
 #include "shell/ModuleContainerView.h"
 
 #include "core/KorvanelModel.h"
+#include "review/ReviewModuleView.h"
+#include "shell/AppSettingsModuleView.h"
 #include "shell/DashboardModuleView.h"
 #include "ui/KorvanelStyles.h"
 
@@ -43,13 +45,13 @@ ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModul
     // One line per module screen.
     switch (module) {
     case KorvanelModule::dashboard: return [this] { return new DashboardModuleView(m_model); };
+    case KorvanelModule::review: return [this] { return new ReviewModuleView(m_model, m_settings); };
     case KorvanelModule::mining:
     case KorvanelModule::decks:
-    case KorvanelModule::review:
     case KorvanelModule::video:
     case KorvanelModule::books:
-    case KorvanelModule::manga:
-    case KorvanelModule::appSettings: break;
+    case KorvanelModule::manga: break;
+    case KorvanelModule::appSettings: return [this] { return new AppSettingsModuleView(m_model, m_settings); };
     }
     return {};
 }

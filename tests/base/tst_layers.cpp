@@ -30,12 +30,13 @@ const QList<Layer>& layers()
         {3, "logic", {QStringLiteral("lookup")}},
         {4, "core", {QStringLiteral("core")}},
         {5, "interface kit", {QStringLiteral("ui")}},
-        {6,
+        {6, "word views", {QStringLiteral("presentation")}},
+        {7,
          "screens",
-         {QStringLiteral("presentation"), QStringLiteral("review"), QStringLiteral("decks"), QStringLiteral("deckviews"),
-          QStringLiteral("mining"), QStringLiteral("library"), QStringLiteral("manga"), QStringLiteral("video")}},
-        {7, "window", {QStringLiteral("shell")}},
-        {8, "entry", {QStringLiteral("app")}},
+         {QStringLiteral("review"), QStringLiteral("decks"), QStringLiteral("deckviews"), QStringLiteral("mining"),
+          QStringLiteral("library"), QStringLiteral("manga"), QStringLiteral("video")}},
+        {8, "window", {QStringLiteral("shell")}},
+        {9, "entry", {QStringLiteral("app")}},
     };
     return table;
 }

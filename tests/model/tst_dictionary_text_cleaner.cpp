@@ -1,6 +1,11 @@
 #include "model/DictionaryTextCleaner.h"
 
+#include "base/UnicodeText.h"
+#include "model/IcuRegex.h"
+
 #include <QTest>
+
+#include <random>
 
 using namespace korvanel;
 using namespace Qt::Literals::StringLiterals;
@@ -13,6 +18,72 @@ namespace {
 std::optional<QString> opt(const QString& text)
 {
     return text.isNull() ? std::nullopt : std::optional<QString>(text);
+}
+
+// The regular expressions the cleaner's own scans stand for, matched by ICU:
+// on any text the scans must give what these give.
+QList<QString> regexLines(const QString& gloss) // for glosses without '&'
+{
+    static const IcuRegex lineBreakTag{u"<br\\s*/?>"};
+    static const IcuRegex closingBlockTag{u"</(p|div|li)>"};
+    static const IcuRegex anyTag{u"<[^>]+>"};
+    static const IcuRegex lenticularBrackets{u"【([^】]+)】"};
+    static const IcuRegex innermostBraces{u"\\{([^{}]*)\\}"};
+    static const IcuRegex readingMarkerTail{u"\\s*⊞.*$"};
+    QString text = lineBreakTag.replaceAll(gloss, u"\n");
+    text = closingBlockTag.replaceAll(text, u"\n");
+    text = anyTag.replaceAll(text, u"");
+    text.replace(u"//"_s, u" — "_s);
+    text.remove(u'※');
+    text = lenticularBrackets.replaceAll(text, u"$1");
+    text.remove(u'¶');
+    text.remove(u'◇');
+    text = innermostBraces.replaceAll(text, u"$1");
+    for (const char16_t c : {u'{', u'}', u'｛', u'｝'})
+        text.remove(QChar(c));
+    QList<QString> result;
+    static const QString breaks = u"\n\u000B\u000C\r\u0085\u2028\u2029"_s;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !breaks.contains(text[i]))
+            continue;
+        const QString piece = text::trimmed(readingMarkerTail.replaceAll(text.mid(start, i - start), u""));
+        start = i + 1;
+        if (!piece.isEmpty())
+            result.append(piece);
+    }
+    return result;
+}
+
+QList<Cleaner::ReadingMarker> regexReadingMarkers(const QString& gloss)
+{
+    static const IcuRegex readingMarker{u"⊞\\s*([^\\s←]+)\\s*←\\s*∅(?:\\s*·\\s*([^()\\n]+))?\\s*(?:\\(([^)]+)\\))?"};
+    QList<Cleaner::ReadingMarker> result;
+    const IcuRegex::Matching matching(readingMarker, gloss);
+    icu::RegexMatcher* matcher = matching.matcher();
+    const text::GraphemeBoundaries characters(gloss);
+    const auto capture = [&](int32_t group) -> std::optional<QString> {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t start = matcher->start(group, status);
+        const int32_t end = matcher->end(group, status);
+        if (U_FAILURE(status) || start < 0 || !characters.isBoundary(start) || !characters.isBoundary(end))
+            return std::nullopt;
+        return text::trimmed(gloss.mid(start, end - start));
+    };
+    while (matcher->find()) {
+        if (const std::optional<QString> reading = capture(1))
+            result.append(Cleaner::ReadingMarker{*reading, capture(2), capture(3)});
+    }
+    return result;
+}
+
+QString randomText(std::mt19937& random, const QList<QString>& alphabet, int maxLength)
+{
+    QString text;
+    const int length = int(random() % unsigned(maxLength + 1));
+    for (int i = 0; i < length; ++i)
+        text += alphabet[qsizetype(random() % unsigned(alphabet.size()))];
+    return text;
 }
 } // namespace
 
@@ -159,6 +230,25 @@ private Q_SLOTS:
             QCOMPARE(markers[i].reading, expected[i].reading);
             QCOMPARE(markers[i].headword, expected[i].headword);
             QCOMPARE(markers[i].note, expected[i].note);
+        }
+    }
+
+    // Short texts made of the characters the patterns turn on, many of them.
+    void scansMatchTheRegularExpressions()
+    {
+        std::mt19937 random(20261219);
+        const QList<QString> lineAlphabet = {u"<"_s, u">"_s, u"a"_s,  u" "_s, u"【"_s, u"】"_s,     u"⊞"_s,   u"\n"_s,
+                                             u"{"_s, u"}"_s, u"br"_s, u"/"_s, u"\t"_s, u"\u3000"_s, u"</p>"_s};
+        const QList<QString> markerAlphabet = {u"⊞"_s, u"←"_s,      u"∅"_s,      u"·"_s,      u"("_s,
+                                               u")"_s, u"\n"_s,     u" "_s,      u"\u0085"_s, u"\u000B"_s,
+                                               u"a"_s, u"\u0301"_s, u"\u3000"_s, u"😀"_s,      u"カ"_s};
+        for (int round = 0; round < 4000; ++round) {
+            const QString gloss = randomText(random, lineAlphabet, 16);
+            QCOMPARE(Cleaner::lines(gloss, false), regexLines(gloss));
+            const QString marked = randomText(random, markerAlphabet, 16);
+            const QList<Marker> markers = Cleaner::readingMarkers(marked);
+            const QList<Marker> expected = regexReadingMarkers(marked);
+            QVERIFY2(markers == expected, qPrintable(marked));
         }
     }
 

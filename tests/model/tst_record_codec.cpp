@@ -2,7 +2,11 @@
 
 #include <QTest>
 
+#include <array>
+#include <thread>
+
 using namespace korvanel;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -190,11 +194,162 @@ private Q_SLOTS:
         QCOMPARE(json::encode(again), json::encode(sample));
     }
 
+    // A whole number too long for 64 bits sends the document to the strict
+    // reader, which relaxes nothing else.
+    void strictBesideAWideInteger_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("decodes");
+        const QByteArray wide = "100000000000000000000";
+        const auto beside = [&](const QByteArray& other) { return "[" + wide + "," + other + "]"; };
+        QTest::newRow("wide alone") << wide << true;
+        QTest::newRow("negative wide") << QByteArray("-100000000000000000000") << true;
+        QTest::newRow("wide with valid values") << beside("{\"a\":[1.5e3,-0,\"\\u00e9\\ud83d\\ude00\\n\",true,null]}") << true;
+        QTest::newRow("wide with tiny number") << beside("1e-400") << true;
+        for (const char* number : {"1.", "-2.", "2.e3", "0.e1", ".5", "-.123", "01", "-", "1e", "1e+", "+1", "0x10", "1e400"})
+            QTest::addRow("number %s", number) << beside(number) << false;
+        for (const char* text :
+             {"\"\\x\"", "\"\\0\"", "\"\\ud800\"", "\"\\udc00\"", "\"\\ud800\\u0041\"", "\"\\u12\"", "\"a\tb\"", "\"\xC0\xAF\"",
+              "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xE6\x97\"", "\"\x80\""})
+            QTest::addRow("string %s", text) << beside(text) << false;
+        for (const char* shape : {"[1,]", "{\"a\":1,}", "{a:1}", "[1 2]", "tru", "nul", "'x'", "{\"a\" 1}", "[1]]"})
+            QTest::addRow("shape %s", shape) << beside(shape) << false;
+        QTest::newRow("trailing garbage") << QByteArray(wide + " x") << false;
+        QTest::newRow("deep nesting") << QByteArray(QByteArray(1100, '[') + wide + QByteArray(1100, ']')) << false;
+        QTest::newRow("nesting within the limit") << QByteArray(QByteArray(1000, '[') + wide + QByteArray(1000, ']')) << true;
+    }
+    void strictBesideAWideInteger()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, decodes);
+        const std::optional<JSONValue> value = tryValue(json);
+        QCOMPARE(value.has_value(), decodes);
+        if (value) // what is read is written back and read again as the same value
+            QCOMPARE(json::decode<JSONValue>(json::encode(*value)), *value);
+    }
+
+    void wideIntegersAreNeverIntegers_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<bool>("integer");
+        QTest::newRow("int64 min") << QByteArray("-9223372036854775808") << true;
+        QTest::newRow("int64 max") << QByteArray("9223372036854775807") << true;
+        QTest::newRow("one below int64 min") << QByteArray("-9223372036854775809") << false;
+        QTest::newRow("two below int64 min") << QByteArray("-9223372036854775810") << false;
+        QTest::newRow("2^63") << QByteArray("9223372036854775808") << false;
+        QTest::newRow("2^64") << QByteArray("18446744073709551616") << false;
+        QTest::newRow("far below") << QByteArray("-100000000000000000000") << false;
+    }
+    void wideIntegersAreNeverIntegers()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(bool, integer);
+        const QByteArray document = R"({"text":"a","count":)" + number + "}";
+        QCOMPARE(tryDecode<Sample>(document).has_value(), integer);
+        const JSONValue value = json::decode<JSONValue>(number);
+        QCOMPARE(value.kind(), JSONValue::Kind::number);
+        QCOMPARE(value.exactInteger().has_value(), integer);
+        if (integer)
+            QCOMPARE(QByteArray::number(*value.exactInteger()), number);
+        // Nor once held in a JSONValue; written out, it reads back as the same number.
+        QCOMPARE(tryDecode<qint64>(value).has_value(), integer);
+        QCOMPARE(tryDecode<Sample>(json::decode<JSONValue>(document)).has_value(), integer);
+        QCOMPARE(json::decode<JSONValue>(json::encode(value)), value);
+        // Any of them is a number.
+        QVERIFY(tryDecode<double>(number).has_value());
+        QVERIFY(tryDecode<double>(value).has_value());
+    }
+
+    // Objects are kept as one sorted block and texts of one document are
+    // shared: neither may show.
+    void objectsAndSharedTextsReadAsBefore()
+    {
+        // A name given twice keeps its last value, as in a map.
+        const Sample twice = json::decode<Sample>("{\"text\":\"a\",\"extra\":{\"k\":1,\"j\":[2],\"k\":{\"x\":3}}}");
+        QCOMPARE(twice.extra->object()->size(), 2);
+        QCOMPARE(twice.extra->object()->keys(), QStringList({u"j"_s, u"k"_s}));
+        QCOMPARE(json::encode(*twice.extra), QByteArray("{\"j\":[2],\"k\":{\"x\":3}}"));
+        QCOMPARE(*twice.extra, json::decode<JSONValue>("{\"k\":{\"x\":3},\"j\":[2]}"));
+
+        // A loose member read as a record twice, and its map asked for twice.
+        const Sample loose = json::decode<Sample>("{\"text\":\"a\",\"extra\":{\"rank\":2,\"name\":\"n\",\"more\":[1]}}");
+        for (int round = 0; round < 2; ++round) {
+            const Inner inner = json::decode<Inner>(*loose.extra);
+            QCOMPARE(inner.name, u"n"_s);
+            QCOMPARE(inner.rank, std::optional<qint64>(2));
+        }
+        QCOMPARE(loose.extra->object(), loose.extra->object());
+        QCOMPARE(loose.extra->object()->value(u"name"_s), JSONValue::fromString(u"n"_s));
+        QCOMPARE(loose.extra->member(u"rank"_s)->exactInteger(), std::optional<qint64>(2));
+        QVERIFY(!loose.extra->member(u"absent"_s));
+
+        // Deep nesting inside a loose member.
+        QByteArray deep = "{\"text\":\"a\",\"extra\":";
+        for (int i = 0; i < 900; ++i)
+            deep += i % 2 ? "{\"a\":" : "[";
+        deep += "1";
+        for (int i = 899; i >= 0; --i)
+            deep += i % 2 ? "}" : "]";
+        deep += "}";
+        const Sample nested = json::decode<Sample>(deep);
+        QCOMPARE(json::decode<JSONValue>(json::encode(*nested.extra)), *nested.extra);
+        QCOMPARE(json::encode(nested), deep);
+    }
+
+    void sharedTextsChangeAlone()
+    {
+        // Large enough for texts to be shared, and above the size that gets
+        // a parser of its own.
+        QByteArray json = "{\"items\":[";
+        int count = 0;
+        for (; json.size() < 4600 * 1024; ++count) {
+            if (count)
+                json += ',';
+            json += "{\"text\":\"same\",\"words\":[\"w" + QByteArray::number(count % 7)
+                + "\",\"same\"],\"extra\":{\"kind\":\"same\",\"n\":" + QByteArray::number(count) + "}}";
+        }
+        json += "]}";
+        Page page = json::decode<Page>(json);
+        QCOMPARE(page.items.size(), count);
+        page.items[0].text.append(u'!');
+        (*page.items[1].words)[1] = u"changed"_s;
+        QCOMPARE(page.items[0].text, u"same!"_s);
+        QCOMPARE(page.items[1].text, u"same"_s);
+        QCOMPARE(page.items[2].words, std::optional<QList<QString>>({u"w2"_s, u"same"_s}));
+        QCOMPARE(page.items[1].words, std::optional<QList<QString>>({u"w1"_s, u"changed"_s}));
+        for (qsizetype i = 0; i < page.items.size(); i += 997) {
+            QCOMPARE(*page.items[i].extra->member(u"kind"_s)->string(), u"same"_s);
+            QCOMPARE(page.items[i].extra->member(u"n"_s)->exactInteger(), std::optional<qint64>(i));
+        }
+        // And back through its encoding.
+        QCOMPARE(json::decode<Page>(json::encode(page)).items.size(), count);
+
+        // Large documents on several threads at once: one gets the shared
+        // parser, the others parsers of their own.
+        std::array<qsizetype, 3> counts{};
+        std::array<std::thread, 3> threads;
+        for (size_t i = 0; i < threads.size(); ++i)
+            threads[i] = std::thread([&, i] { counts[i] = json::decode<Page>(json).items.size(); });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const qsizetype decoded : counts)
+            QCOMPARE(decoded, qsizetype(count));
+    }
+
 private:
     static std::optional<JSONValue> tryValue(const QByteArray& json)
     {
         try {
             return json::decode<JSONValue>(json);
+        } catch (const json::DecodeError&) {
+            return std::nullopt;
+        }
+    }
+    template<class T, class Source>
+    static std::optional<T> tryDecode(const Source& source)
+    {
+        try {
+            return json::decode<T>(source);
         } catch (const json::DecodeError&) {
             return std::nullopt;
         }

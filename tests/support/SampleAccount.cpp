@@ -1,11 +1,13 @@
 #include "support/SampleAccount.h"
 
+#include "support/MultipartForm.h"
 #include "support/StandInService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -154,10 +156,27 @@ constexpr qint64 todayVocabDone = 12;
 constexpr qint64 todayGrammarDone = 2;
 constexpr qint64 longestActivity = 365;
 
+// The grades of this run: graded cards leave the queue until their grade is
+// undone; the undo takes back the last grade only.
+struct ReviewLog {
+    QStringList graded;      // in the order they were graded
+    bool failedOnce = false; // the failing card's first grade was answered 503
+    int undoTokens = 0;
+};
+
+// The card whose first grade the service answers with 503, so that a kept
+// grade and its resend can be tried by hand.
+const QString failingCardID = QStringLiteral("travel-10");
+// The card that carries a saved context with a clip and a scene image, and a
+// dictionary answer with source labels; the most overdue card, so the queue
+// starts with it, and the failing card comes next.
+const QString contextCardID = QStringLiteral("food-11");
+
 struct Account {
     QDateTime now;     // UTC
     QDate today;       // the learner's calendar day
     QList<Card> cards; // in the decks' order, each deck's words in table order
+    std::shared_ptr<ReviewLog> log = std::make_shared<ReviewLog>();
 
     QList<Card> cardsOf(const std::optional<QString>& deckID) const
     {
@@ -184,6 +203,8 @@ struct Account {
         QList<Card> due;
         QList<Card> fresh;
         for (const Card& card : cardsOf(deckID)) {
+            if (log->graded.contains(card.id))
+                continue;
             if (card.isDueNow(now))
                 due.append(card);
             else if (card.state == QLatin1String("new"))
@@ -382,6 +403,17 @@ QJsonObject queueItemJSON(const Card& card, bool withContext)
         {"exampleRu", text(word.exampleRu)},
         {"accent", word.accent},
     };
+    if (card.id == contextCardID) {
+        json.insert(QStringLiteral("ru"),
+                    QStringLiteral("острый JMdict (ru): острый; пряный; жгучий Kenrowa: о вкусе: острый, солёный"));
+        json.insert(QStringLiteral("textContext"),
+                    QJsonObject{{"kind", "reading"},
+                                {"sourceUrl", "https://www3.nhk.or.jp/news/easy/"},
+                                {"sourceTitle", "NHK News Web Easy"},
+                                {"snippet", text("この{店|みせ}のカレーはとても{辛|から}い。")},
+                                {"image", "/api/media/sample-scene.png"},
+                                {"audio", "/api/media/sample-context.wav"}});
+    }
     // The sentence context only where the word stands in it as written.
     if (withContext && text(word.exampleJp).contains(text(word.jp))) {
         json.insert(QStringLiteral("context"),
@@ -691,6 +723,53 @@ StandInResponse queue(const Account& account, const StandInRequest& request)
     return answer(body);
 }
 
+// ---- Grading and its undo --------------------------------------------------
+
+StandInResponse review(const Account& account, const StandInRequest& request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString cardID = body.value(QStringLiteral("cardId")).toString();
+    const qint64 rating = body.value(QStringLiteral("rating")).toInteger();
+    if (rating < 1 || rating > 4 || !body.value(QStringLiteral("reviewedAt")).isString())
+        return message(400, QStringLiteral("Некорректная оценка"));
+    const auto card = std::find_if(account.cards.cbegin(), account.cards.cend(), [&](const Card& c) { return c.id == cardID; });
+    if (card == account.cards.cend())
+        return message(404, QStringLiteral("Карточка не найдена"));
+    ReviewLog& log = *account.log;
+    if (cardID == failingCardID && !log.failedOnce) {
+        log.failedOnce = true;
+        return message(503, QStringLiteral("Сервис временно недоступен"));
+    }
+    if (!log.graded.contains(cardID))
+        log.graded.append(cardID);
+    const QString token = QStringLiteral("undo-%1").arg(++log.undoTokens);
+    const QDateTime next = account.now.addDays(rating >= 3 ? 3 : 1);
+    return answer(QJsonObject{{"ok", true},
+                              {"state", "review"},
+                              {"due", isoTime(next)},
+                              {"stability", rating >= 3 ? 3.2 : 0.8},
+                              {"undo", QJsonObject{{"token", token}, {"cardId", cardID}}}});
+}
+
+StandInResponse reviewUndo(const Account& account, const StandInRequest& request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString cardID = body.value(QStringLiteral("cardId")).toString();
+    ReviewLog& log = *account.log;
+    const QString expected = QStringLiteral("undo-%1").arg(log.undoTokens);
+    if (log.graded.isEmpty() || log.graded.last() != cardID || body.value(QStringLiteral("token")).toString() != expected)
+        return message(400, QStringLiteral("Эту оценку уже нельзя отменить"));
+    log.graded.removeLast();
+    return answer(QJsonObject{{"ok", true}});
+}
+
+// A 2×2 PNG of the scene (media addresses are fetched without the token).
+QByteArray scenePNG()
+{
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGPQiFoARAwQCgAd5gSJoVLBMgAAAABJRU5ErkJggg==");
+}
+
 // ---- Dictionary, grammar, translation and word audio ----------------------
 
 struct DictionaryWord {
@@ -997,6 +1076,50 @@ void installDictionary(StandInService& service)
     route("GET", "/api/v1/audio", wordAudio);
 }
 
+// ---- Media uploads -------------------------------------------------------------
+
+// A stored file's address: a new name under "/api/media/" with `suffix`.
+QByteArray storedMediaAnswer(const QByteArray& suffix, const std::optional<QByteArray>& name)
+{
+    QJsonObject answer{
+        {QStringLiteral("ok"), true},
+        {QStringLiteral("url"),
+         QStringLiteral("/api/media/") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QString::fromLatin1(suffix)}};
+    if (name)
+        answer.insert(QStringLiteral("name"), QString::fromUtf8(*name));
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+// One part "file" with a file name: stored under a new name with its suffix.
+StandInResponse mediaStore(const StandInRequest& request)
+{
+    const std::optional<QList<FormPart>> parts = formParts(request);
+    if (!parts || parts->size() != 1 || parts->first().name != "file" || !parts->first().fileName)
+        return message(400, QStringLiteral("Нужен один файл"));
+    const QByteArray fileName = *parts->first().fileName;
+    const qsizetype dot = fileName.lastIndexOf('.');
+    const QByteArray suffix = dot > 0 ? fileName.mid(dot) : QByteArray();
+    return StandInResponse::json(storedMediaAnswer(suffix, fileName));
+}
+
+// 2 to 24 JPEG parts "frames": one animated picture.
+StandInResponse mediaAnimate(const StandInRequest& request)
+{
+    const std::optional<QList<FormPart>> parts = formParts(request);
+    const auto isFrame = [](const FormPart& part) {
+        return part.name == "frames" && part.contentType == "image/jpeg" && part.data.startsWith("\xFF\xD8");
+    };
+    if (!parts || parts->size() < 2 || parts->size() > 24 || !std::all_of(parts->cbegin(), parts->cend(), isFrame))
+        return message(400, QStringLiteral("Нужно от 2 до 24 кадров JPEG"));
+    return StandInResponse::json(storedMediaAnswer(".webp", std::nullopt));
+}
+
+void installMedia(StandInService& service)
+{
+    service.route("POST", "/api/media/store", authorized(mediaStore));
+    service.route("POST", "/api/media/animate", authorized(mediaAnimate));
+}
+
 } // namespace
 
 QString SampleAccount::token()
@@ -1050,7 +1173,18 @@ void SampleAccount::install(StandInService& service, const QDateTime& now)
     }
     get("/api/v1/cards", [account](const StandInRequest& request) { return cardList(*account, request); });
     get("/api/v1/queue", [account](const StandInRequest& request) { return queue(*account, request); });
+    service.route("POST", "/api/v1/review",
+                  authorized([account](const StandInRequest& request) { return review(*account, request); }));
+    service.route("POST", "/api/v1/review/undo",
+                  authorized([account](const StandInRequest& request) { return reviewUndo(*account, request); }));
+    service.route("GET", "/api/media/sample-context.wav", [](const StandInRequest&) {
+        return StandInResponse(200, toneWAV(), {{"Content-Type", "audio/wav"}});
+    });
+    service.route("GET", "/api/media/sample-scene.png", [](const StandInRequest&) {
+        return StandInResponse(200, scenePNG(), {{"Content-Type", "image/png"}});
+    });
     installDictionary(service);
+    installMedia(service);
     service.setFallback(authorized([](const StandInRequest&) { return message(404, QStringLiteral("Not found")); }));
 }
 

@@ -6,8 +6,9 @@
 // due and new cards; a small dictionary (searches, single and batched
 // lookups with ranks), grammar points with examples and a cloze check,
 // phrase translation and word audio (a short WAV made in code); the word
-// 橋 with eight head groups of one reading and their pitch accents, and the
-// grammar point 〜てしまう with Markdown, structure lines and three exercises.
+// 橋 with eight head groups of one reading and their pitch accents, the
+// grammar point 〜てしまう with Markdown, structure lines and three exercises;
+// media uploads (one file, or the JPEG frames of an animation).
 //
 // Every request must carry "Authorization: Bearer <token()>", else it gets
 // 401 as from the service; a request for a route the account does not serve

@@ -4,12 +4,24 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%lld pt</source>
+        <translation>%lld pt</translation>
+    </message>
+    <message>
         <source>%lld мин</source>
         <translation>%lld min</translation>
     </message>
     <message>
         <source>%lld с</source>
         <translation>%lld s</translation>
+    </message>
+    <message>
+        <source>%lld сегодня</source>
+        <translation>%lld today</translation>
+    </message>
+    <message>
+        <source>%lld сегодня · %lld мин</source>
+        <translation>%lld today · %lld min</translation>
     </message>
     <message>
         <source>API-токен</source>
@@ -20,12 +32,32 @@
         <translation>Screen OCR</translation>
     </message>
     <message>
+        <source>Авто OCR</source>
+        <translation>Auto OCR</translation>
+    </message>
+    <message>
+        <source>Автоматически</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
         <source>Активность</source>
         <translation>Activity</translation>
     </message>
     <message>
+        <source>Аудио</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>Аудио из контекста</source>
+        <translation>Audio from the context</translation>
+    </message>
+    <message>
         <source>Буфер обмена</source>
         <translation>Clipboard</translation>
+    </message>
+    <message>
+        <source>Быстрое добавление</source>
+        <translation>Quick add</translation>
     </message>
     <message>
         <source>В колоду по умолчанию</source>
@@ -64,6 +96,10 @@
         <translation>Video</translation>
     </message>
     <message>
+        <source>Видео-примеры и аудио из контекста</source>
+        <translation>Video examples and context audio</translation>
+    </message>
+    <message>
         <source>Включено</source>
         <translation>On</translation>
     </message>
@@ -78,6 +114,10 @@
     <message>
         <source>Время</source>
         <translation>Time</translation>
+    </message>
+    <message>
+        <source>Все колоды</source>
+        <translation>All decks</translation>
     </message>
     <message>
         <source>Все слова</source>
@@ -112,8 +152,16 @@
         <translation>Select All</translation>
     </message>
     <message>
+        <source>Выйти</source>
+        <translation>Sign out</translation>
+    </message>
+    <message>
         <source>Выключено</source>
         <translation>Off</translation>
+    </message>
+    <message>
+        <source>Глобальное сочетание клавиш</source>
+        <translation>Global shortcut</translation>
     </message>
     <message>
         <source>Горячая клавиша обновлена.</source>
@@ -126,6 +174,10 @@
     <message>
         <source>Грамматика</source>
         <translation>Grammar</translation>
+    </message>
+    <message>
+        <source>Громкость видео-примеров в карточках и сохранённого аудио из контекста.</source>
+        <translation>Volume of video examples on cards and of saved context audio.</translation>
     </message>
     <message>
         <source>Данные синхронизированы.</source>
@@ -152,6 +204,10 @@
         <translation>Wait for the current operation to finish.</translation>
     </message>
     <message>
+        <source>Доступ к экранному распознаванию и его автоматическому обновлению.</source>
+        <translation>Access to on-screen recognition and its automatic refresh.</translation>
+    </message>
+    <message>
         <source>Другие совпадения</source>
         <translation>Other matches</translation>
     </message>
@@ -164,6 +220,10 @@
         <translation>7 days: %@</translation>
     </message>
     <message>
+        <source>Закат</source>
+        <translation>Sunset</translation>
+    </message>
+    <message>
         <source>Закрыть</source>
         <translation>Close</translation>
     </message>
@@ -172,8 +232,16 @@
         <translation>Sign Up</translation>
     </message>
     <message>
+        <source>Зима</source>
+        <translation>Winter</translation>
+    </message>
+    <message>
         <source>Значения и примеры</source>
         <translation>Meanings and examples</translation>
+    </message>
+    <message>
+        <source>Знаю</source>
+        <translation>Know</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -186,6 +254,10 @@
     <message>
         <source>Изучено слов</source>
         <translation>Words learned</translation>
+    </message>
+    <message>
+        <source>Импортировать настройки</source>
+        <translation>Import settings</translation>
     </message>
     <message>
         <source>Ищу</source>
@@ -204,12 +276,36 @@
         <translation>Cards are ready for review.</translation>
     </message>
     <message>
+        <source>Классика</source>
+        <translation>Classic</translation>
+    </message>
+    <message>
+        <source>Книга</source>
+        <translation>Book</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>Books</translation>
     </message>
     <message>
+        <source>Колода</source>
+        <translation>Deck</translation>
+    </message>
+    <message>
+        <source>Колода не пуста. Выберите, что сделать с карточками.</source>
+        <translation>The deck is not empty. Choose what to do with its cards.</translation>
+    </message>
+    <message>
+        <source>Колода по умолчанию</source>
+        <translation>Default deck</translation>
+    </message>
+    <message>
         <source>Колода по умолчанию обновлена.</source>
         <translation>Default deck updated.</translation>
+    </message>
+    <message>
+        <source>Колода удалена.</source>
+        <translation>Deck deleted.</translation>
     </message>
     <message>
         <source>Колоды</source>
@@ -218,6 +314,14 @@
     <message>
         <source>Колоды обновлены.</source>
         <translation>Decks updated.</translation>
+    </message>
+    <message>
+        <source>Контекст</source>
+        <translation>Context</translation>
+    </message>
+    <message>
+        <source>Конфигурация</source>
+        <translation>Configuration</translation>
     </message>
     <message>
         <source>Конфигурация импортирована</source>
@@ -232,6 +336,10 @@
         <translation>Copy</translation>
     </message>
     <message>
+        <source>Куда добавлять слова при быстром сохранении из поиска.</source>
+        <translation>Where words go when you quick-save them from search.</translation>
+    </message>
+    <message>
         <source>Логотип Korvanel</source>
         <translation>Korvanel logo</translation>
     </message>
@@ -242,6 +350,10 @@
     <message>
         <source>Манга</source>
         <translation>Manga</translation>
+    </message>
+    <message>
+        <source>Матча</source>
+        <translation>Matcha</translation>
     </message>
     <message>
         <source>Музыка</source>
@@ -256,6 +368,22 @@
         <translation>Today's queue is done.</translation>
     </message>
     <message>
+        <source>Над кандзи</source>
+        <translation>Above kanji</translation>
+    </message>
+    <message>
+        <source>Над кандзи, слева</source>
+        <translation>Above kanji, on the left</translation>
+    </message>
+    <message>
+        <source>Нажмите обновить, чтобы проверить очередь на Korvanel.</source>
+        <translation>Press refresh to check the queue on Korvanel.</translation>
+    </message>
+    <message>
+        <source>Нажмите сочетание…</source>
+        <translation>Press a shortcut…</translation>
+    </message>
+    <message>
         <source>Найдено</source>
         <translation>Found</translation>
     </message>
@@ -266,6 +394,22 @@
     <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>The system's screen recording settings are unavailable.</translation>
+    </message>
+    <message>
+        <source>Настройки отображения чтений кандзи.</source>
+        <translation>How kanji readings are displayed.</translation>
+    </message>
+    <message>
+        <source>Не выбрана</source>
+        <translation>Not selected</translation>
+    </message>
+    <message>
+        <source>Не знаю</source>
+        <translation>Don't know</translation>
+    </message>
+    <message>
+        <source>Не показывать</source>
+        <translation>Don't show</translation>
     </message>
     <message>
         <source>Не удалось воспроизвести аудио.</source>
@@ -286,6 +430,10 @@
     <message>
         <source>Не удалось сохранить конфигурацию</source>
         <translation>Could not save the settings</translation>
+    </message>
+    <message>
+        <source>Не удалось удалить карточку.</source>
+        <translation>Could not delete the card.</translation>
     </message>
     <message>
         <source>Нет активности</source>
@@ -324,12 +472,32 @@
         <translation>Operation cancelled.</translation>
     </message>
     <message>
+        <source>Основные параметры запуска, сочетания клавиш и языка интерфейса.</source>
+        <translation>Basic launch, shortcut and interface language settings.</translation>
+    </message>
+    <message>
         <source>Открыть %@</source>
         <translation>Open %@</translation>
     </message>
     <message>
+        <source>Открыть настройки профиля на сайте</source>
+        <translation>Open profile settings on the website</translation>
+    </message>
+    <message>
         <source>Отмена</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Отменить последнюю оценку</source>
+        <translation>Undo last grade</translation>
+    </message>
+    <message>
+        <source>Оформление</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Оценка сохранена.</source>
+        <translation>Grade saved.</translation>
     </message>
     <message>
         <source>Очередь ждёт — самое время позаниматься.</source>
@@ -348,6 +516,10 @@
         <translation>Pitch drops after mora</translation>
     </message>
     <message>
+        <source>Параметры отображения субтитров и запуска видео.</source>
+        <translation>Subtitle display and video start settings.</translation>
+    </message>
+    <message>
         <source>Перевести реплику</source>
         <translation>Translate line</translation>
     </message>
@@ -358,6 +530,10 @@
     <message>
         <source>План на сегодня</source>
         <translation>Today's plan</translation>
+    </message>
+    <message>
+        <source>Повторений пока нет</source>
+        <translation>No reviews yet</translation>
     </message>
     <message>
         <source>Повторения</source>
@@ -372,16 +548,48 @@
         <translation>Retry</translation>
     </message>
     <message>
+        <source>Повторить загрузку</source>
+        <translation>Retry loading</translation>
+    </message>
+    <message>
+        <source>Повторить отправку оценки</source>
+        <translation>Resend grade</translation>
+    </message>
+    <message>
+        <source>Погружение</source>
+        <translation>Immersion</translation>
+    </message>
+    <message>
         <source>Позже</source>
         <translation>Later</translation>
+    </message>
+    <message>
+        <source>Показать ответ</source>
+        <translation>Show answer</translation>
     </message>
     <message>
         <source>Показать токен</source>
         <translation>Show Token</translation>
     </message>
     <message>
+        <source>Показывать чтения</source>
+        <translation>Show readings</translation>
+    </message>
+    <message>
+        <source>Пользовательский</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Пользовательский цвет</source>
+        <translation>Custom color</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>Try again</translation>
+    </message>
+    <message>
+        <source>Последняя оценка отменена.</source>
+        <translation>The last grade was undone.</translation>
     </message>
     <message>
         <source>Практика</source>
@@ -390,6 +598,10 @@
     <message>
         <source>Привет, %@!</source>
         <translation>Hi, %@!</translation>
+    </message>
+    <message>
+        <source>Приложение</source>
+        <translation>Application</translation>
     </message>
     <message>
         <source>Примеры</source>
@@ -404,6 +616,14 @@
         <translation>Check the connection in Settings.</translation>
     </message>
     <message>
+        <source>Проигрывать видео сразу после загрузки</source>
+        <translation>Play videos as soon as they load</translation>
+    </message>
+    <message>
+        <source>Произношение слов</source>
+        <translation>Word pronunciation</translation>
+    </message>
+    <message>
         <source>Прослушать произношение</source>
         <translation>Listen to the pronunciation</translation>
     </message>
@@ -412,8 +632,20 @@
         <translation>Profile</translation>
     </message>
     <message>
+        <source>Размер субтитров на видео</source>
+        <translation>Video subtitle size</translation>
+    </message>
+    <message>
+        <source>Разрешения</source>
+        <translation>Permissions</translation>
+    </message>
+    <message>
         <source>Режим можно в любой момент включить или выключить в настройках. При выключении вернутся прежние язык и фуригана.</source>
         <translation>You can turn the mode on or off in the settings at any time. Turning it off brings back your previous language and furigana.</translation>
+    </message>
+    <message>
+        <source>Режим можно включить на любом уровне. При выключении вернутся прежние язык интерфейса и отображение фуриганы.</source>
+        <translation>You can turn this mode on at any level. Turning it off restores your previous interface language and furigana display.</translation>
     </message>
     <message>
         <source>Режим погружения</source>
@@ -428,12 +660,24 @@
         <translation>Flat pitch</translation>
     </message>
     <message>
+        <source>Сакура</source>
+        <translation>Sakura</translation>
+    </message>
+    <message>
+        <source>Светлая</source>
+        <translation>Light</translation>
+    </message>
+    <message>
         <source>Сегодня</source>
         <translation>Today</translation>
     </message>
     <message>
         <source>Серия</source>
         <translation>Streak</translation>
+    </message>
+    <message>
+        <source>Системная</source>
+        <translation>System</translation>
     </message>
     <message>
         <source>Скрыть токен</source>
@@ -472,8 +716,28 @@
         <translation>Structure</translation>
     </message>
     <message>
+        <source>Танабата</source>
+        <translation>Tanabata</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
+        <translation>The theme and color apply at once and are kept between launches.</translation>
+    </message>
+    <message>
+        <source>Тема интерфейса</source>
+        <translation>Interface theme</translation>
+    </message>
+    <message>
         <source>Темп сегодня</source>
         <translation>Today's pace</translation>
+    </message>
+    <message>
+        <source>Токен подключает приложение к вашему аккаунту Korvanel. После ввода, изменения или удаления он сохраняется автоматически, а данные обновляются.</source>
+        <translation>The token connects the app to your Korvanel account. When you enter, change or delete it, it is saved automatically and your data is refreshed.</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>
@@ -488,6 +752,10 @@
         <translation>Frequent words only</translation>
     </message>
     <message>
+        <source>Тёмная</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
         <source>Удержание</source>
         <translation>Retention</translation>
     </message>
@@ -500,12 +768,28 @@
         <translation>Already in the deck</translation>
     </message>
     <message>
+        <source>Уровень</source>
+        <translation>Level</translation>
+    </message>
+    <message>
         <source>Участник Korvanel</source>
         <translation>Korvanel member</translation>
     </message>
     <message>
         <source>Форма</source>
         <translation>Form</translation>
+    </message>
+    <message>
+        <source>Цвет системы</source>
+        <translation>System color</translation>
+    </message>
+    <message>
+        <source>Цвет субтитров на видео</source>
+        <translation>Video subtitle color</translation>
+    </message>
+    <message>
+        <source>Цветовая палитра</source>
+        <translation>Color palette</translation>
     </message>
     <message>
         <source>Частое</source>
@@ -524,8 +808,28 @@
         <translation>Reading</translation>
     </message>
     <message>
+        <source>Экспортировать настройки</source>
+        <translation>Export settings</translation>
+    </message>
+    <message>
+        <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
+        <translation>Exports the interface, search, furigana, Auto OCR, subtitles, hotkey, deck views and deck covers.</translation>
+    </message>
+    <message>
+        <source>Эту колоду нельзя удалить.</source>
+        <translation>This deck cannot be deleted.</translation>
+    </message>
+    <message>
         <source>Язык</source>
         <translation>Language</translation>
+    </message>
+    <message>
+        <source>Язык интерфейса</source>
+        <translation>Interface language</translation>
+    </message>
+    <message>
+        <source>Японский интерфейс без фуриганы</source>
+        <translation>Japanese interface without furigana</translation>
     </message>
     <message>
         <source>вежл.</source>
@@ -542,6 +846,10 @@
     <message>
         <source>дней</source>
         <translation>days</translation>
+    </message>
+    <message>
+        <source>к повторению</source>
+        <translation>to review</translation>
     </message>
     <message>
         <source>карточек</source>
@@ -566,6 +874,10 @@
     <message>
         <source>нареч. с と</source>
         <translation>adv. with と</translation>
+    </message>
+    <message>
+        <source>новых</source>
+        <translation>new</translation>
     </message>
     <message>
         <source>повторений</source>

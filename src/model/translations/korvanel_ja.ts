@@ -4,12 +4,24 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%lld pt</source>
+        <translation>%lld pt</translation>
+    </message>
+    <message>
         <source>%lld мин</source>
         <translation>%lld 分</translation>
     </message>
     <message>
         <source>%lld с</source>
         <translation>%lld 秒</translation>
+    </message>
+    <message>
+        <source>%lld сегодня</source>
+        <translation>今日 %lld 枚</translation>
+    </message>
+    <message>
+        <source>%lld сегодня · %lld мин</source>
+        <translation>今日 %lld 枚 · %lld 分</translation>
     </message>
     <message>
         <source>API-токен</source>
@@ -20,12 +32,32 @@
         <translation>画面OCR</translation>
     </message>
     <message>
+        <source>Авто OCR</source>
+        <translation>自動OCR</translation>
+    </message>
+    <message>
+        <source>Автоматически</source>
+        <translation>自動</translation>
+    </message>
+    <message>
         <source>Активность</source>
         <translation>アクティビティ</translation>
     </message>
     <message>
+        <source>Аудио</source>
+        <translation>オーディオ</translation>
+    </message>
+    <message>
+        <source>Аудио из контекста</source>
+        <translation>文脈の音声</translation>
+    </message>
+    <message>
         <source>Буфер обмена</source>
         <translation>クリップボード</translation>
+    </message>
+    <message>
+        <source>Быстрое добавление</source>
+        <translation>クイック追加</translation>
     </message>
     <message>
         <source>В колоду по умолчанию</source>
@@ -64,6 +96,10 @@
         <translation>動画</translation>
     </message>
     <message>
+        <source>Видео-примеры и аудио из контекста</source>
+        <translation>動画の例文と文脈の音声</translation>
+    </message>
+    <message>
         <source>Включено</source>
         <translation>オン</translation>
     </message>
@@ -78,6 +114,10 @@
     <message>
         <source>Время</source>
         <translation>時間</translation>
+    </message>
+    <message>
+        <source>Все колоды</source>
+        <translation>すべてのデッキ</translation>
     </message>
     <message>
         <source>Все слова</source>
@@ -112,8 +152,16 @@
         <translation>すべてを選択</translation>
     </message>
     <message>
+        <source>Выйти</source>
+        <translation>ログアウト</translation>
+    </message>
+    <message>
         <source>Выключено</source>
         <translation>オフ</translation>
+    </message>
+    <message>
+        <source>Глобальное сочетание клавиш</source>
+        <translation>グローバルショートカット</translation>
     </message>
     <message>
         <source>Горячая клавиша обновлена.</source>
@@ -126,6 +174,10 @@
     <message>
         <source>Грамматика</source>
         <translation>文法</translation>
+    </message>
+    <message>
+        <source>Громкость видео-примеров в карточках и сохранённого аудио из контекста.</source>
+        <translation>カードの動画例文と保存した文脈音声の音量。</translation>
     </message>
     <message>
         <source>Данные синхронизированы.</source>
@@ -152,6 +204,10 @@
         <translation>現在の処理が終わるまでお待ちください。</translation>
     </message>
     <message>
+        <source>Доступ к экранному распознаванию и его автоматическому обновлению.</source>
+        <translation>画面認識とその自動更新へのアクセス。</translation>
+    </message>
+    <message>
         <source>Другие совпадения</source>
         <translation>その他の候補</translation>
     </message>
@@ -164,6 +220,10 @@
         <translation>7日間: %@</translation>
     </message>
     <message>
+        <source>Закат</source>
+        <translation>夕焼け</translation>
+    </message>
+    <message>
         <source>Закрыть</source>
         <translation>閉じる</translation>
     </message>
@@ -172,8 +232,16 @@
         <translation>新規登録</translation>
     </message>
     <message>
+        <source>Зима</source>
+        <translation>冬</translation>
+    </message>
+    <message>
         <source>Значения и примеры</source>
         <translation>意味と例文</translation>
+    </message>
+    <message>
+        <source>Знаю</source>
+        <translation>わかる</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -186,6 +254,10 @@
     <message>
         <source>Изучено слов</source>
         <translation>習得した単語</translation>
+    </message>
+    <message>
+        <source>Импортировать настройки</source>
+        <translation>設定をインポート</translation>
     </message>
     <message>
         <source>Ищу</source>
@@ -204,12 +276,36 @@
         <translation>カードの復習準備ができました。</translation>
     </message>
     <message>
+        <source>Классика</source>
+        <translation>クラシック</translation>
+    </message>
+    <message>
+        <source>Книга</source>
+        <translation>本</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>本</translation>
     </message>
     <message>
+        <source>Колода</source>
+        <translation>デッキ</translation>
+    </message>
+    <message>
+        <source>Колода не пуста. Выберите, что сделать с карточками.</source>
+        <translation>デッキは空ではありません。カードの扱いを選んでください。</translation>
+    </message>
+    <message>
+        <source>Колода по умолчанию</source>
+        <translation>デフォルトのデッキ</translation>
+    </message>
+    <message>
         <source>Колода по умолчанию обновлена.</source>
         <translation>デフォルトのデッキを更新しました。</translation>
+    </message>
+    <message>
+        <source>Колода удалена.</source>
+        <translation>デッキを削除しました。</translation>
     </message>
     <message>
         <source>Колоды</source>
@@ -218,6 +314,14 @@
     <message>
         <source>Колоды обновлены.</source>
         <translation>デッキを更新しました。</translation>
+    </message>
+    <message>
+        <source>Контекст</source>
+        <translation>文脈</translation>
+    </message>
+    <message>
+        <source>Конфигурация</source>
+        <translation>構成</translation>
     </message>
     <message>
         <source>Конфигурация импортирована</source>
@@ -232,6 +336,10 @@
         <translation>コピー</translation>
     </message>
     <message>
+        <source>Куда добавлять слова при быстром сохранении из поиска.</source>
+        <translation>検索からクイック保存した単語の追加先。</translation>
+    </message>
+    <message>
         <source>Логотип Korvanel</source>
         <translation>Korvanel のロゴ</translation>
     </message>
@@ -242,6 +350,10 @@
     <message>
         <source>Манга</source>
         <translation>マンガ</translation>
+    </message>
+    <message>
+        <source>Матча</source>
+        <translation>抹茶</translation>
     </message>
     <message>
         <source>Музыка</source>
@@ -256,6 +368,22 @@
         <translation>今日のキューは完了しました。</translation>
     </message>
     <message>
+        <source>Над кандзи</source>
+        <translation>漢字の上</translation>
+    </message>
+    <message>
+        <source>Над кандзи, слева</source>
+        <translation>漢字の上（左寄せ）</translation>
+    </message>
+    <message>
+        <source>Нажмите обновить, чтобы проверить очередь на Korvanel.</source>
+        <translation>更新を押して Korvanel のキューを確認してください。</translation>
+    </message>
+    <message>
+        <source>Нажмите сочетание…</source>
+        <translation>ショートカットを押してください…</translation>
+    </message>
+    <message>
         <source>Найдено</source>
         <translation>見つかった件数</translation>
     </message>
@@ -266,6 +394,22 @@
     <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>システムの画面収録設定は利用できません。</translation>
+    </message>
+    <message>
+        <source>Настройки отображения чтений кандзи.</source>
+        <translation>漢字の読みの表示設定。</translation>
+    </message>
+    <message>
+        <source>Не выбрана</source>
+        <translation>未選択</translation>
+    </message>
+    <message>
+        <source>Не знаю</source>
+        <translation>わからない</translation>
+    </message>
+    <message>
+        <source>Не показывать</source>
+        <translation>表示しない</translation>
     </message>
     <message>
         <source>Не удалось воспроизвести аудио.</source>
@@ -286,6 +430,10 @@
     <message>
         <source>Не удалось сохранить конфигурацию</source>
         <translation>設定を保存できませんでした</translation>
+    </message>
+    <message>
+        <source>Не удалось удалить карточку.</source>
+        <translation>カードを削除できませんでした。</translation>
     </message>
     <message>
         <source>Нет активности</source>
@@ -324,12 +472,32 @@
         <translation>操作はキャンセルされました。</translation>
     </message>
     <message>
+        <source>Основные параметры запуска, сочетания клавиш и языка интерфейса.</source>
+        <translation>起動、ショートカット、表示言語の基本設定。</translation>
+    </message>
+    <message>
         <source>Открыть %@</source>
         <translation>%@を開く</translation>
     </message>
     <message>
+        <source>Открыть настройки профиля на сайте</source>
+        <translation>サイトでプロフィール設定を開く</translation>
+    </message>
+    <message>
         <source>Отмена</source>
         <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Отменить последнюю оценку</source>
+        <translation>直前の評価を取り消す</translation>
+    </message>
+    <message>
+        <source>Оформление</source>
+        <translation>外観</translation>
+    </message>
+    <message>
+        <source>Оценка сохранена.</source>
+        <translation>評価を保存しました。</translation>
     </message>
     <message>
         <source>Очередь ждёт — самое время позаниматься.</source>
@@ -348,6 +516,10 @@
         <translation>下がり目</translation>
     </message>
     <message>
+        <source>Параметры отображения субтитров и запуска видео.</source>
+        <translation>字幕の表示と動画の再生開始の設定。</translation>
+    </message>
+    <message>
         <source>Перевести реплику</source>
         <translation>セリフを翻訳</translation>
     </message>
@@ -358,6 +530,10 @@
     <message>
         <source>План на сегодня</source>
         <translation>今日のプラン</translation>
+    </message>
+    <message>
+        <source>Повторений пока нет</source>
+        <translation>まだ復習はありません</translation>
     </message>
     <message>
         <source>Повторения</source>
@@ -372,16 +548,48 @@
         <translation>再試行</translation>
     </message>
     <message>
+        <source>Повторить загрузку</source>
+        <translation>再読み込み</translation>
+    </message>
+    <message>
+        <source>Повторить отправку оценки</source>
+        <translation>評価を再送信</translation>
+    </message>
+    <message>
+        <source>Погружение</source>
+        <translation>イマージョン</translation>
+    </message>
+    <message>
         <source>Позже</source>
         <translation>後で</translation>
+    </message>
+    <message>
+        <source>Показать ответ</source>
+        <translation>答えを表示</translation>
     </message>
     <message>
         <source>Показать токен</source>
         <translation>トークンを表示</translation>
     </message>
     <message>
+        <source>Показывать чтения</source>
+        <translation>読みを表示</translation>
+    </message>
+    <message>
+        <source>Пользовательский</source>
+        <translation>カスタム</translation>
+    </message>
+    <message>
+        <source>Пользовательский цвет</source>
+        <translation>カスタムカラー</translation>
+    </message>
+    <message>
         <source>Попробуйте ещё раз</source>
         <translation>もう一度お試しください</translation>
+    </message>
+    <message>
+        <source>Последняя оценка отменена.</source>
+        <translation>直前の評価を取り消しました。</translation>
     </message>
     <message>
         <source>Практика</source>
@@ -390,6 +598,10 @@
     <message>
         <source>Привет, %@!</source>
         <translation>こんにちは、%@！</translation>
+    </message>
+    <message>
+        <source>Приложение</source>
+        <translation>アプリ</translation>
     </message>
     <message>
         <source>Примеры</source>
@@ -404,6 +616,14 @@
         <translation>「設定」で接続を確認してください。</translation>
     </message>
     <message>
+        <source>Проигрывать видео сразу после загрузки</source>
+        <translation>読み込み後すぐに動画を再生</translation>
+    </message>
+    <message>
+        <source>Произношение слов</source>
+        <translation>単語の発音</translation>
+    </message>
+    <message>
         <source>Прослушать произношение</source>
         <translation>発音を聞く</translation>
     </message>
@@ -412,8 +632,20 @@
         <translation>プロフィール</translation>
     </message>
     <message>
+        <source>Размер субтитров на видео</source>
+        <translation>動画の字幕サイズ</translation>
+    </message>
+    <message>
+        <source>Разрешения</source>
+        <translation>権限</translation>
+    </message>
+    <message>
         <source>Режим можно в любой момент включить или выключить в настройках. При выключении вернутся прежние язык и фуригана.</source>
         <translation>このモードは設定でいつでもオン・オフできます。オフにすると、以前の言語とふりがなに戻ります。</translation>
+    </message>
+    <message>
+        <source>Режим можно включить на любом уровне. При выключении вернутся прежние язык интерфейса и отображение фуриганы.</source>
+        <translation>このモードはどのレベルでもオンにできます。オフにすると、以前の表示言語とふりがなの表示に戻ります。</translation>
     </message>
     <message>
         <source>Режим погружения</source>
@@ -428,12 +660,24 @@
         <translation>平板型</translation>
     </message>
     <message>
+        <source>Сакура</source>
+        <translation>桜</translation>
+    </message>
+    <message>
+        <source>Светлая</source>
+        <translation>ライト</translation>
+    </message>
+    <message>
         <source>Сегодня</source>
         <translation>今日</translation>
     </message>
     <message>
         <source>Серия</source>
         <translation>連続記録</translation>
+    </message>
+    <message>
+        <source>Системная</source>
+        <translation>システム</translation>
     </message>
     <message>
         <source>Скрыть токен</source>
@@ -472,8 +716,28 @@
         <translation>構造</translation>
     </message>
     <message>
+        <source>Танабата</source>
+        <translation>七夕</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>テキスト</translation>
+    </message>
+    <message>
+        <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
+        <translation>テーマと色はすぐに適用され、次回の起動にも引き継がれます。</translation>
+    </message>
+    <message>
+        <source>Тема интерфейса</source>
+        <translation>テーマ</translation>
+    </message>
+    <message>
         <source>Темп сегодня</source>
         <translation>今日のペース</translation>
+    </message>
+    <message>
+        <source>Токен подключает приложение к вашему аккаунту Korvanel. После ввода, изменения или удаления он сохраняется автоматически, а данные обновляются.</source>
+        <translation>トークンはアプリをKorvanelアカウントに接続します。入力、変更、削除すると自動的に保存され、データが更新されます。</translation>
     </message>
     <message>
         <source>Токен сохранён.</source>
@@ -488,6 +752,10 @@
         <translation>頻出語のみ</translation>
     </message>
     <message>
+        <source>Тёмная</source>
+        <translation>ダーク</translation>
+    </message>
+    <message>
         <source>Удержание</source>
         <translation>定着率</translation>
     </message>
@@ -500,12 +768,28 @@
         <translation>デッキに追加済み</translation>
     </message>
     <message>
+        <source>Уровень</source>
+        <translation>レベル</translation>
+    </message>
+    <message>
         <source>Участник Korvanel</source>
         <translation>Korvanel ユーザー</translation>
     </message>
     <message>
         <source>Форма</source>
         <translation>形</translation>
+    </message>
+    <message>
+        <source>Цвет системы</source>
+        <translation>システムの色</translation>
+    </message>
+    <message>
+        <source>Цвет субтитров на видео</source>
+        <translation>動画の字幕の色</translation>
+    </message>
+    <message>
+        <source>Цветовая палитра</source>
+        <translation>カラーパレット</translation>
     </message>
     <message>
         <source>Частое</source>
@@ -524,8 +808,28 @@
         <translation>読み</translation>
     </message>
     <message>
+        <source>Экспортировать настройки</source>
+        <translation>設定をエクスポート</translation>
+    </message>
+    <message>
+        <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
+        <translation>インターフェース、検索、ふりがな、自動OCR、字幕、ホットキー、デッキの表示とカバーをエクスポートします。</translation>
+    </message>
+    <message>
+        <source>Эту колоду нельзя удалить.</source>
+        <translation>このデッキは削除できません。</translation>
+    </message>
+    <message>
         <source>Язык</source>
         <translation>言語</translation>
+    </message>
+    <message>
+        <source>Язык интерфейса</source>
+        <translation>表示言語</translation>
+    </message>
+    <message>
+        <source>Японский интерфейс без фуриганы</source>
+        <translation>ふりがななしの日本語インターフェース</translation>
     </message>
     <message>
         <source>вежл.</source>
@@ -542,6 +846,10 @@
     <message>
         <source>дней</source>
         <translation>日</translation>
+    </message>
+    <message>
+        <source>к повторению</source>
+        <translation>復習待ち</translation>
     </message>
     <message>
         <source>карточек</source>
@@ -566,6 +874,10 @@
     <message>
         <source>нареч. с と</source>
         <translation>と副詞</translation>
+    </message>
+    <message>
+        <source>новых</source>
+        <translation>新規</translation>
     </message>
     <message>
         <source>повторений</source>

@@ -19,6 +19,21 @@ public:
     void resetAccountState(const QString& newToken) { model.resetAccountState(newToken); }
     void scheduleCountersRefresh(bool decks, bool overview) { model.scheduleCountersRefresh(decks, overview); }
 
+    // Decks and cards: the private operations of the gate, the shared fetch and the refresh.
+    quint64 beginEditorMutation() { return model.beginEditorMutation(); }
+    void editorCardsChanged(const QStringList& deckIDs, const QSet<QString>& cardIDs)
+    {
+        model.editorCardsChanged(deckIDs, cardIDs);
+    }
+    QCoro::Task<QList<DeckCard>> fetchOrderedDeckCards(QString deckID, CancelToken token = {})
+    {
+        return model.fetchOrderedDeckCards(std::move(deckID), std::move(token));
+    }
+    void scheduleDeckCardsCacheRefresh(std::optional<QSet<QString>> deckIDs = std::nullopt)
+    {
+        model.scheduleDeckCardsCacheRefresh(std::move(deckIDs));
+    }
+
     using AccountState = KorvanelModel::AccountState;
     static bool sameAccountState(const AccountState& a, const AccountState& b) { return KorvanelModel::sameAccountState(a, b); }
 
@@ -123,7 +138,7 @@ public:
     std::optional<AccountStudyLimitsRequest>& pendingStudyLimits = model.m_account.pendingStudyLimits;
     QMap<QString, DeckStudyLimitsRequest>& pendingDeckStudyLimits = model.m_account.pendingDeckStudyLimits;
     quint64& studySettingsEditVersion = model.m_studySettingsEditVersion;
-    std::optional<QDateTime>& reviewStartedAt = model.m_account.reviewStartedAt;
+    std::optional<Clock::MonotonicTime>& reviewStartedAt = model.m_account.reviewStartedAt;
     double& reviewElapsed = model.m_account.reviewElapsed;
     std::optional<QString>& timedReviewCardID = model.m_account.timedReviewCardID;
     std::optional<QString>& autoplayedReviewCardID = model.m_account.autoplayedReviewCardID;
@@ -155,7 +170,7 @@ public:
     quint64& deckCardsMutationVersion = model.m_deckCardsMutationVersion;
     // Waits for a cache read still running.
     DeckCardsCacheStore::Cache& cachedDeckCardsByID() { return model.m_cachedDeckCardsByID.cards(); }
-    QMap<QString, QDateTime>& deckCacheUpdatedAt = model.m_account.deckCacheUpdatedAt;
+    QMap<QString, std::chrono::nanoseconds>& deckCacheUpdatedAt = model.m_account.deckCacheUpdatedAt;
     QSet<QString>& dirtyDeckIDs = model.m_account.dirtyDeckIDs;
     bool& isLoadingDeckList = model.m_account.isLoadingDeckList;
     QMap<QString, KorvanelModel::DeckLoadFlight>& deckLoadFlights = model.m_account.deckLoadFlights;
@@ -167,6 +182,12 @@ public:
     TaskHandle& ocrMonitorTask = model.m_ocrMonitorTask;
     TaskHandle& reviewQueueLoadTask = model.m_reviewQueueLoadTask;
     TaskHandle& deckCardsCacheRefreshTask = model.m_deckCardsCacheRefreshTask;
+    std::optional<quint64>& deckCardsRefreshQueuedFor = model.m_deckCardsRefreshQueuedFor;
+    // A background refresh is queued or under way.
+    bool isRefreshingDeckCards() const
+    {
+        return deckCardsCacheRefreshTask.isRunning() || deckCardsRefreshQueuedFor == model.m_accountGeneration;
+    }
 };
 
 } // namespace korvanel

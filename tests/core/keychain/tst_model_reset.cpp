@@ -143,7 +143,7 @@ void seedEverything(KorvanelModelTestPeer& p, Clock& clock)
     p.pendingStudyLimits = AccountStudyLimitsRequest{20, 5};
     p.pendingDeckStudyLimits = {{QStringLiteral("d1"), DeckStudyLimitsRequest{}}};
     p.studySettingsEditVersion = 30;
-    p.reviewStartedAt = clock.now().addSecs(-2);
+    p.reviewStartedAt = clock.monotonicNow() - std::chrono::seconds(2);
     p.reviewElapsed = 7;
     p.timedReviewCardID = QStringLiteral("c1");
     p.autoplayedReviewCardID = QStringLiteral("c1");
@@ -171,7 +171,7 @@ void seedEverything(KorvanelModelTestPeer& p, Clock& clock)
     p.selectedDeckCardsPage = 3;
     p.selectedDeckCardsID = QStringLiteral("d1");
     p.deckCardsMutationVersion = 70;
-    p.deckCacheUpdatedAt = {{QStringLiteral("d1"), clock.now()}};
+    p.deckCacheUpdatedAt = {{QStringLiteral("d1"), clock.monotonicNow()}};
     p.dirtyDeckIDs = ids;
     p.isLoadingDeckList = true;
     p.cachedDeckCardsByID() = {{QStringLiteral("d1"), {DeckCard{}}}};

@@ -18,7 +18,10 @@
 #include "shell/MainContentView.h"
 #include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
+#include "ui/SettingsPickerMenu.h"
+#include "ui/SettingsSection.h"
 #include "shell/ActivityChart.h"
+#include "shell/AppSettingsModuleView.h"
 #include "shell/DashboardModuleView.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/ModuleContainerView.h"
@@ -37,6 +40,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
@@ -302,6 +306,77 @@ private Q_SLOTS:
             QVERIFY2(lightness > 160, qPrintable(QString::number(lightness)));
         else
             QVERIFY2(lightness < 96, qPrintable(QString::number(lightness)));
+    }
+
+    // The settings screen of the sample account: its top (profile,
+    // application, permissions) and scrolled down to "Конфигурация".
+    void theSettingsScreenPaints_data()
+    {
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("settings-top") << false;
+        QTest::newRow("settings-configuration") << true;
+    }
+    void theSettingsScreenPaints()
+    {
+        QFETCH(bool, scrolled);
+
+        clearStoredToken();
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
+        settings.set(QStringLiteral("themeMode"), QStringLiteral("light"));
+        LocalizationStore localization(settings);
+        InterfaceLanguageFollower language(settings);
+        FakeClock clock;
+        StandInService sample;
+        SampleAccount::install(sample, clock.now());
+        ServiceEndpointTestSeam::pointAt(sample);
+        const auto pointBack = qScopeGuard([this] { ServiceEndpointTestSeam::pointAt(*m_service); });
+        KeychainTokenStore tokenStore;
+        KorvanelModel model(settings, clock, tokenStore);
+        KorvanelMainWindow window(model, settings);
+        window.resize(1280, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        ContentView* content = window.contentView();
+        LoginView* login = content->loginView();
+        QVERIFY(login);
+        QTest::keyClicks(login->tokenField(), SampleAccount::token());
+        QTest::mouseClick(login->signInButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(content->mainContent() && content->mainContent()->isVisible(), kNetworkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!content->mainContent()->graphicsEffect(), kNetworkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!content->loginView(), kNetworkWait);
+        model.setSelectedModule(KorvanelModule::appSettings);
+        auto* screen = window.findChild<AppSettingsModuleView*>();
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.decks().isEmpty() && model.user() && !model.isWorking(), kNetworkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->deckMenu()->isEnabled(), kNetworkWait);
+        QWidget* target = scrolled ? static_cast<QWidget*>(screen->section(QStringLiteral("Конфигурация")))
+                                   : static_cast<QWidget*>(screen->profileNameLabel());
+        QVERIFY(target);
+        if (scrolled) {
+            QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+            QTRY_VERIFY(bar->maximum() > 0);
+            bar->setValue(bar->maximum());
+        }
+        QTRY_VERIFY(!target->visibleRegion().isEmpty());
+        // A filled button of the part shown, at a point of its fill as it draws itself.
+        QWidget* button = scrolled ? static_cast<QWidget*>(screen->exportButton()) : screen->signOutButton();
+        const QPoint inButton(6, button->height() / 2);
+        const QRgb fill = button->grab().toImage().pixel(inButton * button->devicePixelRatio());
+        const QPoint fillInWindow = button->mapTo(&window, inButton) * window.devicePixelRatio();
+
+        QImage frame;
+        const auto painted = [&] {
+            frame = grabFromScreen(window);
+            return distinctColours(frame, 64) >= 64 && frame.rect().contains(fillInWindow)
+                && (frame.pixel(fillInWindow) | 0xff000000u) == (fill | 0xff000000u);
+        };
+        const bool wasPainted = QTest::qWaitFor(painted, 5000);
+        const QString name = QStringLiteral(KORVANEL_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(frame.save(name), qPrintable(name));
+        QVERIFY2(wasPainted, "the settings screen's frame is nearly blank");
+        QVERIFY2(meanLightness(frame) > 160, qPrintable(QString::number(meanLightness(frame))));
     }
 
 private:

@@ -1,0 +1,631 @@
+#include "review/ReviewModuleView.h"
+
+#include "base/SettingsStore.h"
+#include "core/KorvanelModel.h"
+#include "model/JSONCodec.h"
+#include "presentation/FrequencyChart.h"
+#include "presentation/FuriganaText.h"
+#include "presentation/PitchAccentGraph.h"
+#include "review/ReviewAnswerView.h"
+#include "review/ReviewQuotedBlock.h"
+#include "review/SavedReviewContextView.h"
+#include "ui/KorvanelAccentButton.h"
+#include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelLabel.h"
+#include "ui/KorvanelStyles.h"
+#include "ui/StatusCard.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+// Every texts that comes from the service or from an error is shown as
+// plain text (KorvanelLabel, FuriganaText). Buttons that change the first
+// card never take the keyboard focus, so Space can only reveal.
+
+namespace korvanel {
+
+namespace {
+
+const QString levelFilterKey = QStringLiteral("reviewLevelFilter");
+const QString deckSelectionKey = QStringLiteral("reviewNewDeckID");
+const QString furiganaModeKey = QStringLiteral("furiganaDisplayMode");
+
+const QColor systemRed(255, 59, 48);
+
+// The card: a rounded card frame whose top-trailing corner holds the
+// word-audio row, 12 points in.
+class ReviewCard : public KorvanelCardFrame {
+public:
+    explicit ReviewCard(QWidget* parent) : KorvanelCardFrame(16, 0.45, parent) {}
+
+    void setOverlay(QWidget* overlay)
+    {
+        m_overlay = overlay;
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        KorvanelCardFrame::resizeEvent(event);
+        place();
+    }
+
+private:
+    void place()
+    {
+        if (!m_overlay)
+            return;
+        const QSize size = m_overlay->sizeHint();
+        const int x = layoutDirection() == Qt::RightToLeft ? 12 : width() - 12 - size.width();
+        m_overlay->setGeometry(x, 12, size.width(), size.height());
+        m_overlay->raise();
+    }
+
+    QPointer<QWidget> m_overlay;
+};
+
+KorvanelLabel* secondaryLabel(const InterfaceText& text, QWidget* parent)
+{
+    auto* label = new KorvanelLabel(text, parent);
+    label->setTextStyle(KorvanelTextStyle::secondary);
+    return label;
+}
+
+KorvanelLabel* wrappingLabel(const InterfaceText& text, KorvanelFont font, QWidget* parent)
+{
+    auto* label = new KorvanelLabel(text, parent);
+    label->setFont(KorvanelStyles::font(font));
+    label->setWordWrap(true);
+    return label;
+}
+
+QString itemIdentity(const QList<QueueItem>& items)
+{
+    return items.isEmpty() ? QString() : items.first().id();
+}
+
+} // namespace
+
+ReviewModuleView::ReviewModuleView(KorvanelModel& model, SettingsStore& settings, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_settings(settings)
+    , m_levelFilter(model.reviewLevelFilter())
+    , m_deckSelection(settings.text(deckSelectionKey).value_or(QString()))
+    , m_applicationState(QGuiApplication::applicationState())
+{
+    setObjectName(QStringLiteral("reviewModule"));
+    // Space works from anywhere inside the screen; the screen takes the
+    // focus when it comes up unless something inside it has it.
+    setFocusPolicy(Qt::StrongFocus);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(20);
+    scroll->setWidget(content);
+
+    buildHeader(column);
+    buildErrorBlock(column);
+
+    m_cardHolder = new QWidget(content);
+    m_cardHolderLayout = new QVBoxLayout(m_cardHolder);
+    m_cardHolderLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_cardHolder);
+
+    m_progress = new QProgressBar(content);
+    m_progress->setObjectName(QStringLiteral("reviewProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumWidth(160);
+    m_progressArea = new QWidget(content);
+    m_progressArea->setMinimumHeight(160);
+    auto* progressLayout = new QHBoxLayout(m_progressArea);
+    progressLayout->addWidget(m_progress, 0, Qt::AlignCenter);
+    column->addWidget(m_progressArea);
+
+    m_empty =
+        new EmptyStateView(QStringLiteral("checkmark.circle"), InterfaceText::key(QStringLiteral("Повторений пока нет")),
+                           InterfaceText::key(QStringLiteral("Нажмите обновить, чтобы проверить очередь на Korvanel.")), content);
+    m_empty->setObjectName(QStringLiteral("reviewEmptyState"));
+    column->addWidget(m_empty);
+
+    m_undoButton = new QPushButton(content);
+    m_undoButton->setObjectName(QStringLiteral("undoButton"));
+    m_undoButton->setFlat(true);
+    m_undoButton->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    connect(m_undoButton, &QPushButton::clicked, this, [this] {
+        QCoro::Task<void> task = undo();
+        Q_UNUSED(task);
+    });
+    column->addWidget(m_undoButton, 0, Qt::AlignLeading);
+    column->addStretch(1);
+
+    // Space reveals, whatever has the focus inside the screen; nothing else is bound.
+    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    space->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(space, &QShortcut::activated, this, [this] {
+        if (m_revealButton && m_revealButton->isVisible() && m_revealButton->isEnabled())
+            reveal();
+    });
+
+    const auto refreshAll = [this] { refresh(); };
+    connect(&m_model, &KorvanelModel::queueItemsChanged, this, [this] { firstCardMayHaveChanged(); });
+    connect(&m_model, &KorvanelModel::reviewErrorChanged, this, refreshAll);
+    connect(&m_model, &KorvanelModel::pendingReviewRequestChanged, this, refreshAll);
+    connect(&m_model, &KorvanelModel::lastReviewUndoChanged, this, refreshAll);
+    connect(&m_model, &KorvanelModel::isWorkingChanged, this, refreshAll);
+    connect(&m_model, &KorvanelModel::isLoadingModuleChanged, this, refreshAll);
+    connect(&m_model, &KorvanelModel::statsTodayChanged, this, [this] { refreshHeader(); });
+    connect(&m_model, &KorvanelModel::reviewDueChanged, this, [this] { refreshHeader(); });
+    connect(&m_model, &KorvanelModel::decksChanged, this, [this] { refreshHeader(); });
+    connect(&m_model, &KorvanelModel::frequencyByWordChanged, this, [this] { rebuildCard(); });
+    connect(&m_settings, &SettingsStore::changed, this, [this](const QString& key) {
+        if (key == furiganaModeKey)
+            rebuildCard();
+        else if (key == levelFilterKey || key == deckSelectionKey)
+            selectionSettingChanged(key);
+    });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { applicationStateChanged(state); });
+
+    m_shownCardID = itemIdentity(m_model.queueItems());
+    refreshTexts();
+    rebuildCard();
+    refresh();
+}
+
+ReviewModuleView::~ReviewModuleView() = default;
+
+void ReviewModuleView::buildHeader(QVBoxLayout* column)
+{
+    auto* header = new QHBoxLayout;
+    m_title = new KorvanelLabel(InterfaceText::key(QStringLiteral("Сегодня")), this);
+    m_title->setFont(KorvanelStyles::font(KorvanelFont::title2, QFont::Bold));
+    m_title->setTextStyle(KorvanelTextStyle::primary);
+    header->addWidget(m_title);
+    header->addStretch(1);
+
+    const auto counter = [this](KorvanelLabel*& number, KorvanelLabel*& label, const QString& text) {
+        auto* box = new QWidget(this);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        number = new KorvanelLabel(InterfaceText::verbatim(QString()), box);
+        label = secondaryLabel(InterfaceText::key(text), box);
+        row->addWidget(number);
+        row->addWidget(label);
+        return box;
+    };
+    QWidget* due = counter(m_dueCount, m_dueLabel, QStringLiteral("к повторению"));
+    m_dueCount->setObjectName(QStringLiteral("dueCount"));
+    header->addWidget(due);
+    m_newCounter = counter(m_newCount, m_newLabel, QStringLiteral("новых"));
+    m_newCount->setObjectName(QStringLiteral("newCount"));
+    header->addWidget(m_newCounter);
+    m_summary = secondaryLabel(InterfaceText::verbatim(QString()), this);
+    m_summary->setObjectName(QStringLiteral("todaySummary"));
+    header->addWidget(m_summary);
+    column->addLayout(header);
+}
+
+void ReviewModuleView::buildErrorBlock(QVBoxLayout* column)
+{
+    m_errorBlock = new QWidget(this);
+    m_errorBlock->setObjectName(QStringLiteral("reviewErrorBlock"));
+    auto* block = new QVBoxLayout(m_errorBlock);
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(8);
+    m_errorText = new KorvanelLabel(InterfaceText::verbatim(QString()), m_errorBlock);
+    m_errorText->setObjectName(QStringLiteral("reviewErrorText"));
+    m_errorText->setWordWrap(true);
+    m_errorText->setTextColor(systemRed);
+    block->addWidget(m_errorText);
+    m_errorButton = new QPushButton(m_errorBlock);
+    m_errorButton->setObjectName(QStringLiteral("reviewErrorButton"));
+    m_errorButton->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    connect(m_errorButton, &QPushButton::clicked, this, [this] {
+        QCoro::Task<void> task = pressErrorButton();
+        Q_UNUSED(task);
+    });
+    block->addWidget(m_errorButton, 0, Qt::AlignLeading);
+    column->addWidget(m_errorBlock);
+}
+
+ReviewFigures::MainArea ReviewModuleView::mainArea() const
+{
+    return ReviewFigures::mainArea(!m_model.queueItems().isEmpty(), m_model.isLoadingModule(), m_model.reviewError().has_value());
+}
+
+QAbstractButton* ReviewModuleView::revealButton() const
+{
+    return m_revealButton;
+}
+QAbstractButton* ReviewModuleView::dontKnowButton() const
+{
+    return m_dontKnowButton;
+}
+QAbstractButton* ReviewModuleView::knowButton() const
+{
+    return m_knowButton;
+}
+QAbstractButton* ReviewModuleView::errorButton() const
+{
+    return m_errorButton;
+}
+QAbstractButton* ReviewModuleView::undoButton() const
+{
+    return m_undoButton;
+}
+QAbstractButton* ReviewModuleView::audioButton() const
+{
+    return m_audioButton;
+}
+QWidget* ReviewModuleView::card() const
+{
+    return m_card;
+}
+
+void ReviewModuleView::refresh()
+{
+    refreshHeader();
+    const bool busy = m_model.isWorking() || m_model.isLoadingModule();
+    const bool pending = m_model.pendingReviewRequest().has_value();
+
+    const std::optional<QString>& error = m_model.reviewError();
+    m_errorBlock->setVisible(error.has_value());
+    m_errorText->setInterfaceText(InterfaceText::verbatim(error.value_or(QString())));
+    m_errorButton->setEnabled(!busy);
+
+    const ReviewFigures::MainArea area = mainArea();
+    m_cardHolder->setVisible(area == ReviewFigures::MainArea::card);
+    m_progressArea->setVisible(area == ReviewFigures::MainArea::loading);
+    m_empty->setVisible(area == ReviewFigures::MainArea::empty);
+
+    m_undoButton->setVisible(m_model.lastReviewUndo().has_value());
+    m_undoButton->setEnabled(!busy && !pending);
+
+    if (m_revealButton)
+        m_revealButton->setEnabled(!busy);
+    if (m_dontKnowButton)
+        m_dontKnowButton->setEnabled(!busy && !pending);
+    if (m_knowButton)
+        m_knowButton->setEnabled(!busy && !pending);
+    refreshTexts();
+}
+
+void ReviewModuleView::refreshHeader()
+{
+    m_dueCount->setInterfaceText(InterfaceText::verbatim(QString::number(m_model.reviewQueueCount())));
+    const qint64 fresh = m_model.newReviewCardCount();
+    m_newCounter->setVisible(fresh >= 1);
+    m_newCount->setInterfaceText(InterfaceText::verbatim(QString::number(fresh)));
+    const std::optional<QString> summary = ReviewFigures::todaySessionSummary(m_model.statsToday());
+    m_summary->setVisible(summary.has_value());
+    m_summary->setInterfaceText(InterfaceText::verbatim(summary.value_or(QString())));
+}
+
+void ReviewModuleView::refreshTexts()
+{
+    const bool pending = m_model.pendingReviewRequest().has_value();
+    m_errorButton->setText(
+        KorvanelLocalization::text(pending ? QStringLiteral("Повторить отправку оценки") : QStringLiteral("Повторить загрузку")));
+    m_undoButton->setText(KorvanelLocalization::text(QStringLiteral("Отменить последнюю оценку")));
+    if (m_audioButton)
+        m_audioButton->setToolTip(KorvanelLocalization::text(QStringLiteral("Прослушать произношение")));
+}
+
+void ReviewModuleView::rebuildCard()
+{
+    // The old card may hold the button whose click got here: it goes later.
+    if (m_card) {
+        m_card->hide();
+        m_card->setObjectName(QString());
+        m_card->deleteLater();
+    }
+    m_revealButton.clear();
+    m_dontKnowButton.clear();
+    m_knowButton.clear();
+    m_audioButton.clear();
+    const QList<QueueItem>& items = m_model.queueItems();
+    if (items.isEmpty())
+        return;
+    const QueueItem item = items.first();
+    const QColor accent = KorvanelEnvironment::of(this).korvanelAccent;
+    const QString front = ReviewFigures::frontText(item);
+    const QString reading = ReviewFigures::readingText(item);
+
+    auto* card = new ReviewCard(m_cardHolder);
+    card->setObjectName(QStringLiteral("reviewCard"));
+    m_card = card;
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(18);
+
+    auto* frontRow = new QHBoxLayout;
+    frontRow->setSpacing(12);
+    frontRow->addStretch(1);
+    auto* word = new FuriganaText(m_settings, ReviewFigures::furiganaValue(front, reading), card);
+    word->setObjectName(QStringLiteral("reviewFront"));
+    word->setFont(KorvanelStyles::systemFont(56, QFont::Medium));
+    word->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    frontRow->addWidget(word, 0, Qt::AlignVCenter);
+    if (const std::optional<qint64> accentPosition = item.pitchAccent()) {
+        auto* graph = new PitchAccentGraph(reading, int(*accentPosition), accent, false, std::nullopt, card);
+        graph->setObjectName(QStringLiteral("reviewPitch"));
+        frontRow->addWidget(graph, 0, Qt::AlignVCenter);
+    } else if (ReviewFigures::showsSeparateReading(m_settings.text(furiganaModeKey), reading)) {
+        auto* separate = secondaryLabel(InterfaceText::verbatim(reading), card);
+        separate->setObjectName(QStringLiteral("reviewReading"));
+        separate->setFont(KorvanelStyles::font(KorvanelFont::title3));
+        frontRow->addWidget(separate, 0, Qt::AlignVCenter);
+    }
+    if (const std::optional<FrequencyInfo> frequency = m_model.frequency(QStringList{front, reading})) {
+        auto* chart = new FrequencyChart(*frequency, accent, card);
+        chart->setObjectName(QStringLiteral("reviewFrequency"));
+        frontRow->addWidget(chart, 0, Qt::AlignVCenter);
+    }
+    frontRow->addStretch(1);
+    column->addLayout(frontRow);
+
+    if (!m_revealed) {
+        auto* reveal = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Показать ответ")), std::nullopt, 36, card);
+        reveal->setObjectName(QStringLiteral("revealButton"));
+        connect(reveal, &QAbstractButton::clicked, this, [this] { this->reveal(); });
+        m_revealButton = reveal;
+        column->addWidget(reveal, 0, Qt::AlignHCenter);
+    } else {
+        column->addWidget(new KorvanelDivider(card));
+        auto* answer = new QWidget(card);
+        answer->setObjectName(QStringLiteral("answerArea"));
+        auto* area = new QVBoxLayout(answer);
+        area->setContentsMargins(0, 0, 0, 0);
+        area->setSpacing(10);
+        const QString answerText = ReviewFigures::answerText(item);
+        if (!answerText.isEmpty()) {
+            area->addWidget(new ReviewAnswerView(m_settings, answerText, answer));
+        } else {
+            auto* none = new KorvanelLabel(InterfaceText::key(QStringLiteral("Нет перевода")), answer);
+            none->setObjectName(QStringLiteral("noTranslation"));
+            none->setFont(KorvanelStyles::font(KorvanelFont::title2));
+            area->addWidget(none);
+        }
+        if (ReviewFigures::showsExample(item)) {
+            auto* example = new ReviewQuotedBlock(4, answer);
+            example->setObjectName(QStringLiteral("exampleBlock"));
+            auto* sentence = new FuriganaText(m_settings, *item.exampleJp, example);
+            sentence->setFont(KorvanelStyles::font(KorvanelFont::body));
+            example->column()->addWidget(sentence);
+            if (ReviewFigures::showsExampleTranslation(item)) {
+                KorvanelLabel* translation =
+                    wrappingLabel(InterfaceText::verbatim(*item.exampleRu), KorvanelFont::callout, example);
+                translation->setTextStyle(KorvanelTextStyle::secondary);
+                example->column()->addWidget(translation);
+            }
+            area->addWidget(example);
+        }
+        area->addWidget(new SavedReviewContextView(m_model, m_settings, item.textContext, item.video, answer));
+        if (ReviewFigures::showsContext(item)) {
+            auto* context = new ReviewQuotedBlock(4, answer);
+            context->setObjectName(QStringLiteral("contextBlock"));
+            auto* heading = secondaryLabel(InterfaceText::key(QStringLiteral("Контекст")), context);
+            heading->setFont(KorvanelStyles::font(KorvanelFont::callout, QFont::DemiBold));
+            context->column()->addWidget(heading);
+            auto* sentence = new FuriganaText(m_settings, *item.context->jp, context);
+            sentence->setFont(KorvanelStyles::font(KorvanelFont::body));
+            context->column()->addWidget(sentence);
+            if (ReviewFigures::showsContextTranslation(item)) {
+                KorvanelLabel* translation =
+                    wrappingLabel(InterfaceText::verbatim(*item.context->ru), KorvanelFont::callout, context);
+                translation->setTextStyle(KorvanelTextStyle::secondary);
+                context->column()->addWidget(translation);
+            }
+            area->addWidget(context);
+        }
+        column->addWidget(answer);
+
+        auto* grades = new QHBoxLayout;
+        grades->setSpacing(8);
+        grades->addStretch(1);
+        m_dontKnowButton = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Не знаю")), systemRed, 38, card);
+        m_dontKnowButton->setObjectName(QStringLiteral("dontKnowButton"));
+        m_knowButton = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Знаю")), std::nullopt, 38, card);
+        m_knowButton->setObjectName(QStringLiteral("knowButton"));
+        for (const auto& [button, rating] : {std::pair{m_dontKnowButton.data(), 1}, std::pair{m_knowButton.data(), 3}}) {
+            button->setFocusPolicy(Qt::NoFocus);
+            const int value = rating;
+            connect(button, &QAbstractButton::clicked, this, [this, value] {
+                QCoro::Task<void> task = grade(value);
+                Q_UNUSED(task);
+            });
+            grades->addWidget(button);
+        }
+        grades->addStretch(1);
+        column->addLayout(grades);
+    }
+
+    if (ReviewFigures::showsAudioButton(item)) {
+        auto* audio = new LookupHeaderButton(InterfaceText::verbatim(QString()), std::nullopt, 96, 36, card);
+        audio->setObjectName(QStringLiteral("wordAudioButton"));
+        audio->setSymbolName(QStringLiteral("speaker.wave.2.fill"));
+        audio->setFocusPolicy(Qt::NoFocus);
+        connect(audio, &QAbstractButton::clicked, this, [this] {
+            const QList<QueueItem>& queue = m_model.queueItems();
+            if (queue.isEmpty())
+                return;
+            QCoro::Task<void> task =
+                m_model.playAudio(ReviewFigures::frontText(queue.first()), ReviewFigures::readingText(queue.first()));
+            Q_UNUSED(task);
+        });
+        m_audioButton = audio;
+        card->setOverlay(audio);
+    }
+    m_cardHolderLayout->addWidget(card);
+    // Shown now rather than by the layout's queued show, so the new card is
+    // there for the next key press.
+    card->show();
+    refresh();
+}
+
+void ReviewModuleView::reveal()
+{
+    if (m_revealed)
+        return;
+    m_revealed = true;
+    rebuildCard();
+}
+
+void ReviewModuleView::firstCardMayHaveChanged()
+{
+    const QString identity = itemIdentity(m_model.queueItems());
+    if (identity != m_shownCardID) {
+        m_shownCardID = identity;
+        m_revealed = false;
+        if (m_isShown && isSceneActive())
+            m_model.beginReviewTiming();
+    }
+    rebuildCard();
+}
+
+void ReviewModuleView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_isShown)
+        return;
+    m_isShown = true;
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || (focused != this && !isAncestorOf(focused)))
+        setFocus(Qt::OtherFocusReason);
+    m_levelFilter = m_model.reviewLevelFilter();
+    m_deckSelection = m_settings.text(deckSelectionKey).value_or(QString());
+    if (m_revealed) {
+        m_revealed = false;
+        rebuildCard();
+    }
+    if (isSceneActive())
+        sceneBecameVisible();
+}
+
+void ReviewModuleView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!m_isShown || isVisible())
+        return;
+    m_isShown = false;
+    m_model.endReviewTiming();
+}
+
+void ReviewModuleView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        refreshTexts();
+        refreshHeader();
+    }
+}
+
+void ReviewModuleView::sceneBecameVisible()
+{
+    m_model.beginReviewTiming();
+    // A load cancelled when the screen went away is loaded again, so an
+    // empty screen never claims there is nothing to review.
+    if (!m_model.hasLoadedReviewQueue() && !m_model.pendingReviewRequest() && !m_model.isLoadingModule()) {
+        QCoro::Task<void> task = loadQueue(false, false);
+        Q_UNUSED(task);
+    }
+}
+
+void ReviewModuleView::selectionSettingChanged(const QString& key)
+{
+    const QString value =
+        key == levelFilterKey ? m_model.reviewLevelFilter() : m_settings.text(deckSelectionKey).value_or(QString());
+    QString& seen = key == levelFilterKey ? m_levelFilter : m_deckSelection;
+    if (value == seen)
+        return;
+    seen = value;
+    refreshHeader();
+    if (!m_isShown)
+        return;
+    m_revealed = false;
+    rebuildCard();
+    QCoro::Task<void> task = loadQueue(true, false);
+    Q_UNUSED(task);
+}
+
+void ReviewModuleView::applicationStateChanged(Qt::ApplicationState state)
+{
+    const bool wasActive = m_applicationState == Qt::ApplicationActive;
+    m_applicationState = state;
+    const bool isActive = state == Qt::ApplicationActive;
+    if (wasActive == isActive || !m_isShown)
+        return;
+    if (isActive)
+        sceneBecameVisible();
+    else
+        m_model.endReviewTiming();
+}
+
+bool ReviewModuleView::isSceneActive() const
+{
+    return m_applicationState == Qt::ApplicationActive;
+}
+
+QCoro::Task<void> ReviewModuleView::grade(int rating)
+{
+    const QPointer<ReviewModuleView> self(this);
+    KorvanelModel& model = m_model;
+    co_await model.rateCurrentCard(rating);
+    if (!self || model.reviewError())
+        co_return;
+    if (m_revealed) {
+        m_revealed = false;
+        rebuildCard();
+    }
+}
+
+QCoro::Task<void> ReviewModuleView::pressErrorButton()
+{
+    const QPointer<ReviewModuleView> self(this);
+    KorvanelModel& model = m_model;
+    if (!model.pendingReviewRequest()) {
+        co_await model.loadQueue(true, true);
+        co_return;
+    }
+    co_await model.retryPendingReview();
+    if (!self || model.reviewError())
+        co_return;
+    if (m_revealed) {
+        m_revealed = false;
+        rebuildCard();
+    }
+}
+
+QCoro::Task<void> ReviewModuleView::undo()
+{
+    co_await m_model.undoLastReview();
+}
+
+QCoro::Task<void> ReviewModuleView::loadQueue(bool force, bool refreshServer)
+{
+    co_await m_model.loadQueue(force, refreshServer);
+}
+
+} // namespace korvanel

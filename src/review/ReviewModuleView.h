@@ -1,0 +1,111 @@
+#pragma once
+// The review module's screen: today's counters, the error block with its
+// retry, the first card of the queue with its furigana, pitch graph,
+// frequency badge and word audio, the answer revealed with Space, the two
+// grade buttons and the undo of the last grade. The review logic is the
+// model's; the screen's own state is only whether the answer is revealed.
+
+#include "review/ReviewFigures.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QHBoxLayout;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace korvanel {
+
+class EmptyStateView;
+class KorvanelCardFrame;
+class KorvanelLabel;
+class KorvanelModel;
+class LookupHeaderButton;
+class SettingsPrimaryButton;
+class SettingsStore;
+
+class ReviewModuleView : public QWidget {
+    Q_OBJECT
+public:
+    ReviewModuleView(KorvanelModel& model, SettingsStore& settings, QWidget* parent = nullptr);
+    ~ReviewModuleView() override;
+
+    bool isAnswerRevealed() const { return m_revealed; }
+    ReviewFigures::MainArea mainArea() const;
+
+    // The parts tests and the screenshots look at.
+    QAbstractButton* revealButton() const;
+    QAbstractButton* dontKnowButton() const;
+    QAbstractButton* knowButton() const;
+    QAbstractButton* errorButton() const;
+    QAbstractButton* undoButton() const;
+    QAbstractButton* audioButton() const;
+    KorvanelLabel* errorLabel() const { return m_errorText; }
+    QWidget* card() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildHeader(QVBoxLayout* column);
+    void buildErrorBlock(QVBoxLayout* column);
+    void refresh();
+    void refreshHeader();
+    void refreshTexts();
+    void rebuildCard();
+    void reveal();
+    void firstCardMayHaveChanged();
+    void sceneBecameVisible();
+    void selectionSettingChanged(const QString& key);
+    void applicationStateChanged(Qt::ApplicationState state);
+    bool isSceneActive() const;
+
+    QCoro::Task<void> grade(int rating);
+    QCoro::Task<void> pressErrorButton();
+    QCoro::Task<void> undo();
+    QCoro::Task<void> loadQueue(bool force, bool refreshServer);
+
+    KorvanelModel& m_model;
+    SettingsStore& m_settings;
+    bool m_revealed = false;
+    bool m_isShown = false;
+    std::optional<QString> m_shownCardID; // identity of the first card last seen
+    QString m_levelFilter;                // the stored selections last seen
+    QString m_deckSelection;
+    Qt::ApplicationState m_applicationState;
+
+    // Header
+    KorvanelLabel* m_title = nullptr;
+    KorvanelLabel* m_dueCount = nullptr;
+    KorvanelLabel* m_dueLabel = nullptr;
+    QWidget* m_newCounter = nullptr;
+    KorvanelLabel* m_newCount = nullptr;
+    KorvanelLabel* m_newLabel = nullptr;
+    KorvanelLabel* m_summary = nullptr;
+    // Error block
+    QWidget* m_errorBlock = nullptr;
+    KorvanelLabel* m_errorText = nullptr;
+    QPushButton* m_errorButton = nullptr;
+    // Main area
+    QWidget* m_cardHolder = nullptr;
+    QVBoxLayout* m_cardHolderLayout = nullptr;
+    QPointer<KorvanelCardFrame> m_card;
+    QPointer<SettingsPrimaryButton> m_revealButton;
+    QPointer<SettingsPrimaryButton> m_dontKnowButton;
+    QPointer<SettingsPrimaryButton> m_knowButton;
+    QPointer<LookupHeaderButton> m_audioButton;
+    QWidget* m_progressArea = nullptr;
+    QProgressBar* m_progress = nullptr;
+    EmptyStateView* m_empty = nullptr;
+    QPushButton* m_undoButton = nullptr;
+};
+
+} // namespace korvanel
