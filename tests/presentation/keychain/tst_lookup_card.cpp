@@ -239,6 +239,31 @@ private Q_SLOTS:
         QVERIFY(card.membershipKey().endsWith(u'-' + (rig.model->defaultDeck() ? rig.model->defaultDeck()->id : QString())));
     }
 
+    void marksTheWordTheDefaultDeckHolds()
+    {
+        WordViewsRig rig;
+        auto decks = rig.model->loadDecks();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.model->defaultDeck().has_value(), kNetworkWait);
+        const std::optional<LookupHit> held = rig.lookUp(QStringLiteral("食べる"));
+        const std::optional<LookupHit> other = rig.lookUp(QStringLiteral("猫"));
+        QVERIFY(held && other);
+
+        // Shown, the card asks whether the default deck holds its word.
+        LookupResultCard card(*rig.model, *rig.settings, *held, {}, &rig.window);
+        QCOMPARE(card.defaultDeckButton()->text(), QStringLiteral("В колоду по умолчанию"));
+        card.show();
+        QTRY_COMPARE_WITH_TIMEOUT(card.defaultDeckButton()->text(), QStringLiteral("Уже в колоде"), kNetworkWait);
+        QVERIFY(!card.defaultDeckButton()->isEnabled());
+
+        // Another word: the key changes, the load starts again and finds nothing.
+        card.setHit(*other);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.model->vocabularyDeckIDsByHitID().contains(other->id())
+                                     || rig.requestsFor("/api/v1/vocab/decks/n5-basics/cards") >= 2,
+                                 kNetworkWait);
+        QCOMPARE(card.defaultDeckButton()->text(), QStringLiteral("В колоду по умолчанию"));
+        QVERIFY(card.defaultDeckButton()->isEnabled());
+    }
+
     void returnAddsOnlyInTheFocusedCard()
     {
         WordViewsRig rig;
