@@ -4,10 +4,6 @@
 <context>
     <name>Localizable</name>
     <message>
-        <source>%lld pt</source>
-        <translation>%lld pt</translation>
-    </message>
-    <message>
         <source>%lld мин</source>
         <translation>%lld 分</translation>
     </message>
