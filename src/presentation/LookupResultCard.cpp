@@ -772,37 +772,48 @@ void LookupResultCard::rebuildOtherMatches()
 
     // The group cards are made once per hit and kept (hidden while filtered
     // out), so a change of the filter only orders and shows them again.
-    // Hidden while it changes: a child shown in a shown parent lays out the
-    // whole card at once, so every card shown would cost a full layout.
-    m_otherBody->hide();
+    // The group cards are made once per hit and stay in the body (hidden
+    // while filtered out); a change of the filter moves only the cards whose
+    // place changes and shows or hides only those whose state changes.
     auto* body = static_cast<QVBoxLayout*>(m_otherBody->layout());
-    while (QLayoutItem* item = body->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->hide();
-        delete item;
-    }
     if (m_groupCards.size() != heads.size()) {
         m_groupCards = QList<QPointer<QWidget>>(heads.size());
         m_groupCardButtons = QList<QAbstractButton*>(heads.size(), nullptr);
     }
     m_groupAddButtons.clear();
-    if (m_showingOtherMatches) {
-        if (shown.isEmpty()) {
-            if (!m_noneLabel) {
-                m_noneLabel = keyLabel(QStringLiteral("Нет слов для выбранного фильтра."), KorvanelFont::callout);
-                m_noneLabel->setTextStyle(KorvanelTextStyle::secondary);
-            }
-            body->addWidget(m_noneLabel);
-            m_noneLabel->show();
+    if (!m_showingOtherMatches) {
+        m_otherBody->hide();
+        refreshActions();
+        return;
+    }
+    if (!m_noneLabel) {
+        m_noneLabel = keyLabel(QStringLiteral("Нет слов для выбранного фильтра."), KorvanelFont::callout);
+        m_noneLabel->setTextStyle(KorvanelTextStyle::secondary);
+        body->insertWidget(0, m_noneLabel);
+    }
+    // Hidden while it changes: a child shown or hidden in a shown parent
+    // lays out the whole card at once.
+    m_otherBody->hide();
+    m_noneLabel->setVisible(shown.isEmpty());
+    QList<bool> wanted(heads.size(), false);
+    for (qsizetype place = 0; place < shown.size(); ++place) {
+        const int index = shown.at(place);
+        wanted[index] = true;
+        if (!m_groupCards.at(index)) {
+            m_groupCards[index] = groupCard(heads.at(index), &m_groupCardButtons[index]);
+            m_groupCards.at(index)->hide();
         }
-        for (const int index : shown) {
-            if (!m_groupCards.at(index)) {
-                m_groupCards[index] = groupCard(heads.at(index), &m_groupCardButtons[index]);
-            }
-            body->addWidget(m_groupCards.at(index));
-            m_groupCards.at(index)->show();
-            m_groupAddButtons.append(m_groupCardButtons.at(index));
+        QWidget* card = m_groupCards.at(index);
+        const int at = int(place) + 1; // after the empty-list label
+        if (body->indexOf(card) != at) {
+            body->removeWidget(card);
+            body->insertWidget(at, card);
         }
+        m_groupAddButtons.append(m_groupCardButtons.at(index));
+    }
+    for (qsizetype index = 0; index < m_groupCards.size(); ++index) {
+        if (QWidget* card = m_groupCards.at(index); card && card->isHidden() == wanted.at(index))
+            card->setVisible(wanted.at(index));
     }
     m_otherBody->setVisible(m_showingOtherMatches);
     refreshActions();

@@ -12,14 +12,13 @@ QString membershipID(const LookupHit& hit)
 
 bool hasVocabulary(const KorvanelModel& model, const LookupHit& hit, const QString& deckID)
 {
-    const auto found = model.vocabularyDeckIDsByHitID().constFind(membershipID(hit));
-    return found != model.vocabularyDeckIDsByHitID().cend() && found->contains(deckID);
+    return model.hasVocabulary(hit, deckID);
 }
 
-QCoro::Task<void> loadMembership(KorvanelModel&, LookupHit, QString, CancelToken token)
+QCoro::Task<void> loadMembership(KorvanelModel& model, LookupHit hit, QString deckID, CancelToken token)
 {
-    token.throwIfCancelled();
-    co_return;
+    QCoro::Task<void> load = model.loadVocabularyMembership(std::move(hit), QStringList{deckID}, token);
+    co_await std::move(load);
 }
 
 void selectDeck(KorvanelModel& model, const LookupHit& hit, const std::shared_ptr<MiningContextDraft>&)

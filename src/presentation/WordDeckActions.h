@@ -4,10 +4,9 @@
 // adding a word to the default deck. One place, so the views stay the same
 // while the model's deck operations grow.
 //
-// Until the model checks membership and adds words itself, membership is
-// what the model has recorded (unknown words hold no deck), its load does
-// nothing, the chooser is opened by setting the pending word (the draft is
-// not kept yet), and an add to the default deck does nothing and answers false.
+// Membership is the model's own. Until the model adds words itself, the
+// chooser is opened by setting the pending word (the draft is not kept yet),
+// and an add to the default deck does nothing and answers false.
 
 #include "model/LookupRecords.h"
 

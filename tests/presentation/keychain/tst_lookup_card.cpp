@@ -239,6 +239,31 @@ private Q_SLOTS:
         QVERIFY(card.membershipKey().endsWith(u'-' + (rig.model->defaultDeck() ? rig.model->defaultDeck()->id : QString())));
     }
 
+    void marksTheWordTheDefaultDeckHolds()
+    {
+        WordViewsRig rig;
+        auto decks = rig.model->loadDecks();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.model->defaultDeck().has_value(), kNetworkWait);
+        const std::optional<LookupHit> held = rig.lookUp(QStringLiteral("食べる"));
+        const std::optional<LookupHit> other = rig.lookUp(QStringLiteral("猫"));
+        QVERIFY(held && other);
+
+        // Shown, the card asks whether the default deck holds its word.
+        LookupResultCard card(*rig.model, *rig.settings, *held, {}, &rig.window);
+        QCOMPARE(card.defaultDeckButton()->text(), QStringLiteral("В колоду по умолчанию"));
+        card.show();
+        QTRY_COMPARE_WITH_TIMEOUT(card.defaultDeckButton()->text(), QStringLiteral("Уже в колоде"), kNetworkWait);
+        QVERIFY(!card.defaultDeckButton()->isEnabled());
+
+        // Another word: the key changes, the load starts again and finds nothing.
+        card.setHit(*other);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.model->vocabularyDeckIDsByHitID().contains(other->id())
+                                     || rig.requestsFor("/api/v1/vocab/decks/n5-basics/cards") >= 2,
+                                 kNetworkWait);
+        QCOMPARE(card.defaultDeckButton()->text(), QStringLiteral("В колоду по умолчанию"));
+        QVERIFY(card.defaultDeckButton()->isEnabled());
+    }
+
     void returnAddsOnlyInTheFocusedCard()
     {
         WordViewsRig rig;
@@ -297,6 +322,35 @@ private Q_SLOTS:
         QVERIFY(!card.statusLabel()->isVisible());
         card.setStatusText(QStringLiteral("<b>своя строка</b>"));
         QCOMPARE(card.statusLabel()->textFormat(), Qt::PlainText);
+    }
+
+    void failedLoadsShowNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("404") << 404;
+        QTest::newRow("500") << 500;
+    }
+
+    void failedLoadsShowNothing()
+    {
+        QFETCH(int, status);
+        WordViewsRig rig;
+        const std::optional<LookupHit> hit = rig.lookUp(QStringLiteral("橋"));
+        QVERIFY(hit);
+        rig.service->route("GET", "/api/v1/lookup", StandInResponse::json("{\"message\":\"сбой\"}", status));
+        rig.service->route("GET", "/api/v1/dict", StandInResponse::json("{\"message\":\"сбой\"}", status));
+        LookupResultCard card(*rig.model, *rig.settings, *hit, {}, &rig.window);
+        card.setStatusText(QStringLiteral("своя строка"));
+        const int before = rig.service->requestCount();
+        card.show();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.service->requestCount() > before, kNetworkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.service->outcome(rig.service->requestCount() - 1) != StandInService::Outcome::pending,
+                                 kNetworkWait);
+        QCoreApplication::processEvents();
+        QCOMPARE(card.statusLabel()->text(), QStringLiteral("своя строка"));
+        QVERIFY(!card.saveErrorLabel()->isVisible());
+        QCOMPARE(card.headerWidget()->findChild<FrequencyChart*>()->frequency().value,
+                 std::optional(QStringLiteral("Jiten: №1200")));
     }
 
     void headerSwitchesArrangementWithHysteresis()
