@@ -31,6 +31,7 @@ class DeckCardFetchTest : public QObject {
 
 private Q_SLOTS:
     void init() { removeCacheFiles(); }
+    void cleanup() { KorvanelAPIClientTestSeam::resetGateClock(); }
 
     void twoCallersShareOneLoad()
     {
@@ -116,21 +117,27 @@ private Q_SLOTS:
         QCOMPARE(staying->value->size(), 3);
     }
 
+    // The listing's pages leave 1.1 s apart on the gate's clock: none a
+    // moment early, each as soon as its time comes.
     void listingPagesAreSpaced()
     {
         DeckRig rig;
+        KorvanelAPIClientTestSeam::setGateClock(rig.clock);
         rig.server["a"] = serverCards(450, QStringLiteral("a"));
         const auto load = watch(rig.peer->fetchOrderedDeckCards(QStringLiteral("a")));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.requestsTo("/api/v1/cards").size(), 1, kNetworkWait);
+        for (qsizetype page = 2; page <= 3; ++page) {
+            rig.clock.advance(1099ms);
+            rig.settledRequestCount(); // whatever was sent by now has arrived
+            QCOMPARE(rig.requestsTo("/api/v1/cards").size(), page - 1);
+            rig.clock.advance(1ms);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.requestsTo("/api/v1/cards").size(), page, kNetworkWait);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(load->finished, kNetworkWait);
         QVERIFY2(load->succeeded(), qPrintable(load->errorText()));
         QCOMPARE(load->value->size(), 450);
         const QList<StandInRequest> listing = rig.requestsTo("/api/v1/cards");
         QCOMPARE(listing.size(), 3);
-        for (qsizetype i = 1; i < listing.size(); ++i)
-            QVERIFY2(listing[i].arrivedAt - listing[i - 1].arrivedAt >= 1100ms,
-                     qPrintable(QString::number(
-                         std::chrono::duration_cast<std::chrono::milliseconds>(listing[i].arrivedAt - listing[i - 1].arrivedAt)
-                             .count())));
         QCOMPARE(queryValue(listing[2], QStringLiteral("cursor")), QStringLiteral("400"));
     }
 
