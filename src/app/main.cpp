@@ -3,6 +3,7 @@
 #include "client/KeychainTokenStore.h"
 #include "client/ServiceEndpoint.h"
 #include "core/KorvanelModel.h"
+#include "mining/X11GlobalHotKey.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
 #include "ui/KorvanelSymbol.h"
@@ -10,6 +11,8 @@
 #include "shell/TerminationSignals.h"
 
 #include <QApplication>
+
+#include <memory>
 
 using namespace korvanel;
 
@@ -32,6 +35,9 @@ int main(int argc, char* argv[])
     SettingsStore& settings = SettingsStore::shared();
     InterfaceLanguageFollower language(settings);
     KorvanelModel model(settings, Clock::system(), tokenStore);
+    // The stored combination, registered when the model starts.
+    model.setHotKey(std::make_unique<X11GlobalHotKey>(model.globalShortcutKeyCode(), model.globalShortcutModifiers(),
+                                                      [&model] { model.handleHotKeyPress(); }));
     KorvanelMainWindow window(model, settings);
     window.show();
     return app.exec();
