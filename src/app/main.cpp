@@ -4,6 +4,7 @@
 #include "client/ServiceEndpoint.h"
 #include "core/KorvanelModel.h"
 #include "mining/MiningPlatform.h"
+#include "mining/X11GlobalHotKey.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
 #include "ui/KorvanelSymbol.h"
@@ -11,6 +12,8 @@
 #include "shell/TerminationSignals.h"
 
 #include <QApplication>
+
+#include <memory>
 
 using namespace korvanel;
 
@@ -33,6 +36,9 @@ int main(int argc, char* argv[])
     SettingsStore& settings = SettingsStore::shared();
     InterfaceLanguageFollower language(settings);
     KorvanelModel model(settings, Clock::system(), tokenStore, MiningPlatform::services());
+    // The stored combination, registered when the model starts.
+    model.setHotKey(std::make_unique<X11GlobalHotKey>(model.globalShortcutKeyCode(), model.globalShortcutModifiers(),
+                                                      [&model] { model.handleHotKeyPress(); }));
     KorvanelMainWindow window(model, settings);
     window.show();
     return app.exec();

@@ -89,6 +89,7 @@ void KorvanelModel::start()
     if (m_didStart)
         return;
     m_didStart = true;
+    registerHotKeyAtStart();
 }
 
 QCoro::Task<void> KorvanelModel::loadCurrentModule(CancelToken token)

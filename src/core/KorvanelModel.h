@@ -344,6 +344,9 @@ public:
     // Installs the hot key the model registers and re-registers (tests
     // install a fake).
     void setHotKey(std::unique_ptr<GlobalHotKey> hotKey);
+    // What a press of the hot key does: announces the mining command on the
+    // next turn of the event loop (the hot key's callback).
+    void handleHotKeyPress();
     // Fires when the model ends: the token for work a screen starts and does
     // not keep (the settings screen's deck load), so none outlives the model.
     CancelToken lifetimeToken() const { return m_lifetime.token(); }
@@ -461,6 +464,8 @@ Q_SIGNALS:
     void miningOCRTokensChanged();
     void isAutoOCRChanged();
     void isScreenCapturePermissionGrantedChanged();
+    // A press of the global hot key asks for the mining command.
+    void miningHotKeyPressed();
     // Dictionary lookup
     void manualQueryChanged();
     void capturedTextChanged();
@@ -494,6 +499,9 @@ Q_SIGNALS:
     void reviewDueChanged();
 
 private:
+    // Registers the installed hot key once the model starts; a refusal
+    // shows the failure text and keeps the hot key.
+    void registerHotKeyAtStart();
     friend class KorvanelModelTestPeer; // tests read and seed the private state
 
     // One running full load of a deck's cards, shared by its callers.

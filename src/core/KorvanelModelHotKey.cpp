@@ -15,6 +15,27 @@ void KorvanelModel::setHotKey(std::unique_ptr<GlobalHotKey> hotKey)
     m_hotKey = std::move(hotKey);
 }
 
+void KorvanelModel::registerHotKeyAtStart()
+{
+    if (m_hotKey && !m_hotKey->registerHotKey())
+        setStatus(KorvanelLocalization::text(QStringLiteral("Не удалось зарегистрировать сочетание клавиш.")));
+}
+
+void KorvanelModel::handleHotKeyPress()
+{
+    // The press arrives inside the display server's event handling; the
+    // mining command runs after it, on the main thread. The command is not
+    // kept: it ignores a press while an operation runs and never throws.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Q_EMIT miningHotKeyPressed();
+            QCoro::Task<void> command = mine();
+            Q_UNUSED(command);
+        },
+        Qt::QueuedConnection);
+}
+
 void KorvanelModel::beginGlobalShortcutRecording()
 {
     // The pair stays in the hot key, so registering it again restores it.
