@@ -3,6 +3,7 @@
 #include "client/KeychainTokenStore.h"
 #include "client/ServiceEndpoint.h"
 #include "core/KorvanelModel.h"
+#include "mining/MiningPlatform.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
 #include "ui/KorvanelSymbol.h"
@@ -31,7 +32,7 @@ int main(int argc, char* argv[])
 
     SettingsStore& settings = SettingsStore::shared();
     InterfaceLanguageFollower language(settings);
-    KorvanelModel model(settings, Clock::system(), tokenStore);
+    KorvanelModel model(settings, Clock::system(), tokenStore, MiningPlatform::services());
     KorvanelMainWindow window(model, settings);
     window.show();
     return app.exec();

@@ -16,23 +16,30 @@
 namespace korvanel {
 
 KorvanelModel::KorvanelModel(QObject* parent)
-    : KorvanelModel(std::make_unique<KeychainTokenStore>(), SettingsStore::shared(), Clock::system(), nullptr, parent)
+    : KorvanelModel(std::make_unique<KeychainTokenStore>(), SettingsStore::shared(), Clock::system(), nullptr, {}, parent)
 {
 }
 
 KorvanelModel::KorvanelModel(SettingsStore& settings, Clock& clock, KeychainTokenStore& tokenStore, QObject* parent)
-    : KorvanelModel(nullptr, settings, clock, &tokenStore, parent)
+    : KorvanelModel(nullptr, settings, clock, &tokenStore, {}, parent)
+{
+}
+
+KorvanelModel::KorvanelModel(SettingsStore& settings, Clock& clock, KeychainTokenStore& tokenStore, PlatformServices platform,
+                             QObject* parent)
+    : KorvanelModel(nullptr, settings, clock, &tokenStore, std::move(platform), parent)
 {
 }
 
 KorvanelModel::KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, SettingsStore& settings, Clock& clock,
-                             KeychainTokenStore* tokenStore, QObject* parent)
+                             KeychainTokenStore* tokenStore, PlatformServices platform, QObject* parent)
     : QObject(parent)
     , m_ownTokenStore(std::move(ownTokenStore))
     , m_settings(settings)
     , m_clock(clock)
     , m_tokenStore(tokenStore ? *tokenStore : *m_ownTokenStore)
     , m_api(m_tokenStore)
+    , m_platform(std::move(platform))
 {
     m_isAutoOCR = LocalAppSettings::flag(m_settings, QStringLiteral("autoOCR"));
 

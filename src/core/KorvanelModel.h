@@ -16,6 +16,8 @@
 #include "core/DeckCardsCacheLoad.h"
 #include "core/GlobalHotKey.h"
 #include "core/LocalAppSettings.h"
+#include "core/OCRMiningContext.h"
+#include "core/PlatformServices.h"
 #include "lookup/AudioClip.h"
 #include "lookup/DictionarySearchResolver.h"
 #include "model/AccountRecords.h"
@@ -38,6 +40,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -49,6 +52,8 @@
 #include <optional>
 #include <tuple>
 #include <utility>
+
+class QClipboard;
 
 namespace korvanel {
 
@@ -89,6 +94,7 @@ public:
     Q_PROPERTY(bool isAutoOCR READ isAutoOCR NOTIFY isAutoOCRChanged)
     Q_PROPERTY(bool isScreenCapturePermissionGranted READ isScreenCapturePermissionGranted NOTIFY
                    isScreenCapturePermissionGrantedChanged)
+    Q_PROPERTY(QList<OCROverlayToken> miningOCRTokens READ miningOCRTokens NOTIFY miningOCRTokensChanged)
     // Dictionary lookup
     Q_PROPERTY(QString manualQuery READ manualQuery WRITE setManualQuery NOTIFY manualQueryChanged)
     Q_PROPERTY(std::optional<CapturedText> capturedText READ capturedText NOTIFY capturedTextChanged)
@@ -127,6 +133,10 @@ public:
     // The same over the given store, clock and token store, which must
     // outlive the model.
     KorvanelModel(SettingsStore& settings, Clock& clock, KeychainTokenStore& tokenStore, QObject* parent = nullptr);
+    // The same with the platform layers of screen mining (the constructors
+    // above give an empty bundle: no text source, no capture, no windows).
+    KorvanelModel(SettingsStore& settings, Clock& clock, KeychainTokenStore& tokenStore, PlatformServices platform,
+                  QObject* parent = nullptr);
     ~KorvanelModel() override;
 
     // Called when the main content comes on screen; has an effect only the
@@ -340,6 +350,28 @@ public:
     // The clock the model was made with (wall time for views that show "today").
     Clock& clock() const { return m_clock; }
 
+    // ---- Screen mining (KorvanelModelMining.cpp, …MiningMonitors.cpp,
+    // …MiningLookup.cpp) ----
+    // The hot key's command: the selection of the front application, else a
+    // region the user drags, captured and recognised; looked up for the
+    // mining panel, then followed by a monitor. A call while an operation
+    // runs does nothing. Ends in published state; never throws.
+    QCoro::Task<void> mine();
+    // Looks up the clipboard's text for the dictionary screen and the panel,
+    // ending the monitors, the region and the word boxes. Never throws.
+    QCoro::Task<void> mineClipboard(QClipboard* clipboard);
+    // Makes the panel on first use and shows it.
+    void showMiningPanel();
+    // Ends the OCR monitor and hides the word boxes (also when the panel closes).
+    void stopOCRMonitoring();
+    // The overlay's click on a framed word: looks the word up for the panel.
+    void selectOCRToken(OCROverlayToken token);
+    const QList<OCROverlayToken>& miningOCRTokens() const { return m_miningOCRTokens; }
+    // The last region the user dragged; the last recognised region's snapshot.
+    const std::optional<ScreenCaptureRegion>& miningScreenRegion() const { return m_miningScreenRegion; }
+    const std::optional<OCRMiningContext>& ocrMiningContext() const { return m_ocrMiningContext; }
+    // ---- end of screen mining ----
+
     // Core
     KorvanelModule selectedModule() const { return m_selectedModule; }
     bool isAuthenticated() const { return m_account.isAuthenticated; }
@@ -426,6 +458,7 @@ Q_SIGNALS:
     void miningGrammarResultsChanged();
     void clipboardMiningErrorChanged();
     void miningStatusChanged();
+    void miningOCRTokensChanged();
     void isAutoOCRChanged();
     void isScreenCapturePermissionGrantedChanged();
     // Dictionary lookup
@@ -636,7 +669,7 @@ private:
     void replaceAccountState();
 
     KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, SettingsStore& settings, Clock& clock,
-                  KeychainTokenStore* tokenStore, QObject* parent);
+                  KeychainTokenStore* tokenStore, PlatformServices platform, QObject* parent);
 
     template<class T>
     void publish(T& field, T value, void (KorvanelModel::*changed)());
@@ -666,6 +699,7 @@ private:
     void setMiningStatus(QString value);
     void setIsAutoOCR(bool value);
     void setIsScreenCapturePermissionGranted(bool value);
+    void setMiningOCRTokens(QList<OCROverlayToken> value);
     void setCapturedText(std::optional<CapturedText> value);
     void setLookupResult(std::optional<LookupResult> value);
     void setLookupResults(QList<LookupHit> value);
@@ -801,6 +835,25 @@ private:
     QCoro::Task<void> loadFrequencyInfo(QStringList words, CancelToken token);
     // ---- end of dictionary lookup ----
 
+    // ---- Screen mining ----
+    // The selection sources the command and the selection monitor ask: with
+    // the accessibility bus all of them, without it only those that do not
+    // need it.
+    QList<TextSource*> selectionSources(bool trusted) const;
+    bool isOwnApplication(const std::optional<QString>& sourceTitle) const;
+    void startSelectionMonitoring();
+    void startOCRMonitoring();
+    void updateOCROverlay();
+    void hideOCROverlay();
+    // The recognised words' boxes on the screen, grown by 2 pixels, one per id.
+    static QList<OCROverlayToken> overlayTokens(const QList<ScreenOCRToken>& observations, const ScreenCaptureRegion& region);
+    // The monitors hold the model weakly and look at it again after every wait.
+    static QCoro::Task<void> runSelectionMonitor(QPointer<KorvanelModel> model, CancelToken token);
+    static QCoro::Task<void> runOCRMonitor(QPointer<KorvanelModel> model, CancelToken token);
+    static QCoro::Task<void> runOCRTokenSelection(QPointer<KorvanelModel> model, OCROverlayToken token);
+    QCoro::Task<void> lookupMiningDictionary(QString query, CapturedText captured, CancelToken token);
+    // ---- end of screen mining ----
+
     // Injected services.
     std::unique_ptr<KeychainTokenStore> m_ownTokenStore;
     SettingsStore& m_settings;
@@ -855,6 +908,13 @@ private:
     quint64 m_manualSearchRevision = 0;
 
     // Private state of screen mining.
+    PlatformServices m_platform;
+    std::unique_ptr<ScreenRegionSelector> m_screenRegionSelector;
+    std::unique_ptr<MiningPanelController> m_miningPanel;
+    std::unique_ptr<OCRTextOverlayController> m_ocrOverlay;
+    QList<OCROverlayToken> m_miningOCRTokens;
+    std::optional<ScreenCaptureRegion> m_miningScreenRegion;
+    std::optional<OCRMiningContext> m_ocrMiningContext;
     std::unique_ptr<GlobalHotKey> m_hotKey;
     std::optional<QString> m_lastMonitoredSelection;
     std::optional<quint64> m_lastOCRImageSignature;

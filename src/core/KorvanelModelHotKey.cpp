@@ -61,6 +61,13 @@ void KorvanelModel::setAutoOCR(bool value)
 {
     setIsAutoOCR(value);
     m_settings.set(QStringLiteral("autoOCR"), value);
+    if (!value) {
+        stopOCRMonitoring();
+        return;
+    }
+    // Without capture the monitor still starts; its ticks are skipped until
+    // the screen can be read (there is no permission to request on X11).
+    startOCRMonitoring();
 }
 
 } // namespace korvanel

@@ -136,6 +136,11 @@ void KorvanelModel::setIsScreenCapturePermissionGranted(bool value)
     publish(m_isScreenCapturePermissionGranted, std::move(value), &KorvanelModel::isScreenCapturePermissionGrantedChanged);
 }
 
+void KorvanelModel::setMiningOCRTokens(QList<OCROverlayToken> value)
+{
+    publish(m_miningOCRTokens, std::move(value), &KorvanelModel::miningOCRTokensChanged);
+}
+
 void KorvanelModel::setManualQuery(QString value)
 {
     publish(m_manualQuery, std::move(value), &KorvanelModel::manualQueryChanged);

@@ -134,10 +134,8 @@ void KorvanelModel::signOut()
         m_audioPlayer->stop();
     m_audioPlayer.reset();
 
-    // The automatic OCR stops and forgets what it saw last.
-    m_ocrMonitorTask.cancel();
-    m_lastOCRImageSignature.reset();
-    m_lastOCRText.reset();
+    // The automatic OCR stops, forgets what it saw last and hides its boxes.
+    stopOCRMonitoring();
 
     setStatus(removalFailure ? removalFailure->errorDescription() : QString());
 }

@@ -68,6 +68,10 @@
         <translation>To reviews</translation>
     </message>
     <message>
+        <source>В буфере обмена нет текста. Скопируйте слово или фразу.</source>
+        <translation>There is no text on the clipboard. Copy a word or phrase.</translation>
+    </message>
+    <message>
         <source>В словаре ничего не найдено.</source>
         <translation>Nothing found in the dictionary.</translation>
     </message>
@@ -680,6 +684,10 @@
         <translation>System</translation>
     </message>
     <message>
+        <source>Сканирование отменено.</source>
+        <translation>Scan cancelled.</translation>
+    </message>
+    <message>
         <source>Скрыть токен</source>
         <translation>Hide Token</translation>
     </message>
@@ -730,6 +738,10 @@
     <message>
         <source>Тема интерфейса</source>
         <translation>Interface theme</translation>
+    </message>
+    <message>
+        <source>Считываю текст…</source>
+        <translation>Reading text…</translation>
     </message>
     <message>
         <source>Темп сегодня</source>

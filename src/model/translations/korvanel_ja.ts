@@ -68,6 +68,10 @@
         <translation>復習に追加</translation>
     </message>
     <message>
+        <source>В буфере обмена нет текста. Скопируйте слово или фразу.</source>
+        <translation>クリップボードにテキストがありません。単語かフレーズをコピーしてください。</translation>
+    </message>
+    <message>
         <source>В словаре ничего не найдено.</source>
         <translation>辞書に見つかりませんでした。</translation>
     </message>
@@ -680,6 +684,10 @@
         <translation>システム</translation>
     </message>
     <message>
+        <source>Сканирование отменено.</source>
+        <translation>スキャンをキャンセルしました。</translation>
+    </message>
+    <message>
         <source>Скрыть токен</source>
         <translation>トークンを隠す</translation>
     </message>
@@ -730,6 +738,10 @@
     <message>
         <source>Тема интерфейса</source>
         <translation>テーマ</translation>
+    </message>
+    <message>
+        <source>Считываю текст…</source>
+        <translation>テキストを読み取り中…</translation>
     </message>
     <message>
         <source>Темп сегодня</source>

@@ -188,6 +188,19 @@ public:
     {
         return deckCardsCacheRefreshTask.isRunning() || deckCardsRefreshQueuedFor == model.m_accountGeneration;
     }
+
+    // Screen mining: the private state and operations.
+    std::optional<ScreenCaptureRegion>& miningScreenRegion = model.m_miningScreenRegion;
+    std::optional<OCRMiningContext>& ocrMiningContext = model.m_ocrMiningContext;
+    QList<OCROverlayToken>& miningOCRTokens = model.m_miningOCRTokens;
+    QCoro::Task<void> lookupMiningDictionary(QString query, CapturedText captured)
+    {
+        return model.lookupMiningDictionary(std::move(query), std::move(captured), {});
+    }
+    static QList<OCROverlayToken> overlayTokens(const QList<ScreenOCRToken>& observations, const ScreenCaptureRegion& region)
+    {
+        return KorvanelModel::overlayTokens(observations, region);
+    }
 };
 
 } // namespace korvanel

@@ -51,6 +51,7 @@ private Q_SLOTS:
             "miningStatus",
             "isAutoOCR",
             "isScreenCapturePermissionGranted",
+            "miningOCRTokens",
             "manualQuery",
             "capturedText",
             "lookupResult",
