@@ -8,7 +8,8 @@
 // phrase translation and word audio (a short WAV made in code); the word
 // 橋 with eight head groups of one reading and their pitch accents, the
 // grammar point 〜てしまう with Markdown, structure lines and three exercises;
-// media uploads (one file, or the JPEG frames of an animation).
+// media uploads (one file, or the JPEG frames of an animation); a looked-up
+// word added to a deck ("/api/vocab/add", a new card ID each time).
 //
 // Every request must carry "Authorization: Bearer <token()>", else it gets
 // 401 as from the service; a request for a route the account does not serve

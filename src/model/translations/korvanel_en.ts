@@ -144,6 +144,10 @@
         <translation>Choose another deck to move the cards to.</translation>
     </message>
     <message>
+        <source>Выберите колоду по умолчанию в настройках.</source>
+        <translation>Choose a default deck in the settings.</translation>
+    </message>
+    <message>
         <source>Выберите реплику до 400 символов.</source>
         <translation>Select a line of up to 400 characters.</translation>
     </message>
@@ -434,6 +438,10 @@
     <message>
         <source>Не удалось сохранить конфигурацию</source>
         <translation>Could not save the settings</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить слово с контекстом. Повторите добавление.</source>
+        <translation>Could not save the word with its context. Add it again.</translation>
     </message>
     <message>
         <source>Не удалось удалить карточку.</source>

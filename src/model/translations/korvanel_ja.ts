@@ -144,6 +144,10 @@
         <translation>カードの移動先には別のデッキを選んでください。</translation>
     </message>
     <message>
+        <source>Выберите колоду по умолчанию в настройках.</source>
+        <translation>設定で既定のデッキを選んでください。</translation>
+    </message>
+    <message>
         <source>Выберите реплику до 400 символов.</source>
         <translation>400文字までのセリフを選んでください。</translation>
     </message>
@@ -434,6 +438,10 @@
     <message>
         <source>Не удалось сохранить конфигурацию</source>
         <translation>設定を保存できませんでした</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить слово с контекстом. Повторите добавление.</source>
+        <translation>単語をコンテキスト付きで保存できませんでした。もう一度追加してください。</translation>
     </message>
     <message>
         <source>Не удалось удалить карточку.</source>
