@@ -12,24 +12,25 @@ QString membershipID(const LookupHit& hit)
 
 bool hasVocabulary(const KorvanelModel& model, const LookupHit& hit, const QString& deckID)
 {
-    const auto found = model.vocabularyDeckIDsByHitID().constFind(membershipID(hit));
-    return found != model.vocabularyDeckIDsByHitID().cend() && found->contains(deckID);
+    return model.hasVocabulary(hit, deckID);
 }
 
-QCoro::Task<void> loadMembership(KorvanelModel&, LookupHit, QString, CancelToken token)
+QCoro::Task<void> loadMembership(KorvanelModel& model, LookupHit hit, QString deckID, CancelToken token)
 {
+    QStringList deckIDs;
+    deckIDs.append(std::move(deckID));
+    co_await model.loadVocabularyMembership(std::move(hit), std::move(deckIDs), token);
     token.throwIfCancelled();
-    co_return;
 }
 
-void selectDeck(KorvanelModel& model, const LookupHit& hit, const std::shared_ptr<MiningContextDraft>&)
+void selectDeck(KorvanelModel& model, const LookupHit& hit, const std::shared_ptr<MiningContextDraft>& draft)
 {
-    model.setPendingVocabularyHit(hit);
+    model.selectDeckForVocabulary(hit, draft);
 }
 
-QCoro::Task<bool> addToDefaultDeck(KorvanelModel&, LookupHit, std::shared_ptr<MiningContextDraft>)
+QCoro::Task<bool> addToDefaultDeck(KorvanelModel& model, LookupHit hit, std::shared_ptr<MiningContextDraft> draft)
 {
-    co_return false;
+    co_return co_await model.addToDefaultDeck(std::move(hit), std::move(draft));
 }
 
 } // namespace korvanel::WordDeckActions

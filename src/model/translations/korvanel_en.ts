@@ -8,6 +8,10 @@
         <translation>%lld pt</translation>
     </message>
     <message>
+        <source>%lld карточек</source>
+        <translation>%lld cards</translation>
+    </message>
+    <message>
         <source>%lld мин</source>
         <translation>%lld min</translation>
     </message>
@@ -142,6 +146,10 @@
     <message>
         <source>Выберите другую колоду для переноса.</source>
         <translation>Choose another deck to move the cards to.</translation>
+    </message>
+    <message>
+        <source>Выберите колоду для новой карточки.</source>
+        <translation>Choose a deck for the new card.</translation>
     </message>
     <message>
         <source>Выберите колоду по умолчанию в настройках.</source>
@@ -456,6 +464,10 @@
         <translation>No data</translation>
     </message>
     <message>
+        <source>Нет доступных колод</source>
+        <translation>No decks available</translation>
+    </message>
+    <message>
         <source>Нет карточек</source>
         <translation>No cards</translation>
     </message>
@@ -716,6 +728,10 @@
         <translation>Dictionary</translation>
     </message>
     <message>
+        <source>Создайте колоду в разделе «Колоды», затем добавьте слово.</source>
+        <translation>Create a deck in the Decks section, then add the word.</translation>
+    </message>
+    <message>
         <source>Статистика ещё не загружена</source>
         <translation>Statistics not loaded yet</translation>
     </message>
@@ -834,6 +850,10 @@
     <message>
         <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
         <translation>Exports the interface, search, furigana, Auto OCR, subtitles, hotkey, deck views and deck covers.</translation>
+    </message>
+    <message>
+        <source>Это слово уже есть в этой колоде</source>
+        <translation>This word is already in this deck</translation>
     </message>
     <message>
         <source>Эту колоду нельзя удалить.</source>

@@ -8,6 +8,10 @@
         <translation>%lld pt</translation>
     </message>
     <message>
+        <source>%lld карточек</source>
+        <translation>%lld 枚のカード</translation>
+    </message>
+    <message>
         <source>%lld мин</source>
         <translation>%lld 分</translation>
     </message>
@@ -142,6 +146,10 @@
     <message>
         <source>Выберите другую колоду для переноса.</source>
         <translation>カードの移動先には別のデッキを選んでください。</translation>
+    </message>
+    <message>
+        <source>Выберите колоду для новой карточки.</source>
+        <translation>新しいカードのデッキを選んでください。</translation>
     </message>
     <message>
         <source>Выберите колоду по умолчанию в настройках.</source>
@@ -456,6 +464,10 @@
         <translation>データなし</translation>
     </message>
     <message>
+        <source>Нет доступных колод</source>
+        <translation>使えるデッキがありません</translation>
+    </message>
+    <message>
         <source>Нет карточек</source>
         <translation>カードなし</translation>
     </message>
@@ -716,6 +728,10 @@
         <translation>辞書</translation>
     </message>
     <message>
+        <source>Создайте колоду в разделе «Колоды», затем добавьте слово.</source>
+        <translation>「デッキ」でデッキを作成してから、単語を追加してください。</translation>
+    </message>
+    <message>
         <source>Статистика ещё не загружена</source>
         <translation>統計はまだ読み込まれていません</translation>
     </message>
@@ -834,6 +850,10 @@
     <message>
         <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
         <translation>インターフェース、検索、ふりがな、自動OCR、字幕、ホットキー、デッキの表示とカバーをエクスポートします。</translation>
+    </message>
+    <message>
+        <source>Это слово уже есть в этой колоде</source>
+        <translation>この単語はすでにこのデッキにあります</translation>
     </message>
     <message>
         <source>Эту колоду нельзя удалить.</source>
