@@ -285,6 +285,23 @@ public:
     bool hasVocabulary(const LookupHit& hit, const QString& deckID) const;
     QCoro::Task<void> loadVocabularyMembership(LookupHit hit, std::optional<QStringList> deckIDs, CancelToken token = {});
 
+    // ---- Adding a looked-up word (KorvanelModelAddWord.cpp) ----
+    // Saves the word (none: the main lookup card's) with its context: the
+    // reader's draft persisted first, else the screen or clipboard context.
+    // True when the service took it; failures go to `status` and
+    // `miningSaveError`, nothing is sent without its context. Never throws.
+    QCoro::Task<bool> addCurrentHit(std::optional<LookupHit> hit, std::optional<QString> deckID,
+                                    std::shared_ptr<MiningContextDraft> draft, CancelToken token = {});
+    // The same into the default deck; without one only `status` says so.
+    QCoro::Task<bool> addToDefaultDeck(std::optional<LookupHit> hit, std::shared_ptr<MiningContextDraft> draft,
+                                       CancelToken token = {});
+    // Keeps the word and its draft for the add-to-deck sheet (which shows
+    // while `pendingVocabularyHit` is set) and loads which decks hold it.
+    void selectDeckForVocabulary(LookupHit hit, std::shared_ptr<MiningContextDraft> draft);
+    // The draft that belongs to `pendingVocabularyHit`.
+    const std::shared_ptr<MiningContextDraft>& pendingMiningDraft() const { return m_account.pendingMiningDraft; }
+    // ---- end of adding a looked-up word ----
+
     // The review queue of the stored level and deck selection: joins a load
     // of the same selection, replaces one of another. Never throws.
     QCoro::Task<void> loadQueue(bool force, bool refreshServer, CancelToken token = {});
@@ -592,6 +609,9 @@ private:
         QSet<QString> dirtyDeckIDs;
         bool isLoadingDeckList = false;
         QMap<QString, DeckLoadFlight> deckLoadFlights;
+
+        // Private state of adding a word.
+        std::shared_ptr<MiningContextDraft> pendingMiningDraft;
     };
 
     // The members of AccountState: the published ones with their change
@@ -668,6 +688,7 @@ private:
             &S::dirtyDeckIDs,
             &S::isLoadingDeckList,
             &S::deckLoadFlights,
+            &S::pendingMiningDraft,
         };
     }
     // Whether two account states hold the same values, member by member.
@@ -767,6 +788,18 @@ private:
     QCoro::Task<void> runDeckCardsCacheRefresh(quint64 generation, CancelToken token);
     // Shows the first cards of `cards` for the deck (at least `count`, all when fewer).
     void showDeckCards(const QString& deckID, const QList<DeckCard>& cards, qsizetype count);
+
+    // Adding a word: whether it is a result of the current mining lookup,
+    // the screen or clipboard context of such a word (the OCR picture
+    // uploaded once per capture), and the new card put first in its deck's
+    // cached list (its creation time and rank fetched afterwards).
+    bool isMiningLookupHit(const LookupHit& hit) const;
+    QCoro::Task<std::optional<MiningContext>> capturedTextContext(LookupHit hit, CancelToken token);
+    void cacheAddedVocabulary(const LookupHit& hit, const QString& cardID, const QString& deckID,
+                              const std::optional<MiningContext>& textContext);
+    QCoro::Task<void> completeAddedCardMetadata(QString cardID, QString deckID, quint64 generation, quint64 version,
+                                                CancelToken token);
+    void applyAddedCardMetadata(const CardsResponse& metadata, const QString& cardID, const QString& deckID);
 
     // The six reads of the sync and the statistics load, in their order.
     struct AccountReads {

@@ -17,18 +17,20 @@ bool hasVocabulary(const KorvanelModel& model, const LookupHit& hit, const QStri
 
 QCoro::Task<void> loadMembership(KorvanelModel& model, LookupHit hit, QString deckID, CancelToken token)
 {
-    QCoro::Task<void> load = model.loadVocabularyMembership(std::move(hit), QStringList{deckID}, token);
-    co_await std::move(load);
+    QStringList deckIDs;
+    deckIDs.append(std::move(deckID));
+    co_await model.loadVocabularyMembership(std::move(hit), std::move(deckIDs), token);
+    token.throwIfCancelled();
 }
 
-void selectDeck(KorvanelModel& model, const LookupHit& hit, const std::shared_ptr<MiningContextDraft>&)
+void selectDeck(KorvanelModel& model, const LookupHit& hit, const std::shared_ptr<MiningContextDraft>& draft)
 {
-    model.setPendingVocabularyHit(hit);
+    model.selectDeckForVocabulary(hit, draft);
 }
 
-QCoro::Task<bool> addToDefaultDeck(KorvanelModel&, LookupHit, std::shared_ptr<MiningContextDraft>)
+QCoro::Task<bool> addToDefaultDeck(KorvanelModel& model, LookupHit hit, std::shared_ptr<MiningContextDraft> draft)
 {
-    co_return false;
+    co_return co_await model.addToDefaultDeck(std::move(hit), std::move(draft));
 }
 
 } // namespace korvanel::WordDeckActions

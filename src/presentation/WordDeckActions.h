@@ -1,12 +1,8 @@
 #pragma once
 // What the word views ask of the model's decks: whether a deck holds a word,
-// loading that for the default deck, opening the deck chooser for a word and
-// adding a word to the default deck. One place, so the views stay the same
-// while the model's deck operations grow.
-//
-// Membership is the model's own. Until the model adds words itself, the
-// chooser is opened by setting the pending word (the draft is not kept yet),
-// and an add to the default deck does nothing and answers false.
+// loading that for one deck, opening the deck chooser for a word (with its
+// context draft) and adding a word to the default deck, each the model's own
+// operation. One place, so the views stay the same while the model grows.
 
 #include "model/LookupRecords.h"
 

@@ -5,6 +5,7 @@
 #include "core/LocalAppSettings.h"
 #include "model/ImmersionModePolicy.h"
 #include "model/SettingsEnumerations.h"
+#include "presentation/AddVocabularyToDeckSheet.h"
 #include "shell/ImmersionModeSheet.h"
 #include "ui/KorvanelSheet.h"
 #include "shell/LoginView.h"
@@ -74,6 +75,7 @@ ContentView::ContentView(KorvanelModel& model, SettingsStore& settings, QWidget*
     for (auto changed : {&KorvanelModel::userChanged, &KorvanelModel::overviewChanged, &KorvanelModel::selectedDeckChanged,
                          &KorvanelModel::pendingVocabularyHitChanged})
         connect(&m_model, changed, this, &ContentView::evaluateSuggestion);
+    connect(&m_model, &KorvanelModel::pendingVocabularyHitChanged, this, &ContentView::followPendingWord);
     connect(&m_settings, &SettingsStore::changed, this, [this](const QString& key) {
         if (key == interfaceLanguageKey || key == furiganaKey || key == didSuggestKey
             || key == QStringLiteral("didSuggestImmersionAtN2"))
@@ -109,6 +111,34 @@ void ContentView::showEvent(QShowEvent* event)
         return;
     m_appeared = true;
     evaluateSuggestion();
+    followPendingWord();
+}
+
+void ContentView::followPendingWord()
+{
+    const std::optional<LookupHit>& pending = m_model.pendingVocabularyHit();
+    if (!pending) {
+        if (m_deckSheet)
+            m_deckSheet->dismiss();
+        return;
+    }
+    if (m_deckSheet) {
+        if (auto* chooser = qobject_cast<AddVocabularyToDeckSheet*>(m_deckSheet->content()))
+            chooser->setHit(*pending);
+        return;
+    }
+    if (!m_appeared || !window())
+        return;
+    KorvanelSheet* sheet = AddVocabularyToDeckSheet::makeSheet(m_model, *pending);
+    m_deckSheet = sheet;
+    connect(sheet, &KorvanelSheet::dismissed, this, [this, sheet] {
+        if (m_deckSheet == sheet)
+            m_deckSheet = nullptr;
+        sheet->deleteLater();
+        if (m_model.pendingVocabularyHit())
+            m_model.setPendingVocabularyHit(std::nullopt);
+    });
+    sheet->present(window());
 }
 
 void ContentView::showScreenForState()

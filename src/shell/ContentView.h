@@ -6,7 +6,9 @@
 // As it is made (just before the window first appears) it returns the
 // interface language to "system" unless the user chose one, and it offers
 // the immersion mode once to a signed-in learner aiming at N2 or N1; every way the offer closes marks it
-// handled ("didSuggestImmersionMode").
+// handled ("didSuggestImmersionMode"). While the model holds a word waiting
+// for a deck (`pendingVocabularyHit`) it shows the deck chooser for that
+// word as a sheet; however the sheet closes, the pending word is cleared.
 
 #include "ui/KorvanelSheet.h"
 #include "shell/LoginView.h"
@@ -35,6 +37,8 @@ public:
     MainContentView* mainContent() const { return m_main; }
     // The immersion offer while it is shown.
     KorvanelSheet* immersionSheet() const { return m_sheet; }
+    // The deck chooser of the pending word while it is shown.
+    KorvanelSheet* deckChooserSheet() const { return m_deckSheet; }
     // The cross-fade between the screens while it runs, else null.
     QVariantAnimation* switchAnimation() const { return m_switch; }
 
@@ -54,6 +58,7 @@ protected:
 private:
     void showScreenForState();
     void evaluateSuggestion();
+    void followPendingWord();
 
     KorvanelModel& m_model;
     SettingsStore& m_settings;
@@ -61,6 +66,7 @@ private:
     QPointer<LoginView> m_login;
     QPointer<MainContentView> m_main;
     QPointer<KorvanelSheet> m_sheet;
+    QPointer<KorvanelSheet> m_deckSheet;
     QPointer<QVariantAnimation> m_switch;
     std::optional<bool> m_shownAuthenticated;
     bool m_appeared = false;

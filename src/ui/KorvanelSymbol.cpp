@@ -27,6 +27,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("chart.bar.xaxis"), QStringLiteral("bar_chart")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},
         {QStringLiteral("checkmark.circle"), QStringLiteral("check_circle_outline")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check_circle")},
         {QStringLiteral("chevron.down"), QStringLiteral("expand_more")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron_right")},
         {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("unfold_more")},

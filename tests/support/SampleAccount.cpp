@@ -1293,6 +1293,31 @@ void installMedia(StandInService& service)
     service.route("POST", "/api/media/animate", authorized(mediaAnimate));
 }
 
+// ---- Adding a looked-up word ------------------------------------------------
+
+// POST "/api/vocab/add": a word with "jp" and "ru" (and a known "deckId"
+// when one is named) becomes a new card "added-<n>"; the account's listings
+// stay as they are.
+StandInResponse addVocabulary(const StandInRequest& request, int& added)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString deckID = body.value(QStringLiteral("deckId")).toString();
+    if (body.value(QStringLiteral("jp")).toString().trimmed().isEmpty()
+        || body.value(QStringLiteral("ru")).toString().trimmed().isEmpty())
+        return message(400, QStringLiteral("Нужны слово и перевод"));
+    if (body.contains(QStringLiteral("deckId")) && !SampleAccount::deckIDs().contains(deckID))
+        return message(404, QStringLiteral("Колода не найдена"));
+    ++added;
+    return answer(QJsonObject{{"ok", true}, {"cardId", QStringLiteral("added-%1").arg(added)}});
+}
+
+void installAddVocabulary(StandInService& service)
+{
+    auto added = std::make_shared<int>(0);
+    service.route("POST", "/api/vocab/add",
+                  authorized([added](const StandInRequest& request) { return addVocabulary(request, *added); }));
+}
+
 } // namespace
 
 QString SampleAccount::token()
@@ -1379,6 +1404,7 @@ void SampleAccount::install(StandInService& service, const QDateTime& now)
     });
     installDictionary(service);
     installMedia(service);
+    installAddVocabulary(service);
     service.setFallback(authorized([](const StandInRequest&) { return message(404, QStringLiteral("Not found")); }));
 }
 

@@ -4,6 +4,14 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%lld pt</source>
+        <translation>%lld pt</translation>
+    </message>
+    <message>
+        <source>%lld карточек</source>
+        <translation>%lld cards</translation>
+    </message>
+    <message>
         <source>%lld мин</source>
         <translation>%lld min</translation>
     </message>
@@ -138,6 +146,14 @@
     <message>
         <source>Выберите другую колоду для переноса.</source>
         <translation>Choose another deck to move the cards to.</translation>
+    </message>
+    <message>
+        <source>Выберите колоду для новой карточки.</source>
+        <translation>Choose a deck for the new card.</translation>
+    </message>
+    <message>
+        <source>Выберите колоду по умолчанию в настройках.</source>
+        <translation>Choose a default deck in the settings.</translation>
     </message>
     <message>
         <source>Выберите реплику до 400 символов.</source>
@@ -436,6 +452,10 @@
         <translation>Could not save the settings</translation>
     </message>
     <message>
+        <source>Не удалось сохранить слово с контекстом. Повторите добавление.</source>
+        <translation>Could not save the word with its context. Add it again.</translation>
+    </message>
+    <message>
         <source>Не удалось удалить карточку.</source>
         <translation>Could not delete the card.</translation>
     </message>
@@ -446,6 +466,10 @@
     <message>
         <source>Нет данных</source>
         <translation>No data</translation>
+    </message>
+    <message>
+        <source>Нет доступных колод</source>
+        <translation>No decks available</translation>
     </message>
     <message>
         <source>Нет карточек</source>
@@ -708,6 +732,10 @@
         <translation>Dictionary</translation>
     </message>
     <message>
+        <source>Создайте колоду в разделе «Колоды», затем добавьте слово.</source>
+        <translation>Create a deck in the Decks section, then add the word.</translation>
+    </message>
+    <message>
         <source>Статистика ещё не загружена</source>
         <translation>Statistics not loaded yet</translation>
     </message>
@@ -826,6 +854,10 @@
     <message>
         <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
         <translation>Exports the interface, search, furigana, Auto OCR, subtitles, hotkey, deck views and deck covers.</translation>
+    </message>
+    <message>
+        <source>Это слово уже есть в этой колоде</source>
+        <translation>This word is already in this deck</translation>
     </message>
     <message>
         <source>Эту колоду нельзя удалить.</source>

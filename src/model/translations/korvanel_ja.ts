@@ -4,6 +4,14 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%lld pt</source>
+        <translation>%lld pt</translation>
+    </message>
+    <message>
+        <source>%lld карточек</source>
+        <translation>%lld 枚のカード</translation>
+    </message>
+    <message>
         <source>%lld мин</source>
         <translation>%lld 分</translation>
     </message>
@@ -138,6 +146,14 @@
     <message>
         <source>Выберите другую колоду для переноса.</source>
         <translation>カードの移動先には別のデッキを選んでください。</translation>
+    </message>
+    <message>
+        <source>Выберите колоду для новой карточки.</source>
+        <translation>新しいカードのデッキを選んでください。</translation>
+    </message>
+    <message>
+        <source>Выберите колоду по умолчанию в настройках.</source>
+        <translation>設定で既定のデッキを選んでください。</translation>
     </message>
     <message>
         <source>Выберите реплику до 400 символов.</source>
@@ -436,6 +452,10 @@
         <translation>設定を保存できませんでした</translation>
     </message>
     <message>
+        <source>Не удалось сохранить слово с контекстом. Повторите добавление.</source>
+        <translation>単語をコンテキスト付きで保存できませんでした。もう一度追加してください。</translation>
+    </message>
+    <message>
         <source>Не удалось удалить карточку.</source>
         <translation>カードを削除できませんでした。</translation>
     </message>
@@ -446,6 +466,10 @@
     <message>
         <source>Нет данных</source>
         <translation>データなし</translation>
+    </message>
+    <message>
+        <source>Нет доступных колод</source>
+        <translation>使えるデッキがありません</translation>
     </message>
     <message>
         <source>Нет карточек</source>
@@ -708,6 +732,10 @@
         <translation>辞書</translation>
     </message>
     <message>
+        <source>Создайте колоду в разделе «Колоды», затем добавьте слово.</source>
+        <translation>「デッキ」でデッキを作成してから、単語を追加してください。</translation>
+    </message>
+    <message>
         <source>Статистика ещё не загружена</source>
         <translation>統計はまだ読み込まれていません</translation>
     </message>
@@ -826,6 +854,10 @@
     <message>
         <source>Экспортируются интерфейс, поиск, фуригана, Auto OCR, субтитры, горячая клавиша, виды и обложки колод.</source>
         <translation>インターフェース、検索、ふりがな、自動OCR、字幕、ホットキー、デッキの表示とカバーをエクスポートします。</translation>
+    </message>
+    <message>
+        <source>Это слово уже есть в этой колоде</source>
+        <translation>この単語はすでにこのデッキにあります</translation>
     </message>
     <message>
         <source>Эту колоду нельзя удалить.</source>

@@ -174,6 +174,7 @@ public:
     QSet<QString>& dirtyDeckIDs = model.m_account.dirtyDeckIDs;
     bool& isLoadingDeckList = model.m_account.isLoadingDeckList;
     QMap<QString, KorvanelModel::DeckLoadFlight>& deckLoadFlights = model.m_account.deckLoadFlights;
+    std::shared_ptr<MiningContextDraft>& pendingMiningDraft = model.m_account.pendingMiningDraft;
     TaskHandle& tokenSaveTask = model.m_tokenSaveTask;
     TaskHandle& countersRefreshTask = model.m_countersRefreshTask;
     TaskHandle& studySettingsAutosaveTask = model.m_studySettingsAutosaveTask;

@@ -4,12 +4,15 @@
 // each ruby base holds ink in the reading colour, and the lines of a long
 // gloss wrap inside the window. The lookup card of the sample account's 橋
 // with its other matches open ("lookup-card") draws its headword and badge.
+// The deck chooser of the sample account ("add-to-deck") draws its word and
+// a card for every deck, the deck that holds the word marked.
 
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
 #include "client/KorvanelAPIClient.h"
 #include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
+#include "presentation/AddVocabularyToDeckSheet.h"
 #include "presentation/FrequencyChart.h"
 #include "presentation/FuriganaText.h"
 #include "presentation/LookupResultCard.h"
@@ -20,12 +23,14 @@
 #include "support/StandInService.h"
 #include "support/Waits.h"
 #include "ui/KorvanelAppearanceModifier.h"
+#include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSystemAppearance.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QListView>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -246,6 +251,76 @@ private Q_SLOTS:
             QVERIFY2(inkIn(frame, onScreen(badge), background) > 20, "no badge");
             QVERIFY2(inkIn(frame, onScreen(card->headerWidget()), background) > 400, "no headword");
             QCOMPARE(card->groupAddButtons().size(), 7);
+        }
+        KorvanelAPIClient::session().clearConnectionCache();
+        ServiceEndpointTestSeam::reset();
+    }
+
+    void deckChooserReachesTheScreen()
+    {
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
+        settings.set(QStringLiteral("themeMode"), QStringLiteral("light"));
+        settings.set(QStringLiteral("interfaceLanguage"), QStringLiteral("ru"));
+        LocalizationStore localization(settings);
+        StandInService service;
+        FakeClock clock;
+        SampleAccount::install(service, clock.now());
+        ServiceEndpointTestSeam::pointAt(service);
+        KeychainTokenStore tokenStore;
+        tokenStore.save(SampleAccount::token());
+        {
+            KorvanelModel model(settings, clock, tokenStore);
+            bool loaded = false;
+            const auto load = [](KorvanelModel& model, bool& done) -> QCoro::Task<void> {
+                co_await model.loadDecks();
+                done = true;
+            };
+            auto task = load(model, loaded);
+            QTRY_VERIFY_WITH_TIMEOUT(loaded && !model.decks().isEmpty(), kNetworkWait);
+
+            QWidget window;
+            KorvanelSystemAppearance system;
+            new KorvanelAppearanceModifier(&window, settings, system);
+            window.setAutoFillBackground(true);
+            auto* column = new QVBoxLayout(&window);
+            column->setContentsMargins(0, 0, 0, 0);
+            LookupHit water;
+            water.jp = QStringLiteral("水");
+            water.kana = QStringLiteral("みず");
+            water.ru = QStringLiteral("вода");
+            auto* chooser = new AddVocabularyToDeckSheet(model, water, [] {});
+            column->addWidget(chooser);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QString home = model.decks().first().id;
+            QTRY_VERIFY_WITH_TIMEOUT(model.hasVocabulary(water, home), kNetworkWait);
+
+            QImage frame;
+            const auto painted = [&] {
+                frame = grabFromScreen(window);
+                return distinctColours(frame, 24) >= 24;
+            };
+            const bool wasPainted = QTest::qWaitFor(painted, 5000);
+            const QString name = QStringLiteral(KORVANEL_SCREENSHOT_DIR "/add-to-deck.png");
+            QVERIFY2(frame.save(name), qPrintable(name));
+            QVERIFY2(wasPainted, "the frame is blank");
+
+            const qreal scale = window.devicePixelRatio();
+            const QColor background = frame.pixelColor(2, 2);
+            const auto onScreen = [&](const QWidget* widget, QRect rect) {
+                const QPoint origin = widget->mapTo(&window, rect.topLeft());
+                return QRectF(QPointF(origin) * scale, QSizeF(rect.size()) * scale).toAlignedRect();
+            };
+            QVERIFY2(inkIn(frame, onScreen(chooser->wordLabel(), chooser->wordLabel()->rect()), background) > 200, "no word");
+            QListView* list = chooser->deckList();
+            for (int row = 0; row < chooser->deckModel()->rowCount(); ++row) {
+                const QRect rowRect = list->visualRect(chooser->deckModel()->index(row)).intersected(list->viewport()->rect());
+                if (rowRect.isEmpty())
+                    continue;
+                QVERIFY2(inkIn(frame, onScreen(list->viewport(), rowRect), background) > 200,
+                         qPrintable(QStringLiteral("no row %1").arg(row)));
+            }
         }
         KorvanelAPIClient::session().clearConnectionCache();
         ServiceEndpointTestSeam::reset();

@@ -14,6 +14,7 @@
 #include "client/KeychainTokenStore.h"
 #include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
+#include "presentation/AddVocabularyToDeckSheet.h"
 #include "shell/ContentView.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "ui/KorvanelAccentButton.h"
@@ -495,6 +496,47 @@ private Q_SLOTS:
         QVERIFY(!view.immersionSheet());
         QCOMPARE(rig.settings->flag(QStringLiteral("didSuggestImmersionMode")), std::optional<bool>(true));
         QCOMPARE(rig.settings->text(QStringLiteral("interfaceLanguage")), std::optional<QString>(QStringLiteral("system")));
+    }
+
+    // The deck chooser shows while a word waits for a deck, follows the
+    // word, and however it closes the word stops waiting.
+    void thePendingWordShowsTheDeckChooser()
+    {
+        WindowRig rig;
+        ContentView& view = rig.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        rig.signIn();
+        QVERIFY(!view.deckChooserSheet());
+        LookupHit hit;
+        hit.jp = QStringLiteral("水");
+        hit.kana = QStringLiteral("みず");
+        hit.ru = QStringLiteral("вода");
+        rig.model->setPendingVocabularyHit(hit);
+        QPointer<KorvanelSheet> sheet = view.deckChooserSheet();
+        QVERIFY(sheet && sheet->isPresented());
+        QVERIFY(sheet->dismissesOnOutsideClick());
+        auto* chooser = qobject_cast<AddVocabularyToDeckSheet*>(sheet->content());
+        QVERIFY(chooser);
+        QCOMPARE(chooser->hit(), hit);
+
+        LookupHit other = hit;
+        other.jp = QStringLiteral("火");
+        rig.model->setPendingVocabularyHit(other);
+        QCOMPARE(view.deckChooserSheet(), sheet.data());
+        QCOMPARE(chooser->hit(), other);
+
+        // "Отмена" dismisses the sheet and clears the word.
+        chooser->cancelButton()->click();
+        QVERIFY(!view.deckChooserSheet());
+        QCOMPARE(rig.model->pendingVocabularyHit(), std::nullopt);
+        QTRY_VERIFY(!sheet);
+
+        // Cleared by the model: the sheet goes.
+        rig.model->setPendingVocabularyHit(hit);
+        QVERIFY(view.deckChooserSheet());
+        rig.model->setPendingVocabularyHit(std::nullopt);
+        QVERIFY(!view.deckChooserSheet());
     }
 
 private:

@@ -1,0 +1,456 @@
+#include "presentation/AddVocabularyToDeckSheet.h"
+
+#include "core/KorvanelModel.h"
+#include "model/KorvanelLocalization.h"
+#include "ui/InterfaceText.h"
+#include "ui/KorvanelAccentButton.h"
+#include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelLabel.h"
+#include "ui/KorvanelSheet.h"
+#include "ui/KorvanelStyles.h"
+#include "ui/KorvanelSymbol.h"
+#include "ui/StatusCard.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvanel {
+
+namespace {
+
+const QColor systemRed(255, 59, 48);
+constexpr int rowPadding = 14;
+constexpr int rowGap = 14;
+constexpr int lineGap = 3;
+constexpr int rowSpacing = 8;
+
+QFont nameFont()
+{
+    return KorvanelStyles::font(KorvanelFont::title3, QFont::DemiBold);
+}
+
+QFont noteFont(bool holdsWord)
+{
+    return KorvanelStyles::font(holdsWord ? KorvanelFont::caption : KorvanelFont::callout);
+}
+
+qreal symbolPixels(KorvanelFont style)
+{
+    return KorvanelSymbol::pixelSizeFor(KorvanelStyles::interfacePoints(style));
+}
+
+int lineHeight(const QFont& font)
+{
+    return QFontMetrics(font).height();
+}
+
+} // namespace
+
+// ---- Rows ----
+
+DeckChoiceListModel::DeckChoiceListModel(KorvanelModel& model, LookupHit hit, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_model(model)
+    , m_hit(std::move(hit))
+{
+    connect(&m_model, &KorvanelModel::decksChanged, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+    connect(&m_model, &KorvanelModel::vocabularyDeckIDsByHitIDChanged, this, &DeckChoiceListModel::refreshRows);
+}
+
+void DeckChoiceListModel::setHit(LookupHit hit)
+{
+    m_hit = std::move(hit);
+    refreshRows();
+}
+
+void DeckChoiceListModel::setAdding(bool adding)
+{
+    if (m_adding == adding)
+        return;
+    m_adding = adding;
+    refreshRows();
+}
+
+const Deck& DeckChoiceListModel::deck(int row) const
+{
+    return m_model.decks().at(row);
+}
+
+int DeckChoiceListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_model.decks().size());
+}
+
+QVariant DeckChoiceListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_model.decks().size())
+        return {};
+    const Deck& shown = deck(index.row());
+    const bool holds = m_model.hasVocabulary(m_hit, shown.id);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return shown.name;
+    case noteRole:
+        if (holds)
+            return KorvanelLocalization::text(QStringLiteral("Это слово уже есть в этой колоде"));
+        return shown.description.value_or(QString());
+    case countRole:
+        if (!shown.cardCount)
+            return QString();
+        return KorvanelLocalization::text(QStringLiteral("%lld карточек"))
+            .replace(QStringLiteral("%lld"), QString::number(*shown.cardCount));
+    case queueRole: return AddVocabularyToDeckSheet::deckQueueSummary(shown.dueCount.value_or(0), shown.newCount.value_or(0));
+    case holdsWordRole: return holds;
+    case addingRole: return m_adding;
+    default: return {};
+    }
+}
+
+Qt::ItemFlags DeckChoiceListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (m_adding || data(index, holdsWordRole).toBool())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled;
+}
+
+void DeckChoiceListModel::refreshRows()
+{
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+}
+
+// ---- Row painting ----
+
+QSize DeckChoiceDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const bool holds = index.data(DeckChoiceListModel::holdsWordRole).toBool();
+    int text = lineHeight(nameFont());
+    if (!index.data(DeckChoiceListModel::noteRole).toString().isEmpty())
+        text += lineGap + lineHeight(noteFont(holds));
+    int trailing = 0;
+    if (!index.data(DeckChoiceListModel::countRole).toString().isEmpty())
+        trailing += lineHeight(KorvanelStyles::font(KorvanelFont::body));
+    if (!index.data(DeckChoiceListModel::queueRole).toString().isEmpty())
+        trailing += (trailing > 0 ? lineGap : 0) + lineHeight(KorvanelStyles::font(KorvanelFont::caption));
+    const int symbol = int(std::ceil(symbolPixels(KorvanelFont::title2)));
+    const int content = std::max({text, trailing, symbol});
+    return QSize(option.rect.width() > 0 ? option.rect.width() : AddVocabularyToDeckSheet::sheetWidth - 48,
+                 content + 2 * rowPadding + rowSpacing);
+}
+
+void DeckChoiceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const KorvanelEnvironment environment = KorvanelEnvironment::of(qobject_cast<const QWidget*>(option.widget));
+    const bool holds = index.data(DeckChoiceListModel::holdsWordRole).toBool();
+    const bool adding = index.data(DeckChoiceListModel::addingRole).toBool();
+    const bool hovered = option.state.testFlag(QStyle::State_MouseOver) && !holds && !adding;
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    // The spacing between rows is the lower part of each row's area.
+    const QRectF card = QRectF(option.rect).adjusted(0, 0, 0, -rowSpacing);
+    KorvanelStyles::paintCard(*painter, card, 10, hovered ? 0.6 : 0.45, environment);
+    if (holds || adding)
+        painter->setOpacity(0.75);
+    const QRectF inner = card.adjusted(rowPadding, rowPadding, -rowPadding, -rowPadding);
+
+    // The stack symbol, then the mark at the trailing edge.
+    const qreal symbolSize = symbolPixels(KorvanelFont::title2);
+    const QRectF symbolRect(inner.left(), inner.center().y() - symbolSize / 2, symbolSize, symbolSize);
+    KorvanelSymbol::paint(*painter, symbolRect, QStringLiteral("square.stack.3d.up"), environment.korvanelAccent, symbolSize);
+
+    const qreal markSize = symbolPixels(KorvanelFont::callout);
+    const QRectF markRect(inner.right() - markSize, inner.center().y() - markSize / 2, markSize, markSize);
+    const QColor secondary = resolve(KorvanelTextStyle::secondary, environment);
+    if (adding) {
+        // A small progress ring.
+        QPen pen(secondary, 2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawArc(markRect.adjusted(2, 2, -2, -2), 90 * 16, 270 * 16);
+    } else if (holds) {
+        KorvanelSymbol::paint(*painter, markRect, QStringLiteral("checkmark.circle.fill"), secondary, markSize);
+    } else {
+        KorvanelSymbol::paint(*painter, markRect, QStringLiteral("chevron.right"), tertiaryColor(environment), markSize);
+    }
+
+    // The count and queue lines, right-aligned before the mark.
+    const QString count = index.data(DeckChoiceListModel::countRole).toString();
+    const QString queue = index.data(DeckChoiceListModel::queueRole).toString();
+    const QFont countFont = KorvanelStyles::font(KorvanelFont::body);
+    const QFont queueFont = KorvanelStyles::font(KorvanelFont::caption);
+    const qreal trailingWidth = std::max(count.isEmpty() ? 0 : QFontMetricsF(countFont).horizontalAdvance(count),
+                                         queue.isEmpty() ? 0 : QFontMetricsF(queueFont).horizontalAdvance(queue));
+    const qreal trailingRight = markRect.left() - rowGap;
+    qreal trailingHeight = 0;
+    if (!count.isEmpty())
+        trailingHeight += lineHeight(countFont);
+    if (!queue.isEmpty())
+        trailingHeight += (trailingHeight > 0 ? lineGap : 0) + lineHeight(queueFont);
+    qreal y = inner.center().y() - trailingHeight / 2;
+    painter->setPen(secondary);
+    if (!count.isEmpty()) {
+        painter->setFont(countFont);
+        painter->drawText(QRectF(trailingRight - trailingWidth, y, trailingWidth, lineHeight(countFont)),
+                          Qt::AlignRight | Qt::AlignVCenter, count);
+        y += lineHeight(countFont) + lineGap;
+    }
+    if (!queue.isEmpty()) {
+        painter->setFont(queueFont);
+        painter->drawText(QRectF(trailingRight - trailingWidth, y, trailingWidth, lineHeight(queueFont)),
+                          Qt::AlignRight | Qt::AlignVCenter, queue);
+    }
+
+    // The name and its note, cut to the room left.
+    const qreal textLeft = symbolRect.right() + rowGap;
+    const qreal textWidth = std::max<qreal>(0, trailingRight - (trailingWidth > 0 ? trailingWidth + rowGap : 0) - textLeft);
+    const QString name = index.data(Qt::DisplayRole).toString();
+    const QString note = index.data(DeckChoiceListModel::noteRole).toString();
+    const QFont noteShownFont = noteFont(holds);
+    const qreal textHeight = lineHeight(nameFont()) + (note.isEmpty() ? 0 : lineGap + lineHeight(noteShownFont));
+    y = inner.center().y() - textHeight / 2;
+    painter->setFont(nameFont());
+    painter->setPen(resolve(KorvanelTextStyle::primary, environment));
+    painter->drawText(QRectF(textLeft, y, textWidth, lineHeight(nameFont())), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetricsF(nameFont()).elidedText(name, Qt::ElideRight, textWidth));
+    if (!note.isEmpty()) {
+        y += lineHeight(nameFont()) + lineGap;
+        painter->setFont(noteShownFont);
+        painter->setPen(secondary);
+        painter->drawText(QRectF(textLeft, y, textWidth, lineHeight(noteShownFont)), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetricsF(noteShownFont).elidedText(note, Qt::ElideRight, textWidth));
+    }
+    painter->restore();
+}
+
+// ---- The chooser ----
+
+AddVocabularyToDeckSheet::AddVocabularyToDeckSheet(KorvanelModel& model, const LookupHit& hit, std::function<void()> onClose,
+                                                   QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_hit(hit)
+    , m_onClose(std::move(onClose))
+    , m_word(new KorvanelLabel(InterfaceText::verbatim(hit.jp)))
+    , m_rows(new DeckChoiceListModel(model, hit, this))
+    , m_list(new QListView)
+    , m_empty(new EmptyStateView(QStringLiteral("square.stack.3d.up"), InterfaceText::key(QStringLiteral("Нет доступных колод")),
+                                 InterfaceText::key(QStringLiteral("Создайте колоду в разделе «Колоды», затем добавьте слово."))))
+    , m_error(new KorvanelLabel)
+    , m_cancel(new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Отмена")), systemRed, 36))
+{
+    setFixedWidth(sheetWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(18);
+
+    auto* title = new KorvanelLabel(InterfaceText::key(QStringLiteral("Добавить в колоду")));
+    title->setFont(KorvanelStyles::font(KorvanelFont::title3, QFont::DemiBold));
+    title->setTextStyle(KorvanelTextStyle::primary);
+    column->addWidget(title);
+
+    m_word->setTextFormat(Qt::PlainText);
+    m_word->setFont(KorvanelStyles::systemFont(34, QFont::Medium));
+    m_word->setTextStyle(KorvanelTextStyle::primary);
+    m_word->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_word);
+
+    auto* prompt = new KorvanelLabel(InterfaceText::key(QStringLiteral("Выберите колоду для новой карточки.")));
+    prompt->setTextStyle(KorvanelTextStyle::secondary);
+    prompt->setWordWrap(true);
+    column->addWidget(prompt);
+
+    m_list->setModel(m_rows);
+    m_list->setItemDelegate(new DeckChoiceDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setMouseTracking(true);
+    m_list->setUniformItemSizes(false);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_list->setAccessibleName(KorvanelLocalization::text(QStringLiteral("Добавить в колоду")));
+    column->addWidget(m_list);
+    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.flags().testFlag(Qt::ItemIsEnabled))
+            add(m_hit, m_rows->deck(index.row()));
+    });
+    connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.flags().testFlag(Qt::ItemIsEnabled))
+            add(m_hit, m_rows->deck(index.row()));
+    });
+
+    m_empty->setMinimumHeight(emptyStateHeight);
+    column->addWidget(m_empty);
+
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setFont(KorvanelStyles::font(KorvanelFont::callout));
+    m_error->setTextColor(systemRed);
+    m_error->setWordWrap(true);
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_error);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    column->addLayout(buttons);
+    connect(m_cancel, &QAbstractButton::clicked, this, &AddVocabularyToDeckSheet::cancel);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, m_cancel, &QAbstractButton::click);
+
+    connect(&m_model, &KorvanelModel::decksChanged, this, &AddVocabularyToDeckSheet::refreshDecks);
+    connect(&m_model, &KorvanelModel::vocabularyDeckIDsByHitIDChanged, this, &AddVocabularyToDeckSheet::refreshDecks);
+    connect(&m_model, &KorvanelModel::miningSaveErrorChanged, this, &AddVocabularyToDeckSheet::refreshError);
+    refreshDecks();
+    refreshError();
+}
+
+AddVocabularyToDeckSheet::~AddVocabularyToDeckSheet() = default;
+
+KorvanelSheet* AddVocabularyToDeckSheet::makeSheet(KorvanelModel& model, const LookupHit& hit)
+{
+    auto* content = new AddVocabularyToDeckSheet(model, hit);
+    auto* sheet = new KorvanelSheet(content);
+    sheet->setDismissOnOutsideClick(true);
+    connect(content, &AddVocabularyToDeckSheet::dismissRequested, sheet, &KorvanelSheet::dismiss);
+    return sheet;
+}
+
+void AddVocabularyToDeckSheet::setHit(const LookupHit& hit)
+{
+    m_hit = hit;
+    m_word->setInterfaceText(InterfaceText::verbatim(hit.jp));
+    m_rows->setHit(hit);
+    refreshDecks();
+    restartMembership(false);
+}
+
+QString AddVocabularyToDeckSheet::deckQueueSummary(qint64 due, qint64 fresh)
+{
+    QStringList parts;
+    if (due > 0)
+        parts.append(QString::number(due) + QStringLiteral(" к повторению"));
+    if (fresh > 0)
+        parts.append(QString::number(fresh) + QStringLiteral(" новых"));
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+void AddVocabularyToDeckSheet::add(const LookupHit& hit, const Deck& deck)
+{
+    if (m_adding)
+        return;
+    setAdding(true);
+    runAdd(QPointer(this), QPointer(&m_model), hit, deck.id);
+}
+
+QCoro::Task<void> AddVocabularyToDeckSheet::runAdd(QPointer<AddVocabularyToDeckSheet> sheet, QPointer<KorvanelModel> model,
+                                                   LookupHit hit, QString deckID)
+{
+    if (model) {
+        // The draft belongs to the pending word only; chosen as the add starts.
+        std::shared_ptr<MiningContextDraft> draft;
+        if (model->pendingVocabularyHit() && model->pendingVocabularyHit()->id() == hit.id())
+            draft = model->pendingMiningDraft();
+        try {
+            (void)co_await model->addCurrentHit(hit, deckID, std::move(draft));
+        } catch (...) {
+            // The model reports its failures in its status and save error.
+        }
+    }
+    if (sheet)
+        sheet->setAdding(false);
+}
+
+void AddVocabularyToDeckSheet::cancel()
+{
+    if (m_onClose)
+        m_onClose();
+    else
+        Q_EMIT dismissRequested();
+}
+
+void AddVocabularyToDeckSheet::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_shown = true;
+    restartMembership(false);
+}
+
+void AddVocabularyToDeckSheet::restartMembership(bool force)
+{
+    if (!m_shown)
+        return;
+    const QString key = m_hit.id();
+    if (!force && key == m_membershipKey)
+        return;
+    m_membershipKey = key;
+    m_membershipTask.start([this](CancelToken token) { return loadMembership(token); });
+}
+
+QCoro::Task<void> AddVocabularyToDeckSheet::loadMembership(CancelToken token)
+{
+    co_await m_model.loadVocabularyMembership(m_hit, std::nullopt, token);
+}
+
+void AddVocabularyToDeckSheet::refreshDecks()
+{
+    const bool hasDecks = !m_model.decks().isEmpty();
+    m_list->setVisible(hasDecks);
+    m_empty->setVisible(!hasDecks);
+    if (!hasDecks)
+        return;
+    int height = 0;
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, m_list->viewport()->width(), 0);
+    for (int row = 0; row < m_rows->rowCount() && height < maximumListHeight; ++row)
+        height += m_list->itemDelegate()->sizeHint(option, m_rows->index(row)).height();
+    m_list->setFixedHeight(std::clamp(height, minimumListHeight, maximumListHeight));
+}
+
+void AddVocabularyToDeckSheet::refreshError()
+{
+    const std::optional<QString>& error = m_model.miningSaveError();
+    m_error->setInterfaceText(InterfaceText::verbatim(error.value_or(QString())));
+    m_error->setVisible(error.has_value());
+}
+
+void AddVocabularyToDeckSheet::setAdding(bool adding)
+{
+    m_adding = adding;
+    m_rows->setAdding(adding);
+}
+
+void AddVocabularyToDeckSheet::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        m_rows->refreshRows();
+        m_list->setAccessibleName(KorvanelLocalization::text(QStringLiteral("Добавить в колоду")));
+    }
+}
+
+void AddVocabularyToDeckSheet::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    KorvanelStyles::paintCanvas(painter, rect(), KorvanelEnvironment::of(this));
+}
+
+} // namespace korvanel
