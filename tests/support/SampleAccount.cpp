@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -1120,6 +1121,112 @@ void installMedia(StandInService& service)
     service.route("POST", "/api/media/animate", authorized(mediaAnimate));
 }
 
+// ---- Deck edits ---------------------------------------------------------------
+// The deck and card edits are accepted without changing the sample decks: the
+// client keeps its own copy of what changed, and a new start shows the sample
+// as it was.
+
+QJsonObject requestBody(const StandInRequest& request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+// A name: not blank, at most 80 characters.
+StandInResponse updateDeck(const StandInRequest& request)
+{
+    const QString name = requestBody(request).value(QStringLiteral("name")).toString().trimmed();
+    if (name.isEmpty() || name.size() > 80)
+        return message(400, QStringLiteral("Название колоды не подходит"));
+    return answer(QJsonObject{{"ok", true}});
+}
+
+// A card written by hand: front and back needed; it comes back with a new ID.
+StandInResponse createCard(const StandInRequest& request)
+{
+    QJsonObject card = requestBody(request);
+    if (card.value(QStringLiteral("front")).toString().trimmed().isEmpty()
+        || card.value(QStringLiteral("back")).toString().trimmed().isEmpty())
+        return message(400, QStringLiteral("Нужны обе стороны карточки"));
+    card.insert(QStringLiteral("cardId"), QStringLiteral("custom-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    card.insert(QStringLiteral("state"), QStringLiteral("new"));
+    return answer(QJsonObject{{"ok", true}, {"card", card}});
+}
+
+// Updates, moves and the other actions on a list of cards.
+StandInResponse cardsAction(const StandInRequest& request)
+{
+    const QJsonObject body = requestBody(request);
+    const QString action = body.value(QStringLiteral("action")).toString();
+    if (action == QLatin1String("move")) {
+        const QString to = body.value(QStringLiteral("toDeckId")).toString();
+        const bool known = std::any_of(sampleDecks().cbegin(), sampleDecks().cend(),
+                                       [&](const SampleDeck& deck) { return to == QLatin1String(deck.id); });
+        if (!known)
+            return message(400, QStringLiteral("Колода не найдена"));
+        return answer(QJsonObject{{"ok", true}, {"moved", body.value(QStringLiteral("cardIds")).toArray().size()}});
+    }
+    return answer(QJsonObject{{"ok", true}, {"changed", 1}});
+}
+
+// A list of words for `deck`: a word of this deck exists, one of another deck
+// is there, one of the dictionary is added, anything longer than 40
+// characters is too long, Latin-only text is skipped, the rest is not found.
+StandInResponse bulkAdd(const SampleDeck& deck, const StandInRequest& request)
+{
+    const QJsonArray words = requestBody(request).value(QStringLiteral("words")).toArray();
+    if (words.isEmpty() || words.size() > 200)
+        return message(400, QStringLiteral("Нужно от 1 до 200 слов"));
+    qint64 added = 0;
+    qint64 exists = 0;
+    QJsonArray notFound;
+    QJsonArray skipped;
+    QJsonArray tooLong;
+    QJsonArray elsewhere;
+    static const QRegularExpression latin(QStringLiteral("^[A-Za-z0-9 ]+$"));
+    for (const QJsonValue& value : words) {
+        const QString word = value.toString();
+        const auto holds = [&word](const SampleDeck& sample) {
+            return std::any_of(sample.words.cbegin(), sample.words.cend(),
+                               [&word](const Word& w) { return text(w.jp) == word || text(w.kana) == word; });
+        };
+        const auto other = std::find_if(sampleDecks().cbegin(), sampleDecks().cend(),
+                                        [&](const SampleDeck& sample) { return &sample != &deck && holds(sample); });
+        if (word.size() > 40)
+            tooLong.append(word);
+        else if (holds(deck))
+            ++exists;
+        else if (other != sampleDecks().cend())
+            elsewhere.append(
+                QJsonObject{{"word", word}, {"cardId", QStringLiteral("%1-%2").arg(QLatin1String(other->id), word)}});
+        else if (latin.match(word).hasMatch())
+            skipped.append(word);
+        else if (exactWord(word))
+            ++added;
+        else
+            notFound.append(word);
+    }
+    return answer(QJsonObject{{"ok", true},
+                              {"added", added},
+                              {"exists", exists},
+                              {"notFound", notFound},
+                              {"skipped", skipped},
+                              {"tooLong", tooLong},
+                              {"total", words.size()},
+                              {"elsewhere", elsewhere}});
+}
+
+void installDeckEdits(StandInService& service)
+{
+    for (const SampleDeck& sample : sampleDecks()) {
+        const SampleDeck* deck = &sample;
+        const QByteArray path = "/api/v1/vocab/decks/" + QByteArray(sample.id);
+        service.route("PUT", path, authorized(updateDeck));
+        service.route("POST", path + "/cards", authorized(createCard));
+        service.route("POST", path + "/bulk",
+                      authorized([deck](const StandInRequest& request) { return bulkAdd(*deck, request); }));
+    }
+    service.route("POST", "/api/v1/vocab/cards", authorized(cardsAction));
+}
 } // namespace
 
 QString SampleAccount::token()
@@ -1185,6 +1292,7 @@ void SampleAccount::install(StandInService& service, const QDateTime& now)
     });
     installDictionary(service);
     installMedia(service);
+    installDeckEdits(service);
     service.setFallback(authorized([](const StandInRequest&) { return message(404, QStringLiteral("Not found")); }));
 }
 

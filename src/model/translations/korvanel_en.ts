@@ -8,6 +8,10 @@
         <translation>%lld pt</translation>
     </message>
     <message>
+        <source>%lld из 200 слов</source>
+        <translation>%lld of 200 words</translation>
+    </message>
+    <message>
         <source>%lld мин</source>
         <translation>%lld min</translation>
     </message>
@@ -58,6 +62,10 @@
     <message>
         <source>Быстрое добавление</source>
         <translation>Quick add</translation>
+    </message>
+    <message>
+        <source>В других колодах</source>
+        <translation>In other decks</translation>
     </message>
     <message>
         <source>В колоду по умолчанию</source>
@@ -140,6 +148,10 @@
         <translation>Choose another deck to move the cards to.</translation>
     </message>
     <message>
+        <source>Выберите колоду</source>
+        <translation>Choose a deck</translation>
+    </message>
+    <message>
         <source>Выберите реплику до 400 символов.</source>
         <translation>Select a line of up to 400 characters.</translation>
     </message>
@@ -188,12 +200,28 @@
         <translation>Dashboard</translation>
     </message>
     <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
         <source>Добавить в колоду</source>
         <translation>Add to deck</translation>
     </message>
     <message>
         <source>Добавить в колоду по умолчанию</source>
         <translation>Add to the default deck</translation>
+    </message>
+    <message>
+        <source>Добавить карточку</source>
+        <translation>Add card</translation>
+    </message>
+    <message>
+        <source>Добавить слова списком</source>
+        <translation>Add a list of words</translation>
+    </message>
+    <message>
+        <source>Добавлено: %lld</source>
+        <translation>Added: %lld</translation>
     </message>
     <message>
         <source>Добро пожаловать в Korvanel</source>
@@ -228,6 +256,10 @@
         <translation>Close</translation>
     </message>
     <message>
+        <source>Заметка</source>
+        <translation>Note</translation>
+    </message>
+    <message>
         <source>Зарегистрироваться</source>
         <translation>Sign Up</translation>
     </message>
@@ -258,6 +290,10 @@
     <message>
         <source>Импортировать настройки</source>
         <translation>Import settings</translation>
+    </message>
+    <message>
+        <source>Имя и описание</source>
+        <translation>Name and description</translation>
     </message>
     <message>
         <source>Ищу</source>
@@ -340,6 +376,10 @@
         <translation>Where words go when you quick-save them from search.</translation>
     </message>
     <message>
+        <source>Лицевая сторона</source>
+        <translation>Front</translation>
+    </message>
+    <message>
         <source>Логотип Korvanel</source>
         <translation>Korvanel logo</translation>
     </message>
@@ -384,6 +424,10 @@
         <translation>Press a shortcut…</translation>
     </message>
     <message>
+        <source>Название колоды</source>
+        <translation>Deck name</translation>
+    </message>
+    <message>
         <source>Найдено</source>
         <translation>Found</translation>
     </message>
@@ -406,6 +450,10 @@
     <message>
         <source>Не знаю</source>
         <translation>Don't know</translation>
+    </message>
+    <message>
+        <source>Не найдены</source>
+        <translation>Not found</translation>
     </message>
     <message>
         <source>Не показывать</source>
@@ -464,12 +512,24 @@
         <translation>New words</translation>
     </message>
     <message>
+        <source>Новый список</source>
+        <translation>New list</translation>
+    </message>
+    <message>
         <source>Новых</source>
         <translation>New</translation>
     </message>
     <message>
+        <source>Обратная сторона</source>
+        <translation>Back</translation>
+    </message>
+    <message>
         <source>Операция отменена.</source>
         <translation>Operation cancelled.</translation>
+    </message>
+    <message>
+        <source>Описание</source>
+        <translation>Description</translation>
     </message>
     <message>
         <source>Основные параметры запуска, сочетания клавиш и языка интерфейса.</source>
@@ -524,8 +584,20 @@
         <translation>Translate line</translation>
     </message>
     <message>
+        <source>Перевод примера</source>
+        <translation>Example translation</translation>
+    </message>
+    <message>
         <source>Перевод реплики</source>
         <translation>Line translation</translation>
+    </message>
+    <message>
+        <source>Перенести</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>Перенести карточки</source>
+        <translation>Move cards</translation>
     </message>
     <message>
         <source>План на сегодня</source>
@@ -604,6 +676,10 @@
         <translation>Application</translation>
     </message>
     <message>
+        <source>Пример на японском</source>
+        <translation>Japanese example</translation>
+    </message>
+    <message>
         <source>Примеры</source>
         <translation>Examples</translation>
     </message>
@@ -624,6 +700,10 @@
         <translation>Word pronunciation</translation>
     </message>
     <message>
+        <source>Пропущены</source>
+        <translation>Skipped</translation>
+    </message>
+    <message>
         <source>Прослушать произношение</source>
         <translation>Listen to the pronunciation</translation>
     </message>
@@ -638,6 +718,10 @@
     <message>
         <source>Разрешения</source>
         <translation>Permissions</translation>
+    </message>
+    <message>
+        <source>Редактировать карточку</source>
+        <translation>Edit card</translation>
     </message>
     <message>
         <source>Режим можно в любой момент включить или выключить в настройках. При выключении вернутся прежние язык и фуригана.</source>
@@ -692,12 +776,24 @@
         <translation>Next example</translation>
     </message>
     <message>
+        <source>Слишком длинные</source>
+        <translation>Too long</translation>
+    </message>
+    <message>
         <source>Слова</source>
         <translation>Words</translation>
     </message>
     <message>
+        <source>Слова — по одному на строку</source>
+        <translation>Words — one per line</translation>
+    </message>
+    <message>
         <source>Словарь</source>
         <translation>Dictionary</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
     </message>
     <message>
         <source>Статистика ещё не загружена</source>
@@ -768,6 +864,10 @@
         <translation>Already in the deck</translation>
     </message>
     <message>
+        <source>Уже в колоде: %lld</source>
+        <translation>Already in deck: %lld</translation>
+    </message>
+    <message>
         <source>Уровень</source>
         <translation>Level</translation>
     </message>
@@ -802,6 +902,10 @@
     <message>
         <source>Частотные сначала</source>
         <translation>Frequent words first</translation>
+    </message>
+    <message>
+        <source>Часть речи</source>
+        <translation>Part of speech</translation>
     </message>
     <message>
         <source>Чтение</source>
