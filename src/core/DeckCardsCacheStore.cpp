@@ -34,7 +34,14 @@ void DeckCardsCacheStore::save(const Cache& cards, const QString& token)
     if (!file.open(QIODevice::WriteOnly))
         return;
     file.write(json::encode(cards));
-    file.commit();
+    if (file.commit())
+        ++savedFiles();
+}
+
+quint64& DeckCardsCacheStore::savedFiles()
+{
+    static quint64 count = 0;
+    return count;
 }
 
 DeckCardsCacheStore::Cache DeckCardsCacheStore::load(const QString& token)

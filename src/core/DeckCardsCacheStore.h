@@ -33,6 +33,8 @@ public:
     // folder when it is missing. Reports nothing: a failure leaves the file
     // as it was, and the next save writes the whole map again.
     static void save(const Cache& cards, const QString& token);
+    // How many files save() has written in this process (for measurements).
+    static quint64 saveCount() { return savedFiles(); }
 
     // `token`'s cache as stored: empty when there is no file name, the file
     // cannot be read, or its content is not, as a whole, an object of deck
@@ -40,6 +42,9 @@ public:
     static Cache load(const QString& token);
     // The cache in the file at `url`, by the same rules; safe on any thread.
     static Cache read(const QUrl& url);
+
+private:
+    static quint64& savedFiles();
 };
 
 } // namespace korvanel

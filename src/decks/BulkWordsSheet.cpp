@@ -7,6 +7,7 @@
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -96,9 +97,8 @@ BulkWordsSheet::BulkWordsSheet(KorvanelModel& model, QString deckID, QWidget* pa
         m_lists.append(list);
         m_listTexts.append(words);
     }
-    // A plain (flat) button; Qt looks its title up in the same table.
+    // A plain (flat) button; its title comes from the same table.
     m_newList->setFlat(true);
-    m_newList->setText(KorvanelLocalization::text(QStringLiteral("Новый список")));
     m_newList->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     report->addWidget(m_newList, 0, Qt::AlignLeft);
     m_report->hide();
@@ -110,7 +110,22 @@ BulkWordsSheet::BulkWordsSheet(KorvanelModel& model, QString deckID, QWidget* pa
     });
     connect(m_newList, &QPushButton::clicked, this, [this] { startOver(); });
     setSubmit([this] { add(); });
+    retranslate();
+}
+
+void BulkWordsSheet::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    EditorSheet::changeEvent(event);
+}
+
+void BulkWordsSheet::retranslate()
+{
+    m_newList->setText(KorvanelLocalization::text(QStringLiteral("Новый список")));
     refreshState();
+    if (m_result)
+        showResult();
 }
 
 void BulkWordsSheet::refreshState()

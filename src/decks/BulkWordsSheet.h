@@ -47,7 +47,11 @@ public:
     const QList<QWidget*>& resultLists() const { return m_lists; }
     QPushButton* newListButton() const { return m_newList; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     void refreshState();
     void add();
     void startOver();

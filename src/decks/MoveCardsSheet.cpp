@@ -6,6 +6,7 @@
 #include "ui/KorvanelLabel.h"
 #include "ui/SettingsSelectLabel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -49,6 +50,13 @@ MoveCardsSheet::MoveCardsSheet(KorvanelModel& model, QString sourceID, QList<QSt
     connect(&m_model, &KorvanelModel::decksChanged, this, [this] { rebuild(); });
     setSubmit([this] { move(); });
     rebuild();
+}
+
+void MoveCardsSheet::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        rebuild();
+    EditorSheet::changeEvent(event);
 }
 
 void MoveCardsSheet::rebuild()

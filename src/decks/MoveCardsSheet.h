@@ -33,6 +33,9 @@ public:
     QMenu* menu() const { return m_menu; }
     SettingsSelectLabel* selectLabel() const { return m_label; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void rebuild();
     void move();

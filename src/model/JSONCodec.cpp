@@ -5,7 +5,10 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <mutex>
 #include <vector>
 
 namespace korvanel::json {
@@ -516,11 +519,54 @@ private:
     const char* m_end;
 };
 
-// Each thread keeps one parser and its buffers, so that answers of every size
-// skip the parser's allocation and the page faults of fresh buffers; the
-// buffers grow to the largest document the thread has read. A document read
-// while that parser is in use (a decode inside a decode) gets its own.
+// Each thread keeps one parser and its buffers for documents up to a few
+// MiB, so that answers of every size skip the parser's allocation and the
+// page faults of fresh buffers; the buffers grow to the largest such
+// document the thread has read. A document read while that parser is in use
+// (a decode inside a decode) gets its own.
 thread_local bool reusableParserBusy = false;
+constexpr qsizetype largeDocument = 4 * 1024 * 1024;
+
+// Larger documents share one parser for the whole process instead: one set
+// of buffers (some four times the document) rather than one per thread, and
+// dropped by the first decode that comes when no large document was read
+// for a while. Fresh buffers for every large document would cost their page
+// faults, about as much as parsing it. A document beyond the limit, or one
+// that comes while the shared parser is in use, gets a parser of its own,
+// freed with it.
+constexpr qsizetype sharedParserLimit = 32 * 1024 * 1024;
+constexpr std::chrono::seconds sharedParserIdle{20};
+
+struct SharedParser {
+    std::mutex mutex;
+    simdjson::dom::parser parser; // guarded by mutex
+    std::atomic<bool> holdsBuffers{false};
+    std::atomic<qint64> lastUse{0}; // steady clock, in milliseconds
+
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    // Frees the buffers when the parser has not been used for a while.
+    void dropWhenIdle()
+    {
+        if (!holdsBuffers.load(std::memory_order_relaxed)
+            || now() - lastUse.load(std::memory_order_relaxed)
+                < std::chrono::duration_cast<std::chrono::milliseconds>(sharedParserIdle).count())
+            return;
+        std::unique_lock lock(mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
+        parser = simdjson::dom::parser();
+        holdsBuffers.store(false, std::memory_order_relaxed);
+    }
+};
+
+SharedParser& sharedParser()
+{
+    static SharedParser shared;
+    return shared;
+}
 
 } // namespace
 
@@ -528,6 +574,7 @@ struct Document::Impl {
     simdjson::dom::parser* parser = nullptr;
     std::unique_ptr<simdjson::dom::parser> own;
     bool borrowed = false;
+    std::unique_lock<std::mutex> sharedLock; // held while the shared parser's document is read
     std::optional<JSONValue> fallback;
     StringShare share;
     TapeDocument tape{};
@@ -537,21 +584,32 @@ struct Document::Impl {
     {
         if (borrowed)
             reusableParserBusy = false;
+        if (sharedLock.owns_lock())
+            sharedParser().lastUse.store(SharedParser::now(), std::memory_order_relaxed);
     }
 };
 
 Document::Document(const QByteArray& json) : m_impl(std::make_unique<Impl>(size_t(json.size())))
 {
     Impl& d = *m_impl;
-    // A large document gets a parser of its own, freed with the document:
-    // the thread's parser would keep buffers of several times its size.
-    constexpr qsizetype largeDocument = 4 * 1024 * 1024;
-    if (!reusableParserBusy && json.size() <= largeDocument) {
-        static thread_local simdjson::dom::parser reusable;
-        reusableParserBusy = true;
-        d.borrowed = true;
-        d.parser = &reusable;
-    } else {
+    SharedParser& shared = sharedParser();
+    if (json.size() <= largeDocument) {
+        shared.dropWhenIdle();
+        if (!reusableParserBusy) {
+            static thread_local simdjson::dom::parser reusable;
+            reusableParserBusy = true;
+            d.borrowed = true;
+            d.parser = &reusable;
+        }
+    } else if (json.size() <= sharedParserLimit) {
+        std::unique_lock lock(shared.mutex, std::try_to_lock);
+        if (lock.owns_lock()) {
+            d.sharedLock = std::move(lock);
+            d.parser = &shared.parser;
+            shared.holdsBuffers.store(true, std::memory_order_relaxed);
+        }
+    }
+    if (!d.parser) {
         d.own = std::make_unique<simdjson::dom::parser>();
         d.parser = d.own.get();
     }

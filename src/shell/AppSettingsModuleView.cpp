@@ -9,6 +9,7 @@
 #include "model/ImmersionModePolicy.h"
 #include "model/KorvanelLocalization.h"
 #include "model/SettingsEnumerations.h"
+#include "review/ReviewSettingsView.h"
 #include "shell/GlobalShortcutRecorder.h"
 #include "shell/LoginView.h"
 #include "shell/SettingsArchiveController.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSlider>
@@ -247,9 +249,9 @@ AppSettingsModuleView::AppSettingsModuleView(KorvanelModel& model, SettingsStore
     m_column->addWidget(makeProfileSection());
     addSection(QStringLiteral("Приложение"), QStringLiteral("info.circle"), makeApplicationSection());
     addSection(QStringLiteral("Разрешения"), QStringLiteral("lock.shield"), makePermissionsSection());
-    // "SRS" (symbol "arrow.triangle.2.circlepath") stands here, between
-    // "Разрешения" and "Погружение": the review settings view, stretched to
-    // the card's width, without a description. It comes with the review screens.
+    // The abbreviation reads the same in every language.
+    addSection(InterfaceText::verbatim(QStringLiteral("SRS")), QStringLiteral("arrow.triangle.2.circlepath"),
+               makeReviewSection());
     addSection(QStringLiteral("Погружение"), QStringLiteral("character.bubble"), makeImmersionSection());
     addSection(QStringLiteral("Колоды"), QStringLiteral("square.stack.3d.up"), makeDecksSection());
     addSection(QStringLiteral("Текст"), QStringLiteral("textformat"), makeTextSection());
@@ -285,7 +287,7 @@ AppSettingsModuleView::AppSettingsModuleView(KorvanelModel& model, SettingsStore
         if (m_token->text() != m_model.tokenInput())
             m_token->setText(m_model.tokenInput());
         // Every change but the first display hands the token to the debounced save.
-        if (isVisible())
+        if (isVisible() && !m_isSigningOut)
             m_model.scheduleTokenSaveAndSync();
     });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -316,7 +318,12 @@ AppSettingsModuleView::~AppSettingsModuleView()
 
 SettingsSection* AppSettingsModuleView::addSection(const QString& russianTitle, const QString& icon, QWidget* card)
 {
-    auto* section = new SettingsSection(InterfaceText::key(russianTitle), icon, card);
+    return addSection(InterfaceText::key(russianTitle), icon, card);
+}
+
+SettingsSection* AppSettingsModuleView::addSection(const InterfaceText& title, const QString& icon, QWidget* card)
+{
+    auto* section = new SettingsSection(title, icon, card);
     m_sections.append(section);
     m_column->addWidget(section);
     return section;
@@ -350,7 +357,13 @@ QWidget* AppSettingsModuleView::makeProfileSection()
     m_profileLink = new LinkButton(InterfaceText::key(QStringLiteral("Открыть настройки профиля на сайте")));
     rows->addWidget(m_profileLink, 0, Qt::AlignLeft);
 
-    connect(m_signOut, &QAbstractButton::clicked, this, [this] { m_model.signOut(); });
+    connect(m_signOut, &QAbstractButton::clicked, this, [this] {
+        // Signing out empties the token text; that is no edit to be saved
+        // (a save of the empty text would sign out and reset the settings
+        // once more, 0.6 s later).
+        const QScopedValueRollback<bool> signingOut(m_isSigningOut, true);
+        m_model.signOut();
+    });
     connect(m_profileLink, &QAbstractButton::clicked, this, [] {
         QUrl url = ServiceEndpoint::baseUrl();
         url.setPath(QStringLiteral("/settings"));
@@ -409,6 +422,16 @@ QWidget* AppSettingsModuleView::makePermissionsSection()
         m_model.setAutoOCR(on);
         showPermissions();
     });
+    return card;
+}
+
+// The review's deck and level pickers, the card's whole content at its full width.
+QWidget* AppSettingsModuleView::makeReviewSection()
+{
+    QVBoxLayout* rows = nullptr;
+    KorvanelCardFrame* card = makeCard(&rows);
+    m_review = new ReviewSettingsView(m_model, m_settings);
+    rows->addWidget(m_review);
     return card;
 }
 
@@ -626,7 +649,7 @@ QString AppSettingsModuleView::subtitleSizeText(double size)
     if (!std::isfinite(size))
         return QStringLiteral("—");
     const auto points = static_cast<long long>(std::trunc(size));
-    return KorvanelLocalization::text(QStringLiteral("%lld pt")).replace(QStringLiteral("%lld"), QString::number(points));
+    return QString::number(points) + QStringLiteral(" pt"); // the same in every language
 }
 
 void AppSettingsModuleView::storedSettingChanged(const QString& key)

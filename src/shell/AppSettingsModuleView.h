@@ -24,6 +24,7 @@ class GlobalShortcutRecorder;
 class KorvanelLabel;
 class KorvanelModel;
 class LinkButton;
+class ReviewSettingsView;
 class SettingsArchiveController;
 class SettingsColorWell;
 class SettingsPickerMenu;
@@ -77,6 +78,7 @@ public:
     CompactToggle* screenOCRToggle() const { return m_screenOCR; }
     CompactToggle* autoOCRToggle() const { return m_autoOCR; }
     CompactToggle* immersionToggle() const { return m_immersion; }
+    ReviewSettingsView* reviewSettings() const { return m_review; }
     SettingsPickerMenu* deckMenu() const { return m_deckMenu; }
     SettingsPickerMenu* furiganaMenu() const { return m_furiganaMenu; }
     SettingsVolumeRow* wordAudioRow() const { return m_wordAudio; }
@@ -107,6 +109,7 @@ private:
     QWidget* makeProfileSection();
     QWidget* makeApplicationSection();
     QWidget* makePermissionsSection();
+    QWidget* makeReviewSection();
     QWidget* makeImmersionSection();
     QWidget* makeDecksSection();
     QWidget* makeTextSection();
@@ -116,6 +119,7 @@ private:
     QWidget* makeTokenSection();
     QWidget* makeConfigurationSection();
     SettingsSection* addSection(const QString& russianTitle, const QString& icon, QWidget* card);
+    SettingsSection* addSection(const InterfaceText& title, const QString& icon, QWidget* card);
 
     void storedSettingChanged(const QString& key);
     void rebuildThemeMenus();
@@ -139,6 +143,7 @@ private:
     SettingsArchiveController* m_archive;
     bool m_isTokenVisible = false;
     bool m_isRecordingShortcut = false;
+    bool m_isSigningOut = false;
 
     QScrollArea* m_scroll;
     QVBoxLayout* m_column = nullptr;
@@ -149,6 +154,7 @@ private:
     SettingsPrimaryButton* m_hotKeyButton = nullptr;
     GlobalShortcutRecorder* m_recorder = nullptr;
     SettingsPickerMenu* m_languageMenu = nullptr;
+    ReviewSettingsView* m_review = nullptr;
     CompactToggle* m_screenOCR = nullptr;
     CompactToggle* m_autoOCR = nullptr;
     CompactToggle* m_immersion = nullptr;

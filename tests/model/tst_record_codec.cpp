@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <array>
+#include <thread>
+
 using namespace korvanel;
 using namespace Qt::Literals::StringLiterals;
 
@@ -320,6 +323,17 @@ private Q_SLOTS:
         }
         // And back through its encoding.
         QCOMPARE(json::decode<Page>(json::encode(page)).items.size(), count);
+
+        // Large documents on several threads at once: one gets the shared
+        // parser, the others parsers of their own.
+        std::array<qsizetype, 3> counts{};
+        std::array<std::thread, 3> threads;
+        for (size_t i = 0; i < threads.size(); ++i)
+            threads[i] = std::thread([&, i] { counts[i] = json::decode<Page>(json).items.size(); });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const qsizetype decoded : counts)
+            QCOMPARE(decoded, qsizetype(count));
     }
 
 private:

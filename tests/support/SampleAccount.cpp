@@ -6,7 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
+#include <QMap>
+#include <QSet>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -157,6 +158,12 @@ constexpr qint64 todayVocabDone = 12;
 constexpr qint64 todayGrammarDone = 2;
 constexpr qint64 longestActivity = 365;
 
+// A deck made or renamed through the service while the account runs.
+struct DeckEdit {
+    QString name;
+    QString description;
+};
+
 // The grades of this run: graded cards leave the queue until their grade is
 // undone; the undo takes back the last grade only.
 struct ReviewLog {
@@ -177,6 +184,12 @@ struct Account {
     QDateTime now;     // UTC
     QDate today;       // the learner's calendar day
     QList<Card> cards; // in the decks' order, each deck's words in table order
+    // What the learner changed: renamed sample decks, decks made (in order)
+    // and decks deleted. Made decks hold no cards.
+    QMap<QString, DeckEdit> renamedDecks;
+    QList<std::pair<QString, DeckEdit>> madeDecks;
+    QSet<QString> deletedDecks;
+    int addedWords = 0;
     std::shared_ptr<ReviewLog> log = std::make_shared<ReviewLog>();
 
     QList<Card> cardsOf(const std::optional<QString>& deckID) const
@@ -288,7 +301,7 @@ struct Account {
     }
 };
 
-std::shared_ptr<const Account> makeAccount(const QDateTime& now)
+std::shared_ptr<Account> makeAccount(const QDateTime& now)
 {
     auto account = std::make_shared<Account>();
     account->now = now.toUTC();
@@ -429,13 +442,14 @@ QJsonObject queueItemJSON(const Card& card, bool withContext)
 QJsonObject deckJSON(const Account& account, const SampleDeck& sample)
 {
     const QString id = QLatin1String(sample.id);
+    const DeckEdit texts = account.renamedDecks.value(id, DeckEdit{text(sample.name), text(sample.description)});
     const qint64 cardCount = account.cardsOf(id).size();
     const qint64 newCount = account.count(id, QStringLiteral("new"));
     const qint64 dueCount = account.dueNow(id);
     return QJsonObject{
         {"id", id},
-        {"name", text(sample.name)},
-        {"description", text(sample.description)},
+        {"name", texts.name},
+        {"description", texts.description},
         {"cardCount", cardCount},
         {"isDefault", sample.isDefault},
         {"newCount", newCount},
@@ -450,8 +464,20 @@ QJsonObject deckJSON(const Account& account, const SampleDeck& sample)
 QJsonArray decksJSON(const Account& account)
 {
     QJsonArray decks;
-    for (const SampleDeck& sample : sampleDecks())
-        decks.append(deckJSON(account, sample));
+    for (const SampleDeck& sample : sampleDecks()) {
+        if (!account.deletedDecks.contains(QLatin1String(sample.id)))
+            decks.append(deckJSON(account, sample));
+    }
+    for (const auto& [id, texts] : account.madeDecks) {
+        decks.append(QJsonObject{{"id", id},
+                                 {"name", texts.name},
+                                 {"description", texts.description},
+                                 {"cardCount", 0},
+                                 {"isDefault", false},
+                                 {"newCount", 0},
+                                 {"dueCount", 0},
+                                 {"depth", 0}});
+    }
     return decks;
 }
 
@@ -722,6 +748,152 @@ StandInResponse queue(const Account& account, const StandInRequest& request)
     if (hasMore)
         body.insert(QStringLiteral("nextCursor"), cursorAt(offset + limit));
     return answer(body);
+}
+
+// ---- Writes: card actions, decks, bulk adds and single adds ---------------
+
+QJsonObject bodyOf(const StandInRequest& request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+bool isSampleDeck(const Account& account, const QString& id)
+{
+    for (const SampleDeck& sample : sampleDecks()) {
+        if (id == QLatin1String(sample.id))
+            return !account.deletedDecks.contains(id);
+    }
+    return std::any_of(account.madeDecks.cbegin(), account.madeDecks.cend(), [&](const auto& made) { return made.first == id; });
+}
+
+// Both card-action routes: "delete" and "move" change the account; the
+// other actions are accepted and counted (the sample keeps no flags).
+StandInResponse cardAction(Account& account, const StandInRequest& request)
+{
+    const QJsonObject body = bodyOf(request);
+    const QString action = body.value(QStringLiteral("action")).toString();
+    QSet<QString> ids;
+    if (body.contains(QStringLiteral("cardIds"))) {
+        for (const auto& id : body.value(QStringLiteral("cardIds")).toArray())
+            ids.insert(id.toString());
+    } else if (body.contains(QStringLiteral("cardId"))) {
+        ids.insert(body.value(QStringLiteral("cardId")).toString());
+    }
+    if (ids.isEmpty())
+        return message(400, QStringLiteral("No cards named"));
+    qint64 count = 0;
+    if (action == QLatin1String("delete")) {
+        count = account.cards.removeIf([&](const Card& card) { return ids.contains(card.id); });
+        return answer(QJsonObject{{"ok", true}, {"deleted", count}});
+    }
+    if (action == QLatin1String("move")) {
+        const QString target = body.value(QStringLiteral("toDeckId")).toString();
+        if (!isSampleDeck(account, target))
+            return message(400, QStringLiteral("Unknown deck"));
+        for (Card& card : account.cards) {
+            if (ids.contains(card.id)) {
+                card.deckID = target;
+                ++count;
+            }
+        }
+        return answer(QJsonObject{{"ok", true}, {"moved", count}});
+    }
+    static const QSet<QString> accepted{QStringLiteral("update"), QStringLiteral("suspend"), QStringLiteral("unsuspend"),
+                                        QStringLiteral("bury"), QStringLiteral("unbury")};
+    if (!accepted.contains(action))
+        return message(400, QStringLiteral("Unknown action"));
+    for (const Card& card : account.cards)
+        count += ids.contains(card.id) ? 1 : 0;
+    return answer(QJsonObject{{"ok", true}, {"changed", count}});
+}
+
+StandInResponse createDeck(Account& account, const StandInRequest& request)
+{
+    const QJsonObject body = bodyOf(request);
+    const QString name = body.value(QStringLiteral("name")).toString().trimmed();
+    if (name.isEmpty())
+        return message(400, QStringLiteral("A deck needs a name"));
+    const QString id = QStringLiteral("made-%1").arg(account.madeDecks.size() + 1);
+    account.madeDecks.append({id, DeckEdit{name, body.value(QStringLiteral("description")).toString()}});
+    return answer(QJsonObject{{"id", id}, {"name", name}});
+}
+
+// PUT (name and description), PATCH (the default deck: accepted, the
+// sample keeps its own) and DELETE of one deck.
+StandInResponse editDeck(Account& account, const QString& id, const StandInRequest& request)
+{
+    if (!isSampleDeck(account, id))
+        return message(404, QStringLiteral("Not found"));
+    if (request.method == "PUT") {
+        const QJsonObject body = bodyOf(request);
+        DeckEdit texts{body.value(QStringLiteral("name")).toString(), body.value(QStringLiteral("description")).toString()};
+        for (auto& made : account.madeDecks) {
+            if (made.first == id)
+                made.second = texts;
+        }
+        account.renamedDecks.insert(id, texts);
+        return answer(QJsonObject{{"ok", true}, {"id", id}});
+    }
+    if (request.method == "DELETE") {
+        const QString moveTo = QUrlQuery(QString::fromUtf8(request.query())).queryItemValue(QStringLiteral("moveToDeckId"));
+        const bool deleteCards = request.query().contains("deleteCards=1");
+        const bool holdsCards =
+            std::any_of(account.cards.cbegin(), account.cards.cend(), [&](const Card& card) { return card.deckID == id; });
+        if (holdsCards && !deleteCards && moveTo.isEmpty())
+            return message(409, QStringLiteral("Deck is not empty"));
+        if (!moveTo.isEmpty() && (moveTo == id || !isSampleDeck(account, moveTo)))
+            return message(400, QStringLiteral("Unknown deck"));
+        for (Card& card : account.cards) {
+            if (card.deckID == id)
+                card.deckID = moveTo;
+        }
+        account.cards.removeIf([](const Card& card) { return card.deckID.isEmpty(); });
+        account.deletedDecks.insert(id);
+        account.madeDecks.removeIf([&](const auto& made) { return made.first == id; });
+        return answer(QJsonObject{{"ok", true}, {"id", id}});
+    }
+    return answer(QJsonObject{{"ok", true}, {"id", id}});
+}
+
+// A bulk add: words already in the deck, words in another deck, and the
+// rest as not found (the sample makes no new cards).
+StandInResponse bulkAdd(const Account& account, const QString& deckID, const StandInRequest& request)
+{
+    const QJsonArray words = bodyOf(request).value(QStringLiteral("words")).toArray();
+    qint64 exists = 0;
+    QJsonArray notFound;
+    QJsonArray elsewhere;
+    for (const auto& value : words) {
+        const QString word = value.toString();
+        const Card* held = nullptr;
+        for (const Card& card : account.cards) {
+            if (text(card.word->jp) == word && (!held || card.deckID == deckID))
+                held = &card;
+        }
+        if (held && held->deckID == deckID)
+            ++exists;
+        else if (held)
+            elsewhere.append(QJsonObject{{"word", word}, {"cardId", held->id}});
+        else
+            notFound.append(word);
+    }
+    return answer(QJsonObject{{"ok", true},
+                              {"added", 0},
+                              {"exists", exists},
+                              {"notFound", notFound},
+                              {"skipped", QJsonArray()},
+                              {"tooLong", QJsonArray()},
+                              {"total", qint64(words.size())},
+                              {"elsewhere", elsewhere}});
+}
+
+// A looked-up word saved with its context: accepted with a new card id.
+StandInResponse addWord(Account& account, const StandInRequest& request)
+{
+    const QJsonObject body = bodyOf(request);
+    if (body.value(QStringLiteral("jp")).toString().isEmpty())
+        return message(400, QStringLiteral("A word needs its written form"));
+    return answer(QJsonObject{{"ok", true}, {"cardId", QStringLiteral("added-%1").arg(++account.addedWords)}});
 }
 
 // ---- Grading and its undo --------------------------------------------------
@@ -1121,29 +1293,14 @@ void installMedia(StandInService& service)
     service.route("POST", "/api/media/animate", authorized(mediaAnimate));
 }
 
-// ---- Deck edits ---------------------------------------------------------------
-// The deck and card edits are accepted without changing the sample decks: the
-// client keeps its own copy of what changed, and a new start shows the sample
-// as it was.
+// ---- Cards written by hand ---------------------------------------------------
 
-QJsonObject requestBody(const StandInRequest& request)
+// A card written by hand for a sample deck: front and back needed; it comes
+// back with a new ID. The sample decks stay as they are (the client keeps its
+// own copy of the new card).
+StandInResponse createCustomCard(const StandInRequest& request)
 {
-    return QJsonDocument::fromJson(request.body).object();
-}
-
-// A name: not blank, at most 80 characters.
-StandInResponse updateDeck(const StandInRequest& request)
-{
-    const QString name = requestBody(request).value(QStringLiteral("name")).toString().trimmed();
-    if (name.isEmpty() || name.size() > 80)
-        return message(400, QStringLiteral("Название колоды не подходит"));
-    return answer(QJsonObject{{"ok", true}});
-}
-
-// A card written by hand: front and back needed; it comes back with a new ID.
-StandInResponse createCard(const StandInRequest& request)
-{
-    QJsonObject card = requestBody(request);
+    QJsonObject card = QJsonDocument::fromJson(request.body).object();
     if (card.value(QStringLiteral("front")).toString().trimmed().isEmpty()
         || card.value(QStringLiteral("back")).toString().trimmed().isEmpty())
         return message(400, QStringLiteral("Нужны обе стороны карточки"));
@@ -1152,80 +1309,10 @@ StandInResponse createCard(const StandInRequest& request)
     return answer(QJsonObject{{"ok", true}, {"card", card}});
 }
 
-// Updates, moves and the other actions on a list of cards.
-StandInResponse cardsAction(const StandInRequest& request)
+void installCustomCards(StandInService& service)
 {
-    const QJsonObject body = requestBody(request);
-    const QString action = body.value(QStringLiteral("action")).toString();
-    if (action == QLatin1String("move")) {
-        const QString to = body.value(QStringLiteral("toDeckId")).toString();
-        const bool known = std::any_of(sampleDecks().cbegin(), sampleDecks().cend(),
-                                       [&](const SampleDeck& deck) { return to == QLatin1String(deck.id); });
-        if (!known)
-            return message(400, QStringLiteral("Колода не найдена"));
-        return answer(QJsonObject{{"ok", true}, {"moved", body.value(QStringLiteral("cardIds")).toArray().size()}});
-    }
-    return answer(QJsonObject{{"ok", true}, {"changed", 1}});
-}
-
-// A list of words for `deck`: a word of this deck exists, one of another deck
-// is there, one of the dictionary is added, anything longer than 40
-// characters is too long, Latin-only text is skipped, the rest is not found.
-StandInResponse bulkAdd(const SampleDeck& deck, const StandInRequest& request)
-{
-    const QJsonArray words = requestBody(request).value(QStringLiteral("words")).toArray();
-    if (words.isEmpty() || words.size() > 200)
-        return message(400, QStringLiteral("Нужно от 1 до 200 слов"));
-    qint64 added = 0;
-    qint64 exists = 0;
-    QJsonArray notFound;
-    QJsonArray skipped;
-    QJsonArray tooLong;
-    QJsonArray elsewhere;
-    static const QRegularExpression latin(QStringLiteral("^[A-Za-z0-9 ]+$"));
-    for (const QJsonValue& value : words) {
-        const QString word = value.toString();
-        const auto holds = [&word](const SampleDeck& sample) {
-            return std::any_of(sample.words.cbegin(), sample.words.cend(),
-                               [&word](const Word& w) { return text(w.jp) == word || text(w.kana) == word; });
-        };
-        const auto other = std::find_if(sampleDecks().cbegin(), sampleDecks().cend(),
-                                        [&](const SampleDeck& sample) { return &sample != &deck && holds(sample); });
-        if (word.size() > 40)
-            tooLong.append(word);
-        else if (holds(deck))
-            ++exists;
-        else if (other != sampleDecks().cend())
-            elsewhere.append(
-                QJsonObject{{"word", word}, {"cardId", QStringLiteral("%1-%2").arg(QLatin1String(other->id), word)}});
-        else if (latin.match(word).hasMatch())
-            skipped.append(word);
-        else if (exactWord(word))
-            ++added;
-        else
-            notFound.append(word);
-    }
-    return answer(QJsonObject{{"ok", true},
-                              {"added", added},
-                              {"exists", exists},
-                              {"notFound", notFound},
-                              {"skipped", skipped},
-                              {"tooLong", tooLong},
-                              {"total", words.size()},
-                              {"elsewhere", elsewhere}});
-}
-
-void installDeckEdits(StandInService& service)
-{
-    for (const SampleDeck& sample : sampleDecks()) {
-        const SampleDeck* deck = &sample;
-        const QByteArray path = "/api/v1/vocab/decks/" + QByteArray(sample.id);
-        service.route("PUT", path, authorized(updateDeck));
-        service.route("POST", path + "/cards", authorized(createCard));
-        service.route("POST", path + "/bulk",
-                      authorized([deck](const StandInRequest& request) { return bulkAdd(*deck, request); }));
-    }
-    service.route("POST", "/api/v1/vocab/cards", authorized(cardsAction));
+    for (const SampleDeck& sample : sampleDecks())
+        service.route("POST", "/api/v1/vocab/decks/" + QByteArray(sample.id) + "/cards", authorized(createCustomCard));
 }
 } // namespace
 
@@ -1263,7 +1350,7 @@ QString SampleAccount::unauthorizedMessage()
 
 void SampleAccount::install(StandInService& service, const QDateTime& now)
 {
-    const std::shared_ptr<const Account> account = makeAccount(now);
+    const std::shared_ptr<Account> account = makeAccount(now);
     const auto get = [&service](const QByteArray& path, Handler handler) {
         service.route("GET", path, authorized(std::move(handler)));
     };
@@ -1280,6 +1367,27 @@ void SampleAccount::install(StandInService& service, const QDateTime& now)
     }
     get("/api/v1/cards", [account](const StandInRequest& request) { return cardList(*account, request); });
     get("/api/v1/queue", [account](const StandInRequest& request) { return queue(*account, request); });
+    const auto write = [&service](const QByteArray& method, const QByteArray& path, Handler handler) {
+        service.route(method, path, authorized(std::move(handler)));
+    };
+    const Handler cardActions = [account](const StandInRequest& request) { return cardAction(*account, request); };
+    write("POST", "/api/v1/cards", cardActions);
+    write("POST", "/api/v1/vocab/cards", cardActions);
+    write("POST", "/api/v1/vocab/decks", [account](const StandInRequest& request) { return createDeck(*account, request); });
+    write("POST", "/api/vocab/add", [account](const StandInRequest& request) { return addWord(*account, request); });
+    for (const QString& id : SampleAccount::deckIDs() + QStringList{QStringLiteral("made-1"), QStringLiteral("made-2")}) {
+        const QByteArray path = "/api/v1/vocab/decks/" + id.toUtf8();
+        const Handler edit = [account, id](const StandInRequest& request) { return editDeck(*account, id, request); };
+        write("PUT", path, edit);
+        write("PATCH", path, edit);
+        write("DELETE", path, edit);
+        write("POST", path + "/bulk", [account, id](const StandInRequest& request) { return bulkAdd(*account, id, request); });
+        if (id.startsWith(QLatin1String("made-"))) {
+            get(path + "/cards", [](const StandInRequest&) {
+                return answer(QJsonObject{{"cards", QJsonArray()}, {"total", 0}, {"page", 1}, {"pageCount", 1}});
+            });
+        }
+    }
     service.route("POST", "/api/v1/review",
                   authorized([account](const StandInRequest& request) { return review(*account, request); }));
     service.route("POST", "/api/v1/review/undo",
@@ -1292,7 +1400,7 @@ void SampleAccount::install(StandInService& service, const QDateTime& now)
     });
     installDictionary(service);
     installMedia(service);
-    installDeckEdits(service);
+    installCustomCards(service);
     service.setFallback(authorized([](const StandInRequest&) { return message(404, QStringLiteral("Not found")); }));
 }
 

@@ -8,7 +8,11 @@
 // phrase translation and word audio (a short WAV made in code); the word
 // 橋 with eight head groups of one reading and their pitch accents, the
 // grammar point 〜てしまう with Markdown, structure lines and three exercises;
-// media uploads (one file, or the JPEG frames of an animation).
+// media uploads (one file, or the JPEG frames of an animation); and the
+// writes of the deck screens: card actions (deleting and moving cards change
+// the account, the other actions are accepted), making, renaming and
+// deleting decks (up to two made decks), bulk adds (which find the words
+// already held but make no new cards) and saving a looked-up word.
 //
 // Every request must carry "Authorization: Bearer <token()>", else it gets
 // 401 as from the service; a request for a route the account does not serve

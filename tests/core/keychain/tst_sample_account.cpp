@@ -153,6 +153,69 @@ private Q_SLOTS:
             QVERIFY(!card.displayBack().isEmpty() && card.displayFront() != QStringLiteral("Карточка"));
     }
 
+    // The deck screens' writes against the sample: moving, deleting,
+    // making, renaming and deleting a deck, a bulk add and a membership search.
+    void deckWritesChangeTheAccount()
+    {
+        SampleRig rig;
+        rig.tokenStore.save(SampleAccount::token());
+        KorvanelModel& model = rig.make(); // signed in from the start
+        const auto decks = watch(model.loadDecks());
+        QTRY_VERIFY_WITH_TIMEOUT(decks->finished, kNetworkWait);
+        QVERIFY2(model.decks().size() == SampleAccount::deckIDs().size(), qPrintable(model.status()));
+        const QString first = SampleAccount::deckIDs()[0];
+        const QString second = SampleAccount::deckIDs()[1];
+        const Deck deck = model.decks()[0];
+        model.openDeck(deck);
+        const auto load = watch(model.loadDeckCards(deck));
+        QTRY_VERIFY_WITH_TIMEOUT(load->finished, kNetworkWait);
+        const QList<DeckCard> cards = model.deckCardsForDisplay(deck);
+        QCOMPARE(cards.size(), SampleAccount::cardCount(first));
+        QVERIFY(cards.size() > 3 && cards[0].cardId);
+
+        CardActionRequest move;
+        move.action = QStringLiteral("move");
+        move.cardIds = QList<QString>{*cards[0].cardId};
+        move.toDeckId = second;
+        const auto moved = watch(model.performCardAction(move, first));
+        QTRY_VERIFY_WITH_TIMEOUT(moved->finished, kNetworkWait);
+        QVERIFY2(moved->succeeded(), qPrintable(moved->errorText()));
+        const auto deleted = watch(model.deleteDeckCard(cards[1], first));
+        QTRY_VERIFY_WITH_TIMEOUT(deleted->finished, kNetworkWait);
+        QVERIFY2(deleted->succeeded(), qPrintable(deleted->errorText()));
+        QCOMPARE(model.deckCardsForDisplay(deck).size(), cards.size() - 2);
+
+        LookupHit hit;
+        hit.jp = cards[2].displayFront();
+        hit.kana = cards[2].displayReading();
+        const auto membership = watch(model.loadVocabularyMembership(hit, std::nullopt));
+        QTRY_VERIFY_WITH_TIMEOUT(membership->finished, kNetworkWait);
+        QVERIFY(model.hasVocabulary(hit, first));
+        QVERIFY(!model.hasVocabulary(hit, second));
+
+        const auto bulk = watch(model.addWords({hit.jp, QStringLiteral("ёжик")}, first));
+        QTRY_VERIFY_WITH_TIMEOUT(bulk->finished, kNetworkWait);
+        QVERIFY2(bulk->succeeded(), qPrintable(bulk->errorText()));
+        QCOMPARE(bulk->value->exists, 1);
+        QCOMPARE(bulk->value->notFound, QList<QString>{QStringLiteral("ёжик")});
+
+        const auto made = watch(model.createDeck(QStringLiteral("Новая")));
+        QTRY_VERIFY_WITH_TIMEOUT(made->finished, kNetworkWait);
+        QCOMPARE(model.decks().size(), SampleAccount::deckIDs().size() + 1);
+        const auto renamed = watch(model.editDeck(QStringLiteral("made-1"), QStringLiteral("Своя"), QStringLiteral("слова")));
+        QTRY_VERIFY_WITH_TIMEOUT(renamed->finished, kNetworkWait);
+        QVERIFY2(renamed->succeeded(), qPrintable(renamed->errorText()));
+        const auto info = watch(model.prepareDeckDeletion(QStringLiteral("made-1")));
+        QTRY_VERIFY_WITH_TIMEOUT(info->finished, kNetworkWait);
+        QVERIFY2(info->succeeded(), qPrintable(info->errorText()));
+        QCOMPARE(info->value->deck.name, QStringLiteral("Своя"));
+        QCOMPARE(info->value->cardCount, 0);
+        const auto gone = watch(model.deleteDeck(*info->value, DeckDeletionAction::empty()));
+        QTRY_VERIFY_WITH_TIMEOUT(gone->finished, kNetworkWait);
+        QVERIFY2(gone->succeeded(), qPrintable(gone->errorText()));
+        QCOMPARE(model.decks().size(), SampleAccount::deckIDs().size());
+    }
+
     void answersAsTheServiceRefuses()
     {
         SampleRig rig;

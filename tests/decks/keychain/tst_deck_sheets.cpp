@@ -390,10 +390,14 @@ private Q_SLOTS:
         QVERIFY(!sheet.error());
         QCOMPARE(rig.lastBody(deckPath + "/bulk").value(QStringLiteral("words")).toArray().size(), 6);
         QVERIFY(sheet.report()->isVisible());
-        QCOMPARE(sheet.addedLabel()->text(), QStringLiteral("Добавлено: 1"));
+        // 水 is in the deck, 魚 in another one; the sample knows no other word.
+        QCOMPARE(sheet.addedLabel()->text(), QStringLiteral("Добавлено: 0"));
         QCOMPARE(sheet.existsLabel()->text(), QStringLiteral("Уже в колоде: 1"));
-        for (QWidget* list : sheet.resultLists())
-            QVERIFY(list->isVisible());
+        QCOMPARE(sheet.resultLists()[0]->isVisible(), true);
+        QCOMPARE(sheet.resultLists()[1]->isVisible(), false);
+        QCOMPARE(sheet.resultLists()[2]->isVisible(), false);
+        QCOMPARE(sheet.resultLists()[3]->isVisible(), true);
+        QCOMPARE(sheet.resultLists()[3]->findChildren<KorvanelLabel*>().last()->text(), QStringLiteral("魚"));
         QVERIFY(!sheet.wordsField()->isEnabled());
         QVERIFY(!sheet.submitButton()->isEnabled());
         QVERIFY(sheet.closeButton()->isEnabled());
@@ -437,6 +441,33 @@ private Q_SLOTS:
             QCOMPARE(words->textFormat(), Qt::PlainText);
         }
         QVERIFY(sheet.newListButton()->isVisible());
+    }
+
+    // The model's own refusal (its editor gate while another edit runs) is
+    // shown like any failure, before anything is sent, and keeps the input.
+    void modelRefusalKeepsTheInput()
+    {
+        DeckSheetsRig rig;
+        QVERIFY(rig.loadDecks());
+        rig.holdAnswers("PUT", deckPath, {jsonAnswer(R"({"ok":true})")});
+        DeckMetadataEditor rename(*rig.model, *rig.deck(sampleDeck));
+        rename.present(&rig.window);
+        paste(rename.nameField(), QStringLiteral("Другое имя"));
+        rename.submitButton()->click();
+        QVERIFY(rig.waitForHeld());
+
+        DeckCardEditor card(*rig.model, sampleDeck, std::nullopt);
+        card.present(&rig.window);
+        typeInto(card.fields()[0], QStringLiteral("e\u0301"));
+        typeInto(card.fields()[1], QStringLiteral("\U0001F44D\U0001F3FD"));
+        card.submitButton()->click();
+        verifyFailure(card,
+                      KorvanelError::http(409, QStringLiteral("Дождитесь завершения текущей операции.")).errorDescription());
+        QCOMPARE(card.fields()[0]->text(), QStringLiteral("e\u0301"));
+        QCOMPARE(card.fields()[1]->text(), QStringLiteral("\U0001F44D\U0001F3FD"));
+        QCOMPARE(rig.requestsFor(deckPath + "/cards"), 0);
+        QVERIFY(rig.releaseNext());
+        QTRY_VERIFY_WITH_TIMEOUT(!rename.isPresented(), kNetworkWait);
     }
 
     void sheetGoneBeforeTheAnswer()

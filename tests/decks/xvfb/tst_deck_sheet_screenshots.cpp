@@ -28,6 +28,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,6 +122,9 @@ private Q_SLOTS:
                 editor.submitButton()->click();
                 QTRY_VERIFY_WITH_TIMEOUT(editor.error().has_value(), kNetworkWait);
                 QTRY_VERIFY(!editor.isBusy());
+                // The error line sits under the fields: scrolled into view.
+                editor.scrollArea()->ensureWidgetVisible(editor.errorLabel());
+                QTRY_VERIFY(!editor.errorLabel()->visibleRegion().isEmpty());
                 shoot(QStringLiteral("card-editor.png"));
                 editor.dismiss();
             }

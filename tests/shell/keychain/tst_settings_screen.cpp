@@ -13,6 +13,7 @@
 #include "core/ScreenCaptureAccess.h"
 #include "lookup/AudioClip.h"
 #include "model/KorvanelLocalization.h"
+#include "review/ReviewSettingsView.h"
 #include "shell/AppSettingsModuleView.h"
 #include "shell/GlobalShortcutRecorder.h"
 #include "shell/ModuleContainerView.h"
@@ -199,7 +200,7 @@ private Q_SLOTS:
         for (const SettingsSection* section : view->sections())
             titles.append(section->titleLabel()->text());
         QCOMPARE(titles,
-                 (QStringList{"Приложение", "Разрешения", "Погружение", "Колоды", "Текст", "Аудио", "Видео", "Оформление",
+                 (QStringList{"Приложение", "Разрешения", "SRS", "Погружение", "Колоды", "Текст", "Аудио", "Видео", "Оформление",
                               "API-токен", "Конфигурация"}));
         QCOMPARE(view->hotKeyButton()->title().shown(), QStringLiteral("⌥⌘N"));
         QCOMPARE(view->hotKeyButton()->symbolName(), QStringLiteral("keyboard"));
@@ -219,6 +220,9 @@ private Q_SLOTS:
         QCOMPARE(view->tokenField()->echoMode(), QLineEdit::Password);
         QVERIFY(!view->exportStatusLabel()->isVisible());
         QVERIFY(view->scrollArea()->widget()->isAncestorOf(view->section(QStringLiteral("Конфигурация"))));
+        // The review's pickers are the whole of the "SRS" card.
+        QVERIFY(view->reviewSettings());
+        QVERIFY(view->section(QStringLiteral("SRS"))->isAncestorOf(view->reviewSettings()->levelButton()));
 
         // The palette menu lists eight entries, "system" not among them.
         QCOMPARE(visibleEntries(view->paletteMenu()),
@@ -442,15 +446,34 @@ private Q_SLOTS:
         rig->tokenStore.save(SampleAccount::token());
     }
 
-    void theDeckMenuFollowsTheDeckList()
+    // "Выйти" signs out once: the emptied token text is no edit of the field,
+    // so no token save is scheduled that would sign out (and reset) again.
+    void signingOutFromTheScreenSignsOutOnce()
     {
-        const qsizetype deckReadsBefore = requestsTo(*m_service, "GET", "/api/v1/vocab/decks");
         const auto rig = makeRig();
         AppSettingsModuleView* view = rig->view();
-        // Shown with an empty list: one load starts; the menu waits for it.
-        QVERIFY(!view->deckMenu()->isEnabled());
+        QVERIFY(QTest::qWaitForWindowExposed(rig->container.get()));
         QTRY_VERIFY_WITH_TIMEOUT(!rig->model->decks().isEmpty(), kNetworkWait);
-        QCOMPARE(requestsTo(*m_service, "GET", "/api/v1/vocab/decks"), deckReadsBefore + 1);
+        const int sleepers = rig->clock.sleeperCount();
+        view->signOutButton()->click();
+        QVERIFY(!rig->model->isAuthenticated());
+        QCOMPARE(rig->model->tokenInput(), QString());
+        QCOMPARE(rig->clock.sleeperCount(), sleepers);
+        // What the user sets on the login screen right after stays.
+        rig->settings->set(QStringLiteral("interfaceLanguage"), QStringLiteral("en"));
+        rig->clock.advance(std::chrono::milliseconds(600));
+        QCoreApplication::processEvents();
+        QCOMPARE(textOf(*rig->settings, QStringLiteral("interfaceLanguage")), QStringLiteral("en"));
+        rig->tokenStore.save(SampleAccount::token());
+    }
+
+    void theDeckMenuFollowsTheDeckList()
+    {
+        const auto rig = makeRig();
+        AppSettingsModuleView* view = rig->view();
+        // Shown with an empty list: the list loads (from the service or the
+        // client's read cache) and the menu follows it.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->model->decks().isEmpty(), kNetworkWait);
         QTRY_VERIFY_WITH_TIMEOUT(view->deckMenu()->isEnabled(), kNetworkWait);
         QStringList names;
         for (const Deck& deck : rig->model->decks())
@@ -461,10 +484,14 @@ private Q_SLOTS:
         QCOMPARE(view->deckMenu()->currentLabel(), defaultDeck->name);
 
         // Shown again with the list loaded: no deck request.
+        const qsizetype deckReads = requestsTo(*m_service, "GET", "/api/v1/vocab/decks");
+        QSignalSpy statuses(rig->model.get(), &KorvanelModel::statusChanged);
         rig->model->setSelectedModule(KorvanelModule::dashboard);
         rig->model->setSelectedModule(KorvanelModule::appSettings);
         QVERIFY(view->isVisible());
-        QCOMPARE(requestsTo(*m_service, "GET", "/api/v1/vocab/decks"), deckReadsBefore + 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(requestsTo(*m_service, "GET", "/api/v1/vocab/decks"), deckReads);
+        QCOMPARE(statuses.size(), 0); // no load ran ("Колоды обновлены." was not set again)
 
         // Choosing another deck: the menu is disabled while the change runs.
         Deck other;
