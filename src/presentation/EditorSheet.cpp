@@ -208,6 +208,11 @@ EditorField::EditorField(const QString& title, bool multiline, QWidget* parent)
         edit->setFrameShape(QFrame::NoFrame);
         edit->setTabChangesFocus(true);
         edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        // The input surface is the field's only background, as for one-line fields.
+        QPalette colors = edit->palette();
+        colors.setColor(QPalette::Base, Qt::transparent);
+        edit->setPalette(colors);
+        edit->viewport()->setAutoFillBackground(false);
         connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] {
             fitLines();
             if (!m_settingText)

@@ -1293,31 +1293,27 @@ void installMedia(StandInService& service)
     service.route("POST", "/api/media/animate", authorized(mediaAnimate));
 }
 
-// ---- Adding a looked-up word ------------------------------------------------
+// ---- Cards written by hand ---------------------------------------------------
 
-// POST "/api/vocab/add": a word with "jp" and "ru" (and a known "deckId"
-// when one is named) becomes a new card "added-<n>"; the account's listings
-// stay as they are.
-StandInResponse addVocabulary(const StandInRequest& request, int& added)
+// A card written by hand for a sample deck: front and back needed; it comes
+// back with a new ID. The sample decks stay as they are (the client keeps its
+// own copy of the new card).
+StandInResponse createCustomCard(const StandInRequest& request)
 {
-    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-    const QString deckID = body.value(QStringLiteral("deckId")).toString();
-    if (body.value(QStringLiteral("jp")).toString().trimmed().isEmpty()
-        || body.value(QStringLiteral("ru")).toString().trimmed().isEmpty())
-        return message(400, QStringLiteral("Нужны слово и перевод"));
-    if (body.contains(QStringLiteral("deckId")) && !SampleAccount::deckIDs().contains(deckID))
-        return message(404, QStringLiteral("Колода не найдена"));
-    ++added;
-    return answer(QJsonObject{{"ok", true}, {"cardId", QStringLiteral("added-%1").arg(added)}});
+    QJsonObject card = QJsonDocument::fromJson(request.body).object();
+    if (card.value(QStringLiteral("front")).toString().trimmed().isEmpty()
+        || card.value(QStringLiteral("back")).toString().trimmed().isEmpty())
+        return message(400, QStringLiteral("Нужны обе стороны карточки"));
+    card.insert(QStringLiteral("cardId"), QStringLiteral("custom-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    card.insert(QStringLiteral("state"), QStringLiteral("new"));
+    return answer(QJsonObject{{"ok", true}, {"card", card}});
 }
 
-void installAddVocabulary(StandInService& service)
+void installCustomCards(StandInService& service)
 {
-    auto added = std::make_shared<int>(0);
-    service.route("POST", "/api/vocab/add",
-                  authorized([added](const StandInRequest& request) { return addVocabulary(request, *added); }));
+    for (const SampleDeck& sample : sampleDecks())
+        service.route("POST", "/api/v1/vocab/decks/" + QByteArray(sample.id) + "/cards", authorized(createCustomCard));
 }
-
 } // namespace
 
 QString SampleAccount::token()
@@ -1404,7 +1400,7 @@ void SampleAccount::install(StandInService& service, const QDateTime& now)
     });
     installDictionary(service);
     installMedia(service);
-    installAddVocabulary(service);
+    installCustomCards(service);
     service.setFallback(authorized([](const StandInRequest&) { return message(404, QStringLiteral("Not found")); }));
 }
 

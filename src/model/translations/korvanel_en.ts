@@ -4,8 +4,8 @@
 <context>
     <name>Localizable</name>
     <message>
-        <source>%lld pt</source>
-        <translation>%lld pt</translation>
+        <source>%lld из 200 слов</source>
+        <translation>%lld of 200 words</translation>
     </message>
     <message>
         <source>%lld карточек</source>
@@ -66,6 +66,10 @@
     <message>
         <source>В буфере обмена нет текста. Скопируйте слово или фразу.</source>
         <translation>There is no text on the clipboard. Copy a word or phrase.</translation>
+    </message>
+    <message>
+        <source>В других колодах</source>
+        <translation>In other decks</translation>
     </message>
     <message>
         <source>В колоду по умолчанию</source>
@@ -148,6 +152,10 @@
         <translation>Choose another deck to move the cards to.</translation>
     </message>
     <message>
+        <source>Выберите колоду</source>
+        <translation>Choose a deck</translation>
+    </message>
+    <message>
         <source>Выберите колоду для новой карточки.</source>
         <translation>Choose a deck for the new card.</translation>
     </message>
@@ -204,12 +212,28 @@
         <translation>Dashboard</translation>
     </message>
     <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
         <source>Добавить в колоду</source>
         <translation>Add to deck</translation>
     </message>
     <message>
         <source>Добавить в колоду по умолчанию</source>
         <translation>Add to the default deck</translation>
+    </message>
+    <message>
+        <source>Добавить карточку</source>
+        <translation>Add card</translation>
+    </message>
+    <message>
+        <source>Добавить слова списком</source>
+        <translation>Add a list of words</translation>
+    </message>
+    <message>
+        <source>Добавлено: %lld</source>
+        <translation>Added: %lld</translation>
     </message>
     <message>
         <source>Добро пожаловать в Korvanel</source>
@@ -244,6 +268,10 @@
         <translation>Close</translation>
     </message>
     <message>
+        <source>Заметка</source>
+        <translation>Note</translation>
+    </message>
+    <message>
         <source>Зарегистрироваться</source>
         <translation>Sign Up</translation>
     </message>
@@ -274,6 +302,10 @@
     <message>
         <source>Импортировать настройки</source>
         <translation>Import settings</translation>
+    </message>
+    <message>
+        <source>Имя и описание</source>
+        <translation>Name and description</translation>
     </message>
     <message>
         <source>Ищу</source>
@@ -356,6 +388,10 @@
         <translation>Where words go when you quick-save them from search.</translation>
     </message>
     <message>
+        <source>Лицевая сторона</source>
+        <translation>Front</translation>
+    </message>
+    <message>
         <source>Логотип Korvanel</source>
         <translation>Korvanel logo</translation>
     </message>
@@ -400,6 +436,10 @@
         <translation>Press a shortcut…</translation>
     </message>
     <message>
+        <source>Название колоды</source>
+        <translation>Deck name</translation>
+    </message>
+    <message>
         <source>Найдено</source>
         <translation>Found</translation>
     </message>
@@ -422,6 +462,10 @@
     <message>
         <source>Не знаю</source>
         <translation>Don't know</translation>
+    </message>
+    <message>
+        <source>Не найдены</source>
+        <translation>Not found</translation>
     </message>
     <message>
         <source>Не показывать</source>
@@ -492,12 +536,24 @@
         <translation>New words</translation>
     </message>
     <message>
+        <source>Новый список</source>
+        <translation>New list</translation>
+    </message>
+    <message>
         <source>Новых</source>
         <translation>New</translation>
     </message>
     <message>
+        <source>Обратная сторона</source>
+        <translation>Back</translation>
+    </message>
+    <message>
         <source>Операция отменена.</source>
         <translation>Operation cancelled.</translation>
+    </message>
+    <message>
+        <source>Описание</source>
+        <translation>Description</translation>
     </message>
     <message>
         <source>Основные параметры запуска, сочетания клавиш и языка интерфейса.</source>
@@ -552,8 +608,20 @@
         <translation>Translate line</translation>
     </message>
     <message>
+        <source>Перевод примера</source>
+        <translation>Example translation</translation>
+    </message>
+    <message>
         <source>Перевод реплики</source>
         <translation>Line translation</translation>
+    </message>
+    <message>
+        <source>Перенести</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>Перенести карточки</source>
+        <translation>Move cards</translation>
     </message>
     <message>
         <source>План на сегодня</source>
@@ -632,6 +700,10 @@
         <translation>Application</translation>
     </message>
     <message>
+        <source>Пример на японском</source>
+        <translation>Japanese example</translation>
+    </message>
+    <message>
         <source>Примеры</source>
         <translation>Examples</translation>
     </message>
@@ -652,6 +724,10 @@
         <translation>Word pronunciation</translation>
     </message>
     <message>
+        <source>Пропущены</source>
+        <translation>Skipped</translation>
+    </message>
+    <message>
         <source>Прослушать произношение</source>
         <translation>Listen to the pronunciation</translation>
     </message>
@@ -666,6 +742,10 @@
     <message>
         <source>Разрешения</source>
         <translation>Permissions</translation>
+    </message>
+    <message>
+        <source>Редактировать карточку</source>
+        <translation>Edit card</translation>
     </message>
     <message>
         <source>Режим можно в любой момент включить или выключить в настройках. При выключении вернутся прежние язык и фуригана.</source>
@@ -724,8 +804,16 @@
         <translation>Next example</translation>
     </message>
     <message>
+        <source>Слишком длинные</source>
+        <translation>Too long</translation>
+    </message>
+    <message>
         <source>Слова</source>
         <translation>Words</translation>
+    </message>
+    <message>
+        <source>Слова — по одному на строку</source>
+        <translation>Words — one per line</translation>
     </message>
     <message>
         <source>Словарь</source>
@@ -734,6 +822,10 @@
     <message>
         <source>Создайте колоду в разделе «Колоды», затем добавьте слово.</source>
         <translation>Create a deck in the Decks section, then add the word.</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
     </message>
     <message>
         <source>Статистика ещё не загружена</source>
@@ -808,6 +900,10 @@
         <translation>Already in the deck</translation>
     </message>
     <message>
+        <source>Уже в колоде: %lld</source>
+        <translation>Already in deck: %lld</translation>
+    </message>
+    <message>
         <source>Уровень</source>
         <translation>Level</translation>
     </message>
@@ -842,6 +938,10 @@
     <message>
         <source>Частотные сначала</source>
         <translation>Frequent words first</translation>
+    </message>
+    <message>
+        <source>Часть речи</source>
+        <translation>Part of speech</translation>
     </message>
     <message>
         <source>Чтение</source>

@@ -4,8 +4,8 @@
 <context>
     <name>Localizable</name>
     <message>
-        <source>%lld pt</source>
-        <translation>%lld pt</translation>
+        <source>%lld из 200 слов</source>
+        <translation>%lld / 200 語</translation>
     </message>
     <message>
         <source>%lld карточек</source>
@@ -66,6 +66,10 @@
     <message>
         <source>В буфере обмена нет текста. Скопируйте слово или фразу.</source>
         <translation>クリップボードにテキストがありません。単語かフレーズをコピーしてください。</translation>
+    </message>
+    <message>
+        <source>В других колодах</source>
+        <translation>他のデッキにあり</translation>
     </message>
     <message>
         <source>В колоду по умолчанию</source>
@@ -148,6 +152,10 @@
         <translation>カードの移動先には別のデッキを選んでください。</translation>
     </message>
     <message>
+        <source>Выберите колоду</source>
+        <translation>デッキを選択</translation>
+    </message>
+    <message>
         <source>Выберите колоду для новой карточки.</source>
         <translation>新しいカードのデッキを選んでください。</translation>
     </message>
@@ -204,12 +212,28 @@
         <translation>ダッシュボード</translation>
     </message>
     <message>
+        <source>Добавить</source>
+        <translation>追加</translation>
+    </message>
+    <message>
         <source>Добавить в колоду</source>
         <translation>デッキに追加</translation>
     </message>
     <message>
         <source>Добавить в колоду по умолчанию</source>
         <translation>既定のデッキに追加</translation>
+    </message>
+    <message>
+        <source>Добавить карточку</source>
+        <translation>カードを追加</translation>
+    </message>
+    <message>
+        <source>Добавить слова списком</source>
+        <translation>単語をまとめて追加</translation>
+    </message>
+    <message>
+        <source>Добавлено: %lld</source>
+        <translation>追加: %lld</translation>
     </message>
     <message>
         <source>Добро пожаловать в Korvanel</source>
@@ -244,6 +268,10 @@
         <translation>閉じる</translation>
     </message>
     <message>
+        <source>Заметка</source>
+        <translation>メモ</translation>
+    </message>
+    <message>
         <source>Зарегистрироваться</source>
         <translation>新規登録</translation>
     </message>
@@ -274,6 +302,10 @@
     <message>
         <source>Импортировать настройки</source>
         <translation>設定をインポート</translation>
+    </message>
+    <message>
+        <source>Имя и описание</source>
+        <translation>名前と説明</translation>
     </message>
     <message>
         <source>Ищу</source>
@@ -356,6 +388,10 @@
         <translation>検索からクイック保存した単語の追加先。</translation>
     </message>
     <message>
+        <source>Лицевая сторона</source>
+        <translation>表面</translation>
+    </message>
+    <message>
         <source>Логотип Korvanel</source>
         <translation>Korvanel のロゴ</translation>
     </message>
@@ -400,6 +436,10 @@
         <translation>ショートカットを押してください…</translation>
     </message>
     <message>
+        <source>Название колоды</source>
+        <translation>デッキ名</translation>
+    </message>
+    <message>
         <source>Найдено</source>
         <translation>見つかった件数</translation>
     </message>
@@ -422,6 +462,10 @@
     <message>
         <source>Не знаю</source>
         <translation>わからない</translation>
+    </message>
+    <message>
+        <source>Не найдены</source>
+        <translation>見つかりません</translation>
     </message>
     <message>
         <source>Не показывать</source>
@@ -492,12 +536,24 @@
         <translation>新しい単語</translation>
     </message>
     <message>
+        <source>Новый список</source>
+        <translation>新しいリスト</translation>
+    </message>
+    <message>
         <source>Новых</source>
         <translation>新規</translation>
     </message>
     <message>
+        <source>Обратная сторона</source>
+        <translation>裏面</translation>
+    </message>
+    <message>
         <source>Операция отменена.</source>
         <translation>操作はキャンセルされました。</translation>
+    </message>
+    <message>
+        <source>Описание</source>
+        <translation>説明</translation>
     </message>
     <message>
         <source>Основные параметры запуска, сочетания клавиш и языка интерфейса.</source>
@@ -552,8 +608,20 @@
         <translation>セリフを翻訳</translation>
     </message>
     <message>
+        <source>Перевод примера</source>
+        <translation>例文の訳</translation>
+    </message>
+    <message>
         <source>Перевод реплики</source>
         <translation>セリフの翻訳</translation>
+    </message>
+    <message>
+        <source>Перенести</source>
+        <translation>移動</translation>
+    </message>
+    <message>
+        <source>Перенести карточки</source>
+        <translation>カードを移動</translation>
     </message>
     <message>
         <source>План на сегодня</source>
@@ -632,6 +700,10 @@
         <translation>アプリ</translation>
     </message>
     <message>
+        <source>Пример на японском</source>
+        <translation>日本語の例文</translation>
+    </message>
+    <message>
         <source>Примеры</source>
         <translation>例文</translation>
     </message>
@@ -652,6 +724,10 @@
         <translation>単語の発音</translation>
     </message>
     <message>
+        <source>Пропущены</source>
+        <translation>スキップ</translation>
+    </message>
+    <message>
         <source>Прослушать произношение</source>
         <translation>発音を聞く</translation>
     </message>
@@ -666,6 +742,10 @@
     <message>
         <source>Разрешения</source>
         <translation>権限</translation>
+    </message>
+    <message>
+        <source>Редактировать карточку</source>
+        <translation>カードを編集</translation>
     </message>
     <message>
         <source>Режим можно в любой момент включить или выключить в настройках. При выключении вернутся прежние язык и фуригана.</source>
@@ -724,8 +804,16 @@
         <translation>次の例</translation>
     </message>
     <message>
+        <source>Слишком длинные</source>
+        <translation>長すぎる</translation>
+    </message>
+    <message>
         <source>Слова</source>
         <translation>単語</translation>
+    </message>
+    <message>
+        <source>Слова — по одному на строку</source>
+        <translation>単語（1行に1つ）</translation>
     </message>
     <message>
         <source>Словарь</source>
@@ -734,6 +822,10 @@
     <message>
         <source>Создайте колоду в разделе «Колоды», затем добавьте слово.</source>
         <translation>「デッキ」でデッキを作成してから、単語を追加してください。</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>保存</translation>
     </message>
     <message>
         <source>Статистика ещё не загружена</source>
@@ -808,6 +900,10 @@
         <translation>デッキに追加済み</translation>
     </message>
     <message>
+        <source>Уже в колоде: %lld</source>
+        <translation>デッキに既存: %lld</translation>
+    </message>
+    <message>
         <source>Уровень</source>
         <translation>レベル</translation>
     </message>
@@ -842,6 +938,10 @@
     <message>
         <source>Частотные сначала</source>
         <translation>頻出語を先に</translation>
+    </message>
+    <message>
+        <source>Часть речи</source>
+        <translation>品詞</translation>
     </message>
     <message>
         <source>Чтение</source>
