@@ -11,6 +11,16 @@
 //   TextLayoutReference/<width> QTextLayout of the text without markup:
 //                              lines for the width, then a draw
 //
+// And a 500-character example (50 ruby groups) from nothing to pixels,
+// beside one QPainter::drawText of the same characters (the reference):
+//
+//   ShortTextCleanUp           the clean-up alone
+//   ShortTextSegments          the segments of the cleaned text alone
+//   ShortTextWhole/<width>     a new text: clean-up, segments, measuring,
+//                              lines and paint
+//   ShortTextDrawText/<width>  QPainter::drawText of the text without markup,
+//                              word-wrapped in the same width
+//
 // The "widgets" counter shows that the whole text is one widget.
 
 #include "base/SettingsStore.h"
@@ -31,9 +41,9 @@ using namespace korvanel;
 
 namespace {
 
-// 500 chunks of ten characters each: a ruby group of one or two bases and
-// plain Japanese, Latin and Cyrillic text.
-QString gloss()
+// `chunks` chunks of ten characters each: a ruby group of one or two bases
+// and plain Japanese, Latin and Cyrillic text.
+QString gloss(int chunks = 500)
 {
     static const QString groups[] = {
         QStringLiteral("{語|ご}"),         QStringLiteral("{日本|にほん}"), QStringLiteral("{食|た}"),
@@ -44,7 +54,7 @@ QString gloss()
         QStringLiteral("です。слово."),   QStringLiteral("が好きです okay"), QStringLiteral("と遊ぶ ask me"),
     };
     QString text;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < chunks; ++i) {
         const QString& group = groups[i % 6];
         const bool twoBases = group.indexOf(QChar(u'|')) == 3;
         text += group + fillers[(i * 5) % 6].left(twoBases ? 8 : 9);
@@ -144,8 +154,67 @@ void TextLayoutReference(benchmark::State& state)
     }
 }
 
+// The 500-character example, and a second one that differs in one place so
+// that each iteration starts from a new text.
+const QString& shortText(int which)
+{
+    static const QString texts[] = {gloss(50), gloss(50).replace(QStringLiteral("{猫|ねこ}"), QStringLiteral("{犬|いぬ}"))};
+    return texts[which];
+}
+
+void ShortTextCleanUp(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FuriganaText::sanitized(shortText(0)));
+    state.counters["characters"] = double(FuriganaText(fixture().settings, shortText(0)).displayedText().size());
+}
+
+void ShortTextSegments(benchmark::State& state)
+{
+    const QString cleaned = FuriganaText::sanitized(shortText(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FuriganaText::segments(cleaned));
+    state.counters["segments"] = double(FuriganaText::segments(cleaned).size());
+}
+
+void ShortTextWhole(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    FuriganaText text(fixture().settings);
+    text.setFont(glossFont());
+    text.setValue(shortText(1));
+    QImage image(width, text.heightForWidth(width) + 40, QImage::Format_ARGB32_Premultiplied);
+    int flip = 0;
+    for (auto _ : state) {
+        text.setValue(shortText(flip ^= 1));
+        text.resize(width, text.heightForWidth(width));
+        image.fill(Qt::white);
+        text.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    state.counters["height"] = double(text.height());
+}
+
+void ShortTextDrawText(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    const QString plain = FuriganaText(fixture().settings, shortText(0)).displayedText();
+    const QFont font = glossFont();
+    QImage image(width, 1000, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(0, 0, width, 1000), Qt::TextWordWrap | Qt::TextWrapAnywhere, plain);
+    }
+}
+
 } // namespace
 
+BENCHMARK(ShortTextCleanUp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ShortTextSegments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ShortTextWhole)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ShortTextDrawText)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FuriganaRelayout)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(FuriganaLinesOnly)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(FuriganaFirstLayout)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);

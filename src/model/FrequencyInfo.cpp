@@ -25,7 +25,10 @@ std::optional<qint64> FrequencyInfo::numericRank() const
     const std::optional<IcuRegex::Span> match = digits.firstMatch(*value);
     if (!match)
         return std::nullopt;
-    const QStringView run = QStringView(*value).sliced(match->start, match->end - match->start);
+    QStringView run = QStringView(*value).sliced(match->start, match->end - match->start);
+    // Leading zeros never make a number too large: "№000…012" is rank 12.
+    while (run.size() > 1 && run.front() == u'0')
+        run = run.sliced(1);
     if (run.size() > 19)
         return std::nullopt;
     for (const QChar c : run) {

@@ -1,5 +1,6 @@
 #include "presentation/DictionaryEntry.h"
 
+#include "base/UnicodeText.h"
 #include "model/DictionaryTextCleaner.h"
 
 #include <QRegularExpression>
@@ -55,9 +56,8 @@ public:
             return;
         const QString text = m_pending->trimmed();
         m_pending.reset();
-        if (text.isEmpty() || m_meanings.contains(text))
+        if (text.isEmpty() || !firstTime(m_meanings, text))
             return;
-        m_meanings.insert(text);
         rows.append(DictionaryEntry::meaning(nextID(), ++m_number, text));
     }
 
@@ -65,10 +65,8 @@ public:
     {
         QStringList fresh;
         for (const QString& code : codes) {
-            if (!m_codes.contains(code)) {
-                m_codes.insert(code);
+            if (firstTime(m_codes, code))
                 fresh.append(code);
-            }
         }
         if (!fresh.isEmpty())
             rows.append(DictionaryEntry::partOfSpeech(nextID(), fresh));
@@ -76,18 +74,16 @@ public:
 
     void appendRelated(const QString& text)
     {
-        if (text.isEmpty() || m_related.contains(text))
+        if (text.isEmpty() || !firstTime(m_related, text))
             return;
-        m_related.insert(text);
         rows.append(DictionaryEntry::related(nextID(), text));
     }
 
     void appendExample(const QString& japanese, const QString& translation)
     {
         const QString key = japanese + QChar(0x1F) + translation;
-        if (japanese.isEmpty() || m_examples.contains(key))
+        if (japanese.isEmpty() || !firstTime(m_examples, key))
             return;
-        m_examples.insert(key);
         rows.append(DictionaryEntry::example(nextID(), japanese, translation));
     }
 
@@ -106,6 +102,18 @@ public:
 
 private:
     int nextID() { return m_nextID++; }
+
+    // Texts that differ only in how their accents are encoded (a precomposed
+    // "й" or "и" with a combining breve) are the same text: each set holds the
+    // composed form of what it saw.
+    static bool firstTime(QSet<QString>& seen, const QString& text)
+    {
+        const QString key = text::nfc(text);
+        if (seen.contains(key))
+            return false;
+        seen.insert(key);
+        return true;
+    }
 
     int m_nextID = 0;
     int m_number = 0;

@@ -7,6 +7,7 @@
 #include "ui/KorvanelStyles.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -123,10 +124,30 @@ QList<QPointF> PitchAccentGraph::points() const
     return result;
 }
 
+QFont PitchAccentGraph::labelFont() const
+{
+    return KorvanelStyles::systemFont(m_labelFontSize.value_or(metrics(m_compact).labelFontSize), QFont::Medium);
+}
+
+QSizeF PitchAccentGraph::labelOverhang() const
+{
+    if (m_morae.isEmpty())
+        return QSizeF(0, 0);
+    const Metrics m = metrics(m_compact);
+    const QSizeF frame = frameSize();
+    const QList<QPointF> dots = points();
+    const QFontMetricsF label(labelFont());
+    const qreal left = label.horizontalAdvance(m_morae.first()) / 2 - dots.first().x();
+    const qreal right = dots.last().x() + label.horizontalAdvance(m_morae.last()) / 2 - frame.width();
+    const qreal below = label.height() / 2 - m.labelOffset;
+    return QSizeF(std::max<qreal>({0, left, right}), std::max<qreal>(0, below));
+}
+
 QSize PitchAccentGraph::sizeHint() const
 {
     const QSizeF frame = frameSize();
-    return QSize(int(std::ceil(frame.width())), int(std::ceil(frame.height())));
+    const QSizeF overhang = labelOverhang();
+    return QSize(int(std::ceil(frame.width() + 2 * overhang.width())), int(std::ceil(frame.height() + 2 * overhang.height())));
 }
 
 QSize PitchAccentGraph::minimumSizeHint() const
@@ -136,7 +157,8 @@ QSize PitchAccentGraph::minimumSizeHint() const
 
 void PitchAccentGraph::refreshTexts()
 {
-    const QString label = accessibilityLabel(m_accent);
+    // A reading without morae shows nothing, and says nothing either.
+    const QString label = m_morae.isEmpty() ? QString() : accessibilityLabel(m_accent);
     setAccessibleName(label);
     setToolTip(label);
 }
@@ -152,6 +174,8 @@ void PitchAccentGraph::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
         refreshTexts();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
+        updateGeometry();
     QWidget::changeEvent(event);
 }
 
@@ -187,7 +211,7 @@ void PitchAccentGraph::paintEvent(QPaintEvent*)
     const qsizetype n = m_morae.size();
     const qreal step = n >= 2 ? (frame.width() - m.dotDiameter) / qreal(n - 1) : frame.width();
     const qreal labelWidth = std::max(step, m.dotDiameter);
-    const QFont font = KorvanelStyles::systemFont(m_labelFontSize.value_or(m.labelFontSize), QFont::Medium);
+    const QFont font = labelFont();
     const qreal labelHeight = QFontMetricsF(font).height();
     painter.setFont(font);
     painter.setPen(resolve(KorvanelTextStyle::secondary, environment));

@@ -48,7 +48,10 @@ public:
     void setColor(const QColor& color);
     QColor color() const { return m_color; }
 
-    // The drawing's frame: empty without morae.
+    // The drawing's frame: empty without morae. The widget is a little larger
+    // where the first or last label is wider than its dot (or a large label
+    // reaches below the frame), so those labels are never cut; the frame sits
+    // in its middle.
     QSizeF frameSize() const;
     // The centres of the dots inside the frame, one per mora.
     QList<QPointF> points() const;
@@ -63,6 +66,9 @@ protected:
 
 private:
     void refreshTexts();
+    QFont labelFont() const;
+    // How far the labels reach beyond the frame on each side and below it.
+    QSizeF labelOverhang() const;
 
     QString m_reading;
     int m_accent;

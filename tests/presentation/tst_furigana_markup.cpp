@@ -74,6 +74,16 @@ private Q_SLOTS:
         QTest::newRow("three levels") << QStringLiteral("{{{a}}}") << QStringLiteral("{a}");
         QTest::newRow("ruby stays") << QStringLiteral("{食|た}べる") << QStringLiteral("{食|た}べる");
         QTest::newRow("unbalanced left alone") << QStringLiteral("{食|た べる<") << QStringLiteral("{食|た べる<");
+        QTest::newRow("plain br") << QStringLiteral("a<br>b") << QStringLiteral("a\nb");
+        QTest::newRow("encoded br stays text") << QStringLiteral("a&lt;br&gt;b") << QStringLiteral("a<br>b");
+        QTest::newRow("amp before nbsp") << QStringLiteral("&amp;nbsp;") << QStringLiteral("&nbsp;");
+        QTest::newRow("tag across lines") << QStringLiteral("<span\nclass=x>a") << QStringLiteral("a");
+        QTest::newRow("angle brackets as a tag") << QStringLiteral("1 < 2 > 0") << QStringLiteral("1  0");
+        QTest::newRow("triple slash") << QStringLiteral("a///b") << QStringLiteral("a — /b");
+        QTest::newRow("slashes inside braces") << QStringLiteral("{a//b}") << QStringLiteral("a — b");
+        QTest::newRow("empty lenticular stays") << QStringLiteral("【】") << QStringLiteral("【】");
+        QTest::newRow("lenticular around ruby") << QStringLiteral("【{食|た}】") << QStringLiteral("{食|た}");
+        QTest::newRow("capture with a backslash") << QStringLiteral("{a\\1}【\\0】") << QStringLiteral("a\\1\\0");
     }
 
     void sanitizes()
@@ -104,6 +114,22 @@ private Q_SLOTS:
                                                          QStringLiteral("👨‍👩‍👧"), QStringLiteral("🇯🇵")});
         QTest::newRow("line feed is a character")
             << QStringLiteral("a\nb") << plains({QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("b")});
+        QTest::newRow("two groups side by side") << QStringLiteral("{日|に}{本|ほん}")
+                                                 << Segments{Segment::ruby(QStringLiteral("日"), QStringLiteral("に")),
+                                                             Segment::ruby(QStringLiteral("本"), QStringLiteral("ほん"))};
+        QTest::newRow("brace in the reading is no ruby")
+            << QStringLiteral("{a|{b}}")
+            << plains({QStringLiteral("{"), QStringLiteral("a"), QStringLiteral("|"), QStringLiteral("{"), QStringLiteral("b"),
+                       QStringLiteral("}"), QStringLiteral("}")});
+        QTest::newRow("empty base is no ruby")
+            << QStringLiteral("{|x}")
+            << plains({QStringLiteral("{"), QStringLiteral("|"), QStringLiteral("x"), QStringLiteral("}")});
+        QTest::newRow("mark after a group is its own character")
+            << QStringLiteral("{日|に}\u0301")
+            << Segments{Segment::ruby(QStringLiteral("日"), QStringLiteral("に")), Segment::plain(QStringLiteral("\u0301"))};
+        QTest::newRow("emoji base") << QStringLiteral("{👍🏽|いいね}!")
+                                    << Segments{Segment::ruby(QStringLiteral("👍🏽"), QStringLiteral("いいね")),
+                                                Segment::plain(QStringLiteral("!"))};
         QTest::newRow("unbalanced braces") << QStringLiteral("{{日|に}")
                                            << Segments{Segment::plain(QStringLiteral("{")),
                                                        Segment::ruby(QStringLiteral("日"), QStringLiteral("に"))};

@@ -105,7 +105,12 @@ private Q_SLOTS:
         QFETCH(bool, compact);
         QFETCH(QSize, size);
         PitchAccentGraph graph(reading, 0, Qt::red, compact);
-        QCOMPARE(graph.sizeHint(), size);
+        QCOMPARE(graph.frameSize(), QSizeF(size));
+        // The widget takes the frame and what the outer labels need beside it.
+        const QSize hint = graph.sizeHint();
+        QVERIFY(hint.width() >= size.width() && hint.height() >= size.height());
+        QVERIFY2(hint.width() <= size.width() + 24 && hint.height() <= size.height() + 8,
+                 qPrintable(QStringLiteral("%1 x %2").arg(hint.width()).arg(hint.height())));
     }
 
     void pitchGraphPlacesDots()
@@ -130,7 +135,11 @@ private Q_SLOTS:
         QImage image(graph.size(), QImage::Format_ARGB32);
         image.fill(Qt::white);
         graph.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        const QList<QPointF> dots = graph.points();
+        // The frame sits in the middle of the widget.
+        const QPointF origin((graph.width() - graph.frameSize().width()) / 2, (graph.height() - graph.frameSize().height()) / 2);
+        QList<QPointF> dots = graph.points();
+        for (QPointF& dot : dots)
+            dot += origin;
         // Each dot's outline is in the colour; the line joins low to high.
         for (const QPointF& dot : dots)
             QCOMPARE(image.pixelColor(dot.toPoint() + QPoint(0, 5)), green);
@@ -139,7 +148,7 @@ private Q_SLOTS:
         // The morae are written in the label band.
         bool labelInk = false;
         for (int x = 0; x < image.width() && !labelInk; ++x) {
-            for (int y = 64 - 20; y < 64 - 2 && !labelInk; ++y)
+            for (int y = int(origin.y()) + 64 - 20; y < int(origin.y()) + 64 - 2 && !labelInk; ++y)
                 labelInk = image.pixelColor(x, y) != QColor(Qt::white);
         }
         QVERIFY(labelInk);

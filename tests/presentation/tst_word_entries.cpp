@@ -87,6 +87,35 @@ private Q_SLOTS:
         QTest::newRow("a pending meaning runs into the next sense")
             << QStringList{u"||1. большой"_qs, u"||и широкий"_qs} << QStringList{u"0 meaning 1 большой и широкий"_qs};
         QTest::newRow("only a circled number") << QStringList{u"||②"_qs} << QStringList();
+        QTest::newRow("numbers in other scripts' digits")
+            << QStringList{u"||١. идти\n٢) ехать"_qs} << QStringList{u"0 meaning 1 идти"_qs, u"1 meaning 2 ехать"_qs};
+        QTest::newRow("ideographic space after the number")
+            << QStringList{u"||1.\u3000идти"_qs} << QStringList{u"0 meaning 1 идти"_qs};
+        QTest::newRow("second number removed from the meaning")
+            << QStringList{u"||1. 2. текст"_qs} << QStringList{u"0 meaning 1 текст"_qs};
+        QTest::newRow("a number after leading codes starts a meaning")
+            << QStringList{u"||1. бежать\nv5k 2) идти"_qs}
+            << QStringList{u"0 meaning 1 бежать"_qs, u"1 pos v5k"_qs, u"2 meaning 2 идти"_qs};
+        QTest::newRow("trailing codes stay when the line begins with one")
+            << QStringList{u"||n книга vs"_qs} << QStringList{u"0 pos n"_qs, u"1 meaning 1 книга vs"_qs};
+        QTest::newRow("commas and semicolons become spaces")
+            << QStringList{u"||ADJ_NA тихий,спокойный;мирный"_qs}
+            << QStringList{u"0 pos adj-na"_qs, u"1 meaning 1 тихий спокойный мирный"_qs};
+        QTest::newRow("sense codes as written, line codes in code form")
+            << QStringList{u"N;V5K||n\nкнига"_qs} << QStringList{u"0 pos N,V5K"_qs, u"1 pos n"_qs, u"2 meaning 1 книга"_qs};
+        QTest::newRow("double parallel preferred over the double bar")
+            << QStringList{u"||走る ‖ бегу ∥ бег"_qs} << QStringList{u"0 example 走る ‖ бегу = бег"_qs};
+        QTest::newRow("same Japanese, other translation: two examples")
+            << QStringList{u"||猫 ∥ кот\n猫 ∥ кошка"_qs} << QStringList{u"0 example 猫 = кот"_qs, u"1 example 猫 = кошка"_qs};
+        QTest::newRow("numbered related line keeps its arrow")
+            << QStringList{u"||1. → 猫舌"_qs} << QStringList{u"0 related → 猫舌"_qs};
+        QTest::newRow("arrow inside a line is a meaning")
+            << QStringList{u"||кошка → 猫"_qs} << QStringList{u"0 meaning 1 кошка → 猫"_qs};
+        QTest::newRow("codes of the next sense end the pending meaning")
+            << QStringList{u"||1. большой"_qs, u"adj-i||и широкий"_qs}
+            << QStringList{u"0 meaning 1 большой"_qs, u"1 pos adj-i"_qs, u"2 meaning 2 и широкий"_qs};
+        QTest::newRow("canonically equal meanings are one")
+            << QStringList{u"||1. й\n2. и\u0306\n3. ы"_qs} << QStringList{u"0 meaning 1 й"_qs, u"1 meaning 2 ы"_qs};
     }
 
     void makesRows()

@@ -10,9 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 using namespace korvanel;
+using namespace Qt::Literals::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -119,6 +121,16 @@ private Q_SLOTS:
         QTest::newRow("too large") << false << std::optional<QString>(QStringLiteral("99999999999999999999")) << 3
                                    << QStringLiteral("99999999999999999999") + suffix;
         QTest::newRow("empty label") << false << std::optional<QString>(QString()) << 0 << suffix;
+        const auto label = [](const QString& text) { return std::optional<QString>(text); };
+        QTest::newRow("leading zeros") << false << label(u"Jiten: №0000000000000000000012"_s) << 5
+                                       << u"Jiten: №0000000000000000000012"_s + suffix;
+        QTest::newRow("20 digits, one too many for 64 bits")
+            << false << label(u"18446744073709551616"_s) << 3 << u"18446744073709551616"_s + suffix;
+        QTest::newRow("largest 64-bit rank")
+            << false << label(u"9223372036854775807"_s) << 1 << u"9223372036854775807"_s + suffix;
+        QTest::newRow("minus sign is not a digit") << false << label(u"№-12"_s) << 5 << u"№-12"_s + suffix;
+        QTest::newRow("Unicode digits run first") << false << label(u"١٢ / 40"_s) << 3 << u"١٢ / 40"_s + suffix;
+        QTest::newRow("white space only") << false << label(u"\u3000"_s) << 3 << u"\u3000"_s + suffix;
     }
 
     void frequencyValues()
@@ -146,6 +158,24 @@ private Q_SLOTS:
         QTest::newRow("katakana, dot skipped") << QStringLiteral("チョコ・ケーキ")
                                                << QStringList{QStringLiteral("チョ"), QStringLiteral("コ"), QStringLiteral("ケ"),
                                                               QStringLiteral("ー"), QStringLiteral("キ")};
+        QTest::newRow("every small kana joins")
+            << QStringLiteral("かぁかぃかぅかぇかぉかゃかゅかょかゎかゕかゖカァカィカゥカェカォカャカュカョカヮカヵカヶ")
+            << QStringList{QStringLiteral("かぁ"), QStringLiteral("かぃ"), QStringLiteral("かぅ"), QStringLiteral("かぇ"),
+                           QStringLiteral("かぉ"), QStringLiteral("かゃ"), QStringLiteral("かゅ"), QStringLiteral("かょ"),
+                           QStringLiteral("かゎ"), QStringLiteral("かゕ"), QStringLiteral("かゖ"), QStringLiteral("カァ"),
+                           QStringLiteral("カィ"), QStringLiteral("カゥ"), QStringLiteral("カェ"), QStringLiteral("カォ"),
+                           QStringLiteral("カャ"), QStringLiteral("カュ"), QStringLiteral("カョ"), QStringLiteral("カヮ"),
+                           QStringLiteral("カヵ"), QStringLiteral("カヶ")};
+        QTest::newRow("other small letters are morae")
+            << QStringLiteral("くㇰㇱ") << QStringList{QStringLiteral("く"), QStringLiteral("ㇰ"), QStringLiteral("ㇱ")};
+        QTest::newRow("small kana across a skipped space joins")
+            << QStringLiteral("き\u3000・ょう") << QStringList{QStringLiteral("きょ"), QStringLiteral("う")};
+        QTest::newRow("every kind of white space skipped")
+            << QStringLiteral("\tは\u00A0\nし\u2003\r\n") << QStringList{QStringLiteral("は"), QStringLiteral("し")};
+        QTest::newRow("kanji and Latin letters are morae")
+            << QStringLiteral("日aー") << QStringList{QStringLiteral("日"), QStringLiteral("a"), QStringLiteral("ー")};
+        QTest::newRow("small kana with a mark is its own mora")
+            << QStringLiteral("かゃ\u3099") << QStringList{QStringLiteral("か"), QStringLiteral("ゃ\u3099")};
         QTest::newRow("combining mark stays whole")
             << QStringLiteral("か\u3099き") << QStringList{QStringLiteral("か\u3099"), QStringLiteral("き")};
     }
@@ -171,6 +201,14 @@ private Q_SLOTS:
         QTest::newRow("negative") << 3 << -1 << QList<bool>{false, false, false};
         QTest::newRow("one mora flat") << 1 << 0 << QList<bool>{false};
         QTest::newRow("one mora high") << 1 << 1 << QList<bool>{true};
+        QTest::newRow("one mora, accent beyond it") << 1 << 2 << QList<bool>{false};
+        QTest::newRow("one mora negative") << 1 << -1 << QList<bool>{false};
+        QTest::newRow("two morae odaka") << 2 << 2 << QList<bool>{false, true};
+        QTest::newRow("two morae atamadaka") << 2 << 1 << QList<bool>{true, false};
+        QTest::newRow("four morae, fall after the second") << 4 << 2 << QList<bool>{false, true, false, false};
+        QTest::newRow("four morae, fall after the third") << 4 << 3 << QList<bool>{false, true, true, false};
+        QTest::newRow("largest accent") << 3 << std::numeric_limits<int>::max() << QList<bool>{false, true, true};
+        QTest::newRow("smallest accent") << 3 << std::numeric_limits<int>::min() << QList<bool>{false, false, false};
     }
 
     void pitchLevels()
@@ -186,6 +224,7 @@ private Q_SLOTS:
         QCOMPARE(PitchAccentGraph::accessibilityLabel(0), QStringLiteral("Ровный тон"));
         QCOMPARE(PitchAccentGraph::accessibilityLabel(2), QStringLiteral("Падение после моры 2"));
         QCOMPARE(PitchAccentGraph::accessibilityLabel(-3), QStringLiteral("Падение после моры -3"));
+        QCOMPARE(PitchAccentGraph::accessibilityLabel(1), QStringLiteral("Падение после моры 1"));
         store->set(QStringLiteral("interfaceLanguage"), QStringLiteral("en"));
         QCOMPARE(PitchAccentGraph::accessibilityLabel(2), QStringLiteral("Pitch drops after mora 2"));
     }
