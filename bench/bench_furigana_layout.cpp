@@ -20,6 +20,10 @@
 //                              lines and paint
 //   ShortTextDrawText/<width>  QPainter::drawText of the text without markup,
 //                              word-wrapped in the same width
+//   ShortTextUnseen/300        the whole way for texts whose characters no
+//                              furigana text has measured or shaped before
+//   ShortTextUnseenDrawText/300 drawText of the same texts (the reference;
+//                              building the text is counted on both sides)
 //
 // The "widgets" counter shows that the whole text is one widget.
 
@@ -209,8 +213,86 @@ void ShortTextDrawText(benchmark::State& state)
     }
 }
 
+// 500-character texts whose bases the furigana texts have not drawn before:
+// each one takes 450 ideographs of its own, in turn, from the 20,902 of the
+// unified block, so nothing of it is measured or shaped yet.
+// `plain`, when given, receives the text without its markup.
+QString unseenText(int& next, QString* plain = nullptr)
+{
+    QString text;
+    for (int chunk = 0; chunk < 50; ++chunk) {
+        const auto ideograph = [&] {
+            const QChar c(char16_t(0x4E00 + next));
+            next = (next + 1) % 20902;
+            return QString(c);
+        };
+        const QString base = ideograph();
+        text += u'{' + base + QStringLiteral("|かん}");
+        if (plain)
+            *plain += base;
+        for (int i = 0; i < 8; ++i) {
+            const QString c = ideograph();
+            text += c;
+            if (plain)
+                *plain += c;
+        }
+        text += u'。';
+        if (plain)
+            *plain += u'。';
+    }
+    return text;
+}
+
+void ShortTextUnseen(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    FuriganaText text(fixture().settings);
+    text.setFont(glossFont());
+    QImage image(width, 2000, QImage::Format_ARGB32_Premultiplied);
+    int next = 0;
+    for (auto _ : state) {
+        text.setValue(unseenText(next));
+        text.resize(width, text.heightForWidth(width));
+        image.fill(Qt::white);
+        text.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+}
+
+void ShortTextUnseenLinesOnly(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    FuriganaText text(fixture().settings);
+    text.setFont(glossFont());
+    int next = 0;
+    for (auto _ : state) {
+        text.setValue(unseenText(next));
+        benchmark::DoNotOptimize(text.heightForWidth(width));
+    }
+}
+
+void ShortTextUnseenDrawText(benchmark::State& state)
+{
+    const int width = int(state.range(0));
+    const QFont font = glossFont();
+    QImage image(width, 2000, QImage::Format_ARGB32_Premultiplied);
+    int next = 10450; // glyphs the furigana benchmarks have not drawn
+    for (auto _ : state) {
+        QString plain;
+        unseenText(next, &plain);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(0, 0, width, 2000), Qt::TextWordWrap | Qt::TextWrapAnywhere, plain);
+    }
+}
+
 } // namespace
 
+// Twenty texts each, so that every one of them is new to its side.
+BENCHMARK(ShortTextUnseen)->Arg(300)->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ShortTextUnseenLinesOnly)->Arg(300)->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ShortTextUnseenDrawText)->Arg(300)->Iterations(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ShortTextCleanUp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ShortTextSegments)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ShortTextWhole)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -20,11 +21,11 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QRegularExpression>
-#include <QStaticText>
 #include <QTextLayout>
 
 #include <cmath>
 #include <limits>
+#include <list>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -88,6 +89,105 @@ bool isControl(const QString& character)
 QFont readingFont()
 {
     return KorvanelStyles::systemFont(readingPoints, QFont::Medium);
+}
+
+// One character or ruby text in one font, measured and shaped once for every
+// furigana text of the process (texts share most of their characters), so
+// neither a new text nor a paint shapes what was shaped before.
+struct ShapedPiece {
+    qreal advance = 0;
+    bool shaped = false;
+    QList<QGlyphRun> runs; // as one line at (0, 0) places them
+    qreal drop = 0;        // from the item's top to where the runs' origin goes
+};
+
+// The pieces of one font. The widgets live on the GUI thread only.
+class ShapedPieces {
+public:
+    // The pieces of `font`; a few fonts are kept (the texts of a screen use
+    // one or two), the least recently asked for goes first.
+    static ShapedPieces& of(const QFont& font)
+    {
+        std::list<std::pair<QFont, ShapedPieces>>& fonts = all();
+        for (auto it = fonts.begin(); it != fonts.end(); ++it) {
+            if (it->first == font) {
+                if (it != fonts.begin())
+                    fonts.splice(fonts.begin(), fonts, it);
+                return fonts.front().second;
+            }
+        }
+        if (fonts.size() >= 6)
+            fonts.pop_back();
+        fonts.emplace_front(font, ShapedPieces(font));
+        return fonts.front().second;
+    }
+
+    explicit ShapedPieces(const QFont& font) : m_font(font), m_metrics(font) {}
+
+    // Measured only; valid until the next call.
+    const ShapedPiece& measured(const QString& text)
+    {
+        // Plenty for the kana, the common kanji and their readings; a flood
+        // of rare texts starts the cache afresh instead of growing it.
+        if (m_pieces.size() > 20000)
+            m_pieces.clear();
+        auto found = m_pieces.find(text);
+        if (found == m_pieces.end()) {
+            ShapedPiece piece;
+            piece.advance = m_metrics.horizontalAdvance(text);
+            found = m_pieces.insert(text, std::move(piece));
+        }
+        return *found;
+    }
+
+    // Measured and shaped; valid until the next call.
+    const ShapedPiece& shaped(const QString& text)
+    {
+        ShapedPiece& entry = const_cast<ShapedPiece&>(measured(text));
+        if (!entry.shaped) {
+            entry.shaped = true;
+            QTextLayout layout(text, m_font);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            if (line.isValid())
+                line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+            entry.runs = layout.glyphRuns();
+            // The line's baseline lies below the tallest font its glyphs come
+            // from (a CJK fallback font is taller than the primary one); the
+            // items are measured with the primary font, so the runs are
+            // lifted back onto that font's baseline.
+            const qreal drawnBaseline = !entry.runs.isEmpty() && !entry.runs.first().positions().isEmpty()
+                ? entry.runs.first().positions().first().y()
+                : (line.isValid() ? line.ascent() : 0);
+            entry.drop = m_metrics.ascent() - drawnBaseline;
+        }
+        return entry;
+    }
+
+private:
+    static std::list<std::pair<QFont, ShapedPieces>>& all()
+    {
+        static std::list<std::pair<QFont, ShapedPieces>> fonts;
+        // Glyph runs hold font engines: they go with the application, not
+        // after it.
+        static const bool clearedOnExit = [] {
+            qAddPostRoutine([] { all().clear(); });
+            return true;
+        }();
+        Q_UNUSED(clearedOnExit);
+        return fonts;
+    }
+
+    QFont m_font;
+    QFontMetricsF m_metrics;
+    QHash<QString, ShapedPiece> m_pieces;
+};
+
+void drawPiece(QPainter& painter, const QPointF& topLeft, const ShapedPiece& piece)
+{
+    for (const QGlyphRun& run : piece.runs)
+        painter.drawGlyphRun(topLeft + QPointF(0, piece.drop), run);
 }
 
 } // namespace
@@ -220,44 +320,6 @@ struct FuriganaText::Measured {
     qreal lineHeight = 0;
     std::optional<qreal> idealWidth; // all items on one line
     QHash<int, int> hiddenHeights;   // height for width in the hidden mode
-    // Shaped once per distinct text, so a paint shapes nothing.
-    struct Shaped {
-        QStaticText text;
-        qreal drop = 0; // from the item's top to where the static text's top goes
-    };
-    mutable QHash<QString, Shaped> baseTexts;
-    mutable QHash<QString, Shaped> readingTexts;
-
-    static const Shaped& shaped(QHash<QString, Shaped>& cache, const QString& text, const QFont& font)
-    {
-        auto found = cache.find(text);
-        if (found == cache.end()) {
-            Shaped entry;
-            entry.text = QStaticText(text);
-            entry.text.setTextFormat(Qt::PlainText);
-            entry.text.setPerformanceHint(QStaticText::AggressiveCaching);
-            entry.text.prepare(QTransform(), font);
-            // A static text puts its baseline below the tallest font its
-            // glyphs come from (a CJK fallback font is taller than the
-            // primary one); the items are measured with the primary font,
-            // so lift it back onto that baseline.
-            QTextLayout probe(text, font);
-            probe.beginLayout();
-            QTextLine line = probe.createLine();
-            if (line.isValid()) {
-                line.setLeadingIncluded(true);
-                line.setPosition(QPointF(0, 0));
-            }
-            probe.endLayout();
-            const qreal baseline = line.isValid() ? line.ascent() + (line.leadingIncluded() ? line.leading() : 0) : 0;
-            const QList<QGlyphRun> runs = probe.glyphRuns();
-            const qreal drawnBaseline =
-                !runs.isEmpty() && !runs.first().positions().isEmpty() ? runs.first().positions().first().y() : baseline;
-            entry.drop = QFontMetricsF(font).ascent() - drawnBaseline;
-            found = cache.insert(text, entry);
-        }
-        return *found;
-    }
 };
 
 struct FuriganaText::Placed {
@@ -330,16 +392,11 @@ const FuriganaText::Measured& FuriganaText::measured() const
     const qreal readingHeight = readingMetrics.height();
     const bool showsReadings = m_mode != FuriganaDisplayMode::hidden;
 
-    // A long gloss repeats its characters: measure each one once.
-    QHash<QString, qreal> advances;
-    const auto advance = [&](const QString& text) {
-        auto found = advances.constFind(text);
-        if (found != advances.constEnd())
-            return *found;
-        const qreal width = baseMetrics.horizontalAdvance(text);
-        advances.insert(text, width);
-        return width;
-    };
+    // A long gloss repeats its characters, and texts share them: each one is
+    // measured once.
+    ShapedPieces& basePieces = ShapedPieces::of(font());
+    ShapedPieces& readingPieces = ShapedPieces::of(readingFont());
+    const auto advance = [&](const QString& text) { return basePieces.measured(text).advance; };
 
     result->items.reserve(result->segments.size());
     result->sizes.reserve(result->segments.size());
@@ -356,7 +413,7 @@ const FuriganaText::Measured& FuriganaText::measured() const
             item.ruby = true;
             item.reading = segment.reading;
             const qreal baseWidth = advance(segment.text);
-            const qreal readingWidth = readingMetrics.horizontalAdvance(segment.reading);
+            const qreal readingWidth = readingPieces.measured(segment.reading).advance;
             if (m_mode == FuriganaDisplayMode::inline_) {
                 // A row aligned at the top: the reading, then the base
                 // lowered by the drop, whose bottom meets the line's.
@@ -525,11 +582,10 @@ void FuriganaText::paintEvent(QPaintEvent* event)
     }
 
     const Placed& layout = placed(width());
-    const QFont baseFont = font();
-    const QFont smallFont = readingFont();
+    ShapedPieces& basePieces = ShapedPieces::of(font());
+    ShapedPieces& readingPieces = ShapedPieces::of(readingFont());
     const QColor secondary = resolve(KorvanelTextStyle::secondary, KorvanelEnvironment::of(this));
     const QRectF exposed = QRectF(event->rect()).adjusted(-1, -1, 1, 1);
-    painter.setFont(baseFont);
     for (qsizetype i = 0; i < items.items.size(); ++i) {
         const Measured::ItemInfo& item = items.items[i];
         if (item.control)
@@ -541,15 +597,11 @@ void FuriganaText::paintEvent(QPaintEvent* event)
         if (selected)
             painter.fillRect(rect, highlight);
         if (item.ruby) {
-            painter.setFont(smallFont);
             painter.setPen(selected ? highlightedText : secondary);
-            const Measured::Shaped& reading = Measured::shaped(items.readingTexts, item.reading, smallFont);
-            painter.drawStaticText(rect.topLeft() + item.readingPosition + QPointF(0, reading.drop), reading.text);
-            painter.setFont(baseFont);
+            drawPiece(painter, rect.topLeft() + item.readingPosition, readingPieces.shaped(item.reading));
         }
         painter.setPen(selected ? highlightedText : textColor);
-        const Measured::Shaped& base = Measured::shaped(items.baseTexts, item.text, baseFont);
-        painter.drawStaticText(rect.topLeft() + item.basePosition + QPointF(0, base.drop), base.text);
+        drawPiece(painter, rect.topLeft() + item.basePosition, basePieces.shaped(item.text));
     }
 }
 
