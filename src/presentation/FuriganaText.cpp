@@ -135,7 +135,7 @@ public:
         if (found == m_pieces.end()) {
             ShapedPiece piece;
             piece.advance = m_metrics.horizontalAdvance(text);
-            found = m_pieces.insert(text, std::move(piece));
+            found = m_pieces.insert(text, piece);
         }
         return *found;
     }
