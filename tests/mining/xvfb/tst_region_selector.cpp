@@ -1,4 +1,5 @@
-// The region selector on a real X server with two screens, driven by real
+// The region selector on a real X server with two screens (run once as is
+// and once with QT_SCALE_FACTOR=2; points are device-independent), driven by real
 // pointer and key events (XTEST): drags that give a region (on either
 // screen, in global coordinates) and those that give none, Esc, a second
 // call while one runs, the frozen screenshot taken before any selector
@@ -53,16 +54,24 @@ QScreen* screenOf(int xScreen)
 {
     const QSize size = xScreen == 0 ? QSize(1280, 1024) : QSize(800, 600);
     for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->geometry().size() == size)
+        if ((QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize() == size)
             return screen;
     }
     return nullptr;
 }
 
-// Moves the pointer to `position` on X screen `xScreen` (device pixels):
-// across X screens by a warp, within one through XTEST.
-void moveTo(int xScreen, QPoint position)
+// The device pixel of a point of a screen (device-independent pixels from
+// its top-left corner).
+QPoint nativePoint(int xScreen, QPoint position)
 {
+    return (QPointF(position) * screenOf(xScreen)->devicePixelRatio()).toPoint();
+}
+
+// Moves the pointer to `local` on X screen `xScreen`: across X screens by a
+// warp, within one through XTEST.
+void moveTo(int xScreen, QPoint local)
+{
+    const QPoint position = nativePoint(xScreen, local);
     xcb_connection_t* c = connection();
     xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, rootOf(c, xScreen)), nullptr);
     const bool there = pointer && pointer->same_screen;
@@ -106,8 +115,9 @@ bool keyboardIsFree()
 }
 
 // One pixel of X screen 0 as the server shows it now.
-QRgb screenPixel(QPoint position)
+QRgb screenPixel(QPoint local)
 {
+    const QPoint position = nativePoint(0, local);
     xcb_connection_t* c = connection();
     xcb_get_image_reply_t* reply =
         xcb_get_image_reply(c,
@@ -201,7 +211,16 @@ private Q_SLOTS:
         m_windowsBefore = QGuiApplication::topLevelWindows().size();
         moveTo(0, QPoint(640, 512));
     }
-    void cleanup() { m_selector.reset(); }
+    void cleanup()
+    {
+        // A case that failed half-way ends its selection first.
+        if (m_selector->isSelecting()) {
+            button(false);
+            tapKey(escapeKey);
+            QVERIFY(QTest::qWaitFor([&] { return !m_selector->isSelecting(); }, wait));
+        }
+        m_selector.reset();
+    }
 
     void aDragGivesItsRegion_data()
     {
@@ -294,7 +313,9 @@ private Q_SLOTS:
     void theFrozenScreenshotIsTheScreenBefore()
     {
         QScreen* screen = screenOf(0);
-        ForeignWindow other(0, QRect(300, 200, 400, 300), pattern(QSize(400, 300)));
+        const double ratio = screen->devicePixelRatio();
+        const QRect placed = QRectF(QPointF(100, 100) * ratio, QSizeF(300, 200) * ratio).toRect();
+        ForeignWindow other(0, placed, pattern(placed.size()));
         QImage before;
         {
             auto capture = watch(
@@ -306,18 +327,20 @@ private Q_SLOTS:
         Outcome outcome = startSelection();
         QCOMPARE(m_selector->frozenImage(screen).convertToFormat(QImage::Format_RGB32), before);
 
-        const QPoint inside(350, 250);  // blue, in the drag
-        const QPoint outside(650, 450); // yellow, outside it
-        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(outside), dimmed(before.pixel(outside))), wait);
-        moveTo(0, QPoint(320, 220));
+        const QPoint inside(150, 150);  // blue, in the drag
+        const QPoint outside(350, 250); // yellow, outside it
+        const QRgb insideBefore = before.pixel(nativePoint(0, inside));
+        const QRgb outsideBefore = before.pixel(nativePoint(0, outside));
+        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(outside), dimmed(outsideBefore)), wait);
+        moveTo(0, QPoint(120, 120));
         button(true);
-        moveTo(0, QPoint(420, 320));
-        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(inside), before.pixel(inside)), wait);
-        QVERIFY(closeTo(screenPixel(outside), dimmed(before.pixel(outside))));
+        moveTo(0, QPoint(220, 220));
+        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(inside), insideBefore), wait);
+        QVERIFY(closeTo(screenPixel(outside), dimmed(outsideBefore)));
         button(false);
         QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, wait);
         QVERIFY(outcome->value->has_value());
-        QCOMPARE((*outcome->value)->rect, QRectF(320, 220, 100, 100));
+        QCOMPARE((*outcome->value)->rect, QRectF(120, 120, 100, 100));
         QVERIFY(leftNothingBehind());
     }
 };
