@@ -167,7 +167,7 @@ private:
             update(changed);
     }
 
-    QScreen* m_screen;
+    QPointer<QScreen> m_screen;
     QImage m_frozen;
     SelectionHandler m_onSelection;
     std::function<void()> m_onPainted;
@@ -188,7 +188,7 @@ struct X11ScreenRegionSelector::SelectionWait {
         handle = waiting;
         selector->m_waiting = this;
     }
-    std::optional<ScreenCaptureRegion> await_resume() { return std::move(region); }
+    std::optional<ScreenCaptureRegion> await_resume() const { return region; }
 };
 
 X11ScreenRegionSelector::X11ScreenRegionSelector(std::shared_ptr<ScreenCapture> capture, Clock& clock)
@@ -391,7 +391,7 @@ void X11ScreenRegionSelector::finish(std::optional<ScreenCaptureRegion> region)
     m_selecting = false;
     SelectionWait* waiting = std::exchange(m_waiting, nullptr);
     if (waiting) {
-        waiting->region = std::move(region);
+        waiting->region = region;
         waiting->handle.resume();
     }
 }
