@@ -18,9 +18,7 @@ PlatformServices MiningPlatform::services()
     services.screenCapture = std::make_shared<X11ScreenCapture>(Clock::system());
     services.textRecognition = std::make_shared<TesseractTextRecognition>();
     services.captureTools = std::make_shared<DesktopMiningCaptureTools>();
-    services.makeRegionSelector = [capture = services.screenCapture] {
-        return std::make_unique<X11ScreenRegionSelector>(capture, Clock::system());
-    };
+    services.makeRegionSelector = [c = services.screenCapture] { return std::make_unique<X11ScreenRegionSelector>(c); };
     return services;
 }
 

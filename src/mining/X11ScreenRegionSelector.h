@@ -7,6 +7,7 @@
 // would never arrive) and the crosshair is the application's cursor while a
 // selection runs. Main thread only.
 
+#include "base/Clock.h"
 #include "core/MiningWindows.h"
 
 #include <QAbstractNativeEventFilter>
@@ -25,7 +26,6 @@ class QWindow;
 
 namespace korvanel {
 
-class Clock;
 class ScreenCapture;
 class ScreenRegionWindow;
 
@@ -38,7 +38,7 @@ public:
 
     // `capture` takes the frozen screenshots; `clock` times the pause that
     // lets the windows below repaint once the selector has gone.
-    X11ScreenRegionSelector(std::shared_ptr<ScreenCapture> capture, Clock& clock);
+    explicit X11ScreenRegionSelector(std::shared_ptr<ScreenCapture> capture, Clock& clock = Clock::system());
     // A selection still running is torn down (cursor, keyboard, windows)
     // without resuming its caller.
     ~X11ScreenRegionSelector() override;
