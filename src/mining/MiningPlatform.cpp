@@ -6,6 +6,7 @@
 #include "mining/PrimarySelectionTextSource.h"
 #include "mining/TesseractTextRecognition.h"
 #include "mining/X11ScreenCapture.h"
+#include "mining/X11ScreenRegionSelector.h"
 
 namespace korvanel {
 
@@ -17,6 +18,7 @@ PlatformServices MiningPlatform::services()
     services.screenCapture = std::make_shared<X11ScreenCapture>(Clock::system());
     services.textRecognition = std::make_shared<TesseractTextRecognition>();
     services.captureTools = std::make_shared<DesktopMiningCaptureTools>();
+    services.makeRegionSelector = [c = services.screenCapture] { return std::make_unique<X11ScreenRegionSelector>(c); };
     return services;
 }
 

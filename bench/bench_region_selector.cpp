@@ -1,0 +1,141 @@
+// The region selector on an X server (run under Xvfb, for example
+// `xvfb-run -a -s "-screen 0 1920x1080x24" bench_region_selector`):
+//   ScreenGrab           the captures of every screen that a selection
+//                        starts with (own windows excluded), alone: the
+//                        reference;
+//   SelectorFirstFrame   from select() to the first frame a selector window
+//                        has painted (the same captures, then the windows);
+//                        the counter allPainted_us is the time until every
+//                        screen's window has painted once. The selection is
+//                        then ended by a click, outside the timing.
+
+#include "base/Clock.h"
+#include "mining/X11ScreenCapture.h"
+#include "mining/X11ScreenRegionSelector.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace korvanel;
+
+namespace {
+
+// Runs a task on its own; `done` turns true at its end.
+template<typename T>
+QCoro::Task<void> runTask(QCoro::Task<T> task, std::shared_ptr<bool> done)
+{
+    try {
+        benchmark::DoNotOptimize(co_await std::move(task));
+    } catch (...) {
+    }
+    *done = true;
+}
+
+template<typename T>
+std::shared_ptr<bool> start(QCoro::Task<T>&& task)
+{
+    auto done = std::make_shared<bool>(false);
+    runTask<T>(std::move(task), done);
+    return done;
+}
+
+void ScreenGrab(benchmark::State& state)
+{
+    X11ScreenCapture capture(Clock::system());
+    for (auto _ : state) {
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const std::shared_ptr<bool> done = start(
+                capture.captureImage(ScreenCaptureRegion{ScreenCaptureRegion::displayIDOf(screen), screen->geometry()}, true));
+            // Without own windows on the screen the capture never suspends.
+            if (!*done) {
+                state.SkipWithError("the capture did not complete at once");
+                return;
+            }
+        }
+    }
+}
+
+// Runs the event loop until `done` holds or 10 s have passed.
+template<typename Done>
+bool spinUntil(Done done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+void SelectorFirstFrame(benchmark::State& state)
+{
+    auto capture = std::make_shared<X11ScreenCapture>(Clock::system());
+    X11ScreenRegionSelector selector(capture, Clock::system());
+    const qsizetype screens = QGuiApplication::screens().size();
+    double allPainted = 0;
+    for (auto _ : state) {
+        int frames = 0;
+        qint64 firstFrame = 0;
+        qint64 lastFrame = 0;
+        QElapsedTimer timer;
+        const QMetaObject::Connection counting = QObject::connect(&selector, &X11ScreenRegionSelector::framePainted, [&] {
+            if (++frames == 1)
+                firstFrame = timer.nsecsElapsed();
+            if (frames == screens)
+                lastFrame = timer.nsecsElapsed();
+        });
+        timer.start();
+        const std::shared_ptr<bool> ended = start(selector.select());
+        const bool shown = spinUntil([&] { return frames >= screens; });
+        QObject::disconnect(counting);
+        if (!shown) {
+            state.SkipWithError("the selector did not paint");
+            return;
+        }
+        state.SetIterationTime(double(firstFrame) / 1e9);
+        allPainted += double(lastFrame) / 1e3;
+
+        // A click ends the selection with no region.
+        QWindow* window = selector.windows().value(0);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), window->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &release);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!spinUntil([&] { return *ended; })) {
+            state.SkipWithError("the selection did not end");
+            return;
+        }
+    }
+    state.counters["allPainted_us"] = benchmark::Counter(allPainted, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(ScreenGrab)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(SelectorFirstFrame)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fputs("bench_region_selector needs an X server (DISPLAY)\n", stderr);
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
