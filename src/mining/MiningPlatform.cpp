@@ -5,6 +5,7 @@
 #include "mining/DesktopMiningCaptureTools.h"
 #include "mining/PrimarySelectionTextSource.h"
 #include "mining/TesseractTextRecognition.h"
+#include "mining/X11OCRTextOverlay.h"
 #include "mining/X11ScreenCapture.h"
 
 namespace korvanel {
@@ -17,6 +18,7 @@ PlatformServices MiningPlatform::services()
     services.screenCapture = std::make_shared<X11ScreenCapture>(Clock::system());
     services.textRecognition = std::make_shared<TesseractTextRecognition>();
     services.captureTools = std::make_shared<DesktopMiningCaptureTools>();
+    services.makeOCROverlay = [] { return std::make_unique<X11OCRTextOverlay>(); };
     return services;
 }
 
