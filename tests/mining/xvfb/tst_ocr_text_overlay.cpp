@@ -1,4 +1,5 @@
-// The word overlay on a real X server, where no compositing manager runs:
+// The word overlay on a real X server, where no compositing manager runs
+// (once as is and once with QT_SCALE_FACTOR=2):
 // the frames are drawn around the words another client paints and nothing
 // else of the overlay shows (its window is shaped to the outlines); real
 // clicks (XTEST) inside a frame select the first token that holds them and
@@ -32,8 +33,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Where the other client's window stands on the default X screen, and the
-// words it paints, each in a cell of its own, in pure blue on white.
+// Where the other client's window stands on the default X screen (device
+// pixels), and the words it paints, each in a cell of its own, in pure blue
+// on white.
 const QRect helperRect(100, 100, 720, 240);
 const QStringList words = {u"日本語"_s, u"勉強"_s, u"猫"_s};
 constexpr int cellWidth = 240;
@@ -47,6 +49,23 @@ xcb_connection_t* connection()
 xcb_window_t root()
 {
     return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+}
+
+// Device pixels per device-independent pixel; the primary screen's top-left
+// corner is the origin of both.
+qreal ratio()
+{
+    return QGuiApplication::primaryScreen()->devicePixelRatio();
+}
+
+QRectF native(const QRectF& rect)
+{
+    return {rect.topLeft() * ratio(), rect.size() * ratio()};
+}
+
+QPoint native(QPointF point)
+{
+    return (point * ratio()).toPoint();
 }
 
 void syncWithServer()
@@ -117,12 +136,15 @@ OCROverlayToken token(const QString& text, const QRectF& rect)
     return {text + u'-' + QString::number(qRound(rect.x())) + u'-' + QString::number(qRound(rect.y())), text, rect};
 }
 
-// A word's token as the model makes it: the box grown by 2 on every side.
+// A word's token as the model makes it: the box (device-independent
+// pixels) grown by 2 on every side.
 QList<OCROverlayToken> tokensOf(const QList<QRect>& boxes)
 {
     QList<OCROverlayToken> tokens;
-    for (qsizetype i = 0; i < boxes.size(); ++i)
-        tokens.append(token(words.at(i), QRectF(boxes.at(i)).adjusted(-2, -2, 2, 2)));
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const QRectF box = boxes.at(i);
+        tokens.append(token(words.at(i), QRectF(box.topLeft() / ratio(), box.size() / ratio()).adjusted(-2, -2, 2, 2)));
+    }
     return tokens;
 }
 
@@ -135,9 +157,10 @@ void click(QPoint at)
     xcb_flush(c);
 }
 
+// Where a click on the token lands, in device pixels.
 QPoint centre(const OCROverlayToken& token)
 {
-    return token.rect.center().toPoint();
+    return native(token.rect.center());
 }
 
 bool isShaped(const QWindow& window)
@@ -222,7 +245,8 @@ private:
         return QTest::qWaitFor(
             [&] {
                 const QImage shot = screenshot();
-                const QPoint top(int(token.rect.center().x()), int(token.rect.top()));
+                const QRectF rect = native(token.rect);
+                const QPoint top(int(rect.center().x()), int(rect.top()));
                 return isGreen(shot.pixel(top)) || isGreen(shot.pixel(top - QPoint(0, 1)));
             },
             10000);
@@ -253,8 +277,9 @@ private Q_SLOTS:
         QVERIFY(framed(m_tokens.last()));
         const QImage shot = screenshot();
 
+        const int margin = int(2 * ratio());
         for (const OCROverlayToken& word : std::as_const(m_tokens)) {
-            const QRect rect = word.rect.toRect();
+            const QRect rect = native(word.rect).toRect();
             // A green line just around the box on each side, through the
             // middle of the side.
             const auto greenNear = [&shot](QPoint point, QPoint across) {
@@ -265,18 +290,19 @@ private Q_SLOTS:
             QVERIFY2(greenNear({rect.left(), rect.center().y()}, {1, 0}), qPrintable(word.text));
             QVERIFY2(greenNear({rect.left() + rect.width(), rect.center().y()}, {1, 0}), qPrintable(word.text));
             // The word itself is not covered: no fill without a compositing manager.
-            const QRect inside = rect.adjusted(2, 2, -2, -2);
+            const QRect inside = rect.adjusted(margin, margin, -margin, -margin);
             QCOMPARE(shot.copy(inside), m_before.copy(inside));
         }
         // Around the frames the overlay's transparent window does not show.
         QRect framedArea;
         for (const OCROverlayToken& word : std::as_const(m_tokens))
-            framedArea |= word.rect.toRect().adjusted(-3, -3, 3, 3);
+            framedArea |= native(word.rect).toRect().adjusted(-margin - 1, -margin - 1, margin + 1, margin + 1);
         QCOMPARE(shot.copy(QRect(0, 0, shot.width(), framedArea.top())),
                  m_before.copy(QRect(0, 0, shot.width(), framedArea.top())));
         const QRect below(0, framedArea.bottom() + 1, shot.width(), shot.height() - framedArea.bottom() - 1);
         QCOMPARE(shot.copy(below), m_before.copy(below));
-        const QPoint between((m_tokens.at(0).rect.right() + m_tokens.at(1).rect.left()) / 2, m_tokens.at(0).rect.center().y());
+        const QPoint between =
+            native(QPointF((m_tokens.at(0).rect.right() + m_tokens.at(1).rect.left()) / 2, m_tokens.at(0).rect.center().y()));
         QCOMPARE(shot.pixel(between), m_before.pixel(between));
         QVERIFY(isShaped(*overlay.view()));
 
@@ -342,7 +368,8 @@ private Q_SLOTS:
         overlay.show(m_tokens, recorder());
         QVERIFY(framed(m_tokens.first()));
         const qsizetype presses = m_helper->buttonPresses().size();
-        const QPoint between((m_tokens.at(0).rect.right() + m_tokens.at(1).rect.left()) / 2, m_tokens.at(0).rect.center().y());
+        const QPoint between =
+            native(QPointF((m_tokens.at(0).rect.right() + m_tokens.at(1).rect.left()) / 2, m_tokens.at(0).rect.center().y()));
         click(between);
         QVERIFY(helperPressed(presses + 1));
 
@@ -365,10 +392,10 @@ private Q_SLOTS:
     {
         OwnWindow own;
         own.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-        own.setGeometry(100, 500, 300, 120);
+        own.setGeometry(60, 380, 200, 80);
         own.show();
         QVERIFY(QTest::qWaitForWindowExposed(&own));
-        const OCROverlayToken ownWord = token(u"窓"_s, QRectF(150, 520, 80, 60));
+        const OCROverlayToken ownWord = token(u"窓"_s, QRectF(80, 390, 60, 50));
         X11OCRTextOverlay overlay;
         overlay.show({ownWord, m_tokens.at(0)}, recorder());
         QVERIFY(framed(ownWord));
@@ -392,7 +419,7 @@ private Q_SLOTS:
         QVERIFY(!isShaped(*overlay.view()));
         // Without a real compositor the translucent fill shows dark: the
         // white inside a frame is white no more.
-        const QPoint inside = m_tokens.at(2).rect.topLeft().toPoint() + QPoint(3, 3);
+        const QPoint inside = native(m_tokens.at(2).rect.topLeft() + QPointF(3, 3));
         QVERIFY(QTest::qWaitFor([&] { return screenshot().pixel(inside) != m_before.pixel(inside); }, 10000));
     }
 };
