@@ -116,6 +116,10 @@ bool X11OCRTextOverlay::hasCompositingManager(const QWindow& window)
 
 void X11OCRTextOverlay::show(QList<OCROverlayToken> tokens, SelectHandler onSelect)
 {
+    // A Wayland client can neither place a window nor see other clients'
+    // clicks: the overlay needs X11 or XWayland.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
     QScreen* screen = screenFor(tokens);
     if (!screen)
         return;

@@ -30,7 +30,7 @@ public:
     X11OCRTextOverlay(const X11OCRTextOverlay&) = delete;
     X11OCRTextOverlay& operator=(const X11OCRTextOverlay&) = delete;
 
-    // Main thread.
+    // Main thread. Nothing on a Wayland display without XWayland.
     void show(QList<OCROverlayToken> tokens, SelectHandler onSelect) override;
     void hide() override;
 

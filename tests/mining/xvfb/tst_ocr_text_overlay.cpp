@@ -97,7 +97,7 @@ QImage screenshot()
                                                        nullptr);
     if (!reply)
         return {};
-    const QImage image =
+    QImage image =
         QImage(xcb_get_image_data(reply), screen->width_in_pixels, screen->height_in_pixels, QImage::Format_RGB32).copy();
     std::free(reply);
     return image;
