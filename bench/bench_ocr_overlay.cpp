@@ -10,7 +10,9 @@
 //                          window shape of those outlines;
 //   OverlayShow            show() of the real window with the 300 tokens on
 //                          this X server (no compositing manager: outlines
-//                          and shape) up to its painted, flushed frame.
+//                          and shape) up to its redraw, flushed and received
+//                          by the server; the CPU time is the work, the wall
+//                          time also holds Qt's idle wait before a redraw.
 
 #include "mining/OCRTextOverlayView.h"
 #include "mining/X11OCRTextOverlay.h"
@@ -19,10 +21,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <benchmark/benchmark.h>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 using namespace korvanel;
 
@@ -83,18 +89,43 @@ void OverlayPaint(benchmark::State& state, bool outlinesOnly)
     }
 }
 
+// Counts the window's redraws: the update requests it handles.
+class RedrawCounter final : public QObject {
+public:
+    const QObject* window = nullptr;
+    int redraws = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose))
+            ++redraws;
+        return false;
+    }
+};
+
 void OverlayShow(benchmark::State& state)
 {
     QList<OCROverlayToken> tokens = pageTokens();
     X11OCRTextOverlay overlay;
+    RedrawCounter counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
     int round = 0;
     for (auto _ : state) {
         // A different list every time, as the screen monitor sends it.
         tokens.first().rect.translate((++round % 2) ? 1 : -1, 0);
+        const int before = counter.redraws;
         overlay.show(tokens, [](const OCROverlayToken&) {});
-        QCoreApplication::processEvents();
+        counter.window = overlay.view();
+        // Qt redraws on its next update tick (a few milliseconds of idle
+        // time, in the wall time only); then the server has the frame.
+        while (counter.redraws == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
     overlay.hide();
+    QCoreApplication::instance()->removeEventFilter(&counter);
 }
 
 } // namespace
