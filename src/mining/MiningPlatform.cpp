@@ -5,6 +5,7 @@
 #include "mining/DesktopMiningCaptureTools.h"
 #include "mining/PrimarySelectionTextSource.h"
 #include "mining/TesseractTextRecognition.h"
+#include "mining/X11OCRTextOverlay.h"
 #include "mining/X11ScreenCapture.h"
 #include "mining/X11ScreenRegionSelector.h"
 
@@ -19,6 +20,7 @@ PlatformServices MiningPlatform::services()
     services.textRecognition = std::make_shared<TesseractTextRecognition>();
     services.captureTools = std::make_shared<DesktopMiningCaptureTools>();
     services.makeRegionSelector = [c = services.screenCapture] { return std::make_unique<X11ScreenRegionSelector>(c); };
+    services.makeOCROverlay = [] { return std::make_unique<X11OCRTextOverlay>(); };
     return services;
 }
 
