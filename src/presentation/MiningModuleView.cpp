@@ -283,8 +283,8 @@ std::optional<QString> MiningModuleView::capturedTextLine() const
     const std::optional<CapturedText>& captured = m_model.capturedText();
     if (hasLookupHit || !captured)
         return std::nullopt;
-    return formatted(KorvanelLocalization::text(QStringLiteral("%@: %@")),
-                     {KorvanelLocalization::text(sourceName(captured->source)), captured->normalized()});
+    // "name: text" reads the same in every interface language.
+    return KorvanelLocalization::text(sourceName(captured->source)) + QStringLiteral(": ") + captured->normalized();
 }
 
 bool MiningModuleView::showsBackButton() const

@@ -174,6 +174,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(rig.model->lookupResult() && rig.model->lookupResult()->hit, kNetworkWait);
         QTRY_COMPARE_WITH_TIMEOUT(screen.below(), QStringLiteral("grammar back cards:1"), kNetworkWait);
         QCOMPARE(screen.view->lookupCards().value(0)->hit().jp, QStringLiteral("犬"));
+        // The grammar block shows the points kept or found, or says there are none.
+        GrammarResultsView* grammar = screen.view->grammarView();
+        QCOMPARE(grammar->rows().size() + (grammar->emptyLabel()->isVisibleTo(grammar) ? 1 : 0), 1);
+        for (GrammarResultRow* row : grammar->rows())
+            QVERIFY(row->isVisibleTo(grammar));
         QVERIFY(screen.view->lookupSections()->isVisibleTo(screen.view));
         QVERIFY(held < rig.service->requestCount());
 
