@@ -67,6 +67,9 @@ NativeExamplePlayer::NativeExamplePlayer(const QUrl& url, double volume, QWidget
 
 NativeExamplePlayer::~NativeExamplePlayer()
 {
+    // The widget's own destructor ends the context: nothing may call back here then.
+    if (QOpenGLContext* own = context())
+        own->disconnect(this);
     freeRenderContext();
     if (m_handle) {
         mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
