@@ -12,10 +12,9 @@ namespace {
 // The application's identifier, in lower case: the page's origin host.
 constexpr char applicationIdentifier[] = "local.korvanel.app";
 
-bool isBlankOrData(const QUrl& url)
+bool isBlank(const QUrl& url)
 {
-    return url.scheme() == QLatin1String("data")
-        || (url.scheme() == QLatin1String("about") && url.path() == QLatin1String("blank"));
+    return url.scheme() == QLatin1String("about") && url.path() == QLatin1String("blank");
 }
 
 } // namespace
@@ -96,15 +95,15 @@ Navigation navigation(const QUrl& url, bool linkClicked, bool isMainFrame)
 {
     const bool embed = url.scheme() == QLatin1String("https")
         && url.host().compare(QLatin1String(WordVideoLinks::embedHost), Qt::CaseInsensitive) == 0;
-    if (linkClicked) {
-        if (!isMainFrame && embed)
-            return Navigation::accept;
-        return WordVideoLinks::mayOpenExternally(url) ? Navigation::openExternally : Navigation::refuse;
-    }
-    if (isBlankOrData(url))
+    if (!isMainFrame)
+        return embed || isBlank(url) ? Navigation::accept : Navigation::refuse;
+    // The main frame holds the page alone. The engine reports a navigation
+    // the page's script starts like a clicked link; either way it only ever
+    // leaves through the link rule.
+    if ((isBlank(url) || url.scheme() == QLatin1String("data")) && !linkClicked)
         return Navigation::accept;
-    if (!isMainFrame && embed)
-        return Navigation::accept;
+    if (linkClicked && WordVideoLinks::mayOpenExternally(url))
+        return Navigation::openExternally;
     return Navigation::refuse;
 }
 

@@ -32,9 +32,10 @@ enum class Navigation {
     openExternally, // a link the user clicked elsewhere: refused here, handed to the system
 };
 // The main frame holds only the page itself (data: or about:blank); the
-// frames inside it only the embed host over https (or about:blank). A link
-// the user clicks that goes anywhere else leaves through the link rule of
-// `WordVideoLinks::mayOpenExternally`; any other navigation is refused.
+// frames inside it only the embed host over https (or about:blank), and a
+// frame is never sent anywhere else. A link in the main frame that goes
+// elsewhere leaves through the link rule of `WordVideoLinks::mayOpenExternally`;
+// any other navigation is refused.
 Navigation navigation(const QUrl& url, bool linkClicked, bool isMainFrame);
 
 } // namespace korvanel::YouTubeExamplePage

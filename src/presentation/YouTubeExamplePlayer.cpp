@@ -57,6 +57,9 @@ YouTubeExamplePlayer::YouTubeExamplePlayer(const YouTubeExampleReference& refere
     // Windows only from a user's click, and those leave through the link rule.
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    // The engine would hand a link of an unknown scheme to the system's
+    // handler itself, past the link rule.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     connect(page, &QWebEnginePage::featurePermissionRequested, page, [page](const QUrl& origin, QWebEnginePage::Feature feature) {
         page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
     });

@@ -285,8 +285,8 @@ private Q_SLOTS:
         QTest::newRow("page origin") << "https://local.korvanel.app/" << false << true << int(Navigation::refuse);
         QTest::newRow("clicked link out") << "https://www.youtube.com/watch?v=dQw4w9WgXcQ" << true << true
                                           << int(Navigation::openExternally);
-        QTest::newRow("clicked link out of a frame")
-            << "https://example.org/" << true << false << int(Navigation::openExternally);
+        QTest::newRow("clicked link out of a frame") << "https://example.org/" << true << false << int(Navigation::refuse);
+        QTest::newRow("frame to a data page") << "data:text/html,x" << false << false << int(Navigation::refuse);
         QTest::newRow("clicked file link") << "file:///etc/passwd" << true << true << int(Navigation::refuse);
         QTest::newRow("clicked custom scheme") << "vscode://open" << true << false << int(Navigation::refuse);
         QTest::newRow("clicked data link") << "data:text/html,x" << true << true << int(Navigation::refuse);
