@@ -175,6 +175,16 @@ private Q_SLOTS:
         QCOMPARE(page->url(), QUrl(QStringLiteral("https://local.korvanel.app/")));
     }
 
+    // A permission the page asks for is refused at once.
+    void deniesPermissions()
+    {
+        QWebEnginePage* page = player->view()->page();
+        evaluate(page,
+                 QStringLiteral("window.answer = '';"
+                                "Notification.requestPermission().then(function (p) { answer = p; }); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("answer")).toString(), QStringLiteral("denied"), pageWait);
+    }
+
     void tearDownLeavesAnEmptyPage()
     {
         QWebEnginePage* page = player->view()->page();
