@@ -5,7 +5,7 @@
 
 #include "base/SettingsStore.h"
 #include "model/KorvanelLocalization.h"
-#include "presentation/WordVideoExample.h"
+#include "presentation/wordvideo/WordVideoExample.h"
 #include "presentation/WordVideoLinks.h"
 #include "presentation/YouTubeExamplePage.h"
 

@@ -7,8 +7,8 @@
 
 #include "base/SettingsStore.h"
 #include "model/KorvanelLocalization.h"
-#include "presentation/NativeExamplePlayer.h"
-#include "presentation/WordVideoExample.h"
+#include "presentation/wordvideo/NativeExamplePlayer.h"
+#include "presentation/wordvideo/WordVideoExample.h"
 #include "presentation/WordVideoProcess.h"
 
 #include "ResidentGLDriver.h"

@@ -8,7 +8,7 @@
 
 #include "presentation/WordVideoLinks.h"
 #include "presentation/WordVideoProcess.h"
-#include "presentation/YouTubeExamplePlayer.h"
+#include "presentation/wordvideo/YouTubeExamplePlayer.h"
 
 #include "ResidentGLDriver.h"
 
@@ -214,12 +214,12 @@ private:
 // - it keeps the objects of its process-wide context and of its device
 //   monitor (udev) until the process ends, so leaks allocated inside it are
 //   not reported here.
-extern "C" const char* __asan_default_options()
+extern "C" const char* __asan_default_options() // NOLINT(bugprone-reserved-identifier): the sanitizer's hook
 {
     return "new_delete_type_mismatch=0";
 }
 
-extern "C" const char* __lsan_default_suppressions()
+extern "C" const char* __lsan_default_suppressions() // NOLINT(bugprone-reserved-identifier): the sanitizer's hook
 {
     return "leak:libQt6WebEngineCore.so\n"
            "leak:libudev.so\n";

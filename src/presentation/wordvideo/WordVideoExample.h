@@ -9,9 +9,9 @@
 // while the player is shown. The player starts hidden each time the view is
 // made; hiding it removes the player.
 
-#include "presentation/NativeExamplePlayer.h"
+#include "presentation/wordvideo/NativeExamplePlayer.h"
 #include "presentation/WordVideoLinks.h"
-#include "presentation/YouTubeExamplePlayer.h"
+#include "presentation/wordvideo/YouTubeExamplePlayer.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "presentation/NativeExamplePlayer.h"
+#include "presentation/wordvideo/NativeExamplePlayer.h"
 
 #include "presentation/WordVideoLinks.h"
 
@@ -138,7 +138,7 @@ QString NativeExamplePlayer::playerProperty(const char* name) const
     char* value = mpv_get_property_string(m_handle, name);
     if (!value)
         return QString();
-    const QString text = QString::fromUtf8(value);
+    QString text = QString::fromUtf8(value);
     mpv_free(value);
     return text;
 }

@@ -1,10 +1,10 @@
-#include "presentation/WordVideoExample.h"
+#include "presentation/wordvideo/WordVideoExample.h"
 
 #include "base/SettingsStore.h"
 #include "core/LocalAppSettings.h"
 #include "model/KorvanelLocalization.h"
-#include "presentation/NativeExamplePlayer.h"
-#include "presentation/YouTubeExamplePlayer.h"
+#include "presentation/wordvideo/NativeExamplePlayer.h"
+#include "presentation/wordvideo/YouTubeExamplePlayer.h"
 #include "ui/KorvanelEnvironment.h"
 #include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelStyles.h"

@@ -1,4 +1,4 @@
-#include "presentation/YouTubeExamplePlayer.h"
+#include "presentation/wordvideo/YouTubeExamplePlayer.h"
 
 #include "presentation/YouTubeExamplePage.h"
 
