@@ -5,6 +5,7 @@
 #include "core/KorvanelModel.h"
 #include "mining/MiningPlatform.h"
 #include "mining/X11GlobalHotKey.h"
+#include "presentation/WordVideoProcess.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
 #include "ui/KorvanelSymbol.h"
@@ -20,6 +21,7 @@ using namespace korvanel;
 int main(int argc, char* argv[])
 {
     PlatformChoice::apply(argc, argv);
+    WordVideoProcess::prepare();
     // The stored token is read while the window system comes up.
     KeychainTokenStore tokenStore;
     tokenStore.prefetch();

@@ -20,6 +20,7 @@ const QHash<QString, QString>& table()
 {
     static const QHash<QString, QString> symbols{
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
+        {QStringLiteral("arrow.up.right.square"), QStringLiteral("open_in_new")},
         {QStringLiteral("book.pages"), QStringLiteral("auto_stories")},
         {QStringLiteral("books.vertical"), QStringLiteral("library_books")},
         {QStringLiteral("character.book.closed"), QStringLiteral("translate")},

@@ -112,6 +112,10 @@
         <translation>Video</translation>
     </message>
     <message>
+        <source>Видео-пример</source>
+        <translation>Video example</translation>
+    </message>
+    <message>
         <source>Видео-примеры и аудио из контекста</source>
         <translation>Video examples and context audio</translation>
     </message>
@@ -592,6 +596,10 @@
         <translation>Open %@</translation>
     </message>
     <message>
+        <source>Открыть видео</source>
+        <translation>Open video</translation>
+    </message>
+    <message>
         <source>Открыть настройки профиля на сайте</source>
         <translation>Open profile settings on the website</translation>
     </message>
@@ -826,6 +834,10 @@
     <message>
         <source>Сканирование отменено.</source>
         <translation>Scan cancelled.</translation>
+    </message>
+    <message>
+        <source>Скрыть видео-пример</source>
+        <translation>Hide video example</translation>
     </message>
     <message>
         <source>Скрыть токен</source>

@@ -112,6 +112,10 @@
         <translation>動画</translation>
     </message>
     <message>
+        <source>Видео-пример</source>
+        <translation>動画の例</translation>
+    </message>
+    <message>
         <source>Видео-примеры и аудио из контекста</source>
         <translation>動画の例文と文脈の音声</translation>
     </message>
@@ -592,6 +596,10 @@
         <translation>%@を開く</translation>
     </message>
     <message>
+        <source>Открыть видео</source>
+        <translation>動画を開く</translation>
+    </message>
+    <message>
         <source>Открыть настройки профиля на сайте</source>
         <translation>サイトでプロフィール設定を開く</translation>
     </message>
@@ -826,6 +834,10 @@
     <message>
         <source>Сканирование отменено.</source>
         <translation>スキャンをキャンセルしました。</translation>
+    </message>
+    <message>
+        <source>Скрыть видео-пример</source>
+        <translation>動画の例を隠す</translation>
     </message>
     <message>
         <source>Скрыть токен</source>
