@@ -1,8 +1,10 @@
 #include "mining/MiningPlatform.h"
 
 #include "base/Clock.h"
+#include "base/SettingsStore.h"
 #include "mining/AccessibilityTextSource.h"
 #include "mining/DesktopMiningCaptureTools.h"
+#include "mining/MiningPanel.h"
 #include "mining/PrimarySelectionTextSource.h"
 #include "mining/TesseractTextRecognition.h"
 #include "mining/X11ScreenCapture.h"
@@ -17,6 +19,9 @@ PlatformServices MiningPlatform::services()
     services.screenCapture = std::make_shared<X11ScreenCapture>(Clock::system());
     services.textRecognition = std::make_shared<TesseractTextRecognition>();
     services.captureTools = std::make_shared<DesktopMiningCaptureTools>();
+    services.makeMiningPanel = [](KorvanelModel& model) {
+        return std::make_unique<DesktopMiningPanelController>(model, SettingsStore::shared());
+    };
     return services;
 }
 

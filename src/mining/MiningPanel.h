@@ -1,0 +1,83 @@
+#pragma once
+// The floating mining panel on X11: a tool window above ordinary windows, on
+// every desktop, shown without taking the focus from the application being
+// read (it gets the keyboard only when the user clicks into it), and moved
+// by dragging its background. DesktopMiningPanelController makes it on the
+// first show, puts a fresh MiningHUDView into it on every show, pins it 24
+// pixels inside the top right corner of the screen's available area (the
+// user's size kept), and ends the monitors when the user closes it.
+
+#include "core/MiningWindows.h"
+#include "mining/QuitAwarePanel.h"
+
+#include <QObject>
+
+class QVBoxLayout;
+
+namespace korvanel {
+
+class KorvanelAppearanceModifier;
+class KorvanelModel;
+class KorvanelSystemAppearance;
+class MiningHUDView;
+class SettingsStore;
+
+class MiningPanel : public QuitAwarePanel {
+    Q_OBJECT
+public:
+    static constexpr int initialWidth = 700;
+    static constexpr int initialHeight = 720;
+    static constexpr int minimumWidth = 620;
+    static constexpr int minimumHeight = 520;
+
+    explicit MiningPanel(QWidget* parent = nullptr);
+
+    // Marks the window sticky (on all desktops) before it is mapped; the
+    // window manager drops the state whenever the window is withdrawn.
+    void markStickyBeforeMapping();
+
+Q_SIGNALS:
+    // The user closed the panel (it is hidden and kept).
+    void closed();
+    // The window became visible on the screen (its frame is known now).
+    void exposed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+class DesktopMiningPanelController : public QObject, public MiningPanelController {
+    Q_OBJECT
+public:
+    static constexpr int screenInset = 24;
+
+    DesktopMiningPanelController(KorvanelModel& model, SettingsStore& settings);
+    ~DesktopMiningPanelController() override;
+
+    void show() override;
+
+    // The panel (none before the first show) and the view it shows now.
+    MiningPanel* window() const { return m_window; }
+    MiningHUDView* view() const { return m_view; }
+
+    // Where the panel's frame goes on a screen with `available` area.
+    static QPoint framePosition(const QRect& available, const QSize& frameSize);
+
+private:
+    void makeWindow();
+    void place();
+    void windowWillClose();
+
+    KorvanelModel& m_model;
+    SettingsStore& m_settings;
+    MiningPanel* m_window = nullptr; // owned
+    MiningHUDView* m_view = nullptr; // in the window
+    QVBoxLayout* m_layout = nullptr;
+    KorvanelSystemAppearance* m_system = nullptr;
+    KorvanelAppearanceModifier* m_appearance = nullptr;
+    bool m_placeWhenExposed = false;
+};
+
+} // namespace korvanel
