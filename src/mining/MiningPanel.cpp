@@ -1,5 +1,6 @@
 #include "mining/MiningPanel.h"
 
+#include "base/SettingsStore.h"
 #include "core/KorvanelModel.h"
 #include "mining/MiningHUDView.h"
 #include "ui/KorvanelAppearanceModifier.h"
@@ -101,6 +102,11 @@ DesktopMiningPanelController::DesktopMiningPanelController(KorvanelModel& model,
     : m_model(model)
     , m_settings(settings)
 {
+}
+
+std::unique_ptr<MiningPanelController> DesktopMiningPanelController::make(KorvanelModel& model)
+{
+    return std::make_unique<DesktopMiningPanelController>(model, SettingsStore::shared());
 }
 
 DesktopMiningPanelController::~DesktopMiningPanelController()

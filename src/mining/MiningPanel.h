@@ -12,6 +12,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 class QVBoxLayout;
 
 namespace korvanel {
@@ -55,6 +57,8 @@ public:
 
     DesktopMiningPanelController(KorvanelModel& model, SettingsStore& settings);
     ~DesktopMiningPanelController() override;
+    // The application's panel, over the shared settings store.
+    static std::unique_ptr<MiningPanelController> make(KorvanelModel& model);
 
     void show() override;
 

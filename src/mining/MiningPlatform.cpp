@@ -1,7 +1,6 @@
 #include "mining/MiningPlatform.h"
 
 #include "base/Clock.h"
-#include "base/SettingsStore.h"
 #include "mining/AccessibilityTextSource.h"
 #include "mining/DesktopMiningCaptureTools.h"
 #include "mining/MiningPanel.h"
@@ -19,9 +18,7 @@ PlatformServices MiningPlatform::services()
     services.screenCapture = std::make_shared<X11ScreenCapture>(Clock::system());
     services.textRecognition = std::make_shared<TesseractTextRecognition>();
     services.captureTools = std::make_shared<DesktopMiningCaptureTools>();
-    services.makeMiningPanel = [](KorvanelModel& model) {
-        return std::make_unique<DesktopMiningPanelController>(model, SettingsStore::shared());
-    };
+    services.makeMiningPanel = &DesktopMiningPanelController::make;
     return services;
 }
 
