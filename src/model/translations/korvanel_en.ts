@@ -1143,5 +1143,61 @@
         <source>числ.</source>
         <translation>num.</translation>
     </message>
+    <message>
+        <source>Грамматика по этому запросу</source>
+        <translation>Grammar for this query</translation>
+    </message>
+    <message>
+        <source>Подходящая грамматика не найдена.</source>
+        <translation>No matching grammar found.</translation>
+    </message>
+    <message>
+        <source>— %@</source>
+        <translation>— %@</translation>
+    </message>
+    <message>
+        <source>Точные совпадения</source>
+        <translation>Exact matches</translation>
+    </message>
+    <message>
+        <source>Остальные</source>
+        <translation>Others</translation>
+    </message>
+    <message>
+        <source>Результаты поиска</source>
+        <translation>Search results</translation>
+    </message>
+    <message>
+        <source>Японско-русский словарь</source>
+        <translation>Japanese–Russian dictionary</translation>
+    </message>
+    <message>
+        <source>Кандзи, кана, ромадзи или русское слово — найдите нужное слово и сразу добавьте его в повторения.</source>
+        <translation>Kanji, kana, romaji or a Russian word — find the word you need and add it to your reviews right away.</translation>
+    </message>
+    <message>
+        <source>Из буфера обмена</source>
+        <translation>From clipboard</translation>
+    </message>
+    <message>
+        <source>Найти слова из скопированного текста.</source>
+        <translation>Find words from the copied text.</translation>
+    </message>
+    <message>
+        <source>Совет: выделите текст в любом приложении и нажмите %@ для быстрого поиска.</source>
+        <translation>Tip: select text in any app and press %@ for a quick lookup.</translation>
+    </message>
+    <message>
+        <source>Например, どの, saitei или слово по-русски</source>
+        <translation>For example, どの, saitei or a Russian word</translation>
+    </message>
+    <message>
+        <source>Вернуться к результатам поиска</source>
+        <translation>Back to search results</translation>
+    </message>
+    <message>
+        <source>%@: %@</source>
+        <translation>%@: %@</translation>
+    </message>
 </context>
 </TS>

@@ -1143,5 +1143,61 @@
         <source>числ.</source>
         <translation>数詞</translation>
     </message>
+    <message>
+        <source>Грамматика по этому запросу</source>
+        <translation>この検索に関する文法</translation>
+    </message>
+    <message>
+        <source>Подходящая грамматика не найдена.</source>
+        <translation>該当する文法は見つかりませんでした。</translation>
+    </message>
+    <message>
+        <source>— %@</source>
+        <translation>— %@</translation>
+    </message>
+    <message>
+        <source>Точные совпадения</source>
+        <translation>完全一致</translation>
+    </message>
+    <message>
+        <source>Остальные</source>
+        <translation>その他</translation>
+    </message>
+    <message>
+        <source>Результаты поиска</source>
+        <translation>検索結果</translation>
+    </message>
+    <message>
+        <source>Японско-русский словарь</source>
+        <translation>和露辞典</translation>
+    </message>
+    <message>
+        <source>Кандзи, кана, ромадзи или русское слово — найдите нужное слово и сразу добавьте его в повторения.</source>
+        <translation>漢字、かな、ローマ字、またはロシア語で単語を探して、すぐに復習に追加できます。</translation>
+    </message>
+    <message>
+        <source>Из буфера обмена</source>
+        <translation>クリップボードから</translation>
+    </message>
+    <message>
+        <source>Найти слова из скопированного текста.</source>
+        <translation>コピーしたテキストから単語を探します。</translation>
+    </message>
+    <message>
+        <source>Совет: выделите текст в любом приложении и нажмите %@ для быстрого поиска.</source>
+        <translation>ヒント：任意のアプリでテキストを選択し、%@ を押すとすばやく検索できます。</translation>
+    </message>
+    <message>
+        <source>Например, どの, saitei или слово по-русски</source>
+        <translation>例：どの、saitei、またはロシア語の単語</translation>
+    </message>
+    <message>
+        <source>Вернуться к результатам поиска</source>
+        <translation>検索結果に戻る</translation>
+    </message>
+    <message>
+        <source>%@: %@</source>
+        <translation>%@：%@</translation>
+    </message>
 </context>
 </TS>
