@@ -7,6 +7,7 @@
 #include "mining/PrimarySelectionTextSource.h"
 #include "mining/TesseractTextRecognition.h"
 #include "mining/X11ScreenCapture.h"
+#include "mining/X11ScreenRegionSelector.h"
 
 namespace korvanel {
 
@@ -19,6 +20,9 @@ PlatformServices MiningPlatform::services()
     services.textRecognition = std::make_shared<TesseractTextRecognition>();
     services.captureTools = std::make_shared<DesktopMiningCaptureTools>();
     services.makeMiningPanel = &DesktopMiningPanelController::make;
+    services.makeRegionSelector = [capture = services.screenCapture] {
+        return std::make_unique<X11ScreenRegionSelector>(capture, Clock::system());
+    };
     return services;
 }
 

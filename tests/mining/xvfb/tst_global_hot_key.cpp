@@ -1,6 +1,7 @@
 // The global hot key on a real X server: real key presses (XTEST) of the
 // grabbed combination call the handler once each, with the lock keys on and
-// under a Cyrillic layout; a combination another client holds is refused
+// under a Cyrillic layout, after NumLock moves to another modifier and after
+// a layout switch; a combination another client holds is refused
 // with nothing of ours left grabbed; the model's hot-key operations with the
 // real grab, including the rollback of a refused combination.
 
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 using namespace korvanel;
 
@@ -78,6 +80,37 @@ bool setLayout(const QString& layout)
     QProcess tool;
     tool.start(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout});
     return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// Moves `key` to modifier `to` (0 Shift … 7 Mod5) in the server's modifier
+// mapping, out of every other modifier; true when the server took it.
+bool moveKeyToModifier(xcb_keycode_t key, int to)
+{
+    xcb_connection_t* c = connection();
+    xcb_get_modifier_mapping_reply_t* reply = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    if (!reply)
+        return false;
+    const int perModifier = reply->keycodes_per_modifier;
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
+    // One slot more per modifier leaves room for the moved key.
+    const int slots = perModifier + 1;
+    std::vector<xcb_keycode_t> mapping(8 * slots, 0);
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        int used = 0;
+        for (int slot = 0; slot < perModifier; ++slot) {
+            const xcb_keycode_t code = codes[modifier * perModifier + slot];
+            if (code != 0 && code != key)
+                mapping[modifier * slots + used++] = code;
+        }
+        if (modifier == to)
+            mapping[modifier * slots + used] = key;
+    }
+    std::free(reply);
+    xcb_set_modifier_mapping_reply_t* set =
+        xcb_set_modifier_mapping_reply(c, xcb_set_modifier_mapping(c, static_cast<uint8_t>(slots), mapping.data()), nullptr);
+    const bool done = set && set->status == XCB_MAPPING_STATUS_SUCCESS;
+    std::free(set);
+    return done;
 }
 
 // Another X client: its own connection, grabbing keys on the same root.
@@ -220,6 +253,60 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT((serverModifierState() & lockMask) == 0, 10000);
         }
         QVERIFY(setLayout(QStringLiteral("us")));
+    }
+
+    // NumLock is whatever modifier holds its key, read again when the
+    // mapping changes after the grab.
+    void numLockFollowsTheModifierMapping()
+    {
+        Counter count;
+        X11GlobalHotKey hotKey(45, ctrlAlt, count.callback());
+        QVERIFY(hotKey.registerHotKey());
+        QCOMPARE(hotKey.grabbedNumLockMask(), quint16(XCB_MOD_MASK_2));
+
+        QVERIFY(moveKeyToModifier(numLock, 5));
+        QTRY_COMPARE_WITH_TIMEOUT(hotKey.grabbedNumLockMask(), quint16(XCB_MOD_MASK_3), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sentinel->grabbedNumLockMask(), quint16(XCB_MOD_MASK_3), 10000);
+        tap({numLock});
+        QTRY_VERIFY_WITH_TIMEOUT((serverModifierState() & XCB_MOD_MASK_3) != 0, 10000);
+        tap({leftCtrl, leftAlt, keyN});
+        QVERIFY(pressSentinel());
+        QCOMPARE(count.presses, 1);
+        tap({numLock});
+        QTRY_VERIFY_WITH_TIMEOUT((serverModifierState() & XCB_MOD_MASK_3) == 0, 10000);
+
+        // Put back: Mod2 again, and no grab of the Mod3 variants left.
+        QVERIFY(moveKeyToModifier(numLock, 4));
+        QTRY_COMPARE_WITH_TIMEOUT(hotKey.grabbedNumLockMask(), quint16(XCB_MOD_MASK_2), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sentinel->grabbedNumLockMask(), quint16(XCB_MOD_MASK_2), 10000);
+        OtherClient other;
+        QVERIFY(other.isConnected());
+        QVERIFY(other.grab(keyN, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_3));
+        other.ungrab(keyN, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_3);
+        tap({leftCtrl, leftAlt, keyN});
+        QVERIFY(pressSentinel());
+        QCOMPARE(count.presses, 2);
+    }
+
+    // A layout switched after the grab: the N position still starts it, and
+    // the grab made anew leaves nothing behind once released.
+    void aLayoutChangeAfterTheGrabKeepsTheKey()
+    {
+        Counter count;
+        auto hotKey = std::make_unique<X11GlobalHotKey>(45, ctrlAlt, count.callback());
+        QVERIFY(hotKey->registerHotKey());
+        QVERIFY(setLayout(QStringLiteral("ru")));
+        QVERIFY(pressSentinel());
+        tap({leftCtrl, leftAlt, keyN});
+        QVERIFY(pressSentinel());
+        QCOMPARE(count.presses, 1);
+        QVERIFY(setLayout(QStringLiteral("us")));
+        QVERIFY(pressSentinel());
+        QVERIFY(hotKey->isRegistered());
+        hotKey.reset();
+        OtherClient other;
+        QVERIFY(other.isConnected());
+        QVERIFY(other.canGrabEveryVariant(keyN, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
     }
 
     void registeringTwiceLeavesOneGrab()

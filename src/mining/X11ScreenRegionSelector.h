@@ -1,0 +1,91 @@
+#pragma once
+// The region selector on an X server: every screen is captured first (so no
+// selector window is ever in the picture), then each screen gets a
+// frameless override-redirect window showing its frozen, dimmed screenshot;
+// the user drags a rectangle on one of them, shown undimmed with a green
+// frame. The keyboard is grabbed (without a window manager's focus Esc
+// would never arrive) and the crosshair is the application's cursor while a
+// selection runs. Main thread only.
+
+#include "core/MiningWindows.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+
+class QScreen;
+class QWindow;
+
+namespace korvanel {
+
+class Clock;
+class ScreenCapture;
+class ScreenRegionWindow;
+
+class X11ScreenRegionSelector final : public QObject, public ScreenRegionSelector, private QAbstractNativeEventFilter {
+    Q_OBJECT
+
+public:
+    // The smallest width and height of a region, in device-independent pixels.
+    static constexpr double minimumSide = 8.0;
+
+    // `capture` takes the frozen screenshots; `clock` times the pause that
+    // lets the windows below repaint once the selector has gone.
+    X11ScreenRegionSelector(std::shared_ptr<ScreenCapture> capture, Clock& clock);
+    // A selection still running is torn down (cursor, keyboard, windows)
+    // without resuming its caller.
+    ~X11ScreenRegionSelector() override;
+    X11ScreenRegionSelector(const X11ScreenRegionSelector&) = delete;
+    X11ScreenRegionSelector& operator=(const X11ScreenRegionSelector&) = delete;
+
+    // The dragged region of the screen it lies on, in global
+    // device-independent pixels; nothing for Esc, a click, a drag smaller
+    // than 8×8, a screenshot that cannot be taken, a screen that went away,
+    // or a call while another selection runs (which goes on undisturbed).
+    // Never throws. A region comes back once the windows below had time to
+    // repaint, so a capture of it shows them rather than the selector.
+    QCoro::Task<std::optional<ScreenCaptureRegion>> select() override;
+
+    bool isSelecting() const { return m_selecting; }
+    // The windows of the running selection, one per screen.
+    QList<QWindow*> windows() const;
+    // The frozen screenshot shown on `screen` by the running selection.
+    QImage frozenImage(const QScreen* screen) const;
+
+Q_SIGNALS:
+    // A selector window has painted a frame.
+    void framePainted();
+
+private:
+    struct SelectionWait;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    void showWindows(const QList<QScreen*>& screens, const QList<QImage>& images);
+    void onSelection(const ScreenRegionWindow* window, std::optional<QRectF> rect);
+    void grabKeyboard();
+    void finish(std::optional<ScreenCaptureRegion> region);
+    void tearDown();
+    bool isOwnWindow(quint32 windowId) const;
+
+    std::shared_ptr<ScreenCapture> m_capture;
+    Clock& m_clock;
+    bool m_selecting = false;
+    SelectionWait* m_waiting = nullptr;
+    QList<QPointer<ScreenRegionWindow>> m_windows;
+    QPointer<ScreenRegionWindow> m_keyboardWindow;
+    bool m_keyboardGrabbed = false;
+    bool m_cursorPushed = false;
+    bool m_filterInstalled = false;
+    int m_grabAttempts = 0;
+    QTimer m_grabRetry;
+    QMetaObject::Connection m_screenRemoved;
+};
+
+} // namespace korvanel

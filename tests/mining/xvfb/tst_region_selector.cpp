@@ -1,0 +1,326 @@
+// The region selector on a real X server with two screens, driven by real
+// pointer and key events (XTEST): drags that give a region (on either
+// screen, in global coordinates) and those that give none, Esc, a second
+// call while one runs, the frozen screenshot taken before any selector
+// window shows, and every way out leaving no cursor, keyboard grab or
+// window behind.
+
+#include "base/Clock.h"
+#include "base/TaskOutcome.h"
+#include "mining/X11ScreenCapture.h"
+#include "mining/X11ScreenRegionSelector.h"
+
+#include "ForeignWindow.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace korvanel;
+using namespace korvanel::testing;
+
+namespace {
+
+constexpr xcb_keycode_t escapeKey = 9;
+constexpr int wait = 10000;
+
+xcb_connection_t* connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootOf(xcb_connection_t* c, int xScreen)
+{
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < xScreen && roots.rem > 1; ++i)
+        xcb_screen_next(&roots);
+    return roots.data->root;
+}
+
+// The Qt screen of X screen 0 (1280×1024) or 1 (800×600).
+QScreen* screenOf(int xScreen)
+{
+    const QSize size = xScreen == 0 ? QSize(1280, 1024) : QSize(800, 600);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry().size() == size)
+            return screen;
+    }
+    return nullptr;
+}
+
+// Moves the pointer to `position` on X screen `xScreen` (device pixels):
+// across X screens by a warp, within one through XTEST.
+void moveTo(int xScreen, QPoint position)
+{
+    xcb_connection_t* c = connection();
+    xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, rootOf(c, xScreen)), nullptr);
+    const bool there = pointer && pointer->same_screen;
+    std::free(pointer);
+    if (!there)
+        warpPointer(xScreen, position);
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, rootOf(c, xScreen), static_cast<int16_t>(position.x()),
+                        static_cast<int16_t>(position.y()), 0);
+    xcb_flush(c);
+}
+
+void button(bool down)
+{
+    xcb_connection_t* c = connection();
+    xcb_test_fake_input(c, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c);
+}
+
+void tapKey(xcb_keycode_t key)
+{
+    xcb_connection_t* c = connection();
+    xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c);
+}
+
+// True when another client can take the keyboard, that is when nobody
+// holds it; it lets it go again.
+bool keyboardIsFree()
+{
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        other, xcb_grab_keyboard(other, 0, rootOf(other, 0), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const bool free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    xcb_disconnect(other);
+    return free;
+}
+
+// One pixel of X screen 0 as the server shows it now.
+QRgb screenPixel(QPoint position)
+{
+    xcb_connection_t* c = connection();
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, rootOf(c, 0), static_cast<int16_t>(position.x()),
+                                          static_cast<int16_t>(position.y()), 1, 1, ~0U),
+                            nullptr);
+    QRgb pixel = 0;
+    if (reply && xcb_get_image_data_length(reply) >= 4)
+        pixel = *reinterpret_cast<const quint32*>(xcb_get_image_data(reply)) | 0xff000000U;
+    std::free(reply);
+    return pixel;
+}
+
+bool closeTo(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 && std::abs(qBlue(a) - qBlue(b)) <= 3;
+}
+
+QRgb dimmed(QRgb pixel)
+{
+    const auto dim = [](int channel) { return qRound(channel * 0.52); };
+    return qRgb(dim(qRed(pixel)), dim(qGreen(pixel)), dim(qBlue(pixel)));
+}
+
+QImage pattern(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(240, 200, 40));
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, size.width() / 2, size.height()), QColor(30, 90, 220));
+    return image;
+}
+
+using Outcome = std::shared_ptr<TaskOutcome<std::optional<ScreenCaptureRegion>>>;
+
+} // namespace
+
+class RegionSelectorTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::shared_ptr<X11ScreenCapture> m_capture;
+    std::unique_ptr<X11ScreenRegionSelector> m_selector;
+    qsizetype m_windowsBefore = 0;
+
+    // Starts a selection and waits until its windows show on both screens.
+    Outcome startSelection()
+    {
+        Outcome outcome = watch(m_selector->select());
+        if (!QTest::qWaitFor(
+                [&] {
+                    const QList<QWindow*> windows = m_selector->windows();
+                    return windows.size() == 2 && windows.at(0)->isExposed() && windows.at(1)->isExposed();
+                },
+                wait))
+            qWarning("the selector did not show");
+        return outcome;
+    }
+
+    // What every way out leaves: no cursor of ours, no keyboard grab, no
+    // window.
+    bool leftNothingBehind()
+    {
+        if (QGuiApplication::overrideCursor()) {
+            qWarning("an override cursor is left");
+            return false;
+        }
+        if (!m_selector->windows().isEmpty() || m_selector->isSelecting()) {
+            qWarning("the selection still runs");
+            return false;
+        }
+        if (!QTest::qWaitFor([&] { return QGuiApplication::topLevelWindows().size() == m_windowsBefore; }, wait)) {
+            qWarning("a selector window is left");
+            return false;
+        }
+        return keyboardIsFree();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(connection());
+        QVERIFY(screenOf(0));
+        QVERIFY(screenOf(1));
+        m_capture = std::make_shared<X11ScreenCapture>(Clock::system());
+    }
+    void init()
+    {
+        m_selector = std::make_unique<X11ScreenRegionSelector>(m_capture, Clock::system());
+        m_windowsBefore = QGuiApplication::topLevelWindows().size();
+        moveTo(0, QPoint(640, 512));
+    }
+    void cleanup() { m_selector.reset(); }
+
+    void aDragGivesItsRegion_data()
+    {
+        QTest::addColumn<int>("xScreen");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QRect>("expected"); // local to the screen; empty: no region
+        QTest::newRow("8×8") << 0 << QPoint(100, 100) << QPoint(108, 108) << QRect(100, 100, 8, 8);
+        QTest::newRow("drawn backwards") << 0 << QPoint(108, 308) << QPoint(100, 300) << QRect(100, 300, 8, 8);
+        QTest::newRow("7×200") << 0 << QPoint(100, 100) << QPoint(107, 300) << QRect();
+        QTest::newRow("200×7") << 0 << QPoint(100, 100) << QPoint(300, 107) << QRect();
+        QTest::newRow("a click") << 0 << QPoint(100, 100) << QPoint(100, 100) << QRect();
+        QTest::newRow("second screen") << 1 << QPoint(100, 100) << QPoint(300, 250) << QRect(100, 100, 200, 150);
+    }
+    void aDragGivesItsRegion()
+    {
+        QFETCH(int, xScreen);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(QRect, expected);
+        Outcome outcome = startSelection();
+        QVERIFY(!outcome->finished);
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
+        QVERIFY(!keyboardIsFree());
+
+        moveTo(xScreen, from);
+        button(true);
+        moveTo(xScreen, (from + to) / 2);
+        moveTo(xScreen, to);
+        button(false);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, wait);
+        QVERIFY(outcome->succeeded());
+        const std::optional<ScreenCaptureRegion> region = *outcome->value;
+        if (expected.isEmpty()) {
+            QVERIFY(!region);
+        } else {
+            QVERIFY(region);
+            const QScreen* screen = screenOf(xScreen);
+            QCOMPARE(region->displayID, ScreenCaptureRegion::displayIDOf(screen));
+            QCOMPARE(region->rect, QRectF(expected.translated(screen->geometry().topLeft())));
+        }
+        QVERIFY(leftNothingBehind());
+    }
+
+    void escapeCancels()
+    {
+        Outcome outcome = startSelection();
+        moveTo(0, QPoint(200, 200));
+        button(true);
+        moveTo(0, QPoint(400, 400)); // in the middle of a drag
+        tapKey(escapeKey);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, wait);
+        QVERIFY(outcome->succeeded());
+        QVERIFY(!outcome->value->has_value());
+        button(false);
+        QVERIFY(leftNothingBehind());
+    }
+
+    void aSecondCallReturnsNothingAndLeavesTheFirst()
+    {
+        Outcome first = startSelection();
+        const QList<QWindow*> windows = m_selector->windows();
+        Outcome second = watch(m_selector->select());
+        QVERIFY(second->finished);
+        QVERIFY(second->succeeded());
+        QVERIFY(!second->value->has_value());
+        QVERIFY(!first->finished);
+        QCOMPARE(m_selector->windows(), windows);
+
+        moveTo(0, QPoint(10, 10));
+        button(true);
+        moveTo(0, QPoint(60, 40));
+        button(false);
+        QTRY_VERIFY_WITH_TIMEOUT(first->finished, wait);
+        QVERIFY(first->value->has_value());
+        QCOMPARE((*first->value)->rect, QRectF(10, 10, 50, 30));
+        QVERIFY(leftNothingBehind());
+
+        // The next selection has windows of its own.
+        Outcome third = startSelection();
+        QCOMPARE(m_selector->windows().size(), 2);
+        tapKey(escapeKey);
+        QTRY_VERIFY_WITH_TIMEOUT(third->finished, wait);
+        QVERIFY(leftNothingBehind());
+    }
+
+    // The picture shown is the screen as it was before the selector came,
+    // dimmed, with the dragged part undimmed.
+    void theFrozenScreenshotIsTheScreenBefore()
+    {
+        QScreen* screen = screenOf(0);
+        ForeignWindow other(0, QRect(300, 200, 400, 300), pattern(QSize(400, 300)));
+        QImage before;
+        {
+            auto capture = watch(
+                m_capture->captureImage(ScreenCaptureRegion{ScreenCaptureRegion::displayIDOf(screen), screen->geometry()}, true));
+            QTRY_VERIFY_WITH_TIMEOUT(capture->finished, wait);
+            QVERIFY(capture->succeeded());
+            before = capture->value->convertToFormat(QImage::Format_RGB32);
+        }
+        Outcome outcome = startSelection();
+        QCOMPARE(m_selector->frozenImage(screen).convertToFormat(QImage::Format_RGB32), before);
+
+        const QPoint inside(350, 250);  // blue, in the drag
+        const QPoint outside(650, 450); // yellow, outside it
+        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(outside), dimmed(before.pixel(outside))), wait);
+        moveTo(0, QPoint(320, 220));
+        button(true);
+        moveTo(0, QPoint(420, 320));
+        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(inside), before.pixel(inside)), wait);
+        QVERIFY(closeTo(screenPixel(outside), dimmed(before.pixel(outside))));
+        button(false);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, wait);
+        QVERIFY(outcome->value->has_value());
+        QCOMPARE((*outcome->value)->rect, QRectF(320, 220, 100, 100));
+        QVERIFY(leftNothingBehind());
+    }
+};
+
+QTEST_MAIN(RegionSelectorTest)
+#include "tst_region_selector.moc"
