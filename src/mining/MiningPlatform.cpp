@@ -6,6 +6,7 @@
 #include "mining/MiningPanel.h"
 #include "mining/PrimarySelectionTextSource.h"
 #include "mining/TesseractTextRecognition.h"
+#include "mining/X11OCRTextOverlay.h"
 #include "mining/X11ScreenCapture.h"
 #include "mining/X11ScreenRegionSelector.h"
 
@@ -23,6 +24,7 @@ PlatformServices MiningPlatform::services()
     services.makeRegionSelector = [capture = services.screenCapture] {
         return std::make_unique<X11ScreenRegionSelector>(capture, Clock::system());
     };
+    services.makeOCROverlay = [] { return std::make_unique<X11OCRTextOverlay>(); };
     return services;
 }
 

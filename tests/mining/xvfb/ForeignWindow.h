@@ -2,9 +2,12 @@
 // A window of "another application" for capture tests: made on a connection
 // of its own (so it is none of this process's Qt windows), override-redirect,
 // at a place in its root's coordinates (device pixels), showing a picture
-// that the X server paints itself from the window's background pixmap.
+// that the X server paints itself from the window's background pixmap. It
+// records the mouse button presses it receives.
 
 #include <QImage>
+#include <QList>
+#include <QPoint>
 #include <QRect>
 
 #include <xcb/xcb.h>
@@ -37,11 +40,11 @@ public:
         }
         xcb_free_gc(m_connection, gc);
         m_window = xcb_generate_id(m_connection);
-        const uint32_t values[] = {m_pixmap, 1};
+        const uint32_t values[] = {m_pixmap, 1, XCB_EVENT_MASK_BUTTON_PRESS};
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, static_cast<int16_t>(nativeRect.x()),
                           static_cast<int16_t>(nativeRect.y()), static_cast<uint16_t>(nativeRect.width()),
                           static_cast<uint16_t>(nativeRect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                          XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+                          XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         xcb_map_window(m_connection, m_window);
         sync();
     }
@@ -55,12 +58,27 @@ public:
     ForeignWindow(const ForeignWindow&) = delete;
     ForeignWindow& operator=(const ForeignWindow&) = delete;
 
+    // The presses received so far (button, position in the window's device
+    // pixels), oldest first.
+    QList<QPair<int, QPoint>> buttonPresses()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+                const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
+                m_presses.append({press->detail, QPoint(press->event_x, press->event_y)});
+            }
+            std::free(event);
+        }
+        return m_presses;
+    }
+
 private:
     void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
 
     xcb_connection_t* m_connection;
     xcb_pixmap_t m_pixmap = 0;
     xcb_window_t m_window = 0;
+    QList<QPair<int, QPoint>> m_presses;
 };
 
 // Moves the mouse pointer to `position` (device pixels) of X screen `xScreen`
