@@ -5,8 +5,10 @@
 #include "core/LocalAppSettings.h"
 #include "model/KorvanelLocalization.h"
 #include "presentation/AddVocabularyToDeckSheet.h"
+#include "presentation/GrammarResultsView.h"
 #include "presentation/LookupResultCard.h"
 #include "presentation/PhraseTranslation.h"
+#include "presentation/SearchResultSectionsView.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/SettingsPickerMenu.h"
@@ -156,9 +158,7 @@ void MiningHUDView::refreshCapture()
         m_phrase->setText(line);
     }
     if (!m_grammar) {
-        // The grammar list of the captured text.
-        m_grammar = new QWidget;
-        m_grammar->setObjectName(QStringLiteral("miningGrammarSlot"));
+        m_grammar = new GrammarResultsView(m_model, m_settings, m_model.miningGrammarResults());
         m_column->insertWidget(1, m_grammar);
     }
     refreshGrammar();
@@ -166,9 +166,12 @@ void MiningHUDView::refreshCapture()
 
 void MiningHUDView::refreshGrammar()
 {
-    if (!m_grammar)
-        return;
-    m_grammar->setHidden(m_model.miningGrammarResults().isEmpty());
+    if (m_grammar)
+        m_grammar->setPoints(m_model.miningGrammarResults());
+    for (const QPointer<LookupResultCard>& card : m_cards) {
+        if (card)
+            card->setGrammarResults(m_model.miningGrammarResults());
+    }
 }
 
 void MiningHUDView::refreshFilterRow()
@@ -222,6 +225,7 @@ void MiningHUDView::clearBody()
 {
     delete m_bodyWidget;
     m_bodyWidget = nullptr;
+    m_sectionsView = nullptr;
     m_cards.clear();
     m_status = nullptr;
     m_count = nullptr;
@@ -242,6 +246,16 @@ LookupResultCard* MiningHUDView::makeCard(const LookupHit& hit)
     return card;
 }
 
+void MiningHUDView::showSections(const QList<SearchResultSection<LookupHit>>& sections)
+{
+    // The result sections of the dictionary screen: each hit a lookup card.
+    m_shownSections = sections;
+    m_sectionsView->setSections<LookupHit>(
+        sections, [this](const LookupHit& hit) { return makeCard(hit); },
+        [](QWidget* row, const LookupHit& hit) { static_cast<LookupResultCard*>(row)->setHit(hit); });
+    m_cards.removeAll(QPointer<LookupResultCard>());
+}
+
 void MiningHUDView::refreshBody()
 {
     QList<SearchResultSection<LookupHit>> sections;
@@ -249,10 +263,16 @@ void MiningHUDView::refreshBody()
     const Body body = chooseBody(&sections, &single);
     const std::optional<CapturedText>& captured = m_model.miningCapturedText();
     const QString capturedText = captured ? captured->normalized() : QString();
+    if (m_hasBody && body == m_body && body == Body::sections) {
+        // The sections keep the cards of the words they still show.
+        if (!sameSections(sections, m_shownSections))
+            showSections(sections);
+        refreshStatus();
+        return;
+    }
     if (m_hasBody && body == m_body) {
-        // The same words (or texts): only the texts change.
-        const bool same = (body == Body::sections && sameSections(sections, m_shownSections))
-            || (body == Body::singleCard && single == m_shownHit)
+        // The same word (or texts): only the texts change.
+        const bool same = (body == Body::singleCard && single == m_shownHit)
             || (body == Body::capturedText && capturedText == m_shownCapturedText) || body == Body::noneForFilter
             || body == Body::status || body == Body::recognisedStatus;
         if (same) {
@@ -280,12 +300,9 @@ void MiningHUDView::refreshBody()
 
     switch (body) {
     case Body::sections:
-        // The result sections of the dictionary screen: each hit a lookup card.
-        m_shownSections = sections;
-        for (const SearchResultSection<LookupHit>& section : sections) {
-            for (const LookupHit& hit : section.items)
-                column->addWidget(makeCard(hit));
-        }
+        m_sectionsView = new SearchResultSectionsView;
+        column->addWidget(m_sectionsView);
+        showSections(sections);
         break;
     case Body::noneForFilter:
         m_noneForFilter = secondaryLabel(KorvanelFont::callout, allLines);

@@ -27,12 +27,14 @@ class QVBoxLayout;
 
 namespace korvanel {
 
+class GrammarResultsView;
 class KorvanelLabel;
 class KorvanelModel;
 class LookupResultCard;
 class MiningDeckChooser;
 class PhraseTranslationButton;
 class SearchFrequencyMenu;
+class SearchResultSectionsView;
 class SettingsStore;
 
 class MiningHUDView : public QWidget {
@@ -68,7 +70,8 @@ public:
 
     // The parts shown, for the tests and the screenshots (null when not shown).
     PhraseTranslationButton* phraseButton() const { return m_phrase; }
-    QWidget* grammarView() const { return m_grammar; }
+    GrammarResultsView* grammarView() const { return m_grammar; }
+    SearchResultSectionsView* sectionsView() const { return m_sectionsView; }
     SearchFrequencyMenu* frequencyMenu() const { return m_filterMenu; }
     bool isFrequencyMenuShown() const;
     KorvanelLabel* statusLabel() const { return m_status; }
@@ -96,6 +99,7 @@ private:
     void refreshCount();
     void clearBody();
     LookupResultCard* makeCard(const LookupHit& hit);
+    void showSections(const QList<SearchResultSection<LookupHit>>& sections);
     Body chooseBody(QList<SearchResultSection<LookupHit>>* sections, std::optional<LookupHit>* single) const;
 
     KorvanelModel& m_model;
@@ -105,10 +109,11 @@ private:
     QScrollArea* m_scroll;
     QVBoxLayout* m_column;
     PhraseTranslationButton* m_phrase = nullptr;
-    QWidget* m_grammar = nullptr;
+    GrammarResultsView* m_grammar = nullptr;
     QWidget* m_filterRow = nullptr;
     SearchFrequencyMenu* m_filterMenu = nullptr;
     QWidget* m_bodyWidget = nullptr;
+    SearchResultSectionsView* m_sectionsView = nullptr;
 
     Body m_body = Body::status;
     bool m_hasBody = false;

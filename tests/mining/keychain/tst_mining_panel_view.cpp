@@ -11,6 +11,8 @@
 #include "presentation/AddVocabularyToDeckSheet.h"
 #include "presentation/LookupResultCard.h"
 #include "presentation/PhraseTranslation.h"
+#include "presentation/SearchResultSectionsView.h"
+#include "presentation/GrammarResultsView.h"
 #include "presentation/keychain/WordViewsRig.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/SettingsPickerMenu.h"
@@ -192,7 +194,13 @@ private Q_SLOTS:
         if (filter == QStringLiteral("sometimes"))
             QCOMPARE(view.frequencyFilter(), SearchFrequencyFilter::frequentFirst);
 
-        // The captured text's phrase button, with the normalised text.
+        // The result sections hold the cards.
+        QCOMPARE(view.sectionsView() != nullptr, body == MiningHUDView::Body::sections);
+        if (view.sectionsView())
+            QCOMPARE(view.sectionsView()->allRows().size(), words.size());
+
+        // The captured text's phrase button, with the normalised text, and its grammar list.
+        QCOMPARE(view.grammarView() != nullptr, state.captured.has_value());
         QCOMPARE(view.phraseButton() != nullptr, state.captured.has_value());
         if (state.captured)
             QCOMPARE(view.phraseButton()->lineText(), state.captured->normalized());
