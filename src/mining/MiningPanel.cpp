@@ -6,6 +6,7 @@
 #include "ui/KorvanelAppearanceModifier.h"
 #include "ui/KorvanelSystemAppearance.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -22,6 +23,8 @@ namespace korvanel {
 
 namespace {
 
+constexpr int maximumPlacements = 6;
+
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
 {
     xcb_intern_atom_reply_t* reply =
@@ -31,10 +34,20 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
     return atom;
 }
 
+xcb_connection_t* x11Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 } // namespace
 
 MiningPanel::MiningPanel(QWidget* parent) : QuitAwarePanel(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
+    if (x11Connection()) {
+        m_frameExtentsAtom = internAtom(x11Connection(), "_NET_FRAME_EXTENTS");
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
     setWindowTitle(QStringLiteral("Korvanel"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -42,12 +55,50 @@ MiningPanel::MiningPanel(QWidget* parent) : QuitAwarePanel(parent, Qt::Tool | Qt
     resize(initialWidth, initialHeight);
 }
 
+MiningPanel::~MiningPanel()
+{
+    if (m_frameExtentsAtom != XCB_ATOM_NONE)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+std::optional<QMargins> MiningPanel::frameExtents() const
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || m_frameExtentsAtom == XCB_ATOM_NONE || !testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    std::optional<QMargins> extents;
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, xcb_window_t(internalWinId()), m_frameExtentsAtom, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr)) {
+        if (reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+            const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            extents = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3])); // left, right, top, bottom
+        }
+        std::free(reply);
+    }
+    return extents;
+}
+
+bool MiningPanel::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    // The window manager announces the borders of its frame.
+    if (eventType != "xcb_generic_event_t" || !testAttribute(Qt::WA_WState_Created))
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (notify->atom == m_frameExtentsAtom && notify->window == xcb_window_t(internalWinId()))
+            QMetaObject::invokeMethod(this, &MiningPanel::frameChanged, Qt::QueuedConnection);
+    }
+    return false;
+}
+
 void MiningPanel::markStickyBeforeMapping()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
         return;
-    xcb_connection_t* connection = x11->connection();
     const xcb_window_t window = xcb_window_t(winId());
     const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
     const xcb_atom_t sticky = internAtom(connection, "_NET_WM_STATE_STICKY");
@@ -82,17 +133,30 @@ void MiningPanel::mousePressEvent(QMouseEvent* event)
 {
     // A press on the background (no control took it) moves the panel.
     if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+        Q_EMIT dragStarted();
         event->accept();
         return;
     }
     QuitAwarePanel::mousePressEvent(event);
 }
 
+void MiningPanel::moveEvent(QMoveEvent* event)
+{
+    QuitAwarePanel::moveEvent(event);
+    Q_EMIT frameChanged();
+}
+
+void MiningPanel::resizeEvent(QResizeEvent* event)
+{
+    QuitAwarePanel::resizeEvent(event);
+    Q_EMIT frameChanged();
+}
+
 bool MiningPanel::eventFilter(QObject* watched, QEvent* event)
 {
     // The base class watches the native window once it exists.
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
-        Q_EMIT exposed();
+        Q_EMIT frameChanged();
     return QuitAwarePanel::eventFilter(watched, event);
 }
 
@@ -127,14 +191,8 @@ void DesktopMiningPanelController::makeWindow()
     m_system = new KorvanelSystemAppearance(m_window);
     m_appearance = new KorvanelAppearanceModifier(m_window, m_settings, *m_system);
     connect(m_window, &MiningPanel::closed, this, &DesktopMiningPanelController::windowWillClose);
-    connect(m_window, &MiningPanel::exposed, this, [this] {
-        // The first sight of the frame: the window manager's borders are
-        // known now, so the corner is exact.
-        if (!m_placeWhenExposed)
-            return;
-        m_placeWhenExposed = false;
-        place();
-    });
+    connect(m_window, &MiningPanel::frameChanged, this, &DesktopMiningPanelController::settle);
+    connect(m_window, &MiningPanel::dragStarted, this, [this] { m_placementsLeft = 0; });
 }
 
 void DesktopMiningPanelController::show()
@@ -159,7 +217,7 @@ void DesktopMiningPanelController::show()
         m_window->markStickyBeforeMapping();
     if (screen) {
         place();
-        m_placeWhenExposed = !m_window->isVisible();
+        m_placementsLeft = maximumPlacements;
     }
     m_window->show();
     m_window->raise();
@@ -172,8 +230,32 @@ void DesktopMiningPanelController::place()
         screen = QGuiApplication::screens().constFirst();
     if (!screen || !m_window)
         return;
-    const QSize frame = m_window->frameGeometry().size();
-    m_window->move(framePosition(screen->availableGeometry(), frame));
+    // The window itself goes where its frame's borders put the frame.
+    const QMargins borders = m_window->frameExtents().value_or(QMargins());
+    const QSize frame = m_window->size().grownBy(borders);
+    const QPoint corner = framePosition(screen->availableGeometry(), frame);
+    m_window->setGeometry(QRect(corner + QPoint(borders.left(), borders.top()), m_window->size()));
+}
+
+void DesktopMiningPanelController::settle()
+{
+    // Until the frame sits in the corner: the borders the window manager
+    // adds become known while it frames the window, and a frame placed
+    // before that is off by them.
+    if (m_placementsLeft <= 0 || !m_window || !m_window->isVisible())
+        return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const std::optional<QMargins> borders = m_window->frameExtents();
+    const QSize frame = m_window->size().grownBy(borders.value_or(QMargins()));
+    const QPoint corner = framePosition(screen->availableGeometry(), frame);
+    if (borders && m_window->geometry().topLeft() == corner + QPoint(borders->left(), borders->top())) {
+        m_placementsLeft = 0;
+        return;
+    }
+    --m_placementsLeft;
+    place();
 }
 
 void DesktopMiningPanelController::windowWillClose()

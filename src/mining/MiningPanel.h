@@ -10,9 +10,12 @@
 #include "core/MiningWindows.h"
 #include "mining/QuitAwarePanel.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QMargins>
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -24,7 +27,7 @@ class KorvanelSystemAppearance;
 class MiningHUDView;
 class SettingsStore;
 
-class MiningPanel : public QuitAwarePanel {
+class MiningPanel : public QuitAwarePanel, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     static constexpr int initialWidth = 700;
@@ -33,6 +36,11 @@ public:
     static constexpr int minimumHeight = 520;
 
     explicit MiningPanel(QWidget* parent = nullptr);
+    ~MiningPanel() override;
+
+    // The borders of the window manager's frame around the window
+    // (_NET_FRAME_EXTENTS), once the window manager has told them.
+    std::optional<QMargins> frameExtents() const;
 
     // Marks the window sticky (on all desktops) before it is mapped; the
     // window manager drops the state whenever the window is withdrawn.
@@ -41,13 +49,23 @@ public:
 Q_SIGNALS:
     // The user closed the panel (it is hidden and kept).
     void closed();
-    // The window became visible on the screen (its frame is known now).
-    void exposed();
+    // The window became visible on the screen, or its frame moved or
+    // changed size (the window manager framing it, the user dragging it).
+    void frameChanged();
+    // The user pressed on the background to drag the panel.
+    void dragStarted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    quint32 m_frameExtentsAtom = 0;
 };
 
 class DesktopMiningPanelController : public QObject, public MiningPanelController {
@@ -73,6 +91,7 @@ private:
     void makeWindow();
     void place();
     void windowWillClose();
+    void settle();
 
     KorvanelModel& m_model;
     SettingsStore& m_settings;
@@ -81,7 +100,9 @@ private:
     QVBoxLayout* m_layout = nullptr;
     KorvanelSystemAppearance* m_system = nullptr;
     KorvanelAppearanceModifier* m_appearance = nullptr;
-    bool m_placeWhenExposed = false;
+    // Placements left to reach the corner while the window manager frames
+    // the window after a show (its borders are known only then).
+    int m_placementsLeft = 0;
 };
 
 } // namespace korvanel

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -36,11 +35,19 @@ protected:
             say("key " + QByteArray::number(static_cast<QKeyEvent*>(event)->nativeScanCode()));
         if (watched == &m_panel && event->type() == QEvent::WindowActivate)
             say("active");
+        if (watched == m_panel.windowHandle() && event->type() == QEvent::Expose && !m_told
+            && m_panel.windowHandle()->isExposed()) {
+            m_told = true;
+            const QRect frame = m_panel.frameGeometry();
+            say("panel " + QByteArray::number(frame.x()) + ' ' + QByteArray::number(frame.y()) + ' '
+                + QByteArray::number(frame.width()) + ' ' + QByteArray::number(frame.height()));
+        }
         return false;
     }
 
 private:
     korvanel::MiningPanel& m_panel;
+    bool m_told = false;
 };
 
 } // namespace
@@ -56,15 +63,9 @@ int main(int argc, char* argv[])
     Reporter reporter(panel);
     panel.installEventFilter(&reporter);
     field->installEventFilter(&reporter);
-    QObject::connect(&panel, &korvanel::MiningPanel::exposed, &panel, [&panel] {
-        // Once the window manager has framed it.
-        QTimer::singleShot(0, &panel, [&panel] {
-            const QRect frame = panel.frameGeometry();
-            say("panel " + QByteArray::number(frame.x()) + ' ' + QByteArray::number(frame.y()) + ' '
-                + QByteArray::number(frame.width()) + ' ' + QByteArray::number(frame.height()));
-        });
-    });
     panel.move(200, 150);
+    panel.winId();
+    panel.windowHandle()->installEventFilter(&reporter);
     panel.show();
     return app.exec();
 }
