@@ -46,12 +46,6 @@ bool sameSections(const QList<SearchResultSection<LookupHit>>& a, const QList<Se
     return true;
 }
 
-// The stack's content widget: transparent, so the view's canvas shows.
-class TransparentColumn : public QWidget {
-public:
-    TransparentColumn() { setAttribute(Qt::WA_TranslucentBackground); }
-};
-
 } // namespace
 
 MiningHUDView::MiningHUDView(KorvanelModel& model, SettingsStore& settings, QWidget* parent)
@@ -66,7 +60,7 @@ MiningHUDView::MiningHUDView(KorvanelModel& model, SettingsStore& settings, QWid
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new TransparentColumn;
+    auto* content = new QWidget; // unfilled: the view's canvas shows through
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(stackPadding, stackPadding, stackPadding, stackPadding);
     m_column->setSpacing(stackSpacing);
@@ -405,7 +399,7 @@ namespace {
 // every click, so none reaches the dimmed layer.
 class ChooserCard : public QWidget {
 public:
-    ChooserCard() { setAttribute(Qt::WA_TranslucentBackground); }
+    ChooserCard() = default;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -435,7 +429,6 @@ MiningDeckChooser::MiningDeckChooser(KorvanelModel& model, const LookupHit& hit,
     , m_card(new ChooserCard)
     , m_sheet(nullptr)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     m_card->setParent(this);
     auto* layout = new QVBoxLayout(m_card);
     layout->setContentsMargins(cardInset, cardInset, cardInset, cardInset);
