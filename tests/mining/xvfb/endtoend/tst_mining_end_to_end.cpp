@@ -185,6 +185,15 @@ private Q_SLOTS:
                                                              [model] { model->handleHotKeyPress(); }));
         m_model->start();
         QVERIFY(m_model->hotKey());
+        QVERIFY(static_cast<X11GlobalHotKey*>(m_model->hotKey())->isRegistered());
+    }
+
+    void askingForCaptureChecksTheScreenAndOpensNoPage()
+    {
+        // The X server lets the screen be read; no desktop has a page to open.
+        m_model->requestScreenCapturePermission();
+        QVERIFY(m_model->isScreenCapturePermissionGranted());
+        QCOMPARE(m_model->status(), QStringLiteral("Настройки записи экрана в системе недоступны."));
     }
     void cleanupTestCase()
     {
