@@ -69,6 +69,8 @@ KorvanelModel::KorvanelModel(std::unique_ptr<KeychainTokenStore> ownTokenStore, 
 KorvanelModel::~KorvanelModel()
 {
     m_lifetime.cancel();
+    // The mining panel's views read the model's state as they end.
+    m_miningPanel.reset();
     // The deck loads run on their own tokens; they end here, while the
     // state their waiters touch still exists. Copied first: waiters resume
     // inside cancel().

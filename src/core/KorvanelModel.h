@@ -384,6 +384,8 @@ public:
     void showMiningPanel();
     // Ends the OCR monitor and hides the word boxes (also when the panel closes).
     void stopOCRMonitoring();
+    // The mining panel closed: ends both monitors and empties the word boxes.
+    void miningPanelClosed();
     // The overlay's click on a framed word: looks the word up for the panel.
     void selectOCRToken(OCROverlayToken token);
     const QList<OCROverlayToken>& miningOCRTokens() const { return m_miningOCRTokens; }

@@ -99,6 +99,13 @@ void KorvanelModel::stopOCRMonitoring()
     hideOCROverlay();
 }
 
+void KorvanelModel::miningPanelClosed()
+{
+    m_selectionMonitorTask.cancel();
+    stopOCRMonitoring();
+    setMiningOCRTokens({});
+}
+
 QCoro::Task<void> KorvanelModel::runOCRMonitor(QPointer<KorvanelModel> model, CancelToken token)
 {
     const auto wanted = [&model, &token] { return model && !token.isCancelled(); };

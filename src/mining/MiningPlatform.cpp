@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "mining/AccessibilityTextSource.h"
 #include "mining/DesktopMiningCaptureTools.h"
+#include "mining/MiningPanel.h"
 #include "mining/PrimarySelectionTextSource.h"
 #include "mining/TesseractTextRecognition.h"
 #include "mining/X11OCRTextOverlay.h"
@@ -19,6 +20,7 @@ PlatformServices MiningPlatform::services()
     services.screenCapture = std::make_shared<X11ScreenCapture>(Clock::system());
     services.textRecognition = std::make_shared<TesseractTextRecognition>();
     services.captureTools = std::make_shared<DesktopMiningCaptureTools>();
+    services.makeMiningPanel = &DesktopMiningPanelController::make;
     services.makeRegionSelector = [c = services.screenCapture] { return std::make_unique<X11ScreenRegionSelector>(c); };
     services.makeOCROverlay = [] { return std::make_unique<X11OCRTextOverlay>(); };
     return services;

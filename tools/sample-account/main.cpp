@@ -10,7 +10,11 @@
 
 #include "base/SettingsStore.h"
 #include "client/KorvanelAPIClient.h"
+#include "base/Clock.h"
+#include "client/KeychainTokenStore.h"
 #include "core/KorvanelModel.h"
+#include "mining/MiningPlatform.h"
+#include "mining/X11GlobalHotKey.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
 #include "shell/PlatformChoice.h"
@@ -79,7 +83,12 @@ int main(int argc, char* argv[])
     {
         SettingsStore& settings = SettingsStore::shared();
         InterfaceLanguageFollower language(settings);
-        KorvanelModel model;
+        // Screen mining as the application has it: the hot key (Ctrl+Alt+N)
+        // reads a selection or a dragged region into the mining panel.
+        KeychainTokenStore tokenStore;
+        KorvanelModel model(settings, Clock::system(), tokenStore, MiningPlatform::services());
+        model.setHotKey(std::make_unique<X11GlobalHotKey>(model.globalShortcutKeyCode(), model.globalShortcutModifiers(),
+                                                          [&model] { model.handleHotKeyPress(); }));
         KorvanelMainWindow window(model, settings);
         window.show();
         status = app.exec();

@@ -784,6 +784,10 @@
         <translation>Permissions</translation>
     </message>
     <message>
+        <source>Распознано слов</source>
+        <translation>Recognized words</translation>
+    </message>
+    <message>
         <source>Редактировать карточку</source>
         <translation>Edit card</translation>
     </message>

@@ -784,6 +784,10 @@
         <translation>権限</translation>
     </message>
     <message>
+        <source>Распознано слов</source>
+        <translation>認識された単語</translation>
+    </message>
+    <message>
         <source>Редактировать карточку</source>
         <translation>カードを編集</translation>
     </message>
