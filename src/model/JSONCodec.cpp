@@ -1,5 +1,7 @@
 #include "model/JSONCodec.h"
 
+#include "model/JSONDeferred.h"
+
 #include <QLocale>
 
 #include <simdjson.h>
@@ -157,6 +159,167 @@ JSONValue TapeNode::toValue() const
     }
     }
     return JSONValue::null();
+}
+
+JSONValue TapeNode::toMemberValue() const
+{
+    if (m_document->deferred) {
+        switch (char(m_tape[m_index] >> 56)) {
+        case '"':
+        case '[':
+        case '{': return m_document->deferred->make(*m_document, m_index);
+        default: break;
+        }
+    }
+    return toValue();
+}
+
+namespace {
+
+// The index after the value at `index` of a tape.
+size_t afterTapeValue(const quint64* tape, size_t index)
+{
+    switch (char(tape[index] >> 56)) {
+    case '[':
+    case '{': return size_t(quint32(tape[index]));
+    case 'l':
+    case 'u':
+    case 'd': return index + 2;
+    default: return index + 1;
+    }
+}
+
+quint32 tapeTextLength(const quint8* strings, quint64 word)
+{
+    quint32 length;
+    std::memcpy(&length, strings + (word & 0x00FFFFFFFFFFFFFF), sizeof length);
+    return length;
+}
+
+} // namespace
+
+DeferredChunk* DeferredChunk::make(size_t capacity, qint64 references)
+{
+    capacity = (capacity + 7) & ~size_t(7);
+    void* block = ::operator new(sizeof(DeferredChunk) + capacity);
+    auto* chunk = new (block) DeferredChunk{};
+    chunk->references.store(references, std::memory_order_relaxed);
+    chunk->bytesFree = capacity;
+    chunk->capacity = capacity;
+    return chunk;
+}
+
+void DeferredChunk::release(DeferredChunk* chunk, qint64 count)
+{
+    if (!chunk || chunk->references.fetch_sub(count, std::memory_order_acq_rel) != count)
+        return;
+    if (chunk->decodedCount.load(std::memory_order_relaxed) > 0) {
+        quint64* words = chunk->words();
+        for (size_t slot = 0; slot < chunk->wordsUsed; slot = afterTapeValue(words, slot + 1)) {
+            if (words[slot])
+                delete reinterpret_cast<JSONValue*>(words[slot]);
+        }
+    }
+    chunk->~DeferredChunk();
+    ::operator delete(chunk);
+}
+
+const JSONValue& DeferredChunk::decoded(quint32 index)
+{
+    std::atomic_ref<quint64> slot(words()[index - 1]);
+    if (const quint64 made = slot.load(std::memory_order_acquire))
+        return *reinterpret_cast<const JSONValue*>(made);
+    // The same walk as for a member decoded at once (texts not shared).
+    StringShare unshared(0);
+    const TapeDocument document{words(), bytes(), &unshared, nullptr};
+    auto* made = new JSONValue(TapeNode(&document, index).toValue());
+    quint64 expected = 0;
+    if (slot.compare_exchange_strong(expected, reinterpret_cast<quint64>(made), std::memory_order_acq_rel,
+                                     std::memory_order_acquire)) {
+        decodedCount.fetch_add(1, std::memory_order_relaxed);
+        return *made;
+    }
+    delete made; // another thread decoded it first
+    return *reinterpret_cast<const JSONValue*>(expected);
+}
+
+DeferredValues::~DeferredValues()
+{
+    finishChunk();
+}
+
+void DeferredValues::finishChunk()
+{
+    if (m_chunk)
+        DeferredChunk::release(std::exchange(m_chunk, nullptr), reservation - m_made);
+    m_made = 0;
+}
+
+JSONValue DeferredValues::make(const TapeDocument& document, size_t index)
+{
+    const quint64* tape = document.tape;
+    const size_t end = afterTapeValue(tape, index);
+    size_t textBytes = 0;
+    for (size_t i = index; i < end; ++i) { // every word, containers stepped into
+        switch (char(tape[i] >> 56)) {
+        case '"': textBytes += sizeof(quint32) + tapeTextLength(document.strings, tape[i]); break;
+        case 'l':
+        case 'u':
+        case 'd': ++i; break; // the number's own word
+        default: break;
+        }
+    }
+    const size_t wordCount = 1 + (end - index); // the decoded value's word, then the tape's
+    const size_t need = wordCount * sizeof(quint64) + textBytes;
+    if (!m_chunk || m_chunk->bytesFree - m_chunk->wordsUsed * sizeof(quint64) < need) {
+        finishChunk();
+        // 64 KiB blocks for a large document, one of about its size for a small one.
+        const size_t usual = std::min<size_t>(64 * 1024, 2 * m_documentBytes + 256);
+        m_chunk = DeferredChunk::make(std::max(need, usual), reservation);
+    }
+    DeferredChunk& chunk = *m_chunk;
+    quint64* words = chunk.words();
+    quint8* bytes = chunk.bytes();
+    const size_t slot = chunk.wordsUsed;
+    const size_t start = slot + 1;
+    words[slot] = 0;
+    // Copies the words, pointing containers at their new places and texts
+    // at their copies.
+    constexpr quint64 typeMask = quint64(0xFF) << 56;
+    for (size_t i = index; i < end; ++i) {
+        const quint64 word = tape[i];
+        const size_t to = start + (i - index);
+        switch (char(word >> 56)) {
+        case '[':
+        case '{': {
+            const quint64 high = word & ~quint64(0xFFFFFFFF);
+            words[to] = high | quint64(quint32(word) - index + start);
+            break;
+        }
+        case ']':
+        case '}': words[to] = (word & typeMask) | ((word & ~typeMask) - index + start); break;
+        case '"': {
+            const quint32 length = tapeTextLength(document.strings, word);
+            chunk.bytesFree -= sizeof(quint32) + length;
+            std::memcpy(bytes + chunk.bytesFree, document.strings + (word & ~typeMask), sizeof(quint32) + length);
+            words[to] = (word & typeMask) | quint64(chunk.bytesFree);
+            break;
+        }
+        case 'l':
+        case 'u':
+        case 'd':
+            words[to] = word;
+            words[to + 1] = tape[i + 1];
+            ++i;
+            break;
+        default: words[to] = word;
+        }
+    }
+    chunk.wordsUsed = quint32(start + (end - index));
+    ++m_made;
+    JSONValue value;
+    value.m_data = JSONValue::DeferredHandle(m_chunk, quint32(start));
+    return value;
 }
 
 namespace {
@@ -577,9 +740,10 @@ struct Document::Impl {
     std::unique_lock<std::mutex> sharedLock; // held while the shared parser's document is read
     std::optional<JSONValue> fallback;
     StringShare share;
+    DeferredValues deferred;
     TapeDocument tape{};
 
-    explicit Impl(size_t bytes) : share(bytes) {}
+    explicit Impl(size_t bytes) : share(bytes), deferred(bytes) {}
     ~Impl()
     {
         if (borrowed)
@@ -622,7 +786,7 @@ Document::Document(const QByteArray& json) : m_impl(std::make_unique<Impl>(size_
     if (!error) {
         const simdjson::dom::document& doc = d.parser->doc;
         d.tape = {reinterpret_cast<const quint64*>(doc.tape.get()), reinterpret_cast<const quint8*>(doc.string_buf.get()),
-                  &d.share};
+                  &d.share, &d.deferred};
         return;
     }
     if (error == simdjson::NUMBER_ERROR) {

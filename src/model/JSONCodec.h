@@ -274,11 +274,16 @@ private:
     std::unique_ptr<Slot[]> m_slots;
 };
 
+class DeferredValues;
+
 // What every node of one parsed document shares.
 struct TapeDocument {
     const quint64* tape;
     const quint8* strings;
     StringShare* share;
+    // Where records keep their JSONValue members undecoded; none: decoded
+    // at once.
+    DeferredValues* deferred = nullptr;
 };
 
 // A value on simdjson's tape: one 64-bit word per value with its type
@@ -345,6 +350,9 @@ public:
     }
 
     JSONValue toValue() const;
+    // For a record's JSONValue member: a string, array or object kept
+    // undecoded when the document allows it.
+    JSONValue toMemberValue() const;
 
 private:
     static constexpr quint64 payloadMask = 0x00FFFFFFFFFFFFFF;
@@ -414,6 +422,7 @@ public:
     }
 
     JSONValue toValue() const { return *m_value; }
+    JSONValue toMemberValue() const { return *m_value; }
 
 private:
     const JSONValue* m_value;
@@ -572,10 +581,15 @@ private:
         if constexpr (Field::kind == FieldKind::required) {
             if (value.kind() == NodeKind::null)
                 failNullRequired();
-            decodeInto(value, slot);
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(slot)>, JSONValue>)
+                slot = value.toMemberValue();
+            else
+                decodeInto(value, slot);
         } else {
             if (value.kind() == NodeKind::null) {
                 slot.reset();
+            } else if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*slot)>, JSONValue>) {
+                slot.emplace(value.toMemberValue());
             } else {
                 slot.emplace();
                 decodeInto(value, *slot);

@@ -1,6 +1,7 @@
 #include "model/JSONValue.h"
 
 #include "base/UnicodeText.h"
+#include "model/JSONDeferred.h"
 
 #include <QLocale>
 
@@ -65,6 +66,44 @@ JSONValue::ObjectHandle& JSONValue::ObjectHandle::operator=(ObjectHandle&& other
 JSONValue::ObjectHandle::~ObjectHandle()
 {
     ObjectData::release(m_data);
+}
+
+JSONValue::DeferredHandle::DeferredHandle(const DeferredHandle& other) : m_chunk(other.m_chunk), m_index(other.m_index)
+{
+    if (m_chunk)
+        m_chunk->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+JSONValue::DeferredHandle& JSONValue::DeferredHandle::operator=(const DeferredHandle& other)
+{
+    if (other.m_chunk)
+        other.m_chunk->references.fetch_add(1, std::memory_order_relaxed);
+    json::detail::DeferredChunk::release(std::exchange(m_chunk, other.m_chunk));
+    m_index = other.m_index;
+    return *this;
+}
+
+JSONValue::DeferredHandle& JSONValue::DeferredHandle::operator=(DeferredHandle&& other) noexcept
+{
+    json::detail::DeferredChunk::release(std::exchange(m_chunk, std::exchange(other.m_chunk, nullptr)));
+    m_index = other.m_index;
+    return *this;
+}
+
+JSONValue::DeferredHandle::~DeferredHandle()
+{
+    json::detail::DeferredChunk::release(m_chunk);
+}
+
+const JSONValue& JSONValue::resolved() const
+{
+    if (const DeferredHandle* deferred = std::get_if<DeferredHandle>(&m_data)) {
+        if (deferred->chunk())
+            return deferred->chunk()->decoded(deferred->index());
+        static const JSONValue movedFrom;
+        return movedFrom;
+    }
+    return *this;
 }
 
 JSONValue JSONValue::fromString(QString text)
@@ -140,45 +179,56 @@ JSONValue::Kind JSONValue::kind() const
     case 3: return Kind::boolean;
     case 4: return Kind::object;
     case 5: return Kind::array;
+    case 6: {
+        const DeferredHandle& deferred = std::get<DeferredHandle>(m_data);
+        if (!deferred.chunk())
+            return Kind::null; // moved from
+        switch (char(deferred.chunk()->word(deferred.index()) >> 56)) {
+        case '"': return Kind::string;
+        case '[': return Kind::array;
+        case '{': return Kind::object;
+        default: return resolved().kind();
+        }
+    }
     default: return Kind::null;
     }
 }
 
 const QString* JSONValue::string() const
 {
-    return std::get_if<QString>(&m_data);
+    return std::get_if<QString>(&resolved().m_data);
 }
 
 std::optional<double> JSONValue::number() const
 {
-    if (const Number* n = std::get_if<Number>(&m_data))
+    if (const Number* n = std::get_if<Number>(&resolved().m_data))
         return n->value;
     return std::nullopt;
 }
 
 std::optional<qint64> JSONValue::exactInteger() const
 {
-    if (const Number* n = std::get_if<Number>(&m_data); n && n->exact)
+    if (const Number* n = std::get_if<Number>(&resolved().m_data); n && n->exact)
         return n->integer;
     return std::nullopt;
 }
 
 bool JSONValue::isWideInteger() const
 {
-    const Number* n = std::get_if<Number>(&m_data);
+    const Number* n = std::get_if<Number>(&resolved().m_data);
     return n && n->wide;
 }
 
 std::optional<bool> JSONValue::boolean() const
 {
-    if (const bool* b = std::get_if<bool>(&m_data))
+    if (const bool* b = std::get_if<bool>(&resolved().m_data))
         return *b;
     return std::nullopt;
 }
 
 const JSONValue::Object* JSONValue::object() const
 {
-    const ObjectHandle* handle = std::get_if<ObjectHandle>(&m_data);
+    const ObjectHandle* handle = std::get_if<ObjectHandle>(&resolved().m_data);
     if (!handle)
         return nullptr;
     ObjectData* data = handle->data();
@@ -189,7 +239,7 @@ const JSONValue::Object* JSONValue::object() const
     if (const Object* made = data->map.loadAcquire())
         return made;
     Object* made = new Object;
-    for (const Member& member : members())
+    for (const Member& member : resolved().members())
         made->insert(made->cend(), member.name, member.value);
     if (!data->map.testAndSetOrdered(nullptr, made))
         delete made; // another thread made it first
@@ -198,7 +248,7 @@ const JSONValue::Object* JSONValue::object() const
 
 std::span<const JSONValue::Member> JSONValue::members() const
 {
-    const ObjectHandle* handle = std::get_if<ObjectHandle>(&m_data);
+    const ObjectHandle* handle = std::get_if<ObjectHandle>(&resolved().m_data);
     if (!handle || !handle->data())
         return {};
     return {handle->data()->members(), size_t(handle->data()->size)};
@@ -206,7 +256,7 @@ std::span<const JSONValue::Member> JSONValue::members() const
 
 const JSONValue::Array* JSONValue::array() const
 {
-    return std::get_if<Array>(&m_data);
+    return std::get_if<Array>(&resolved().m_data);
 }
 
 const JSONValue* JSONValue::member(const QString& name) const
@@ -276,6 +326,8 @@ bool sameMembers(const JSONValue::Object& a, const JSONValue::Object& b, bool& m
 
 std::optional<QString> JSONValue::displayString() const
 {
+    if (std::holds_alternative<DeferredHandle>(m_data))
+        return resolved().displayString();
     switch (kind()) {
     case Kind::string: return *string();
     case Kind::number: {
@@ -314,8 +366,12 @@ std::optional<QString> JSONValue::displayString() const
     return std::nullopt;
 }
 
-bool operator==(const JSONValue& a, const JSONValue& b)
+bool operator==(const JSONValue& deferredA, const JSONValue& deferredB)
 {
+    const JSONValue& a = deferredA.resolved();
+    const JSONValue& b = deferredB.resolved();
+    if (&a == &b && &a != &deferredA)
+        return true; // copies of one deferred value: one decoded value
     if (a.m_data.index() != b.m_data.index())
         return false;
     switch (a.kind()) {

@@ -14,6 +14,12 @@
 // An object keeps its members in one block, sorted by name (members());
 // the QMap that object() hands out is made from them on its first call and
 // kept with them. Copies share both (copying a value is cheap).
+//
+// A record's loosely typed member read from a document may be kept as the
+// parser's form of its JSON (a string, array or object) and decoded on its
+// first read; its kind is known without decoding. Copies share that form and
+// its one decoded value, which is made once even when several threads read
+// it at the same moment. Nothing a caller reads tells the two apart.
 
 #include <QList>
 #include <QMap>
@@ -25,6 +31,11 @@
 #include <variant>
 
 namespace korvanel {
+
+namespace json::detail {
+struct DeferredChunk;
+class DeferredValues;
+} // namespace json::detail
 
 class JSONValue {
 public:
@@ -112,7 +123,33 @@ private:
         ObjectData* m_data;
     };
 
-    std::variant<Null, QString, Number, bool, ObjectHandle, Array> m_data;
+    // A value kept in a chunk of parsed JSON (model/JSONDeferred.h) at
+    // word `index`, decoded on first read.
+    class DeferredHandle {
+    public:
+        // Takes over one reference to `chunk`.
+        DeferredHandle(json::detail::DeferredChunk* chunk, quint32 index) : m_chunk(chunk), m_index(index) {}
+        DeferredHandle(const DeferredHandle& other);
+        DeferredHandle(DeferredHandle&& other) noexcept : m_chunk(std::exchange(other.m_chunk, nullptr)), m_index(other.m_index)
+        {
+        }
+        DeferredHandle& operator=(const DeferredHandle& other);
+        DeferredHandle& operator=(DeferredHandle&& other) noexcept;
+        ~DeferredHandle();
+
+        json::detail::DeferredChunk* chunk() const { return m_chunk; }
+        quint32 index() const { return m_index; }
+
+    private:
+        json::detail::DeferredChunk* m_chunk;
+        quint32 m_index;
+    };
+    friend class json::detail::DeferredValues;
+
+    // This value, or the decoded value of a deferred one.
+    const JSONValue& resolved() const;
+
+    std::variant<Null, QString, Number, bool, ObjectHandle, Array, DeferredHandle> m_data;
 };
 
 struct JSONValue::Member {
