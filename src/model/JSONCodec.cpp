@@ -89,6 +89,46 @@ void failOutOfRange()
     throw DecodeError(QStringLiteral("expected a whole number within the signed 64-bit range"));
 }
 
+QString textFromCheckedUtf8(std::string_view utf8)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t size = utf8.size();
+    // Every byte but a continuation byte starts a character; one of four
+    // bytes needs two UTF-16 units.
+    size_t units = 0;
+    bool ascii = true;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char c = in[i];
+        ascii &= c < 0x80;
+        units += (c & 0xC0) != 0x80;
+        units += c >= 0xF0;
+    }
+    if (ascii)
+        return QString::fromLatin1(utf8.data(), qsizetype(size));
+    QString text(qsizetype(units), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (size_t i = 0; i < size;) {
+        const unsigned char c = in[i];
+        if (c < 0x80) {
+            *out++ = c;
+            i += 1;
+        } else if (c < 0xE0) {
+            *out++ = char16_t(((c & 0x1F) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+        } else if (c < 0xF0) {
+            *out++ = char16_t(((c & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            const char32_t point = (char32_t(c & 0x07) << 18) | (char32_t(in[i + 1] & 0x3F) << 12)
+                | (char32_t(in[i + 2] & 0x3F) << 6) | char32_t(in[i + 3] & 0x3F);
+            *out++ = QChar::highSurrogate(point);
+            *out++ = QChar::lowSurrogate(point);
+            i += 4;
+        }
+    }
+    return text;
+}
+
 StringShare::StringShare(size_t documentBytes)
 {
     if (documentBytes >= 64 * 1024)

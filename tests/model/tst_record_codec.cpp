@@ -458,6 +458,44 @@ private Q_SLOTS:
         QVERIFY(!tryDecode<Page>(failing));
     }
 
+    // Texts are made from the parser's checked UTF-8 without Qt's
+    // converter: they must be exactly what it gives, shared or not.
+    void textsAsQtReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::newRow("ascii") << QByteArray("plain text, a little longer than thirty-four bytes");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("two bytes") << QByteArray("кот é ß");
+        QTest::newRow("three bytes") << QByteArray("図書館で勉強する");
+        QTest::newRow("four bytes") << QByteArray("😀𠮷a😀");
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFx");
+        QTest::newRow("edges") << QByteArray("\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF");
+        QTest::newRow("nul") << QByteArray("a\0b", 3);
+    }
+    void textsAsQtReadsThem()
+    {
+        QFETCH(QByteArray, utf8);
+        const QString expected = QString::fromUtf8(utf8);
+        const QByteArray member = json::encode(expected);
+        // Small and large documents (texts shared in these), as a text
+        // field, in a list and in a loose member.
+        for (const int copies : {1, 3000}) {
+            QByteArray json = "{\"items\":[";
+            for (int i = 0; i < copies; ++i)
+                json +=
+                    QByteArray(i ? "," : "") + "{\"text\":" + member + ",\"words\":[" + member + "],\"extra\":[" + member + "]}";
+            json += "]}";
+            const Page page = json::decode<Page>(json);
+            for (const Sample& item : {page.items.first(), page.items.last()}) {
+                QCOMPARE(item.text, expected);
+                QCOMPARE(item.text.size(), expected.size());
+                QVERIFY(!item.text.isNull());
+                QCOMPARE(item.words->first(), expected);
+                QCOMPARE(*item.extra->array()->first().string(), expected);
+            }
+        }
+    }
+
 private:
     static std::optional<JSONValue> tryValue(const QByteArray& json)
     {
