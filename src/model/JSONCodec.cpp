@@ -93,21 +93,37 @@ QString textFromCheckedUtf8(std::string_view utf8)
 {
     const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
     const size_t size = utf8.size();
-    // Every byte but a continuation byte starts a character; one of four
-    // bytes needs two UTF-16 units.
-    size_t units = 0;
-    bool ascii = true;
-    for (size_t i = 0; i < size; ++i) {
-        const unsigned char c = in[i];
-        ascii &= c < 0x80;
-        units += (c & 0xC0) != 0x80;
-        units += c >= 0xF0;
+    // Every byte but a continuation byte (10xxxxxx) starts a character; a
+    // lead byte of four (11110xxx) needs two UTF-16 units. Counted eight
+    // bytes at a time on the top bit of each byte.
+    constexpr quint64 high = 0x8080808080808080;
+    quint64 any = 0;
+    size_t continuations = 0;
+    size_t fours = 0;
+    size_t i = 0;
+    // The number of top bits set in `bits`, which has no other bits set.
+    const auto topBits = [](quint64 bits) { return size_t(((bits >> 7) * 0x0101010101010101) >> 56); };
+    const auto count = [&](quint64 w) {
+        any |= w;
+        continuations += topBits(w & ~(w << 1) & high);
+        fours += topBits(w & (w << 1) & (w << 2) & (w << 3) & high);
+    };
+    for (; i + 8 <= size; i += 8) {
+        quint64 w;
+        std::memcpy(&w, in + i, sizeof w);
+        count(w);
     }
-    if (ascii)
+    if (i < size) {
+        quint64 w = 0;
+        std::memcpy(&w, in + i, size - i);
+        count(w);
+    }
+    if (!(any & high))
         return QString::fromLatin1(utf8.data(), qsizetype(size));
+    const size_t units = size - continuations + fours;
     QString text(qsizetype(units), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (size_t i = 0; i < size;) {
+    for (i = 0; i < size;) {
         const unsigned char c = in[i];
         if (c < 0x80) {
             *out++ = c;
@@ -358,7 +374,9 @@ JSONValue DeferredValues::make(const TapeDocument& document, size_t index)
     chunk.wordsUsed = quint32(start + (end - index));
     ++m_made;
     JSONValue value;
-    value.m_data = JSONValue::DeferredHandle(m_chunk, quint32(start));
+    value.m_payload.chunk = m_chunk;
+    value.m_index = quint32(start);
+    value.m_tag = JSONValue::Tag::deferred;
     return value;
 }
 

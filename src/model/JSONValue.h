@@ -13,7 +13,8 @@
 //
 // An object keeps its members in one block, sorted by name (members());
 // the QMap that object() hands out is made from them on its first call and
-// kept with them. Copies share both (copying a value is cheap).
+// kept with them. Texts and arrays have a shared block each too. Copies
+// share these blocks (copying a value is cheap), and a value is 16 bytes.
 //
 // A record's loosely typed member read from a document may be kept as the
 // parser's form of its JSON (a string, array or object) and decoded on its
@@ -26,9 +27,7 @@
 #include <QString>
 
 #include <optional>
-#include <utility>
 #include <span>
-#include <variant>
 
 namespace korvanel {
 
@@ -50,6 +49,11 @@ public:
 
     // The null value.
     JSONValue() = default;
+    JSONValue(const JSONValue& other) noexcept;
+    JSONValue(JSONValue&& other) noexcept;
+    JSONValue& operator=(const JSONValue& other) noexcept;
+    JSONValue& operator=(JSONValue&& other) noexcept;
+    ~JSONValue();
 
     static JSONValue null() { return {}; }
     static JSONValue fromString(QString text);
@@ -99,58 +103,35 @@ public:
     friend bool operator!=(const JSONValue& a, const JSONValue& b) { return !(a == b); }
 
 private:
-    struct Number {
-        double value = 0;
-        bool exact = false;
-        bool wide = false;
-        qint64 integer = 0;
-    };
-    struct Null {};
+    // 16 bytes: a payload word, a deferred value's place, the case and the
+    // number's flags. Texts, arrays and objects live in shared blocks.
+    enum class Tag : quint8 { null, string, number, boolean, object, array, deferred };
+    enum NumberFlag : quint8 { exactFlag = 1, wideFlag = 2 };
+    struct StringBox;
+    struct ArrayBox;
     struct ObjectData;
-    // Shares one object's block of members.
-    class ObjectHandle {
-    public:
-        explicit ObjectHandle(ObjectData* data) : m_data(data) {}
-        ObjectHandle(const ObjectHandle& other);
-        ObjectHandle(ObjectHandle&& other) noexcept : m_data(std::exchange(other.m_data, nullptr)) {}
-        ObjectHandle& operator=(const ObjectHandle& other);
-        ObjectHandle& operator=(ObjectHandle&& other) noexcept;
-        ~ObjectHandle();
-
-        ObjectData* data() const { return m_data; }
-
-    private:
-        ObjectData* m_data;
-    };
-
-    // A value kept in a chunk of parsed JSON (model/JSONDeferred.h) at
-    // word `index`, decoded on first read.
-    class DeferredHandle {
-    public:
-        // Takes over one reference to `chunk`.
-        DeferredHandle(json::detail::DeferredChunk* chunk, quint32 index) : m_chunk(chunk), m_index(index) {}
-        DeferredHandle(const DeferredHandle& other);
-        DeferredHandle(DeferredHandle&& other) noexcept : m_chunk(std::exchange(other.m_chunk, nullptr)), m_index(other.m_index)
-        {
-        }
-        DeferredHandle& operator=(const DeferredHandle& other);
-        DeferredHandle& operator=(DeferredHandle&& other) noexcept;
-        ~DeferredHandle();
-
-        json::detail::DeferredChunk* chunk() const { return m_chunk; }
-        quint32 index() const { return m_index; }
-
-    private:
-        json::detail::DeferredChunk* m_chunk;
-        quint32 m_index;
+    union Payload {
+        double real;
+        qint64 integer; // a number with exactFlag
+        bool flag;
+        StringBox* string;
+        ArrayBox* array;
+        ObjectData* object;
+        json::detail::DeferredChunk* chunk; // with m_index: a value kept in a chunk of parsed JSON
     };
     friend class json::detail::DeferredValues;
 
+    void retain() const;
+    void drop() noexcept;
     // This value, or the decoded value of a deferred one.
     const JSONValue& resolved() const;
 
-    std::variant<Null, QString, Number, bool, ObjectHandle, Array, DeferredHandle> m_data;
+    Payload m_payload{.integer = 0};
+    quint32 m_index = 0;
+    Tag m_tag = Tag::null;
+    quint8 m_numberFlags = 0;
 };
+static_assert(sizeof(JSONValue) == 16);
 
 struct JSONValue::Member {
     QString name;
