@@ -299,6 +299,11 @@ const JSONValue& DeferredChunk::decoded(quint32 index)
     return *reinterpret_cast<const JSONValue*>(expected);
 }
 
+const JSONValue* DeferredChunk::decodedIfMade(quint32 index)
+{
+    return reinterpret_cast<const JSONValue*>(std::atomic_ref<quint64>(words()[index - 1]).load(std::memory_order_acquire));
+}
+
 DeferredValues::~DeferredValues()
 {
     finishChunk();
@@ -945,8 +950,110 @@ void writeKey(QByteArray& out, std::string_view asciiKey)
     out += ':';
 }
 
+namespace {
+
+std::string_view chunkText(const quint8* bytes, quint64 word)
+{
+    const quint8* at = bytes + (word & 0x00FFFFFFFFFFFFFF);
+    quint32 length;
+    std::memcpy(&length, at, sizeof length);
+    return {reinterpret_cast<const char*>(at + sizeof length), length};
+}
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// QString's order of two member names given as UTF-8: byte order for ASCII,
+// UTF-16 code units otherwise (which differs from code points above U+FFFF).
+bool nameLess(std::string_view a, std::string_view b)
+{
+    if (isAscii(a) && isAscii(b))
+        return a < b;
+    return textFromCheckedUtf8(a) < textFromCheckedUtf8(b);
+}
+
+void writeTape(QByteArray& out, const quint64* words, const quint8* bytes, size_t index)
+{
+    const quint64 word = words[index];
+    const auto bits = [&]<class T>(T) {
+        T value;
+        std::memcpy(&value, &words[index + 1], sizeof value);
+        return value;
+    };
+    switch (char(word >> 56)) {
+    case '"': {
+        const std::string_view text = chunkText(bytes, word);
+        writeEscaped(out, text.data(), qsizetype(text.size()));
+        return;
+    }
+    case 'l': writeInteger(out, bits(qint64())); return;
+    case 'u': // a wide integer, never in integer form
+        out += QByteArray::number(double(bits(quint64())), 'g', QLocale::FloatingPointShortest);
+        return;
+    case 'd': writeNumber(out, bits(double())); return;
+    case 't': writeBool(out, true); return;
+    case 'f': writeBool(out, false); return;
+    case '[': {
+        out += '[';
+        const size_t end = size_t(quint32(word)) - 1;
+        for (size_t i = index + 1; i < end; i = afterTapeValue(words, i)) {
+            if (i != index + 1)
+                out += ',';
+            writeTape(out, words, bytes, i);
+        }
+        out += ']';
+        return;
+    }
+    case '{': {
+        struct Entry {
+            std::string_view name;
+            size_t value;
+        };
+        std::vector<Entry> entries;
+        const size_t end = size_t(quint32(word)) - 1;
+        for (size_t i = index + 1; i < end; i = afterTapeValue(words, i + 1))
+            entries.push_back({chunkText(bytes, words[i]), i + 1});
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return nameLess(a.name, b.name); });
+        out += '{';
+        bool first = true;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (i + 1 < entries.size() && entries[i].name == entries[i + 1].name)
+                continue; // a later member of the same name follows
+            if (!first)
+                out += ',';
+            first = false;
+            writeEscaped(out, entries[i].name.data(), qsizetype(entries[i].name.size()));
+            out += ':';
+            writeTape(out, words, bytes, entries[i].value);
+        }
+        out += '}';
+        return;
+    }
+    default: writeNull(out); return;
+    }
+}
+
+} // namespace
+
+bool DeferredValues::writeUnread(QByteArray& out, const JSONValue& value)
+{
+    if (value.m_tag != JSONValue::Tag::deferred)
+        return false;
+    DeferredChunk* chunk = value.m_payload.chunk;
+    if (const JSONValue* decoded = chunk->decodedIfMade(value.m_index)) {
+        writeValue(out, *decoded);
+        return true;
+    }
+    writeTape(out, chunk->words(), chunk->bytes(), value.m_index);
+    return true;
+}
+
 void writeValue(QByteArray& out, const JSONValue& value)
 {
+    if (DeferredValues::writeUnread(out, value))
+        return;
     switch (value.kind()) {
     case JSONValue::Kind::string: writeString(out, *value.string()); return;
     case JSONValue::Kind::number:

@@ -13,6 +13,7 @@
 
 #include "model/JSONValue.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <atomic>
@@ -40,6 +41,8 @@ struct DeferredChunk {
     quint64 word(quint32 index) const { return words()[index]; }
     // The value at `index`, decoded on the first call.
     const JSONValue& decoded(quint32 index);
+    // The decoded value at `index` if it was made already, else nullptr.
+    const JSONValue* decodedIfMade(quint32 index);
 };
 static_assert(sizeof(DeferredChunk) % alignof(quint64) == 0);
 
@@ -54,6 +57,12 @@ public:
     // The value at `index` of `document`'s tape (a string, array or object),
     // deferred.
     JSONValue make(const TapeDocument& document, size_t index);
+
+    // Writes `value` as JSON from its chunk when it is deferred and not read
+    // yet, exactly as the decoded value would be written (members in
+    // QString order, the last of a name twice, numbers and texts as
+    // writeValue writes them). False when it is not such a value.
+    static bool writeUnread(QByteArray& out, const JSONValue& value);
 
 private:
     void finishChunk();

@@ -62,15 +62,6 @@ JSONValue::JSONValue(const JSONValue& other) noexcept
     retain();
 }
 
-JSONValue::JSONValue(JSONValue&& other) noexcept
-    : m_payload(other.m_payload)
-    , m_index(other.m_index)
-    , m_tag(other.m_tag)
-    , m_numberFlags(other.m_numberFlags)
-{
-    other.m_tag = Tag::null; // nothing left to release
-}
-
 JSONValue& JSONValue::operator=(const JSONValue& other) noexcept
 {
     other.retain();
@@ -93,11 +84,6 @@ JSONValue& JSONValue::operator=(JSONValue&& other) noexcept
     m_numberFlags = other.m_numberFlags;
     other.m_tag = Tag::null;
     return *this;
-}
-
-JSONValue::~JSONValue()
-{
-    drop();
 }
 
 void JSONValue::retain() const

@@ -50,10 +50,21 @@ public:
     // The null value.
     JSONValue() = default;
     JSONValue(const JSONValue& other) noexcept;
-    JSONValue(JSONValue&& other) noexcept;
+    JSONValue(JSONValue&& other) noexcept
+        : m_payload(other.m_payload)
+        , m_index(other.m_index)
+        , m_tag(other.m_tag)
+        , m_numberFlags(other.m_numberFlags)
+    {
+        other.m_tag = Tag::null; // nothing left to release
+    }
     JSONValue& operator=(const JSONValue& other) noexcept;
     JSONValue& operator=(JSONValue&& other) noexcept;
-    ~JSONValue();
+    ~JSONValue()
+    {
+        if (m_tag >= Tag::string)
+            drop();
+    }
 
     static JSONValue null() { return {}; }
     static JSONValue fromString(QString text);
@@ -105,7 +116,8 @@ public:
 private:
     // 16 bytes: a payload word, a deferred value's place, the case and the
     // number's flags. Texts, arrays and objects live in shared blocks.
-    enum class Tag : quint8 { null, string, number, boolean, object, array, deferred };
+    // The cases from `string` on hold a block.
+    enum class Tag : quint8 { null, number, boolean, string, object, array, deferred };
     enum NumberFlag : quint8 { exactFlag = 1, wideFlag = 2 };
     struct StringBox;
     struct ArrayBox;

@@ -352,6 +352,7 @@ private Q_SLOTS:
         QTest::newRow("mixed") << QByteArray("[null,true,false,{},[],{\"a\":[{\"b\":\"c\"}],\"d\":null},\"1\"]");
         QTest::newRow("empty object") << QByteArray("{}");
         QTest::newRow("empty array") << QByteArray("[]");
+        QTest::newRow("escapes in names") << QByteArray("{\"a\\\"b\":{\"\\n\":[\"\\u0000\\t\"]},\"a\":1}");
     }
     void deferredMembersReadAsDecoded()
     {
@@ -363,6 +364,9 @@ private Q_SLOTS:
         const Sample record = json::decode<Sample>(document);
         QVERIFY(record.extra);
         const JSONValue& deferred = *record.extra;
+        // Written before any read (from its parsed form), then read.
+        QCOMPARE(json::encode(record), json::encode(eagerRecord));
+        QCOMPARE(json::encode(deferred), json::encode(eager));
         QCOMPARE(deferred.kind(), eager.kind());
         for (int round = 0; round < 2; ++round) { // read twice
             QCOMPARE(deferred, eager);
