@@ -64,6 +64,8 @@ JSONValue::JSONValue(const JSONValue& other) noexcept
 
 JSONValue& JSONValue::operator=(const JSONValue& other) noexcept
 {
+    if (this == &other)
+        return *this;
     other.retain();
     drop();
     m_payload = other.m_payload;

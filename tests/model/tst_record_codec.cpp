@@ -455,6 +455,15 @@ private Q_SLOTS:
         QCOMPARE(json::encode(*untouched.extra), QByteArray("{\"n\":4,\"w\":[\"w4\",{}]}"));
         QCOMPARE(kept.member(u"n"_s)->exactInteger(), std::optional<qint64>(count - 1));
         QCOMPARE(keptLarge.string()->size(), 200 * 1024);
+        // Assigned to itself, deferred or not, a value stays.
+        for (JSONValue value : {kept, JSONValue::fromString(u"t"_s), JSONValue::fromArray({JSONValue::fromBool(true)})}) {
+            const JSONValue before = value;
+            const JSONValue& alias = value;
+            value = alias;
+            QCOMPARE(value, before);
+            value = JSONValue(alias);
+            QCOMPARE(value, before);
+        }
 
         // A page that fails after some members were kept frees them.
         QByteArray failing = json;
