@@ -270,11 +270,9 @@ void DeferredChunk::release(DeferredChunk* chunk, qint64 count)
     if (!chunk || chunk->references.fetch_sub(count, std::memory_order_acq_rel) != count)
         return;
     if (chunk->decodedCount.load(std::memory_order_relaxed) > 0) {
-        quint64* words = chunk->words();
-        for (size_t slot = 0; slot < chunk->wordsUsed; slot = afterTapeValue(words, slot + 1)) {
-            if (words[slot])
-                delete reinterpret_cast<JSONValue*>(words[slot]);
-        }
+        const quint64* words = chunk->words();
+        for (size_t value = 1; value < chunk->wordsUsed; value = afterTapeValue(words, value) + 1)
+            delete chunk->decodedSlot(value).load(std::memory_order_relaxed);
     }
     chunk->~DeferredChunk();
     ::operator delete(chunk);
@@ -282,26 +280,25 @@ void DeferredChunk::release(DeferredChunk* chunk, qint64 count)
 
 const JSONValue& DeferredChunk::decoded(quint32 index)
 {
-    std::atomic_ref<quint64> slot(words()[index - 1]);
-    if (const quint64 made = slot.load(std::memory_order_acquire))
-        return *reinterpret_cast<const JSONValue*>(made);
+    DecodedSlot& slot = decodedSlot(index);
+    if (const JSONValue* made = slot.load(std::memory_order_acquire))
+        return *made;
     // The same walk as for a member decoded at once (texts not shared).
     StringShare unshared(0);
     const TapeDocument document{words(), bytes(), &unshared, nullptr};
-    auto* made = new JSONValue(TapeNode(&document, index).toValue());
-    quint64 expected = 0;
-    if (slot.compare_exchange_strong(expected, reinterpret_cast<quint64>(made), std::memory_order_acq_rel,
-                                     std::memory_order_acquire)) {
+    const auto* made = new JSONValue(TapeNode(&document, index).toValue());
+    const JSONValue* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel, std::memory_order_acquire)) {
         decodedCount.fetch_add(1, std::memory_order_relaxed);
         return *made;
     }
     delete made; // another thread decoded it first
-    return *reinterpret_cast<const JSONValue*>(expected);
+    return *expected;
 }
 
 const JSONValue* DeferredChunk::decodedIfMade(quint32 index)
 {
-    return reinterpret_cast<const JSONValue*>(std::atomic_ref<quint64>(words()[index - 1]).load(std::memory_order_acquire));
+    return decodedSlot(index).load(std::memory_order_acquire);
 }
 
 DeferredValues::~DeferredValues()
@@ -343,7 +340,7 @@ JSONValue DeferredValues::make(const TapeDocument& document, size_t index)
     quint8* bytes = chunk.bytes();
     const size_t slot = chunk.wordsUsed;
     const size_t start = slot + 1;
-    words[slot] = 0;
+    new (words + slot) DeferredChunk::DecodedSlot(nullptr);
     // Copies the words, pointing containers at their new places and texts
     // at their copies.
     constexpr quint64 typeMask = quint64(0xFF) << 56;

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <new>
 
 namespace korvanel::json::detail {
 
@@ -29,6 +30,9 @@ struct DeferredChunk {
     quint32 wordsUsed = 0; // from the front
     size_t bytesFree = 0;  // from the back: the texts start at bytes() + bytesFree
     size_t capacity = 0;   // bytes after the header
+
+    // The word before each value holds its decoded value once made.
+    using DecodedSlot = std::atomic<const JSONValue*>;
 
     quint64* words() { return reinterpret_cast<quint64*>(this + 1); }
     const quint64* words() const { return reinterpret_cast<const quint64*>(this + 1); }
@@ -43,8 +47,10 @@ struct DeferredChunk {
     const JSONValue& decoded(quint32 index);
     // The decoded value at `index` if it was made already, else nullptr.
     const JSONValue* decodedIfMade(quint32 index);
+    DecodedSlot& decodedSlot(size_t index) { return *std::launder(reinterpret_cast<DecodedSlot*>(words() + index - 1)); }
 };
 static_assert(sizeof(DeferredChunk) % alignof(quint64) == 0);
+static_assert(sizeof(DeferredChunk::DecodedSlot) == sizeof(quint64) && alignof(DeferredChunk::DecodedSlot) <= alignof(quint64));
 
 // Copies members of one parsed document into chunks; one per document.
 class DeferredValues {

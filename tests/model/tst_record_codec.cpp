@@ -426,6 +426,7 @@ private Q_SLOTS:
         std::array<const JSONValue::Object*, threadCount> maps{};
         std::array<std::optional<QString>, threadCount> shown;
         std::vector<std::thread> threads;
+        threads.reserve(threadCount);
         for (int i = 0; i < threadCount; ++i) {
             threads.emplace_back([&, i] {
                 const JSONValue copy = shared; // copies share the decoded value
