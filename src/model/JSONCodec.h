@@ -505,6 +505,12 @@ template<class R, class M, FieldKind K>
 struct IsMemberField<MemberField<R, M, K>> : std::true_type {
 };
 template<class T>
+struct IsRequiredField : std::false_type {
+};
+template<class R, class M>
+struct IsRequiredField<MemberField<R, M, FieldKind::required>> : std::true_type {
+};
+template<class T>
 struct IsAssembledField : std::false_type {
 };
 template<class R>
@@ -617,6 +623,10 @@ private:
                 slot.reset();
             } else if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*slot)>, JSONValue>) {
                 slot.emplace(value.toMemberValue());
+            } else if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*slot)>, QString>) {
+                if (value.kind() != NodeKind::string)
+                    failType("a string", value.kind());
+                slot.emplace(value.string()); // made in place
             } else {
                 slot.emplace();
                 decodeInto(value, *slot);
@@ -635,6 +645,16 @@ constexpr bool hasAssembledFields()
     return []<size_t... I>(std::index_sequence<I...>)
     {
         return (IsAssembledField<std::tuple_element_t<I, FieldsOf<T>>>::value || ...);
+    }
+    (std::make_index_sequence<std::tuple_size_v<FieldsOf<T>>>{});
+}
+
+template<class T>
+constexpr bool hasRequiredFields()
+{
+    return []<size_t... I>(std::index_sequence<I...>)
+    {
+        return (IsRequiredField<std::tuple_element_t<I, FieldsOf<T>>>::value || ...);
     }
     (std::make_index_sequence<std::tuple_size_v<FieldsOf<T>>>{});
 }
@@ -659,11 +679,14 @@ void decodeRecord(const Node& node, T& record)
             error.prependMember(keyText(name));
             throw;
         }
-        seen.set(entry->index);
+        if constexpr (hasRequiredFields<T>())
+            seen.set(entry->index);
     });
-    for (const typename Table::Entry& entry : table) {
-        if (entry.required && !seen.test(entry.index))
-            failMissing(entry.key);
+    if constexpr (hasRequiredFields<T>()) {
+        for (const typename Table::Entry& entry : table) {
+            if (entry.required && !seen.test(entry.index))
+                failMissing(entry.key);
+        }
     }
     if constexpr (hasAssembledFields<T>()) {
         const JSONValue whole = node.toValue();
