@@ -24,6 +24,7 @@
 #include "BenchDecoding.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <random>
 #include <unordered_map>
@@ -138,6 +139,23 @@ void BM_CardCache12000_RecordsAndFree(benchmark::State& state)
 void BM_CardCache12000_SimdjsonParseAndWalk(benchmark::State& state)
 {
     bench::simdjsonParseAndWalk(state, cardCache());
+}
+
+// The first save of the cache after it was read at start-up: no card of it
+// was read yet (read outside the timed part). Against
+// BM_CardCache12000_SimdjsonParseAndWalk.
+void BM_CardCache12000_FirstSave(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto cache = std::make_unique<CardCache>(json::decode<CardCache>(cardCache()));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(json::encode(*cache));
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * cardCache().size());
 }
 
 void BM_CardsPage10MiB_QtParseOnly(benchmark::State& state)
@@ -270,6 +288,7 @@ BENCHMARK(BM_CardsPage_SimdjsonParseAndWalk)->Arg(1)->Arg(4)->Arg(16)->Unit(benc
 BENCHMARK(BM_CardCache12000_Records)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardCache12000_RecordsAndFree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardCache12000_SimdjsonParseAndWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardCache12000_FirstSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardsPage10MiB_QtParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardsPage10MiB_SavedContexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ordered)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "model/JSONCodec.h"
 
+#include "model/JSONDeferred.h"
+
 #include <QLocale>
 
 #include <simdjson.h>
@@ -87,6 +89,62 @@ void failOutOfRange()
     throw DecodeError(QStringLiteral("expected a whole number within the signed 64-bit range"));
 }
 
+QString textFromCheckedUtf8(std::string_view utf8)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t size = utf8.size();
+    // Every byte but a continuation byte (10xxxxxx) starts a character; a
+    // lead byte of four (11110xxx) needs two UTF-16 units. Counted eight
+    // bytes at a time on the top bit of each byte.
+    constexpr quint64 high = 0x8080808080808080;
+    quint64 any = 0;
+    size_t continuations = 0;
+    size_t fours = 0;
+    size_t i = 0;
+    // The number of top bits set in `bits`, which has no other bits set.
+    const auto topBits = [](quint64 bits) { return size_t(((bits >> 7) * 0x0101010101010101) >> 56); };
+    const auto count = [&](quint64 w) {
+        any |= w;
+        continuations += topBits(w & ~(w << 1) & high);
+        fours += topBits(w & (w << 1) & (w << 2) & (w << 3) & high);
+    };
+    for (; i + 8 <= size; i += 8) {
+        quint64 w;
+        std::memcpy(&w, in + i, sizeof w);
+        count(w);
+    }
+    if (i < size) {
+        quint64 w = 0;
+        std::memcpy(&w, in + i, size - i);
+        count(w);
+    }
+    if (!(any & high))
+        return QString::fromLatin1(utf8.data(), qsizetype(size));
+    const size_t units = size - continuations + fours;
+    QString text(qsizetype(units), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (i = 0; i < size;) {
+        const unsigned char c = in[i];
+        if (c < 0x80) {
+            *out++ = c;
+            i += 1;
+        } else if (c < 0xE0) {
+            *out++ = char16_t(((c & 0x1F) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+        } else if (c < 0xF0) {
+            *out++ = char16_t(((c & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            const char32_t point = (char32_t(c & 0x07) << 18) | (char32_t(in[i + 1] & 0x3F) << 12)
+                | (char32_t(in[i + 2] & 0x3F) << 6) | char32_t(in[i + 3] & 0x3F);
+            *out++ = QChar::highSurrogate(point);
+            *out++ = QChar::lowSurrogate(point);
+            i += 4;
+        }
+    }
+    return text;
+}
+
 StringShare::StringShare(size_t documentBytes)
 {
     if (documentBytes >= 64 * 1024)
@@ -157,6 +215,171 @@ JSONValue TapeNode::toValue() const
     }
     }
     return JSONValue::null();
+}
+
+JSONValue TapeNode::toMemberValue() const
+{
+    if (m_document->deferred) {
+        switch (char(m_tape[m_index] >> 56)) {
+        case '"':
+        case '[':
+        case '{': return m_document->deferred->make(*m_document, m_index);
+        default: break;
+        }
+    }
+    return toValue();
+}
+
+namespace {
+
+// The index after the value at `index` of a tape.
+size_t afterTapeValue(const quint64* tape, size_t index)
+{
+    switch (char(tape[index] >> 56)) {
+    case '[':
+    case '{': return size_t(quint32(tape[index]));
+    case 'l':
+    case 'u':
+    case 'd': return index + 2;
+    default: return index + 1;
+    }
+}
+
+quint32 tapeTextLength(const quint8* strings, quint64 word)
+{
+    quint32 length;
+    std::memcpy(&length, strings + (word & 0x00FFFFFFFFFFFFFF), sizeof length);
+    return length;
+}
+
+} // namespace
+
+DeferredChunk* DeferredChunk::make(size_t capacity, qint64 references)
+{
+    capacity = (capacity + 7) & ~size_t(7);
+    void* block = ::operator new(sizeof(DeferredChunk) + capacity);
+    auto* chunk = new (block) DeferredChunk{};
+    chunk->references.store(references, std::memory_order_relaxed);
+    chunk->bytesFree = capacity;
+    chunk->capacity = capacity;
+    return chunk;
+}
+
+void DeferredChunk::release(DeferredChunk* chunk, qint64 count)
+{
+    if (!chunk || chunk->references.fetch_sub(count, std::memory_order_acq_rel) != count)
+        return;
+    if (chunk->decodedCount.load(std::memory_order_relaxed) > 0) {
+        const quint64* words = chunk->words();
+        for (size_t value = 1; value < chunk->wordsUsed; value = afterTapeValue(words, value) + 1)
+            delete chunk->decodedSlot(value).load(std::memory_order_relaxed);
+    }
+    chunk->~DeferredChunk();
+    ::operator delete(chunk);
+}
+
+const JSONValue& DeferredChunk::decoded(quint32 index)
+{
+    DecodedSlot& slot = decodedSlot(index);
+    if (const JSONValue* made = slot.load(std::memory_order_acquire))
+        return *made;
+    // The same walk as for a member decoded at once (texts not shared).
+    StringShare unshared(0);
+    const TapeDocument document{words(), bytes(), &unshared, nullptr};
+    const auto* made = new JSONValue(TapeNode(&document, index).toValue());
+    const JSONValue* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        decodedCount.fetch_add(1, std::memory_order_relaxed);
+        return *made;
+    }
+    delete made; // another thread decoded it first
+    return *expected;
+}
+
+const JSONValue* DeferredChunk::decodedIfMade(quint32 index)
+{
+    return decodedSlot(index).load(std::memory_order_acquire);
+}
+
+DeferredValues::~DeferredValues()
+{
+    finishChunk();
+}
+
+void DeferredValues::finishChunk()
+{
+    if (m_chunk)
+        DeferredChunk::release(std::exchange(m_chunk, nullptr), reservation - m_made);
+    m_made = 0;
+}
+
+JSONValue DeferredValues::make(const TapeDocument& document, size_t index)
+{
+    const quint64* tape = document.tape;
+    const size_t end = afterTapeValue(tape, index);
+    size_t textBytes = 0;
+    for (size_t i = index; i < end; ++i) { // every word, containers stepped into
+        switch (char(tape[i] >> 56)) {
+        case '"': textBytes += sizeof(quint32) + tapeTextLength(document.strings, tape[i]); break;
+        case 'l':
+        case 'u':
+        case 'd': ++i; break; // the number's own word
+        default: break;
+        }
+    }
+    const size_t wordCount = 1 + (end - index); // the decoded value's word, then the tape's
+    const size_t need = wordCount * sizeof(quint64) + textBytes;
+    if (!m_chunk || m_chunk->bytesFree - m_chunk->wordsUsed * sizeof(quint64) < need) {
+        finishChunk();
+        // 64 KiB blocks for a large document, one of about its size for a small one.
+        const size_t usual = std::min<size_t>(64 * 1024, 2 * m_documentBytes + 256);
+        m_chunk = DeferredChunk::make(std::max(need, usual), reservation);
+    }
+    DeferredChunk& chunk = *m_chunk;
+    quint64* words = chunk.words();
+    quint8* bytes = chunk.bytes();
+    const size_t slot = chunk.wordsUsed;
+    const size_t start = slot + 1;
+    new (words + slot) DeferredChunk::DecodedSlot(nullptr);
+    // Copies the words, pointing containers at their new places and texts
+    // at their copies.
+    constexpr quint64 typeMask = quint64(0xFF) << 56;
+    for (size_t i = index; i < end; ++i) {
+        const quint64 word = tape[i];
+        const size_t to = start + (i - index);
+        switch (char(word >> 56)) {
+        case '[':
+        case '{': {
+            const quint64 high = word & ~quint64(0xFFFFFFFF);
+            words[to] = high | quint64(quint32(word) - index + start);
+            break;
+        }
+        case ']':
+        case '}': words[to] = (word & typeMask) | ((word & ~typeMask) - index + start); break;
+        case '"': {
+            const quint32 length = tapeTextLength(document.strings, word);
+            chunk.bytesFree -= sizeof(quint32) + length;
+            std::memcpy(bytes + chunk.bytesFree, document.strings + (word & ~typeMask), sizeof(quint32) + length);
+            words[to] = (word & typeMask) | quint64(chunk.bytesFree);
+            break;
+        }
+        case 'l':
+        case 'u':
+        case 'd':
+            words[to] = word;
+            words[to + 1] = tape[i + 1];
+            ++i;
+            break;
+        default: words[to] = word;
+        }
+    }
+    chunk.wordsUsed = quint32(start + (end - index));
+    ++m_made;
+    JSONValue value;
+    value.m_payload.chunk = m_chunk;
+    value.m_index = quint32(start);
+    value.m_tag = JSONValue::Tag::deferred;
+    return value;
 }
 
 namespace {
@@ -577,9 +800,10 @@ struct Document::Impl {
     std::unique_lock<std::mutex> sharedLock; // held while the shared parser's document is read
     std::optional<JSONValue> fallback;
     StringShare share;
+    DeferredValues deferred;
     TapeDocument tape{};
 
-    explicit Impl(size_t bytes) : share(bytes) {}
+    explicit Impl(size_t bytes) : share(bytes), deferred(bytes) {}
     ~Impl()
     {
         if (borrowed)
@@ -622,7 +846,7 @@ Document::Document(const QByteArray& json) : m_impl(std::make_unique<Impl>(size_
     if (!error) {
         const simdjson::dom::document& doc = d.parser->doc;
         d.tape = {reinterpret_cast<const quint64*>(doc.tape.get()), reinterpret_cast<const quint8*>(doc.string_buf.get()),
-                  &d.share};
+                  &d.share, &d.deferred};
         return;
     }
     if (error == simdjson::NUMBER_ERROR) {
@@ -723,8 +947,110 @@ void writeKey(QByteArray& out, std::string_view asciiKey)
     out += ':';
 }
 
+namespace {
+
+std::string_view chunkText(const quint8* bytes, quint64 word)
+{
+    const quint8* at = bytes + (word & 0x00FFFFFFFFFFFFFF);
+    quint32 length;
+    std::memcpy(&length, at, sizeof length);
+    return {reinterpret_cast<const char*>(at + sizeof length), length};
+}
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// QString's order of two member names given as UTF-8: byte order for ASCII,
+// UTF-16 code units otherwise (which differs from code points above U+FFFF).
+bool nameLess(std::string_view a, std::string_view b)
+{
+    if (isAscii(a) && isAscii(b))
+        return a < b;
+    return textFromCheckedUtf8(a) < textFromCheckedUtf8(b);
+}
+
+void writeTape(QByteArray& out, const quint64* words, const quint8* bytes, size_t index)
+{
+    const quint64 word = words[index];
+    const auto bits = [&]<class T>(T) {
+        T value;
+        std::memcpy(&value, &words[index + 1], sizeof value);
+        return value;
+    };
+    switch (char(word >> 56)) {
+    case '"': {
+        const std::string_view text = chunkText(bytes, word);
+        writeEscaped(out, text.data(), qsizetype(text.size()));
+        return;
+    }
+    case 'l': writeInteger(out, bits(qint64())); return;
+    case 'u': // a wide integer, never in integer form
+        out += QByteArray::number(double(bits(quint64())), 'g', QLocale::FloatingPointShortest);
+        return;
+    case 'd': writeNumber(out, bits(double())); return;
+    case 't': writeBool(out, true); return;
+    case 'f': writeBool(out, false); return;
+    case '[': {
+        out += '[';
+        const size_t end = size_t(quint32(word)) - 1;
+        for (size_t i = index + 1; i < end; i = afterTapeValue(words, i)) {
+            if (i != index + 1)
+                out += ',';
+            writeTape(out, words, bytes, i);
+        }
+        out += ']';
+        return;
+    }
+    case '{': {
+        struct Entry {
+            std::string_view name;
+            size_t value;
+        };
+        std::vector<Entry> entries;
+        const size_t end = size_t(quint32(word)) - 1;
+        for (size_t i = index + 1; i < end; i = afterTapeValue(words, i + 1))
+            entries.push_back({chunkText(bytes, words[i]), i + 1});
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return nameLess(a.name, b.name); });
+        out += '{';
+        bool first = true;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (i + 1 < entries.size() && entries[i].name == entries[i + 1].name)
+                continue; // a later member of the same name follows
+            if (!first)
+                out += ',';
+            first = false;
+            writeEscaped(out, entries[i].name.data(), qsizetype(entries[i].name.size()));
+            out += ':';
+            writeTape(out, words, bytes, entries[i].value);
+        }
+        out += '}';
+        return;
+    }
+    default: writeNull(out); return;
+    }
+}
+
+} // namespace
+
+bool DeferredValues::writeUnread(QByteArray& out, const JSONValue& value)
+{
+    if (value.m_tag != JSONValue::Tag::deferred)
+        return false;
+    DeferredChunk* chunk = value.m_payload.chunk;
+    if (const JSONValue* decoded = chunk->decodedIfMade(value.m_index)) {
+        writeValue(out, *decoded);
+        return true;
+    }
+    writeTape(out, chunk->words(), chunk->bytes(), value.m_index);
+    return true;
+}
+
 void writeValue(QByteArray& out, const JSONValue& value)
 {
+    if (DeferredValues::writeUnread(out, value))
+        return;
     switch (value.kind()) {
     case JSONValue::Kind::string: writeString(out, *value.string()); return;
     case JSONValue::Kind::number:

@@ -227,6 +227,33 @@ enum class NodeKind : quint8 { null, boolean, integer, bigUnsigned, wideInteger,
 
 const char* kindName(NodeKind kind);
 
+// A text of a parsed document, whose UTF-8 the parser has checked: the same
+// QString as QString::fromUtf8 gives, made without checking again and with
+// exactly the room it needs.
+QString textFromCheckedUtf8(std::string_view utf8);
+
+// A hash of a short text for StringShare (a few multiplications; equal
+// texts are compared in full anyway).
+inline quint32 shortTextHash(std::string_view text)
+{
+    constexpr quint64 k = 0x9E3779B97F4A7C15;
+    quint64 h = text.size() * k;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        h = (h ^ word) * k;
+        h ^= h >> 29;
+    }
+    if (i < text.size()) {
+        quint64 word = 0;
+        std::memcpy(&word, text.data() + i, text.size() - i);
+        h = (h ^ word) * k;
+    }
+    h ^= h >> 32;
+    return quint32(h);
+}
+
 // The texts of one document that repeat (member names, states, dates,
 // levels, kinds) read once and shared: a fixed table of recent short texts
 // by hash, so a repeated text costs a lookup and a reference instead of an
@@ -239,25 +266,25 @@ public:
     QString text(std::string_view utf8)
     {
         if (!m_slots || utf8.size() > maxLength)
-            return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-        const size_t hash = qHash(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
-        Slot& slot = m_slots[hash & (slotCount - 1)];
+            return textFromCheckedUtf8(utf8);
+        const quint32 hash = shortTextHash(utf8);
+        Slot& slot = m_slots[(hash ^ (hash >> 16)) & (slotCount - 1)];
         // The key's bytes are kept in the slot, so comparing them touches no
         // other memory. A text is kept from its second sight on: one seen
         // once only (an identifier) leaves a kept text in place.
-        if (quint32(hash) == slot.hash && utf8.size() == slot.size && std::memcmp(slot.bytes, utf8.data(), utf8.size()) == 0) {
+        if (hash == slot.hash && utf8.size() == slot.size && std::memcmp(slot.bytes, utf8.data(), utf8.size()) == 0) {
             if (!slot.kept) {
-                slot.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+                slot.text = textFromCheckedUtf8(utf8);
                 slot.kept = true;
             }
             return slot.text;
         }
         if (!slot.kept) {
-            slot.hash = quint32(hash);
+            slot.hash = hash;
             slot.size = quint8(utf8.size());
             std::memcpy(slot.bytes, utf8.data(), utf8.size());
         }
-        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        return textFromCheckedUtf8(utf8);
     }
 
 private:
@@ -274,11 +301,16 @@ private:
     std::unique_ptr<Slot[]> m_slots;
 };
 
+class DeferredValues;
+
 // What every node of one parsed document shares.
 struct TapeDocument {
     const quint64* tape;
     const quint8* strings;
     StringShare* share;
+    // Where records keep their JSONValue members undecoded; none: decoded
+    // at once.
+    DeferredValues* deferred = nullptr;
 };
 
 // A value on simdjson's tape: one 64-bit word per value with its type
@@ -345,6 +377,9 @@ public:
     }
 
     JSONValue toValue() const;
+    // For a record's JSONValue member: a string, array or object kept
+    // undecoded when the document allows it.
+    JSONValue toMemberValue() const;
 
 private:
     static constexpr quint64 payloadMask = 0x00FFFFFFFFFFFFFF;
@@ -414,6 +449,7 @@ public:
     }
 
     JSONValue toValue() const { return *m_value; }
+    JSONValue toMemberValue() const { return *m_value; }
 
 private:
     const JSONValue* m_value;
@@ -467,6 +503,12 @@ struct IsMemberField : std::false_type {
 };
 template<class R, class M, FieldKind K>
 struct IsMemberField<MemberField<R, M, K>> : std::true_type {
+};
+template<class T>
+struct IsRequiredField : std::false_type {
+};
+template<class R, class M>
+struct IsRequiredField<MemberField<R, M, FieldKind::required>> : std::true_type {
 };
 template<class T>
 struct IsAssembledField : std::false_type {
@@ -572,10 +614,19 @@ private:
         if constexpr (Field::kind == FieldKind::required) {
             if (value.kind() == NodeKind::null)
                 failNullRequired();
-            decodeInto(value, slot);
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(slot)>, JSONValue>)
+                slot = value.toMemberValue();
+            else
+                decodeInto(value, slot);
         } else {
             if (value.kind() == NodeKind::null) {
                 slot.reset();
+            } else if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*slot)>, JSONValue>) {
+                slot.emplace(value.toMemberValue());
+            } else if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*slot)>, QString>) {
+                if (value.kind() != NodeKind::string)
+                    failType("a string", value.kind());
+                slot.emplace(value.string()); // made in place
             } else {
                 slot.emplace();
                 decodeInto(value, *slot);
@@ -594,6 +645,16 @@ constexpr bool hasAssembledFields()
     return []<size_t... I>(std::index_sequence<I...>)
     {
         return (IsAssembledField<std::tuple_element_t<I, FieldsOf<T>>>::value || ...);
+    }
+    (std::make_index_sequence<std::tuple_size_v<FieldsOf<T>>>{});
+}
+
+template<class T>
+constexpr bool hasRequiredFields()
+{
+    return []<size_t... I>(std::index_sequence<I...>)
+    {
+        return (IsRequiredField<std::tuple_element_t<I, FieldsOf<T>>>::value || ...);
     }
     (std::make_index_sequence<std::tuple_size_v<FieldsOf<T>>>{});
 }
@@ -618,11 +679,14 @@ void decodeRecord(const Node& node, T& record)
             error.prependMember(keyText(name));
             throw;
         }
-        seen.set(entry->index);
+        if constexpr (hasRequiredFields<T>())
+            seen.set(entry->index);
     });
-    for (const typename Table::Entry& entry : table) {
-        if (entry.required && !seen.test(entry.index))
-            failMissing(entry.key);
+    if constexpr (hasRequiredFields<T>()) {
+        for (const typename Table::Entry& entry : table) {
+            if (entry.required && !seen.test(entry.index))
+                failMissing(entry.key);
+        }
     }
     if constexpr (hasAssembledFields<T>()) {
         const JSONValue whole = node.toValue();

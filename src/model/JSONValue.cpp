@@ -1,6 +1,7 @@
 #include "model/JSONValue.h"
 
 #include "base/UnicodeText.h"
+#include "model/JSONDeferred.h"
 
 #include <QLocale>
 
@@ -12,6 +13,16 @@
 #include <new>
 
 namespace korvanel {
+
+struct JSONValue::StringBox {
+    QAtomicInt references{1};
+    QString text;
+};
+
+struct JSONValue::ArrayBox {
+    QAtomicInt references{1};
+    Array elements;
+};
 
 // One allocation per object: this header, then `size` members.
 struct JSONValue::ObjectData {
@@ -31,7 +42,7 @@ struct JSONValue::ObjectData {
     }
     static void release(ObjectData* data)
     {
-        if (!data || data->references.deref())
+        if (data->references.deref())
             return;
         Member* members = data->members();
         for (qsizetype i = 0; i < data->size; ++i)
@@ -42,63 +53,116 @@ struct JSONValue::ObjectData {
     }
 };
 
-JSONValue::ObjectHandle::ObjectHandle(const ObjectHandle& other) : m_data(other.m_data)
+JSONValue::JSONValue(const JSONValue& other) noexcept
+    : m_payload(other.m_payload)
+    , m_index(other.m_index)
+    , m_tag(other.m_tag)
+    , m_numberFlags(other.m_numberFlags)
 {
-    if (m_data)
-        m_data->references.ref();
+    retain();
 }
 
-JSONValue::ObjectHandle& JSONValue::ObjectHandle::operator=(const ObjectHandle& other)
+JSONValue& JSONValue::operator=(const JSONValue& other) noexcept
 {
-    if (other.m_data)
-        other.m_data->references.ref();
-    ObjectData::release(std::exchange(m_data, other.m_data));
+    if (this == &other)
+        return *this;
+    other.retain();
+    drop();
+    m_payload = other.m_payload;
+    m_index = other.m_index;
+    m_tag = other.m_tag;
+    m_numberFlags = other.m_numberFlags;
     return *this;
 }
 
-JSONValue::ObjectHandle& JSONValue::ObjectHandle::operator=(ObjectHandle&& other) noexcept
+JSONValue& JSONValue::operator=(JSONValue&& other) noexcept
 {
-    ObjectData::release(std::exchange(m_data, std::exchange(other.m_data, nullptr)));
+    if (this == &other)
+        return *this;
+    drop();
+    m_payload = other.m_payload;
+    m_index = other.m_index;
+    m_tag = other.m_tag;
+    m_numberFlags = other.m_numberFlags;
+    other.m_tag = Tag::null;
     return *this;
 }
 
-JSONValue::ObjectHandle::~ObjectHandle()
+void JSONValue::retain() const
 {
-    ObjectData::release(m_data);
+    switch (m_tag) {
+    case Tag::string: m_payload.string->references.ref(); break;
+    case Tag::array: m_payload.array->references.ref(); break;
+    case Tag::object: m_payload.object->references.ref(); break;
+    case Tag::deferred: m_payload.chunk->references.fetch_add(1, std::memory_order_relaxed); break;
+    default: break;
+    }
+}
+
+void JSONValue::drop() noexcept
+{
+    switch (m_tag) {
+    case Tag::string:
+        if (!m_payload.string->references.deref())
+            delete m_payload.string;
+        break;
+    case Tag::array:
+        if (!m_payload.array->references.deref())
+            delete m_payload.array;
+        break;
+    case Tag::object: ObjectData::release(m_payload.object); break;
+    case Tag::deferred: json::detail::DeferredChunk::release(m_payload.chunk); break;
+    default: break;
+    }
+    m_tag = Tag::null;
+}
+
+const JSONValue& JSONValue::resolved() const
+{
+    if (m_tag == Tag::deferred)
+        return m_payload.chunk->decoded(m_index);
+    return *this;
 }
 
 JSONValue JSONValue::fromString(QString text)
 {
     JSONValue v;
-    v.m_data = std::move(text);
+    v.m_payload.string = new StringBox{1, std::move(text)};
+    v.m_tag = Tag::string;
     return v;
 }
 
 JSONValue JSONValue::fromNumber(double number)
 {
     JSONValue v;
-    v.m_data = Number{number, false, false, 0};
+    v.m_payload.real = number;
+    v.m_tag = Tag::number;
     return v;
 }
 
 JSONValue JSONValue::fromInteger(qint64 integer)
 {
     JSONValue v;
-    v.m_data = Number{double(integer), true, false, integer};
+    v.m_payload.integer = integer;
+    v.m_tag = Tag::number;
+    v.m_numberFlags = exactFlag;
     return v;
 }
 
 JSONValue JSONValue::fromWideInteger(double approximation)
 {
     JSONValue v;
-    v.m_data = Number{approximation, false, true, 0};
+    v.m_payload.real = approximation;
+    v.m_tag = Tag::number;
+    v.m_numberFlags = wideFlag;
     return v;
 }
 
 JSONValue JSONValue::fromBool(bool flag)
 {
     JSONValue v;
-    v.m_data = flag;
+    v.m_payload.flag = flag;
+    v.m_tag = Tag::boolean;
     return v;
 }
 
@@ -110,7 +174,8 @@ JSONValue JSONValue::fromObject(Object members)
         new (slot) Member{it.key(), it.value()};
     data->map.storeRelaxed(new Object(std::move(members)));
     JSONValue v;
-    v.m_data = ObjectHandle(data);
+    v.m_payload.object = data;
+    v.m_tag = Tag::object;
     return v;
 }
 
@@ -121,75 +186,85 @@ JSONValue JSONValue::fromSortedMembers(Member* first, qsizetype count)
     for (qsizetype i = 0; i < count; ++i)
         new (slot + i) Member{std::move(first[i])};
     JSONValue v;
-    v.m_data = ObjectHandle(data);
+    v.m_payload.object = data;
+    v.m_tag = Tag::object;
     return v;
 }
 
 JSONValue JSONValue::fromArray(Array elements)
 {
     JSONValue v;
-    v.m_data = std::move(elements);
+    v.m_payload.array = new ArrayBox{1, std::move(elements)};
+    v.m_tag = Tag::array;
     return v;
 }
 
 JSONValue::Kind JSONValue::kind() const
 {
-    switch (m_data.index()) {
-    case 1: return Kind::string;
-    case 2: return Kind::number;
-    case 3: return Kind::boolean;
-    case 4: return Kind::object;
-    case 5: return Kind::array;
-    default: return Kind::null;
+    switch (m_tag) {
+    case Tag::string: return Kind::string;
+    case Tag::number: return Kind::number;
+    case Tag::boolean: return Kind::boolean;
+    case Tag::object: return Kind::object;
+    case Tag::array: return Kind::array;
+    case Tag::deferred:
+        switch (char(m_payload.chunk->word(m_index) >> 56)) {
+        case '"': return Kind::string;
+        case '[': return Kind::array;
+        case '{': return Kind::object;
+        default: return resolved().kind();
+        }
+    case Tag::null: break;
     }
+    return Kind::null;
 }
 
 const QString* JSONValue::string() const
 {
-    return std::get_if<QString>(&m_data);
+    const JSONValue& v = resolved();
+    return v.m_tag == Tag::string ? &v.m_payload.string->text : nullptr;
 }
 
 std::optional<double> JSONValue::number() const
 {
-    if (const Number* n = std::get_if<Number>(&m_data))
-        return n->value;
-    return std::nullopt;
+    const JSONValue& v = resolved();
+    if (v.m_tag != Tag::number)
+        return std::nullopt;
+    return v.m_numberFlags & exactFlag ? double(v.m_payload.integer) : v.m_payload.real;
 }
 
 std::optional<qint64> JSONValue::exactInteger() const
 {
-    if (const Number* n = std::get_if<Number>(&m_data); n && n->exact)
-        return n->integer;
+    const JSONValue& v = resolved();
+    if (v.m_tag == Tag::number && (v.m_numberFlags & exactFlag))
+        return v.m_payload.integer;
     return std::nullopt;
 }
 
 bool JSONValue::isWideInteger() const
 {
-    const Number* n = std::get_if<Number>(&m_data);
-    return n && n->wide;
+    const JSONValue& v = resolved();
+    return v.m_tag == Tag::number && (v.m_numberFlags & wideFlag);
 }
 
 std::optional<bool> JSONValue::boolean() const
 {
-    if (const bool* b = std::get_if<bool>(&m_data))
-        return *b;
+    const JSONValue& v = resolved();
+    if (v.m_tag == Tag::boolean)
+        return v.m_payload.flag;
     return std::nullopt;
 }
 
 const JSONValue::Object* JSONValue::object() const
 {
-    const ObjectHandle* handle = std::get_if<ObjectHandle>(&m_data);
-    if (!handle)
+    const JSONValue& v = resolved();
+    if (v.m_tag != Tag::object)
         return nullptr;
-    ObjectData* data = handle->data();
-    if (!data) { // moved from
-        static const Object empty;
-        return &empty;
-    }
+    ObjectData* data = v.m_payload.object;
     if (const Object* made = data->map.loadAcquire())
         return made;
     Object* made = new Object;
-    for (const Member& member : members())
+    for (const Member& member : v.members())
         made->insert(made->cend(), member.name, member.value);
     if (!data->map.testAndSetOrdered(nullptr, made))
         delete made; // another thread made it first
@@ -198,15 +273,16 @@ const JSONValue::Object* JSONValue::object() const
 
 std::span<const JSONValue::Member> JSONValue::members() const
 {
-    const ObjectHandle* handle = std::get_if<ObjectHandle>(&m_data);
-    if (!handle || !handle->data())
+    const JSONValue& v = resolved();
+    if (v.m_tag != Tag::object)
         return {};
-    return {handle->data()->members(), size_t(handle->data()->size)};
+    return {v.m_payload.object->members(), size_t(v.m_payload.object->size)};
 }
 
 const JSONValue::Array* JSONValue::array() const
 {
-    return std::get_if<Array>(&m_data);
+    const JSONValue& v = resolved();
+    return v.m_tag == Tag::array ? &v.m_payload.array->elements : nullptr;
 }
 
 const JSONValue* JSONValue::member(const QString& name) const
@@ -276,13 +352,12 @@ bool sameMembers(const JSONValue::Object& a, const JSONValue::Object& b, bool& m
 
 std::optional<QString> JSONValue::displayString() const
 {
+    if (m_tag == Tag::deferred)
+        return resolved().displayString();
     switch (kind()) {
     case Kind::string: return *string();
-    case Kind::number: {
-        const Number& n = std::get<Number>(m_data);
-        return n.exact ? QString::number(n.integer) : numberText(n.value);
-    }
-    case Kind::boolean: return std::get<bool>(m_data) ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::number: return m_numberFlags & exactFlag ? QString::number(m_payload.integer) : numberText(m_payload.real);
+    case Kind::boolean: return m_payload.flag ? QStringLiteral("true") : QStringLiteral("false");
     case Kind::object: {
         QList<const Member*> byCodePoint;
         byCodePoint.reserve(qsizetype(members().size()));
@@ -301,7 +376,7 @@ std::optional<QString> JSONValue::displayString() const
     }
     case Kind::array: {
         QStringList pieces;
-        for (const JSONValue& element : std::get<Array>(m_data)) {
+        for (const JSONValue& element : *array()) {
             if (const std::optional<QString> shown = element.displayString())
                 pieces.append(*shown);
         }
@@ -314,9 +389,13 @@ std::optional<QString> JSONValue::displayString() const
     return std::nullopt;
 }
 
-bool operator==(const JSONValue& a, const JSONValue& b)
+bool operator==(const JSONValue& deferredA, const JSONValue& deferredB)
 {
-    if (a.m_data.index() != b.m_data.index())
+    const JSONValue& a = deferredA.resolved();
+    const JSONValue& b = deferredB.resolved();
+    if (&a == &b && &a != &deferredA)
+        return true; // copies of one deferred value: one decoded value
+    if (a.m_tag != b.m_tag)
         return false;
     switch (a.kind()) {
     case JSONValue::Kind::string: return text::canonicallyEqual(*a.string(), *b.string());

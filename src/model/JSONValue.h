@@ -13,18 +13,28 @@
 //
 // An object keeps its members in one block, sorted by name (members());
 // the QMap that object() hands out is made from them on its first call and
-// kept with them. Copies share both (copying a value is cheap).
+// kept with them. Texts and arrays have a shared block each too. Copies
+// share these blocks (copying a value is cheap), and a value is 16 bytes.
+//
+// A record's loosely typed member read from a document may be kept as the
+// parser's form of its JSON (a string, array or object) and decoded on its
+// first read; its kind is known without decoding. Copies share that form and
+// its one decoded value, which is made once even when several threads read
+// it at the same moment. Nothing a caller reads tells the two apart.
 
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <optional>
-#include <utility>
 #include <span>
-#include <variant>
 
 namespace korvanel {
+
+namespace json::detail {
+struct DeferredChunk;
+class DeferredValues;
+} // namespace json::detail
 
 class JSONValue {
 public:
@@ -39,6 +49,22 @@ public:
 
     // The null value.
     JSONValue() = default;
+    JSONValue(const JSONValue& other) noexcept;
+    JSONValue(JSONValue&& other) noexcept
+        : m_payload(other.m_payload)
+        , m_index(other.m_index)
+        , m_tag(other.m_tag)
+        , m_numberFlags(other.m_numberFlags)
+    {
+        other.m_tag = Tag::null; // nothing left to release
+    }
+    JSONValue& operator=(const JSONValue& other) noexcept;
+    JSONValue& operator=(JSONValue&& other) noexcept;
+    ~JSONValue()
+    {
+        if (m_tag >= Tag::string)
+            drop();
+    }
 
     static JSONValue null() { return {}; }
     static JSONValue fromString(QString text);
@@ -88,32 +114,36 @@ public:
     friend bool operator!=(const JSONValue& a, const JSONValue& b) { return !(a == b); }
 
 private:
-    struct Number {
-        double value = 0;
-        bool exact = false;
-        bool wide = false;
-        qint64 integer = 0;
-    };
-    struct Null {};
+    // 16 bytes: a payload word, a deferred value's place, the case and the
+    // number's flags. Texts, arrays and objects live in shared blocks.
+    // The cases from `string` on hold a block.
+    enum class Tag : quint8 { null, number, boolean, string, object, array, deferred };
+    enum NumberFlag : quint8 { exactFlag = 1, wideFlag = 2 };
+    struct StringBox;
+    struct ArrayBox;
     struct ObjectData;
-    // Shares one object's block of members.
-    class ObjectHandle {
-    public:
-        explicit ObjectHandle(ObjectData* data) : m_data(data) {}
-        ObjectHandle(const ObjectHandle& other);
-        ObjectHandle(ObjectHandle&& other) noexcept : m_data(std::exchange(other.m_data, nullptr)) {}
-        ObjectHandle& operator=(const ObjectHandle& other);
-        ObjectHandle& operator=(ObjectHandle&& other) noexcept;
-        ~ObjectHandle();
-
-        ObjectData* data() const { return m_data; }
-
-    private:
-        ObjectData* m_data;
+    union Payload {
+        double real;
+        qint64 integer; // a number with exactFlag
+        bool flag;
+        StringBox* string;
+        ArrayBox* array;
+        ObjectData* object;
+        json::detail::DeferredChunk* chunk; // with m_index: a value kept in a chunk of parsed JSON
     };
+    friend class json::detail::DeferredValues;
 
-    std::variant<Null, QString, Number, bool, ObjectHandle, Array> m_data;
+    void retain() const;
+    void drop() noexcept;
+    // This value, or the decoded value of a deferred one.
+    const JSONValue& resolved() const;
+
+    Payload m_payload{.integer = 0};
+    quint32 m_index = 0;
+    Tag m_tag = Tag::null;
+    quint8 m_numberFlags = 0;
 };
+static_assert(sizeof(JSONValue) == 16);
 
 struct JSONValue::Member {
     QString name;

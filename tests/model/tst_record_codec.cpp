@@ -3,7 +3,9 @@
 #include <QTest>
 
 #include <array>
+#include <latch>
 #include <thread>
+#include <vector>
 
 using namespace korvanel;
 using namespace Qt::Literals::StringLiterals;
@@ -334,6 +336,178 @@ private Q_SLOTS:
             thread.join();
         for (const qsizetype decoded : counts)
             QCOMPARE(decoded, qsizetype(count));
+    }
+
+    // A record's JSONValue members are kept undecoded until first read:
+    // every read must give what a member decoded at once gives.
+    void deferredMembersReadAsDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("member");
+        QTest::newRow("text") << QByteArray("\"猫 \\\"кот\\\" \\u00e9\\ud83d\\ude00\\n\"");
+        QTest::newRow("empty text") << QByteArray("\"\"");
+        QTest::newRow("numbers") << QByteArray(
+            "[0,-0.0,1.5,2e3,-9223372036854775808,9223372036854775807,18446744073709551615,1e300]");
+        QTest::newRow("twice named") << QByteArray("{\"k\":1,\"j\":[2],\"k\":{\"x\":\"y\",\"x\":null}}");
+        QTest::newRow("names by code unit") << QByteArray("{\"\\uffff\":1,\"😀\":2,\"a\":3,\"\":4,\"é\":true}");
+        QTest::newRow("mixed") << QByteArray("[null,true,false,{},[],{\"a\":[{\"b\":\"c\"}],\"d\":null},\"1\"]");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("empty array") << QByteArray("[]");
+        QTest::newRow("escapes in names") << QByteArray("{\"a\\\"b\":{\"\\n\":[\"\\u0000\\t\"]},\"a\":1}");
+    }
+    void deferredMembersReadAsDecoded()
+    {
+        QFETCH(QByteArray, member);
+        const QByteArray document = "{\"text\":\"a\",\"extra\":" + member + ",\"count\":1}";
+        const JSONValue eager = json::decode<JSONValue>(member);
+        // Through a JSONValue the members are decoded at once.
+        const Sample eagerRecord = json::decode<Sample>(json::decode<JSONValue>(document));
+        const Sample record = json::decode<Sample>(document);
+        QVERIFY(record.extra);
+        const JSONValue& deferred = *record.extra;
+        // Written before any read (from its parsed form), then read.
+        QCOMPARE(json::encode(record), json::encode(eagerRecord));
+        QCOMPARE(json::encode(deferred), json::encode(eager));
+        QCOMPARE(deferred.kind(), eager.kind());
+        for (int round = 0; round < 2; ++round) { // read twice
+            QCOMPARE(deferred, eager);
+            QCOMPARE(eager, deferred);
+            QCOMPARE(deferred, deferred);
+            QCOMPARE(deferred.displayString(), eager.displayString());
+            QCOMPARE(json::encode(deferred), json::encode(eager));
+            QCOMPARE(json::encode(record), json::encode(eagerRecord));
+        }
+        if (eager.string())
+            QCOMPARE(*deferred.string(), *eager.string());
+        if (eager.array()) {
+            QCOMPARE(deferred.array()->size(), eager.array()->size());
+            for (qsizetype i = 0; i < eager.array()->size(); ++i) {
+                const JSONValue& a = deferred.array()->at(i);
+                const JSONValue& b = eager.array()->at(i);
+                QCOMPARE(a.kind(), b.kind());
+                QCOMPARE(a.exactInteger(), b.exactInteger());
+                QCOMPARE(a.isWideInteger(), b.isWideInteger());
+                QCOMPARE(json::encode(a), json::encode(b));
+            }
+        }
+        if (eager.object()) {
+            QCOMPARE(deferred.object()->keys(), eager.object()->keys());
+            QCOMPARE(deferred.object(), deferred.object()); // made once
+            QCOMPARE(deferred.members().size(), eager.members().size());
+        }
+        // Read as a record, as the card's accessors do.
+        QCOMPARE(tryDecode<Inner>(deferred).has_value(), tryDecode<Inner>(eager).has_value());
+        QCOMPARE(tryDecode<QList<JSONValue>>(deferred), tryDecode<QList<JSONValue>>(eager));
+    }
+
+    void deferredMembersAcrossThreadsAndCopies()
+    {
+        // Many members of a large page, in many blocks; one larger than a block.
+        QByteArray json = "{\"items\":[";
+        const QByteArray large = "\"" + QByteArray(200 * 1024, 'x') + "\"";
+        int count = 0;
+        for (; json.size() < 1024 * 1024; ++count) {
+            if (count)
+                json += ',';
+            json += "{\"text\":\"t\",\"extra\":"
+                + (count == 500 ? large
+                                : "{\"n\":" + QByteArray::number(count) + ",\"w\":[\"w" + QByteArray::number(count) + "\",{}]}")
+                + "}";
+        }
+        json += "]}";
+        std::optional<Page> page = json::decode<Page>(json);
+        QCOMPARE(page->items.size(), count);
+        QCOMPARE(page->items[500].extra->string()->size(), 200 * 1024);
+
+        // One member read for the first time by several threads at once.
+        constexpr int threadCount = 8;
+        const JSONValue& shared = *page->items[7].extra;
+        std::latch start(threadCount);
+        std::array<QByteArray, threadCount> encoded;
+        std::array<const JSONValue::Object*, threadCount> maps{};
+        std::array<std::optional<QString>, threadCount> shown;
+        std::vector<std::thread> threads;
+        threads.reserve(threadCount);
+        for (int i = 0; i < threadCount; ++i) {
+            threads.emplace_back([&, i] {
+                const JSONValue copy = shared; // copies share the decoded value
+                start.arrive_and_wait();
+                maps[size_t(i)] = (i % 2 ? copy : shared).object();
+                encoded[size_t(i)] = json::encode(shared);
+                shown[size_t(i)] = copy.displayString();
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int i = 0; i < threadCount; ++i) {
+            QCOMPARE(encoded[size_t(i)], QByteArray("{\"n\":7,\"w\":[\"w7\",{}]}"));
+            QCOMPARE(maps[size_t(i)], maps[0]);
+            QCOMPARE(shown[size_t(i)], std::optional<QString>(u"n: 7, w: w7"_s));
+        }
+
+        // Copies outlive the page and its document; a copy changed alone.
+        Sample copied = page->items[3];
+        const JSONValue kept = *page->items[count - 1].extra;
+        const JSONValue keptLarge = *page->items[500].extra;
+        copied.extra = JSONValue::fromString(u"changed"_s);
+        QCOMPARE(page->items[3].extra->member(u"n"_s)->exactInteger(), std::optional<qint64>(3));
+        const Sample untouched = page->items[4];
+        page.reset();
+        QCOMPARE(*copied.extra, JSONValue::fromString(u"changed"_s));
+        QCOMPARE(json::encode(*untouched.extra), QByteArray("{\"n\":4,\"w\":[\"w4\",{}]}"));
+        QCOMPARE(kept.member(u"n"_s)->exactInteger(), std::optional<qint64>(count - 1));
+        QCOMPARE(keptLarge.string()->size(), 200 * 1024);
+        // Assigned to itself, deferred or not, a value stays.
+        for (JSONValue value : {kept, JSONValue::fromString(u"t"_s), JSONValue::fromArray({JSONValue::fromBool(true)})}) {
+            const JSONValue before = value;
+            const JSONValue& alias = value;
+            value = alias;
+            QCOMPARE(value, before);
+            value = JSONValue(alias);
+            QCOMPARE(value, before);
+        }
+
+        // A page that fails after some members were kept frees them.
+        QByteArray failing = json;
+        failing.replace(failing.size() - 2, 1, ",{\"extra\":[1]}");
+        QVERIFY(!tryDecode<Page>(failing));
+    }
+
+    // Texts are made from the parser's checked UTF-8 without Qt's
+    // converter: they must be exactly what it gives, shared or not.
+    void textsAsQtReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::newRow("ascii") << QByteArray("plain text, a little longer than thirty-four bytes");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("two bytes") << QByteArray("кот é ß");
+        QTest::newRow("three bytes") << QByteArray("図書館で勉強する");
+        QTest::newRow("four bytes") << QByteArray("😀𠮷a😀");
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFx");
+        QTest::newRow("edges") << QByteArray("\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF");
+        QTest::newRow("nul") << QByteArray("a\0b", 3);
+    }
+    void textsAsQtReadsThem()
+    {
+        QFETCH(QByteArray, utf8);
+        const QString expected = QString::fromUtf8(utf8);
+        const QByteArray member = json::encode(expected);
+        // Small and large documents (texts shared in these), as a text
+        // field, in a list and in a loose member.
+        for (const int copies : {1, 3000}) {
+            QByteArray json = "{\"items\":[";
+            for (int i = 0; i < copies; ++i)
+                json +=
+                    QByteArray(i ? "," : "") + "{\"text\":" + member + ",\"words\":[" + member + "],\"extra\":[" + member + "]}";
+            json += "]}";
+            const Page page = json::decode<Page>(json);
+            for (const Sample& item : {page.items.first(), page.items.last()}) {
+                QCOMPARE(item.text, expected);
+                QCOMPARE(item.text.size(), expected.size());
+                QVERIFY(!item.text.isNull());
+                QCOMPARE(item.words->first(), expected);
+                QCOMPARE(*item.extra->array()->first().string(), expected);
+            }
+        }
     }
 
 private:
