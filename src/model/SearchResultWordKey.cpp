@@ -71,7 +71,7 @@ QString make(const QString& jp, const QString& kana)
     if (known.size() >= limit)
         known.clear();
     QString key = computed(jp, kana);
-    known.insert(std::move(pair), key);
+    known.insert(pair, key);
     return key;
 }
 
