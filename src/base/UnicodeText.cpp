@@ -192,6 +192,10 @@ bool isWhitespaceOrNewline(char32_t c)
 
 QString trimmed(const QString& text)
 {
+    // Nothing to cut when neither end is white space (no white space lies
+    // outside the basic plane, so a surrogate at an end is no white space).
+    if (text.isEmpty() || (!isWhitespaceOrNewline(text.front().unicode()) && !isWhitespaceOrNewline(text.back().unicode())))
+        return text;
     const QList<uint> codePoints = text.toUcs4();
     qsizetype begin = 0;
     qsizetype end = codePoints.size();

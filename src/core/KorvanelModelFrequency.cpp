@@ -28,6 +28,13 @@ std::optional<FrequencyPriority> priorityOf(const std::optional<FrequencyInfo>& 
     return FrequencyPriority{2, 0};
 }
 
+// Whether the service's rank gives a label (FrequencyInfo::fromJitenRank),
+// without making the label.
+bool rankCounts(const std::optional<qint64>& rank)
+{
+    return rank && *rank >= 1 && *rank <= 100000;
+}
+
 } // namespace
 
 QString KorvanelModel::frequencyFormKey(const QString& jp, const QString& kana)
@@ -114,20 +121,20 @@ std::optional<FrequencyInfo> KorvanelModel::frequency(const QStringList& forms) 
 
 bool KorvanelModel::hasFrequency(const LookupHit& hit) const
 {
-    return FrequencyInfo::fromJitenRank(hit.jitenRank).has_value() || frequency(QStringList{hit.jp, hit.kana}).has_value();
+    return rankCounts(hit.jitenRank) || frequency(QStringList{hit.jp, hit.kana}).has_value();
 }
 
 bool KorvanelModel::isFrequent(const DictionaryHit& hit) const
 {
-    return FrequencyInfo::fromJitenRank(hit.jitenRank).has_value() || frequency(QStringList{hit.jp, hit.kana}).has_value();
+    return rankCounts(hit.jitenRank) || frequency(QStringList{hit.jp, hit.kana}).has_value();
 }
 
 std::optional<std::pair<int, qint64>> KorvanelModel::frequencyPriority(const LookupHit& hit) const
 {
-    std::optional<FrequencyInfo> label = FrequencyInfo::fromJitenRank(hit.jitenRank);
-    if (!label)
-        label = frequency(QStringList{hit.jp, hit.kana});
-    return priorityOf(label);
+    // The rank's label is "Jiten: №<rank>": not common, the rank as its number.
+    if (rankCounts(hit.jitenRank))
+        return FrequencyPriority{1, *hit.jitenRank};
+    return priorityOf(frequency(QStringList{hit.jp, hit.kana}));
 }
 
 std::optional<std::pair<int, qint64>> KorvanelModel::frequencyPriority(const LookupGroup& group) const
@@ -140,10 +147,11 @@ std::optional<std::pair<int, qint64>> KorvanelModel::frequencyPriority(const Loo
 
 std::optional<std::pair<int, qint64>> KorvanelModel::frequencyPriority(const DictionaryHit& hit) const
 {
-    std::optional<FrequencyInfo> label = frequency(QStringList{hit.jp, hit.kana});
-    if (!label)
-        label = hit.frequencyInfo();
-    return priorityOf(label);
+    if (std::optional<FrequencyInfo> label = frequency(QStringList{hit.jp, hit.kana}))
+        return priorityOf(label);
+    if (rankCounts(hit.jitenRank))
+        return FrequencyPriority{1, *hit.jitenRank}; // the label "Jiten: №<rank>"
+    return std::nullopt;
 }
 
 QList<LookupHit> KorvanelModel::prioritizedForMining(const QList<LookupHit>& hits) const

@@ -76,9 +76,12 @@ resultSections(const QList<Item>& items, const QString& query, SearchFrequencyFi
         tests.append(exactMatchPredicate(query));
     }
     QSet<QString> seen;
+    seen.reserve(items.size());
     QList<Item> exact;
     QList<Item> frequent;
     QList<Item> other;
+    frequent.reserve(items.size()); // no regrowth of the long lists while they fill
+    other.reserve(items.size());
     for (const Item& item : prioritize(items)) {
         const bool isItemFrequent = isFrequent(item);
         if (filter == SearchFrequencyFilter::onlyFrequent && !isItemFrequent)

@@ -15,6 +15,8 @@ namespace {
 // `texts` without repeats (under canonical equivalence), first occurrence kept.
 QList<QString> distinct(const QList<QString>& texts)
 {
+    if (texts.size() < 2)
+        return texts; // most words have one gloss: nothing to compare
     QList<QString> result;
     QSet<QString> seen;
     for (const QString& text : texts) {

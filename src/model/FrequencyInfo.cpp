@@ -3,6 +3,10 @@
 #include "base/UnicodeText.h"
 #include "model/IcuRegex.h"
 
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace korvanel {
@@ -18,6 +22,26 @@ std::optional<qint64> FrequencyInfo::numericRank() const
 {
     if (!value)
         return std::nullopt;
+    // A label whose only decimal digits are ASCII ones (the usual case,
+    // "Jiten: №1200") has its first run found by hand; the rule below gives
+    // the same.
+    const QStringView label(*value);
+    const auto noOtherDigit = [](QChar c) {
+        const char16_t unit = c.unicode();
+        return unit < 0x80 || (!QChar::isSurrogate(unit) && u_charType(UChar32(unit)) != U_DECIMAL_DIGIT_NUMBER);
+    };
+    if (std::all_of(label.begin(), label.end(), noOtherDigit)) {
+        const auto first = std::find_if(label.begin(), label.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (first == label.end())
+            return std::nullopt;
+        const auto last = std::find_if(first, label.end(), [](QChar c) { return c < u'0' || c > u'9'; });
+        const QStringView asciiRun = label.sliced(first - label.begin(), last - first);
+        if (asciiRun.size() > 19)
+            return std::nullopt;
+        bool ok = false;
+        const qint64 rank = asciiRun.toLongLong(&ok);
+        return ok ? std::optional<qint64>(rank) : std::nullopt;
+    }
     // ICU's "\d" takes every Unicode decimal digit, so a label whose first
     // number is written in full-width digits has no rank, even when ASCII
     // digits follow.

@@ -5,6 +5,8 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
+#include <QHash>
+
 #include <memory>
 
 namespace korvanel::SearchResultWordKey {
@@ -42,15 +44,35 @@ QString folded(const QString& part)
     return text::widthFolded(text::trimmed(part));
 }
 
-} // namespace
-
-QString make(const QString& jp, const QString& kana)
+QString computed(const QString& jp, const QString& kana)
 {
     const QString written = folded(jp);
     QString reading = folded(kana);
     if (reading.isEmpty())
         reading = written;
     return written + QChar(u'\0') + hiragana(reading);
+}
+
+} // namespace
+
+QString make(const QString& jp, const QString& kana)
+{
+    // Result lists ask again for the same words at every redraw (each
+    // frequency that arrives redraws them): the folding and the ICU
+    // transliteration cost far more than a look-up, so the keys of the
+    // words met lately are kept, per thread, up to a bound.
+    constexpr qsizetype limit = 8192;
+    thread_local QHash<QString, QString> known;
+    QString pair;
+    pair.reserve(jp.size() + kana.size() + 1);
+    pair.append(jp).append(QChar(u'\0')).append(kana);
+    if (const auto found = known.constFind(pair); found != known.cend())
+        return *found;
+    if (known.size() >= limit)
+        known.clear();
+    QString key = computed(jp, kana);
+    known.insert(pair, key);
+    return key;
 }
 
 } // namespace korvanel::SearchResultWordKey

@@ -7,6 +7,7 @@
 #include "presentation/SearchFrequencySetting.h"
 #include "presentation/SearchResultSectionsView.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelSymbol.h"
 #include "ui/SettingsPickerMenu.h"
@@ -43,6 +44,7 @@ DictionaryHitRow::DictionaryHitRow(const KorvanelModel& model, const DictionaryH
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    KorvanelFocusRing::attach(this, rowRadius);
 
     m_headword->setFont(KorvanelStyles::font(KorvanelFont::title3, QFont::DemiBold));
     m_reading->setTextStyle(KorvanelTextStyle::secondary);

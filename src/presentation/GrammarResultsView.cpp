@@ -1,8 +1,8 @@
 #include "presentation/GrammarResultsView.h"
 
-#include "model/KorvanelLocalization.h"
 #include "presentation/GrammarDetailSheet.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 
 #include <QEvent>
@@ -70,20 +70,13 @@ private:
     void refreshColor() { setTextColor(KorvanelEnvironment::of(this).korvanelAccent); }
 };
 
-// "%@" of `format` replaced once by `value`.
-QString withValue(const QString& format, const QString& value)
-{
-    const qsizetype at = format.indexOf(QStringLiteral("%@"));
-    if (at < 0)
-        return format;
-    return format.left(at) + value + format.mid(at + 2);
-}
-
 } // namespace
 
 QString GrammarResultRow::meaningText(const QString& meaning)
 {
-    return withValue(KorvanelLocalization::text(QStringLiteral("— %@")), meaning);
+    // The same in every interface language, so not a text of the tables
+    // (they hold only texts that a translation changes).
+    return QStringLiteral("— ") + meaning;
 }
 
 GrammarResultRow::GrammarResultRow(const GrammarPoint& point, QWidget* parent)
@@ -93,6 +86,7 @@ GrammarResultRow::GrammarResultRow(const GrammarPoint& point, QWidget* parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    KorvanelFocusRing::attach(this, badgeRadius);
     setAccessibleName(point.title);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -143,13 +137,6 @@ int GrammarResultRow::heightForWidth(int width) const
 void GrammarResultRow::paintEvent(QPaintEvent*)
 {
     // Plain: the labels draw everything.
-}
-
-void GrammarResultRow::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LanguageChange && m_meaning && m_point.meaningRu)
-        m_meaning->setInterfaceText(InterfaceText::verbatim(meaningText(*m_point.meaningRu)));
-    QAbstractButton::changeEvent(event);
 }
 
 GrammarResultsView::GrammarResultsView(KorvanelModel& model, SettingsStore& settings, const QList<GrammarPoint>& points,
@@ -205,6 +192,7 @@ void GrammarResultsView::setPoints(const QList<GrammarPoint>& points)
         auto* row = new GrammarResultRow(point);
         connect(row, &QAbstractButton::clicked, this, [this, point] { select(point); });
         m_column->addWidget(row);
+        row->show(); // at once, not on the layout's next turn
         m_rows.append(row);
     }
 }

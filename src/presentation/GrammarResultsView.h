@@ -36,7 +36,7 @@ public:
     KorvanelLabel* titleLabel() const { return m_title; }
     KorvanelLabel* meaningLabel() const { return m_meaning; }
 
-    // "— " and the meaning, through the translation tables.
+    // "— " and the meaning.
     static QString meaningText(const QString& meaning);
 
     QSize sizeHint() const override;
@@ -46,7 +46,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     GrammarPoint m_point;

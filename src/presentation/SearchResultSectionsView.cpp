@@ -122,7 +122,7 @@ void SearchResultSectionsView::endSections()
                     placed.widget->show(); // a widget that changed its parent is hidden
             }
         }
-        target.rows = std::move(placing);
+        target.rows.swap(placing);
         placing.clear();
     }
 

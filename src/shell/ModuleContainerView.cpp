@@ -1,6 +1,7 @@
 #include "shell/ModuleContainerView.h"
 
 #include "core/KorvanelModel.h"
+#include "presentation/MiningModuleView.h"
 #include "review/ReviewModuleView.h"
 #include "shell/AppSettingsModuleView.h"
 #include "shell/DashboardModuleView.h"
@@ -46,7 +47,7 @@ ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModul
     switch (module) {
     case KorvanelModule::dashboard: return [this] { return new DashboardModuleView(m_model); };
     case KorvanelModule::review: return [this] { return new ReviewModuleView(m_model, m_settings); };
-    case KorvanelModule::mining:
+    case KorvanelModule::mining: return [this] { return new MiningModuleView(m_model, m_settings); };
     case KorvanelModule::decks:
     case KorvanelModule::video:
     case KorvanelModule::books:

@@ -52,6 +52,11 @@ private Q_SLOTS:
         QTest::newRow("ideographic and nbsp") << QStringLiteral("\u3000\u00a0tok\u2028\u2029\u0085") << QStringLiteral("tok");
         QTest::newRow("zero width space kept") << QStringLiteral("\u200btok") << QStringLiteral("\u200btok");
         QTest::newRow("all blank") << QStringLiteral(" \u3000 ") << QString();
+        QTest::newRow("blank at the end only") << QStringLiteral("tok\u3000") << QStringLiteral("tok");
+        QTest::newRow("blank at the start only") << QStringLiteral("\ntok") << QStringLiteral("tok");
+        QTest::newRow("nothing to cut") << QStringLiteral("t o k") << QStringLiteral("t o k");
+        QTest::newRow("a character beyond the basic plane at the end")
+            << QStringLiteral("tok\U0001F600") << QStringLiteral("tok\U0001F600");
     }
 
     void trimsPlatformWhitespace()

@@ -211,6 +211,8 @@ private Q_SLOTS:
         QTest::newRow("arabic-indic digits") << text(u"\u0661\u0662 5"_s) << std::optional<qint64>();
         QTest::newRow("superscript is no digit") << text(u"²5"_s) << rank(5);
         QTest::newRow("sign not taken") << text(u"-42"_s) << rank(42);
+        QTest::newRow("a digit beyond the basic plane") << text(u"\U0001D7D9 3"_s) << std::optional<qint64>();
+        QTest::newRow("other scripts around ascii digits") << text(u"ранг №12 · 頻度"_s) << rank(12);
     }
 
     void readsFirstNumberOfLabel()

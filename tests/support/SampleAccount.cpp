@@ -949,7 +949,9 @@ struct DictionaryWord {
     const char* jp;
     const char* kana;
     const char* ru;
-    int rank; // 0: no rank
+    int rank;                      // 0: no rank
+    int accent = 1;                // the pitch accent of its entry; -1: none
+    const char* example = nullptr; // a furigana example with its translation ("jp ∥ ru")
 };
 
 const std::vector<DictionaryWord>& dictionaryWords()
@@ -963,6 +965,20 @@ const std::vector<DictionaryWord>& dictionaryWords()
         {"猫舌", "ねこじた", "не выносящий горячего", 0},
         {"ラーメン", "らーめん", "рамэн (лапша)", 4200},
         {"橋", "はし", "мост", 1200}, // many groups with pitch accents: richWordJSON()
+        // The dictionary screen's examples: どの and saitei (さいてい) find
+        // exact, frequent and other hits, with pitch accents, furigana
+        // examples and grammar points.
+        {"どの", "どの", "который, какой (из нескольких)", 180, 1,
+         "どの{本|ほん}を{読|よ}みますか ∥ какую книгу ты будешь читать?"},
+        {"殿", "どの", "господин (после имени), уважаемый", 14000, 0, "{田中|たなか}{殿|どの} ∥ господину Танака"},
+        {"どのくらい", "どのくらい", "сколько, насколько", 2600, 0, "{駅|えき}までどのくらいですか ∥ сколько до станции?"},
+        {"どのように", "どのように", "каким образом, как", 0, 3},
+        {"最低", "さいてい", "самый низкий, минимальный, отвратительный", 3100, 0,
+         "{最低|さいてい}{気温|きおん}は{五度|ごど}だった ∥ минимальная температура была пять градусов"},
+        {"最低限", "さいていげん", "минимум, необходимый минимум", 9800, 3,
+         "{最低限|さいていげん}の{生活|せいかつ} ∥ жизнь на минимуме"},
+        {"裁定", "さいてい", "решение (арбитража), вердикт", 0, 0},
+        {"最低気温", "さいていきおん", "минимальная температура", 0, 5},
     };
     return words;
 }
@@ -986,6 +1002,13 @@ const std::vector<SampleGrammarPoint>& grammarPoints()
         {"nagara", "ながら", "одновременно с", "N4", "音楽を聞き<g>ながら</g>勉強する。", "Занимаюсь, слушая музыку.", "ながら"},
         // Markdown, structure lines and several exercises: richGrammarDetail().
         {"te-shimau", "〜てしまう", "сделать до конца; нечаянно", "N4", "", "", ""},
+        {"dono", "どの", "который; какой (из нескольких)", "N5", "<g>どの</g>{本|ほん}が{好|す}きですか。",
+         "Какая книга тебе нравится?", "どの"},
+        {"dono-kurai", "どのくらい", "сколько; насколько (о количестве, времени)", "N4",
+         "{駅|えき}まで<g>どのくらい</g>かかりますか。", "Сколько времени ехать до станции?", "どのくらい"},
+        {"saitei-demo", "最低でも", "как минимум; по меньшей мере", "N3",
+         "<g>最低でも</g>{一日|いちにち}{一時間|いちじかん}は{勉強|べんきょう}する。", "Занимаюсь как минимум час в день.",
+         "最低でも"},
     };
     return points;
 }
@@ -999,7 +1022,10 @@ bool wordMatches(const DictionaryWord& word, const QString& query)
 
 QJsonObject dictionaryHitJSON(const DictionaryWord& word)
 {
-    QJsonObject hit{{"jp", text(word.jp)}, {"kana", text(word.kana)}, {"ru", text(word.ru)}, {"pos", QStringLiteral("n")}};
+    // The words of the dictionary screen's examples carry their first
+    // meaning, as the service's search does; their entries have them all.
+    const QString ru = word.example ? text(word.ru).section(QStringLiteral(", "), 0, 0) : text(word.ru);
+    QJsonObject hit{{"jp", text(word.jp)}, {"kana", text(word.kana)}, {"ru", ru}, {"pos", QStringLiteral("n")}};
     if (word.rank > 0)
         hit.insert(QStringLiteral("jitenRank"), word.rank);
     return hit;
@@ -1051,16 +1077,24 @@ QJsonObject lookupHitJSON(const DictionaryWord& word)
     QJsonArray senses;
     for (const QString& meaning : text(word.ru).split(QStringLiteral(", ")))
         senses.append(QJsonObject{{"source", QStringLiteral("jmdict")}, {"pos", QStringLiteral("n")}, {"ru", meaning}});
-    QJsonObject group{{"jp", text(word.jp)}, {"kana", text(word.kana)}, {"accent", 1}, {"senses", senses}};
+    if (word.example && !senses.isEmpty()) {
+        // The first sense carries the example on a line of its own.
+        QJsonObject first = senses.first().toObject();
+        first.insert(QStringLiteral("ru"), first.value(QStringLiteral("ru")).toString() + u'\n' + text(word.example));
+        senses.replace(0, first);
+    }
+    QJsonObject group{{"jp", text(word.jp)}, {"kana", text(word.kana)}, {"senses", senses}};
+    if (word.accent >= 0)
+        group.insert(QStringLiteral("accent"), word.accent);
+    if (word.rank > 0)
+        group.insert(QStringLiteral("jitenRank"), word.rank); // before the group is copied into the hit
     QJsonObject hit{{"jp", text(word.jp)},
                     {"kana", text(word.kana)},
                     {"ru", text(word.ru)},
                     {"headGroups", 1},
                     {"groups", QJsonArray{group}}};
-    if (word.rank > 0) {
+    if (word.rank > 0)
         hit.insert(QStringLiteral("jitenRank"), word.rank);
-        group.insert(QStringLiteral("jitenRank"), word.rank);
-    }
     return hit;
 }
 
@@ -1119,7 +1153,9 @@ StandInResponse grammarSearch(const StandInRequest& request)
     for (const SampleGrammarPoint& point : grammarPoints()) {
         const QString title = text(point.title);
         const QString bare = QString(title).remove(u'〜');
-        if (!q.isEmpty() && points.size() < limit && (q.contains(bare) || title.contains(q)))
+        // Romaji finds a point by its slug ("saitei" finds "saitei-demo").
+        const bool bySlug = q.size() >= 3 && QLatin1String(point.slug).contains(q, Qt::CaseInsensitive);
+        if (!q.isEmpty() && points.size() < limit && (q.contains(bare) || title.contains(q) || bySlug))
             points.append(grammarPointJSON(point));
     }
     return answer(QJsonObject{{"total", points.size()}, {"points", points}});

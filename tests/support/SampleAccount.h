@@ -6,7 +6,9 @@
 // due and new cards; a small dictionary (searches, single and batched
 // lookups with ranks), grammar points with examples and a cloze check,
 // phrase translation and word audio (a short WAV made in code); the word
-// 橋 with eight head groups of one reading and their pitch accents, the
+// 橋 with eight head groups of one reading and their pitch accents; どの and
+// saitei (さいてい) with exact, frequent and other hits, pitch accents, furigana
+// examples and grammar points for the dictionary screen; the
 // grammar point 〜てしまう with Markdown, structure lines and three exercises;
 // media uploads (one file, or the JPEG frames of an animation); and the
 // writes of the deck screens: card actions (deleting and moving cards change

@@ -104,6 +104,10 @@
         <translation>Correct</translation>
     </message>
     <message>
+        <source>Вернуться к результатам поиска</source>
+        <translation>Back to search results</translation>
+    </message>
+    <message>
         <source>Видео</source>
         <translation>Video</translation>
     </message>
@@ -200,6 +204,10 @@
         <translation>Grammar</translation>
     </message>
     <message>
+        <source>Грамматика по этому запросу</source>
+        <translation>Grammar for this query</translation>
+    </message>
+    <message>
         <source>Громкость видео-примеров в карточках и сохранённого аудио из контекста.</source>
         <translation>Volume of video examples on cards and of saved context audio.</translation>
     </message>
@@ -288,6 +296,10 @@
         <translation>Know</translation>
     </message>
     <message>
+        <source>Из буфера обмена</source>
+        <translation>From clipboard</translation>
+    </message>
+    <message>
         <source>Изучено</source>
         <translation>Learned</translation>
     </message>
@@ -314,6 +326,10 @@
     <message>
         <source>К повторению</source>
         <translation>Due</translation>
+    </message>
+    <message>
+        <source>Кандзи, кана, ромадзи или русское слово — найдите нужное слово и сразу добавьте его в повторения.</source>
+        <translation>Kanji, kana, romaji or a Russian word — find the word you need and add it to your reviews right away.</translation>
     </message>
     <message>
         <source>Карточка</source>
@@ -444,6 +460,14 @@
         <translation>Found</translation>
     </message>
     <message>
+        <source>Найти слова из скопированного текста.</source>
+        <translation>Find words from the copied text.</translation>
+    </message>
+    <message>
+        <source>Например, どの, saitei или слово по-русски</source>
+        <translation>For example, どの, saitei or a Russian word</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>Settings</translation>
     </message>
@@ -560,6 +584,10 @@
         <translation>Basic launch, shortcut and interface language settings.</translation>
     </message>
     <message>
+        <source>Остальные</source>
+        <translation>Others</translation>
+    </message>
+    <message>
         <source>Открыть %@</source>
         <translation>Open %@</translation>
     </message>
@@ -654,6 +682,10 @@
     <message>
         <source>Погружение</source>
         <translation>Immersion</translation>
+    </message>
+    <message>
+        <source>Подходящая грамматика не найдена.</source>
+        <translation>No matching grammar found.</translation>
     </message>
     <message>
         <source>Позже</source>
@@ -768,6 +800,10 @@
         <translation>Result ready.</translation>
     </message>
     <message>
+        <source>Результаты поиска</source>
+        <translation>Search results</translation>
+    </message>
+    <message>
         <source>Ровный тон</source>
         <translation>Flat pitch</translation>
     </message>
@@ -822,6 +858,10 @@
     <message>
         <source>Словарь</source>
         <translation>Dictionary</translation>
+    </message>
+    <message>
+        <source>Совет: выделите текст в любом приложении и нажмите %@ для быстрого поиска.</source>
+        <translation>Tip: select text in any app and press %@ for a quick lookup.</translation>
     </message>
     <message>
         <source>Создайте колоду в разделе «Колоды», затем добавьте слово.</source>
@@ -886,6 +926,10 @@
     <message>
         <source>Только частотные</source>
         <translation>Frequent words only</translation>
+    </message>
+    <message>
+        <source>Точные совпадения</source>
+        <translation>Exact matches</translation>
     </message>
     <message>
         <source>Тёмная</source>
@@ -978,6 +1022,10 @@
     <message>
         <source>Японский интерфейс без фуриганы</source>
         <translation>Japanese interface without furigana</translation>
+    </message>
+    <message>
+        <source>Японско-русский словарь</source>
+        <translation>Japanese–Russian dictionary</translation>
     </message>
     <message>
         <source>вежл.</source>
@@ -1142,62 +1190,6 @@
     <message>
         <source>числ.</source>
         <translation>num.</translation>
-    </message>
-    <message>
-        <source>Грамматика по этому запросу</source>
-        <translation>Grammar for this query</translation>
-    </message>
-    <message>
-        <source>Подходящая грамматика не найдена.</source>
-        <translation>No matching grammar found.</translation>
-    </message>
-    <message>
-        <source>— %@</source>
-        <translation>— %@</translation>
-    </message>
-    <message>
-        <source>Точные совпадения</source>
-        <translation>Exact matches</translation>
-    </message>
-    <message>
-        <source>Остальные</source>
-        <translation>Others</translation>
-    </message>
-    <message>
-        <source>Результаты поиска</source>
-        <translation>Search results</translation>
-    </message>
-    <message>
-        <source>Японско-русский словарь</source>
-        <translation>Japanese–Russian dictionary</translation>
-    </message>
-    <message>
-        <source>Кандзи, кана, ромадзи или русское слово — найдите нужное слово и сразу добавьте его в повторения.</source>
-        <translation>Kanji, kana, romaji or a Russian word — find the word you need and add it to your reviews right away.</translation>
-    </message>
-    <message>
-        <source>Из буфера обмена</source>
-        <translation>From clipboard</translation>
-    </message>
-    <message>
-        <source>Найти слова из скопированного текста.</source>
-        <translation>Find words from the copied text.</translation>
-    </message>
-    <message>
-        <source>Совет: выделите текст в любом приложении и нажмите %@ для быстрого поиска.</source>
-        <translation>Tip: select text in any app and press %@ for a quick lookup.</translation>
-    </message>
-    <message>
-        <source>Например, どの, saitei или слово по-русски</source>
-        <translation>For example, どの, saitei or a Russian word</translation>
-    </message>
-    <message>
-        <source>Вернуться к результатам поиска</source>
-        <translation>Back to search results</translation>
-    </message>
-    <message>
-        <source>%@: %@</source>
-        <translation>%@: %@</translation>
     </message>
 </context>
 </TS>

@@ -104,6 +104,10 @@
         <translation>正解です</translation>
     </message>
     <message>
+        <source>Вернуться к результатам поиска</source>
+        <translation>検索結果に戻る</translation>
+    </message>
+    <message>
         <source>Видео</source>
         <translation>動画</translation>
     </message>
@@ -200,6 +204,10 @@
         <translation>文法</translation>
     </message>
     <message>
+        <source>Грамматика по этому запросу</source>
+        <translation>この検索に関する文法</translation>
+    </message>
+    <message>
         <source>Громкость видео-примеров в карточках и сохранённого аудио из контекста.</source>
         <translation>カードの動画例文と保存した文脈音声の音量。</translation>
     </message>
@@ -288,6 +296,10 @@
         <translation>わかる</translation>
     </message>
     <message>
+        <source>Из буфера обмена</source>
+        <translation>クリップボードから</translation>
+    </message>
+    <message>
         <source>Изучено</source>
         <translation>習得済み</translation>
     </message>
@@ -314,6 +326,10 @@
     <message>
         <source>К повторению</source>
         <translation>復習待ち</translation>
+    </message>
+    <message>
+        <source>Кандзи, кана, ромадзи или русское слово — найдите нужное слово и сразу добавьте его в повторения.</source>
+        <translation>漢字、かな、ローマ字、またはロシア語で単語を探して、すぐに復習に追加できます。</translation>
     </message>
     <message>
         <source>Карточка</source>
@@ -444,6 +460,14 @@
         <translation>見つかった件数</translation>
     </message>
     <message>
+        <source>Найти слова из скопированного текста.</source>
+        <translation>コピーしたテキストから単語を探します。</translation>
+    </message>
+    <message>
+        <source>Например, どの, saitei или слово по-русски</source>
+        <translation>例：どの、saitei、またはロシア語の単語</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>設定</translation>
     </message>
@@ -560,6 +584,10 @@
         <translation>起動、ショートカット、表示言語の基本設定。</translation>
     </message>
     <message>
+        <source>Остальные</source>
+        <translation>その他</translation>
+    </message>
+    <message>
         <source>Открыть %@</source>
         <translation>%@を開く</translation>
     </message>
@@ -654,6 +682,10 @@
     <message>
         <source>Погружение</source>
         <translation>イマージョン</translation>
+    </message>
+    <message>
+        <source>Подходящая грамматика не найдена.</source>
+        <translation>該当する文法は見つかりませんでした。</translation>
     </message>
     <message>
         <source>Позже</source>
@@ -768,6 +800,10 @@
         <translation>結果が出ました。</translation>
     </message>
     <message>
+        <source>Результаты поиска</source>
+        <translation>検索結果</translation>
+    </message>
+    <message>
         <source>Ровный тон</source>
         <translation>平板型</translation>
     </message>
@@ -822,6 +858,10 @@
     <message>
         <source>Словарь</source>
         <translation>辞書</translation>
+    </message>
+    <message>
+        <source>Совет: выделите текст в любом приложении и нажмите %@ для быстрого поиска.</source>
+        <translation>ヒント：任意のアプリでテキストを選択し、%@ を押すとすばやく検索できます。</translation>
     </message>
     <message>
         <source>Создайте колоду в разделе «Колоды», затем добавьте слово.</source>
@@ -886,6 +926,10 @@
     <message>
         <source>Только частотные</source>
         <translation>頻出語のみ</translation>
+    </message>
+    <message>
+        <source>Точные совпадения</source>
+        <translation>完全一致</translation>
     </message>
     <message>
         <source>Тёмная</source>
@@ -978,6 +1022,10 @@
     <message>
         <source>Японский интерфейс без фуриганы</source>
         <translation>ふりがななしの日本語インターフェース</translation>
+    </message>
+    <message>
+        <source>Японско-русский словарь</source>
+        <translation>和露辞典</translation>
     </message>
     <message>
         <source>вежл.</source>
@@ -1142,62 +1190,6 @@
     <message>
         <source>числ.</source>
         <translation>数詞</translation>
-    </message>
-    <message>
-        <source>Грамматика по этому запросу</source>
-        <translation>この検索に関する文法</translation>
-    </message>
-    <message>
-        <source>Подходящая грамматика не найдена.</source>
-        <translation>該当する文法は見つかりませんでした。</translation>
-    </message>
-    <message>
-        <source>— %@</source>
-        <translation>— %@</translation>
-    </message>
-    <message>
-        <source>Точные совпадения</source>
-        <translation>完全一致</translation>
-    </message>
-    <message>
-        <source>Остальные</source>
-        <translation>その他</translation>
-    </message>
-    <message>
-        <source>Результаты поиска</source>
-        <translation>検索結果</translation>
-    </message>
-    <message>
-        <source>Японско-русский словарь</source>
-        <translation>和露辞典</translation>
-    </message>
-    <message>
-        <source>Кандзи, кана, ромадзи или русское слово — найдите нужное слово и сразу добавьте его в повторения.</source>
-        <translation>漢字、かな、ローマ字、またはロシア語で単語を探して、すぐに復習に追加できます。</translation>
-    </message>
-    <message>
-        <source>Из буфера обмена</source>
-        <translation>クリップボードから</translation>
-    </message>
-    <message>
-        <source>Найти слова из скопированного текста.</source>
-        <translation>コピーしたテキストから単語を探します。</translation>
-    </message>
-    <message>
-        <source>Совет: выделите текст в любом приложении и нажмите %@ для быстрого поиска.</source>
-        <translation>ヒント：任意のアプリでテキストを選択し、%@ を押すとすばやく検索できます。</translation>
-    </message>
-    <message>
-        <source>Например, どの, saitei или слово по-русски</source>
-        <translation>例：どの、saitei、またはロシア語の単語</translation>
-    </message>
-    <message>
-        <source>Вернуться к результатам поиска</source>
-        <translation>検索結果に戻る</translation>
-    </message>
-    <message>
-        <source>%@: %@</source>
-        <translation>%@：%@</translation>
     </message>
 </context>
 </TS>
