@@ -27,7 +27,7 @@ namespace {
 
 const QString filterKey = QStringLiteral("searchFrequencyFilter");
 const QString noneForFilterText = QStringLiteral("Нет слов для выбранного фильтра.");
-const QString recognisedText = QStringLiteral("Распознано слов");
+const QString recognisedText = QStringLiteral("Распознано слов: %lld");
 
 constexpr int stackSpacing = 14;
 constexpr int stackPadding = 18;
@@ -349,8 +349,8 @@ void MiningHUDView::refreshCount()
         return;
     const qsizetype count = m_model.miningOCRTokens().size();
     m_count->setHidden(count == 0);
-    m_count->setInterfaceText(InterfaceText::verbatim(KorvanelLocalization::text(recognisedText) + QStringLiteral(": ")
-                                                      + QString::number(qlonglong(count))));
+    m_count->setInterfaceText(InterfaceText::verbatim(
+        KorvanelLocalization::text(recognisedText).replace(QStringLiteral("%lld"), QString::number(qlonglong(count)))));
 }
 
 void MiningHUDView::setDeckSelectionHit(std::optional<LookupHit> hit)

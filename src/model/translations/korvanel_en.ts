@@ -784,8 +784,8 @@
         <translation>Permissions</translation>
     </message>
     <message>
-        <source>Распознано слов</source>
-        <translation>Recognized words</translation>
+        <source>Распознано слов: %lld</source>
+        <translation>Recognized words: %lld</translation>
     </message>
     <message>
         <source>Редактировать карточку</source>

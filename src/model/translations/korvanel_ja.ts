@@ -784,8 +784,8 @@
         <translation>権限</translation>
     </message>
     <message>
-        <source>Распознано слов</source>
-        <translation>認識された単語</translation>
+        <source>Распознано слов: %lld</source>
+        <translation>認識された単語: %lld</translation>
     </message>
     <message>
         <source>Редактировать карточку</source>

@@ -239,8 +239,7 @@ private Q_SLOTS:
         rig.settings->set(QStringLiteral("interfaceLanguage"), QStringLiteral("en"));
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(&view, &change);
-        QCOMPARE(view.recognisedCountLabel()->text(),
-                 KorvanelLocalization::text(QStringLiteral("Распознано слов")) + QStringLiteral(": 3"));
+        QCOMPARE(view.recognisedCountLabel()->text(), QStringLiteral("Recognized words: 3"));
         QVERIFY(!view.recognisedCountLabel()->text().startsWith(QStringLiteral("Распознано")));
     }
 
