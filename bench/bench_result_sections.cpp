@@ -5,6 +5,8 @@
 // the exact, frequent and other sections in frequency order). Beside it, in
 // the same run: a plain stable sort of the same 500 hits by the same cached
 // frequency (what a list without merging and sections would still need).
+// BM_SectionsPrepared is the redraw path of the list (the merge and exact
+// tests kept while only frequencies change); BM_Sections makes everything anew.
 //
 // Needs a Secret Service for the model's token; run it as
 //   tests/support/with-keyring.sh build/bench/bench/bench_result_sections
@@ -87,6 +89,22 @@ void BM_Sections(benchmark::State& state)
     }
 }
 
+// The same sections as the dictionary list redraws them: the prepared form
+// (merge, word keys, exact tests) is checked against the hits and query and
+// reused, so a redraw reads the ranks, sorts and splits.
+void BM_SectionsPrepared(benchmark::State& state)
+{
+    PreparedResultSections prepared;
+    for (auto _ : state) {
+        rig->nextArrival();
+        if (!prepared.isFor(rig->hits, query))
+            prepared = rig->model->prepareResultSections(rig->hits, query);
+        const QList<SearchResultSection<DictionaryHit>> sections =
+            rig->model->searchResultSections(prepared, SearchFrequencyFilter::frequentFirst);
+        benchmark::DoNotOptimize(sections.size());
+    }
+}
+
 // Each hit's cached rank read once, then a stable sort by it.
 void BM_PlainSort(benchmark::State& state)
 {
@@ -123,6 +141,7 @@ void BM_MergeOnly(benchmark::State& state)
 BENCHMARK(BM_PlainSort)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MergeOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sections)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SectionsPrepared)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

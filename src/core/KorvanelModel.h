@@ -18,6 +18,7 @@
 #include "core/LocalAppSettings.h"
 #include "core/OCRMiningContext.h"
 #include "core/PlatformServices.h"
+#include "core/PreparedResultSections.h"
 #include "lookup/AudioClip.h"
 #include "lookup/DictionarySearchResolver.h"
 #include "model/AccountRecords.h"
@@ -191,6 +192,12 @@ public:
     QList<SearchResultSection<LookupHit>> searchResultSections(const QList<LookupHit>& hits, const QString& query,
                                                                SearchFrequencyFilter filter,
                                                                const std::optional<QStringList>& exactQueries) const;
+    // The same sections of a hit list in two steps: what the hits and the
+    // query decide, made once (merge, word keys, exact tests), then per
+    // redraw only what the frequency cache decides.
+    PreparedResultSections prepareResultSections(const QList<DictionaryHit>& hits, const QString& query) const;
+    QList<SearchResultSection<DictionaryHit>> searchResultSections(const PreparedResultSections& prepared,
+                                                                   SearchFrequencyFilter filter) const;
 
     // Sheets and readers. translatePhrase, loadGrammarDetail and checkGrammar
     // throw (KorvanelError, CancelledError); lookupCardDetails answers nothing

@@ -17,15 +17,20 @@ namespace korvanel {
 
 namespace {
 
+FrequencyPriority priorityOf(const FrequencyInfo& label)
+{
+    if (label.isCommon)
+        return FrequencyPriority{0, 0};
+    if (const std::optional<qint64> rank = label.numericRank())
+        return FrequencyPriority{1, *rank};
+    return FrequencyPriority{2, 0};
+}
+
 std::optional<FrequencyPriority> priorityOf(const std::optional<FrequencyInfo>& label)
 {
     if (!label)
         return std::nullopt;
-    if (label->isCommon)
-        return FrequencyPriority{0, 0};
-    if (const std::optional<qint64> rank = label->numericRank())
-        return FrequencyPriority{1, *rank};
-    return FrequencyPriority{2, 0};
+    return priorityOf(*label);
 }
 
 // Whether the service's rank gives a label (FrequencyInfo::fromJitenRank),
@@ -184,6 +189,115 @@ KorvanelModel::searchResultSections(const QList<DictionaryHit>& hits, const QStr
     };
     return SearchQueryNormalizer::resultSections<DictionaryHit>(hits, query, filter, fields, key, frequent, prioritize,
                                                                 std::nullopt);
+}
+
+PreparedResultSections KorvanelModel::prepareResultSections(const QList<DictionaryHit>& hits, const QString& query) const
+{
+    PreparedResultSections prepared;
+    prepared.m_valid = true;
+    prepared.m_source = hits;
+    prepared.m_query = query;
+    prepared.m_merged = DictionaryHit::groupedByWord(hits);
+    const qsizetype count = prepared.m_merged.size();
+    prepared.m_keyIds.reserve(std::size_t(count));
+    prepared.m_exact.reserve(std::size_t(count));
+    prepared.m_pairKeys.reserve(count);
+    const SearchQueryNormalizer::ExactMatch exact = SearchQueryNormalizer::exactMatchPredicate(query);
+    QHash<QString, qsizetype> idOfKey;
+    idOfKey.reserve(count);
+    for (const DictionaryHit& hit : std::as_const(prepared.m_merged)) {
+        const QString key = SearchResultWordKey::make(hit.jp, hit.kana);
+        const auto found = idOfKey.constFind(key);
+        if (found == idOfKey.cend()) {
+            prepared.m_keyIds.push_back(idOfKey.size());
+            idOfKey.insert(key, idOfKey.size());
+        } else {
+            prepared.m_keyIds.push_back(*found);
+        }
+        prepared.m_exact.push_back(exact(QStringList{hit.jp, hit.kana}));
+        // frequency(forms) reads the pair's key only when both forms are there.
+        prepared.m_pairKeys.append(!hit.jp.isEmpty() && !hit.kana.isEmpty() ? frequencyFormKey(hit.jp, hit.kana) : QString());
+    }
+    prepared.m_keyCount = idOfKey.size();
+    return prepared;
+}
+
+QList<SearchResultSection<DictionaryHit>> KorvanelModel::searchResultSections(const PreparedResultSections& prepared,
+                                                                              SearchFrequencyFilter filter) const
+{
+    // The order and tests of the one-step form: priority from the cached
+    // label, else the hit's own rank (frequencyPriority); frequent when either
+    // is there (isFrequent); stable by position (stableFrequencySort).
+    struct Entry {
+        std::optional<FrequencyPriority> key;
+        qsizetype position;
+        bool frequent;
+    };
+    const QList<DictionaryHit>& merged = prepared.m_merged;
+    std::vector<Entry> entries;
+    entries.reserve(std::size_t(merged.size()));
+    for (qsizetype i = 0; i < merged.size(); ++i) {
+        const DictionaryHit& hit = merged[i];
+        std::optional<FrequencyPriority> key;
+        bool labelled = false;
+        if (!prepared.m_pairKeys[i].isEmpty()) {
+            const auto label = m_account.frequencyByWord.constFind(prepared.m_pairKeys[i]);
+            if (label != m_account.frequencyByWord.cend()) {
+                labelled = true;
+                key = priorityOf(*label);
+            }
+        } else if (const std::optional<FrequencyInfo> label = frequency(QStringList{hit.jp, hit.kana})) {
+            labelled = true;
+            key = priorityOf(*label);
+        }
+        const bool ranked = rankCounts(hit.jitenRank);
+        if (!labelled && ranked)
+            key = FrequencyPriority{1, *hit.jitenRank}; // the label "Jiten: №<rank>"
+        entries.push_back({key, i, labelled || ranked});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (!a.key && !b.key)
+            return a.position < b.position;
+        if (!a.key || !b.key)
+            return bool(a.key);
+        if (a.key->first != b.key->first)
+            return a.key->first < b.key->first;
+        if (a.key->second != b.key->second)
+            return a.key->second < b.key->second;
+        return a.position < b.position;
+    });
+
+    std::vector<bool> seen(std::size_t(prepared.m_keyCount), false);
+    QList<DictionaryHit> exact;
+    QList<DictionaryHit> frequent;
+    QList<DictionaryHit> other;
+    frequent.reserve(merged.size());
+    other.reserve(merged.size());
+    for (const Entry& entry : entries) {
+        if (filter == SearchFrequencyFilter::onlyFrequent && !entry.frequent)
+            continue;
+        if (filter == SearchFrequencyFilter::hideFrequent && entry.frequent)
+            continue;
+        const std::size_t id = std::size_t(prepared.m_keyIds[std::size_t(entry.position)]);
+        if (seen[id])
+            continue;
+        seen[id] = true;
+        const DictionaryHit& hit = merged[entry.position];
+        if (prepared.m_exact[std::size_t(entry.position)])
+            exact.append(hit);
+        else if (entry.frequent)
+            frequent.append(hit);
+        else
+            other.append(hit);
+    }
+    QList<SearchResultSection<DictionaryHit>> sections;
+    if (!exact.isEmpty())
+        sections.append({SearchResultSectionKind::exact, std::move(exact)});
+    if (!frequent.isEmpty())
+        sections.append({SearchResultSectionKind::frequent, std::move(frequent)});
+    if (!other.isEmpty())
+        sections.append({SearchResultSectionKind::other, std::move(other)});
+    return sections;
 }
 
 QList<SearchResultSection<LookupHit>> KorvanelModel::searchResultSections(const QList<LookupHit>& hits, const QString& query,

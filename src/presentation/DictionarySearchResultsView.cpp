@@ -205,7 +205,12 @@ SearchFrequencyFilter DictionarySearchResultsView::frequencyFilter() const
 
 QList<SearchResultSection<DictionaryHit>> DictionarySearchResultsView::resultSections() const
 {
-    return m_model.searchResultSections(DictionaryHit::groupedByWord(m_hits), m_model.dictionaryResultQuery(), frequencyFilter());
+    // The merge and the exact tests are redone only for new hits or a new
+    // query; a redraw for arriving frequencies reads the ranks alone.
+    const QString query = m_model.dictionaryResultQuery();
+    if (!m_prepared.isFor(m_hits, query))
+        m_prepared = m_model.prepareResultSections(m_hits, query);
+    return m_model.searchResultSections(m_prepared, frequencyFilter());
 }
 
 QList<DictionaryHitRow*> DictionarySearchResultsView::rows() const

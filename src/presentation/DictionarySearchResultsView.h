@@ -8,6 +8,7 @@
 // redraw (hits, query, filter or frequency cache changed); rows are kept by
 // the hit's id and only their badges change.
 
+#include "core/PreparedResultSections.h"
 #include "model/DictionaryHit.h"
 #include "model/SearchResultSection.h"
 #include "model/SettingsEnumerations.h"
@@ -96,6 +97,7 @@ private:
     KorvanelModel& m_model;
     SettingsStore& m_settings;
     QList<DictionaryHit> m_hits;
+    mutable PreparedResultSections m_prepared; // of m_hits and the query, remade when either changes
     std::function<void(const DictionaryHit&)> m_onSelect;
     int m_redraws = 0;
 

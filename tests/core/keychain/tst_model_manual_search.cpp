@@ -31,6 +31,52 @@ LookupHit hitOf(const QString& jp, const QString& kana, std::optional<qint64> ra
     return hit;
 }
 
+// "jp|kana|ru|rank" (rank may be left out or empty).
+QList<DictionaryHit> dictionaryHitsOf(const QStringList& rows)
+{
+    QList<DictionaryHit> hits;
+    for (const QString& row : rows) {
+        const QStringList parts = row.split(u'|');
+        DictionaryHit hit;
+        hit.jp = parts.value(0);
+        hit.kana = parts.value(1);
+        hit.ru = parts.value(2);
+        if (!parts.value(3).isEmpty())
+            hit.jitenRank = parts.value(3).toLongLong();
+        hits.append(hit);
+    }
+    return hits;
+}
+
+// "jp|kana|label": a rank, "common", "label" (no rank) or "none" (taken out).
+void registerFrequencies(KorvanelModelTestPeer& peer, const QStringList& rows)
+{
+    for (const QString& row : rows) {
+        const QStringList parts = row.split(u'|');
+        const QString label = parts.value(2);
+        std::optional<FrequencyInfo> info;
+        if (label == QStringLiteral("common"))
+            info = FrequencyInfo{true, std::nullopt};
+        else if (label == QStringLiteral("label"))
+            info = FrequencyInfo{false, QStringLiteral("частое")};
+        else if (label != QStringLiteral("none"))
+            info = FrequencyInfo::fromJitenRank(label.toLongLong());
+        peer.registerFrequency(info, parts.value(0), parts.value(1));
+    }
+}
+
+// Kind and ids, with each merged translation.
+QStringList sectionsText(const QList<SearchResultSection<DictionaryHit>>& sections)
+{
+    QStringList text;
+    for (const SearchResultSection<DictionaryHit>& section : sections) {
+        text.append(QString::number(int(section.id)) + QStringLiteral(":"));
+        for (const DictionaryHit& hit : section.items)
+            text.append(hit.id() + u'#' + hit.displayTranslation());
+    }
+    return text;
+}
+
 } // namespace
 
 class ModelManualSearchTest : public QObject {
@@ -222,6 +268,80 @@ private Q_SLOTS:
         QCOMPARE(words(sorted),
                  (QStringList{QStringLiteral("common/"), QStringLiteral("ranked/"), QStringLiteral("label/"),
                               QStringLiteral("none/")}));
+    }
+
+    void preparedSectionsAreThoseOfTheOneStepForm_data()
+    {
+        QTest::addColumn<QStringList>("hits");
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("later");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("otherQuery");
+        QTest::newRow("no hits") << QStringList{} << QStringList{} << QStringList{} << QStringLiteral("ねこ") << QString();
+        QTest::newRow("duplicates merged, ranks from hits and cache")
+            << QStringList{QStringLiteral("猫|ねこ|кошка|900"), QStringLiteral("犬|いぬ|собака"),
+                           QStringLiteral("猫|ねこ|кот"),       QStringLiteral("子猫|こねこ|котёнок|40"),
+                           QStringLiteral("犬|いぬ|пёс|5"),     QStringLiteral("鳥|とり|птица")}
+            << QStringList{QStringLiteral("鳥|とり|300")}
+            << QStringList{QStringLiteral("猫|ねこ|2"), QStringLiteral("鳥|とり|none")} << QStringLiteral("ねこ")
+            << QStringLiteral("犬");
+        QTest::newRow("exact by romaji, katakana and width")
+            << QStringList{QStringLiteral("ネコ|ねこ|кошка"), QStringLiteral("ｎｅｋｏ||латиница"),
+                           QStringLiteral("ねこ|ねこ|кана|70"), QStringLiteral("猫舌|ねこじた|не любит горячее")}
+            << QStringList{QStringLiteral("猫舌|ねこじた|common")} << QStringList{QStringLiteral("ネコ|ねこ|label")}
+            << QStringLiteral("neko") << QStringLiteral("  ");
+        QTest::newRow("missing forms, spaces, labels without rank")
+            << QStringList{QStringLiteral("|かな|только кана"), QStringLiteral(" 生 |なま|сырой"),
+                           QStringLiteral("生|せい|жизнь|0"),   QStringLiteral("漢字||только кандзи|200000"),
+                           QStringLiteral("|かな|ещё кана"),    QStringLiteral("生|なま|живой")}
+            << QStringList{QStringLiteral("かな||label"), QStringLiteral("生|なま|12")}
+            << QStringList{QStringLiteral("漢字||common"), QStringLiteral("生|なま|none"), QStringLiteral("生|せい|8")}
+            << QStringLiteral("生") << QStringLiteral("かな");
+        QTest::newRow("ties keep the list's order")
+            << QStringList{QStringLiteral("a|あ|1|50"), QStringLiteral("b|び|2|50"), QStringLiteral("c|し|3"),
+                           QStringLiteral("d|で|4"), QStringLiteral("e|え|5|50")}
+            << QStringList{QStringLiteral("c|し|50")} << QStringList{QStringLiteral("d|で|common"), QStringLiteral("c|し|none")}
+            << QStringLiteral("b") << QStringLiteral("e");
+    }
+
+    // The two-step form (made once, then only frequencies change) gives the
+    // sections of the one-step form for every filter; a new query remakes it.
+    void preparedSectionsAreThoseOfTheOneStepForm()
+    {
+        QFETCH(QStringList, hits);
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, later);
+        QFETCH(QString, query);
+        QFETCH(QString, otherQuery);
+        const QList<DictionaryHit> list = dictionaryHitsOf(hits);
+        const QList<SearchFrequencyFilter> filters{SearchFrequencyFilter::all, SearchFrequencyFilter::frequentFirst,
+                                                   SearchFrequencyFilter::onlyFrequent, SearchFrequencyFilter::hideFrequent};
+        LookupRig rig;
+        const auto compareAll = [&](const PreparedResultSections& prepared, const QString& forQuery) {
+            for (const SearchFrequencyFilter filter : filters) {
+                QCOMPARE(sectionsText(rig.model->searchResultSections(prepared, filter)),
+                         sectionsText(rig.model->searchResultSections(DictionaryHit::groupedByWord(list), forQuery, filter)));
+            }
+        };
+        PreparedResultSections prepared = rig.model->prepareResultSections(list, query);
+        QVERIFY(prepared.isFor(list, query));
+        QVERIFY(!PreparedResultSections().isFor(list, query));
+        compareAll(prepared, query);
+        registerFrequencies(*rig.peer, first);
+        compareAll(prepared, query);
+        registerFrequencies(*rig.peer, later);
+        compareAll(prepared, query);
+
+        QVERIFY(!prepared.isFor(list, otherQuery));
+        prepared = rig.model->prepareResultSections(list, otherQuery);
+        compareAll(prepared, otherQuery);
+
+        // A list with other hits is another list, even of the same size.
+        QList<DictionaryHit> changed = list;
+        if (!changed.isEmpty()) {
+            changed.first().jp += QStringLiteral("x");
+            QVERIFY(!prepared.isFor(changed, otherQuery));
+        }
     }
 
     void loaderAsksEachMissingWordOnce()
