@@ -35,7 +35,9 @@ std::optional<qint64> FrequencyInfo::numericRank() const
         if (first == label.end())
             return std::nullopt;
         const auto last = std::find_if(first, label.end(), [](QChar c) { return c < u'0' || c > u'9'; });
-        const QStringView asciiRun = label.sliced(first - label.begin(), last - first);
+        QStringView asciiRun = label.sliced(first - label.begin(), last - first);
+        while (asciiRun.size() > 1 && asciiRun.front() == u'0')
+            asciiRun = asciiRun.sliced(1);
         if (asciiRun.size() > 19)
             return std::nullopt;
         bool ok = false;

@@ -201,6 +201,7 @@ private Q_SLOTS:
         QTest::newRow("no digits") << text(u"Частое"_s) << std::optional<qint64>();
         QTest::newRow("absent value") << std::optional<QString>() << std::optional<qint64>();
         QTest::newRow("leading zeros") << text(u"№007"_s) << rank(7);
+        QTest::newRow("leading zeros past 19 digits") << text(u"№0000000000000000000012"_s) << rank(12);
         QTest::newRow("largest") << text(u"9223372036854775807"_s) << rank(std::numeric_limits<qint64>::max());
         QTest::newRow("19 digits past the range") << text(u"9223372036854775808"_s) << std::optional<qint64>();
         QTest::newRow("20 digits") << text(u"x 12345678901234567890 y 5"_s) << std::optional<qint64>();
