@@ -51,6 +51,8 @@ struct X11SelectionReader::State {
     std::array<xcb_atom_t, 4> targets{};
     std::size_t nextTarget = 0;
     bool changed = false;
+    // The owner the last change named (none: PRIMARY was given up).
+    xcb_window_t owner = XCB_WINDOW_NONE;
 
     bool connected() const { return connection && window != XCB_WINDOW_NONE && xfixesFirstEvent != 0; }
 
@@ -61,8 +63,10 @@ struct X11SelectionReader::State {
         const quint8 type = event->response_type & 0x7f;
         if (type == quint8(xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY)) {
             const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
-            if (notify->selection == XCB_ATOM_PRIMARY)
+            if (notify->selection == XCB_ATOM_PRIMARY) {
                 changed = true;
+                owner = notify->owner;
+            }
         } else if (type == XCB_SELECTION_NOTIFY) {
             const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
             if (notify->requestor == window && notify->selection == XCB_ATOM_PRIMARY
@@ -161,6 +165,14 @@ bool X11SelectionReader::takeChange()
         xcb_get_input_focus_reply(s.connection, xcb_get_input_focus(s.connection), nullptr));
     s.drainEvents();
     return std::exchange(s.changed, false);
+}
+
+bool X11SelectionReader::lastOwnerIsClient(quint32 resourceBase, quint32 resourceMask)
+{
+    State& s = *m_state;
+    const std::lock_guard lock(s.mutex);
+    // A client's windows carry its resource base in the bits outside its mask.
+    return s.owner != XCB_WINDOW_NONE && (s.owner & ~resourceMask) == resourceBase;
 }
 
 std::optional<QString> X11SelectionReader::readPrimary(std::chrono::milliseconds bound)

@@ -37,6 +37,10 @@ public:
     // again. Changes before the reader was made do not count.
     bool takeChange();
 
+    // Whether the owner named by the last change noted is a window of the X
+    // client with this resource base and mask (xcb_setup_t's fields).
+    bool lastOwnerIsClient(quint32 resourceBase, quint32 resourceMask);
+
     // The text of PRIMARY as UTF-8 text, waiting at most `bound` for its
     // owner; nothing when it has no owner, refuses, answers too late, sends
     // more than 1 MiB or sends it in pieces (INCR).

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <atspi/atspi.h>
@@ -217,6 +218,42 @@ private Q_SLOTS:
         Child second;
         startXclip(second, "primary", "次");
         QCOMPARE(firstValue(source, startWait), QStringLiteral("次"));
+    }
+
+    // Another client taking PRIMARY from this process is read at once, even
+    // before Qt's clipboard has heard that it lost the selection.
+    void aSelectionTakenFromUsIsReadBeforeQtHearsOfIt()
+    {
+        PrimarySelectionTextSource source;
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("自分の選択"), QClipboard::Selection);
+        QVERIFY(clipboard->ownsSelection());
+        QVERIFY(!read(source));
+
+        TestDisplay display;
+        const auto owner = [&display] {
+            xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+                display.connection, xcb_get_selection_owner(display.connection, XCB_ATOM_PRIMARY), nullptr);
+            const xcb_window_t window = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(reply);
+            return window;
+        };
+        const xcb_window_t ours = owner();
+        Child other;
+        startXclip(other, "primary", "別の選択");
+        other.process.waitForBytesWritten(startWait); // the text reaches xclip without the event loop
+        // Waits on the server alone: Qt's events stay unprocessed, so the
+        // clipboard still believes it owns PRIMARY.
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (owner() == ours && elapsed.elapsed() < startWait)
+            QThread::msleep(10);
+        QVERIFY(owner() != ours);
+        QVERIFY(clipboard->ownsSelection());
+
+        const std::optional<CapturedText> captured = read(source);
+        QVERIFY(captured);
+        QCOMPARE(captured->value, QStringLiteral("別の選択"));
     }
 
     void primaryCarriesTheActiveWindowsTitle_data()
