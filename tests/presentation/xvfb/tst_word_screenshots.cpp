@@ -19,6 +19,7 @@
 #include "presentation/PitchAccentGraph.h"
 #include "support/FakeClock.h"
 #include "support/SampleAccount.h"
+#include "support/ScreenPictures.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
 #include "support/Waits.h"
@@ -42,28 +43,6 @@
 using namespace korvanel;
 
 namespace {
-
-QImage grabFromScreen(const QWidget& window)
-{
-    QScreen* screen = window.screen();
-    if (!screen)
-        return {};
-    return screen->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-int distinctColours(const QImage& image, int enough)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            seen.insert(line[x] | 0xff000000u);
-            if (seen.size() >= enough)
-                return int(seen.size());
-        }
-    }
-    return int(seen.size());
-}
 
 // Pixels of `rect` that differ clearly from `background`.
 int inkIn(const QImage& image, const QRect& rect, const QColor& background)

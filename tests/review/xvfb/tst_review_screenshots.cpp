@@ -5,6 +5,7 @@
 // "review-pending").
 
 #include "review/keychain/ReviewScreenRig.h"
+#include "support/ScreenPictures.h"
 
 #include "ui/KorvanelAppearanceModifier.h"
 #include "ui/KorvanelLabel.h"
@@ -21,28 +22,6 @@ using namespace korvanel;
 using namespace korvanel::testing;
 
 namespace {
-
-QImage grabFromScreen(const QWidget& window)
-{
-    QScreen* screen = window.screen();
-    if (!screen)
-        return {};
-    return screen->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-int distinctColours(const QImage& image, int enough)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            seen.insert(line[x] | 0xff000000u);
-            if (seen.size() >= enough)
-                return int(seen.size());
-        }
-    }
-    return int(seen.size());
-}
 
 bool save(const QWidget& window, const QString& name)
 {

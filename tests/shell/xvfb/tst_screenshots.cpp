@@ -27,6 +27,7 @@
 #include "shell/ModuleContainerView.h"
 #include "support/SampleAccount.h"
 #include "support/FakeClock.h"
+#include "support/ScreenPictures.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
 #include "support/Waits.h"
@@ -61,29 +62,6 @@ void clearStoredToken()
                {QStringLiteral("clear"), QStringLiteral("service"), QStringLiteral("local.korvanel.mac"),
                 QStringLiteral("account"), QStringLiteral("api-token")});
     tool.waitForFinished(30000);
-}
-
-QImage grabFromScreen(const QWidget& window)
-{
-    QScreen* screen = window.screen();
-    if (!screen)
-        return {};
-    return screen->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// How many distinct colours the image holds, counting up to `enough`.
-int distinctColours(const QImage& image, int enough)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            seen.insert(line[x] | 0xff000000u);
-            if (seen.size() >= enough)
-                return int(seen.size());
-        }
-    }
-    return int(seen.size());
 }
 
 // The mean lightness (0…255) of the whole frame.
