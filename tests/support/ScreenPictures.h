@@ -2,10 +2,14 @@
 // What the Xvfb screenshot tests read back from a real X server: a window as
 // the screen shows it, and whether a picture holds more than a blank frame.
 
+#include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QScreen>
 #include <QSet>
 #include <QWidget>
+
+#include <cstdlib>
 
 // The window's pixels as the X server has them, in RGB32; empty without a
 // screen.
@@ -30,4 +34,21 @@ inline int distinctColours(const QImage& image, int enough)
         }
     }
     return int(seen.size());
+}
+
+// Pixels of `rect` that differ clearly from `background`.
+inline int inkIn(const QImage& image, const QRect& rect, const QColor& background)
+{
+    int count = 0;
+    const QRect area = rect.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                    + std::abs(c.blue() - background.blue())
+                > 60)
+                ++count;
+        }
+    }
+    return count;
 }

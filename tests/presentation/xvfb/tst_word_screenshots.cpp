@@ -18,6 +18,7 @@
 #include "presentation/LookupResultCard.h"
 #include "presentation/PitchAccentGraph.h"
 #include "support/FakeClock.h"
+#include "support/LocalizationStore.h"
 #include "support/SampleAccount.h"
 #include "support/ScreenPictures.h"
 #include "support/ServiceEndpointTestSeam.h"
@@ -41,32 +42,6 @@
 #include <QVBoxLayout>
 
 using namespace korvanel;
-
-namespace {
-
-// Pixels of `rect` that differ clearly from `background`.
-int inkIn(const QImage& image, const QRect& rect, const QColor& background)
-{
-    int count = 0;
-    const QRect area = rect.intersected(image.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
-                    + std::abs(c.blue() - background.blue())
-                > 60)
-                ++count;
-        }
-    }
-    return count;
-}
-
-struct LocalizationStore {
-    explicit LocalizationStore(SettingsStore& settings) { KorvanelLocalization::setSettingsStore(&settings); }
-    ~LocalizationStore() { KorvanelLocalization::setSettingsStore(nullptr); }
-};
-
-} // namespace
 
 class WordScreenshotsTest : public QObject {
     Q_OBJECT

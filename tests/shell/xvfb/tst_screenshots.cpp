@@ -27,6 +27,7 @@
 #include "shell/ModuleContainerView.h"
 #include "support/SampleAccount.h"
 #include "support/FakeClock.h"
+#include "support/LocalizationStore.h"
 #include "support/ScreenPictures.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
@@ -75,12 +76,6 @@ double meanLightness(const QImage& image)
     }
     return image.isNull() ? 0 : sum / (double(image.width()) * image.height());
 }
-
-// Points the interface-text lookup at a test's own store while it lives.
-struct LocalizationStore {
-    explicit LocalizationStore(SettingsStore& settings) { KorvanelLocalization::setSettingsStore(&settings); }
-    ~LocalizationStore() { KorvanelLocalization::setSettingsStore(nullptr); }
-};
 
 } // namespace
 
