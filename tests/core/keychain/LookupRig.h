@@ -6,6 +6,7 @@
 // does for an unknown word.
 
 #include "SyncRig.h"
+#include "support/DictionaryAnswers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,23 +15,6 @@
 #include <QUrlQuery>
 
 namespace korvanel::testing {
-
-// The decoded value of query item `name` of a request, or nothing.
-inline std::optional<QString> queryValue(const StandInRequest& request, const QString& name)
-{
-    const QUrlQuery query(QString::fromLatin1(request.query()));
-    if (!query.hasQueryItem(name))
-        return std::nullopt;
-    return query.queryItemValue(name, QUrl::FullyDecoded);
-}
-
-inline QJsonObject dictHit(const QString& jp, const QString& kana, const QString& ru, std::optional<int> rank = {})
-{
-    QJsonObject hit{{QStringLiteral("jp"), jp}, {QStringLiteral("kana"), kana}, {QStringLiteral("ru"), ru}};
-    if (rank)
-        hit.insert(QStringLiteral("jitenRank"), *rank);
-    return hit;
-}
 
 inline QJsonObject lookupHit(const QString& jp, const QString& kana, const QString& ru, std::optional<int> rank = {})
 {

@@ -11,6 +11,7 @@
 #include "client/KorvanelAPIClient.h"
 #include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
+#include "support/DictionaryAnswers.h"
 #include "support/FakeClock.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
@@ -30,22 +31,6 @@
 #include <optional>
 
 namespace korvanel::testing {
-
-inline std::optional<QString> queryItem(const StandInRequest& request, const QString& name)
-{
-    const QUrlQuery query(QString::fromLatin1(request.query()));
-    if (!query.hasQueryItem(name))
-        return std::nullopt;
-    return query.queryItemValue(name, QUrl::FullyDecoded);
-}
-
-inline QJsonObject dictHit(const QString& jp, const QString& kana, const QString& ru, std::optional<int> rank = {})
-{
-    QJsonObject hit{{QStringLiteral("jp"), jp}, {QStringLiteral("kana"), kana}, {QStringLiteral("ru"), ru}};
-    if (rank)
-        hit.insert(QStringLiteral("jitenRank"), *rank);
-    return hit;
-}
 
 inline QJsonObject lookupEntry(const QString& jp, const QString& kana, const QString& ru, std::optional<int> rank = {})
 {
@@ -93,12 +78,12 @@ public:
     {
         service = std::make_unique<StandInService>();
         service->route("GET", "/api/v1/dict", [this](const StandInRequest& request) {
-            const QString q = queryItem(request, QStringLiteral("q")).value_or(QString());
+            const QString q = queryValue(request, QStringLiteral("q")).value_or(QString());
             return answer(QStringLiteral("dict"), q,
                           compactJSON({{QStringLiteral("query"), q}, {QStringLiteral("hits"), dictionary.value(q)}}));
         });
         service->route("GET", "/api/v1/lookup", [this](const StandInRequest& request) {
-            if (const std::optional<QString> ws = queryItem(request, QStringLiteral("ws"))) {
+            if (const std::optional<QString> ws = queryValue(request, QStringLiteral("ws"))) {
                 QJsonArray queries;
                 QJsonObject hits;
                 for (const QString& word : ws->split(u',')) {
@@ -108,14 +93,14 @@ public:
                 return answer(QStringLiteral("ws"), *ws,
                               compactJSON({{QStringLiteral("queries"), queries}, {QStringLiteral("hits"), hits}}));
             }
-            const QString q = queryItem(request, QStringLiteral("q")).value_or(QString());
+            const QString q = queryValue(request, QStringLiteral("q")).value_or(QString());
             QJsonObject body{{QStringLiteral("query"), q}};
             if (entries.contains(q))
                 body.insert(QStringLiteral("hit"), entries.value(q));
             return answer(QStringLiteral("lookup"), q, compactJSON(body));
         });
         service->route("GET", "/api/v1/grammar/lookup", [this](const StandInRequest& request) {
-            const QString q = queryItem(request, QStringLiteral("q")).value_or(QString());
+            const QString q = queryValue(request, QStringLiteral("q")).value_or(QString());
             return answer(QStringLiteral("grammar"), q, compactJSON({{QStringLiteral("points"), grammar.value(q)}}));
         });
         ServiceEndpointTestSeam::pointAt(*service);
@@ -145,13 +130,13 @@ public:
         for (const StandInRequest& request : service->requests()) {
             const QByteArray path = request.path();
             if (path == "/api/v1/dict")
-                lines.append(QStringLiteral("dict:") + queryItem(request, QStringLiteral("q")).value_or(QString()));
-            else if (path == "/api/v1/lookup" && queryItem(request, QStringLiteral("ws")))
-                lines.append(QStringLiteral("ws:") + *queryItem(request, QStringLiteral("ws")));
+                lines.append(QStringLiteral("dict:") + queryValue(request, QStringLiteral("q")).value_or(QString()));
+            else if (path == "/api/v1/lookup" && queryValue(request, QStringLiteral("ws")))
+                lines.append(QStringLiteral("ws:") + *queryValue(request, QStringLiteral("ws")));
             else if (path == "/api/v1/lookup")
-                lines.append(QStringLiteral("lookup:") + queryItem(request, QStringLiteral("q")).value_or(QString()));
+                lines.append(QStringLiteral("lookup:") + queryValue(request, QStringLiteral("q")).value_or(QString()));
             else if (path == "/api/v1/grammar/lookup")
-                lines.append(QStringLiteral("grammar:") + queryItem(request, QStringLiteral("q")).value_or(QString()));
+                lines.append(QStringLiteral("grammar:") + queryValue(request, QStringLiteral("q")).value_or(QString()));
         }
         return lines;
     }
