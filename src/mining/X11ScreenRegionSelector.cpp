@@ -195,10 +195,8 @@ bool X11ScreenRegionSelector::ScreenPixmaps::makeShared(xcb_connection_t* connec
     }
     const xcb_pixmap_t pixmap = xcb_generate_id(connection);
     error = xcb_request_check(connection,
-                              xcb_shm_create_pixmap_checked(connection, pixmap, drawable,
-                                                            static_cast<uint16_t>(size.width()),
-                                                            static_cast<uint16_t>(size.height()), depth,
-                                                            made, 0));
+                              xcb_shm_create_pixmap_checked(connection, pixmap, drawable, static_cast<uint16_t>(size.width()),
+                                                            static_cast<uint16_t>(size.height()), depth, made, 0));
     if (error) {
         std::free(error);
         xcb_shm_detach(connection, made);
@@ -358,14 +356,12 @@ private:
             const QRect shown = native.intersected(selected);
             if (!shown.isEmpty())
                 xcb_copy_area(connection, m_pixmaps->clear, window, m_pixmaps->copying, static_cast<int16_t>(shown.x()),
-                              static_cast<int16_t>(shown.y()), static_cast<int16_t>(shown.x()),
-                              static_cast<int16_t>(shown.y()), static_cast<uint16_t>(shown.width()),
-                              static_cast<uint16_t>(shown.height()));
+                              static_cast<int16_t>(shown.y()), static_cast<int16_t>(shown.x()), static_cast<int16_t>(shown.y()),
+                              static_cast<uint16_t>(shown.width()), static_cast<uint16_t>(shown.height()));
             const QRectF frame(m_selection.topLeft() * ratio(), m_selection.size() * ratio());
-            const xcb_rectangle_t outline{static_cast<int16_t>(std::lround(frame.x())),
-                                          static_cast<int16_t>(std::lround(frame.y())),
-                                          static_cast<uint16_t>(std::lround(frame.width())),
-                                          static_cast<uint16_t>(std::lround(frame.height()))};
+            const xcb_rectangle_t outline{
+                static_cast<int16_t>(std::lround(frame.x())), static_cast<int16_t>(std::lround(frame.y())),
+                static_cast<uint16_t>(std::lround(frame.width())), static_cast<uint16_t>(std::lround(frame.height()))};
             xcb_poly_rectangle(connection, window, m_pixmaps->framing, 1, &outline);
         }
         xcb_flush(connection);
@@ -547,7 +543,7 @@ void X11ScreenRegionSelector::showWindows(const QList<QScreen*>& screens, const 
 }
 
 std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> X11ScreenRegionSelector::pixmapsFor(QScreen* screen, const QImage& frozen,
-                                                                                           quint32 window)
+                                                                                            quint32 window)
 {
     auto pixmaps = std::make_shared<ScreenPixmaps>();
     xcb_connection_t* connection = qtConnection();
@@ -618,7 +614,8 @@ std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> X11ScreenRegionSelector:
 
 void X11ScreenRegionSelector::dropPixmaps(const QScreen* screen)
 {
-    std::erase_if(m_pixmaps, [screen](const std::shared_ptr<ScreenPixmaps>& kept) { return !kept->screen || kept->screen == screen; });
+    std::erase_if(m_pixmaps,
+                  [screen](const std::shared_ptr<ScreenPixmaps>& kept) { return !kept->screen || kept->screen == screen; });
 }
 
 qsizetype X11ScreenRegionSelector::keptPixmapBytes() const

@@ -125,7 +125,7 @@ bool KorvanelLabel::hasHeightForWidth() const
 
 int KorvanelLabel::heightForWidth(int width) const
 {
-    const Measure measure{text(),   font(),       contentsMargins(), margin(),    indent(),
+    const Measure measure{text(),     font(),       contentsMargins(), margin(),      indent(),
                           wordWrap(), textFormat(), m_lineLimit,       maximumWidth()};
     if (!(measure == m_measured)) {
         m_measured = measure;

@@ -150,7 +150,8 @@ private Q_SLOTS:
         WordViewsRig rig;
         QList<LookupGroup> groups;
         for (int i = 0; i < 12; ++i)
-            groups.append(group(QStringLiteral("語%1").arg(i), QStringLiteral("ご%1").arg(i), i % 2 ? std::optional<qint64>(100 + i) : std::nullopt));
+            groups.append(group(QStringLiteral("語%1").arg(i), QStringLiteral("ご%1").arg(i),
+                                i % 2 ? std::optional<qint64>(100 + i) : std::nullopt));
         rig.settings->set(filterKey, QStringLiteral("frequentFirst"));
         if (filter == QStringLiteral("none-of-the-frequent")) {
             for (qsizetype i = 1; i < groups.size(); ++i)
