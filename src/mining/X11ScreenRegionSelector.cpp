@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -179,7 +180,7 @@ bool X11ScreenRegionSelector::ScreenPixmaps::makeShared(xcb_connection_t* connec
     if (id < 0)
         return false;
     void* memory = shmat(id, nullptr, 0);
-    if (memory == reinterpret_cast<void*>(-1)) {
+    if (reinterpret_cast<std::intptr_t>(memory) == -1) { // shmat fails with (void*)-1
         shmctl(id, IPC_RMID, nullptr);
         return false;
     }
