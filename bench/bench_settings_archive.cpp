@@ -25,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 using namespace korvanel;
 using namespace korvanel::testing;
 
@@ -72,8 +74,9 @@ QByteArray settingsJSON(const QJsonObject& covers)
 
 Fixtures& fixtures()
 {
-    static Fixtures* made = [] {
-        auto* f = new Fixtures;
+    // Freed at exit, so the fixtures' folder goes with the program.
+    static const std::unique_ptr<Fixtures> made = [] {
+        auto f = std::make_unique<Fixtures>();
         const QByteArray jpeg = coverJPEG();
         QJsonObject map;
         QList<ZipEntry> entries{{"settings.json", {}}, {"deck-covers/", {}, true}};
@@ -231,8 +234,8 @@ struct ManyEntries {
 
 ManyEntries& manyEntries()
 {
-    static ManyEntries* made = [] {
-        auto* m = new ManyEntries;
+    static const std::unique_ptr<ManyEntries> made = [] {
+        auto m = std::make_unique<ManyEntries>();
         const auto make = [](const QString& path, qint64 count) {
             QList<ZipEntry> entries{{"settings.json", settingsJSON({})}, {"deck-covers/", {}, true}};
             for (qint64 i = entries.size(); i < count; ++i)
