@@ -6,10 +6,12 @@
 #include "review/ReviewQuotedBlock.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -29,6 +31,9 @@ public:
         setCursor(Qt::PointingHandCursor);
         setToolTip(Qt::convertFromPlainText(m_url.toDisplayString()));
         setTextColor(KorvanelEnvironment::of(parent).korvanelAccent);
+        // A link like any other control: Tab reaches it, Space or Return opens it.
+        setFocusPolicy(Qt::StrongFocus);
+        KorvanelFocusRing::attach(this, 2);
     }
 
 protected:
@@ -43,6 +48,16 @@ protected:
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             QDesktopServices::openUrl(m_url);
         KorvanelLabel::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (event->modifiers() == Qt::NoModifier && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            QDesktopServices::openUrl(m_url);
+            event->accept();
+            return;
+        }
+        KorvanelLabel::keyPressEvent(event);
     }
 
 private:
