@@ -11,6 +11,7 @@
 #include "presentation/PartOfSpeechLabels.h"
 #include "presentation/PitchAccentGraph.h"
 #include "presentation/WordDeckActions.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
 #include "ui/KorvanelLabel.h"
@@ -203,6 +204,7 @@ protected:
 QPushButton* borderedButton(const QString& russian, const QString& symbol, const QColor& color)
 {
     auto* button = new QPushButton(KorvanelLocalization::text(russian));
+    KorvanelFocusRing::attach(button, 4);
     button->setIcon(KorvanelSymbol::icon(symbol, color, KorvanelSymbol::pixelSizeFor(13)));
     return button;
 }
@@ -488,7 +490,8 @@ QWidget* LookupResultCard::audioButton(const QString& jp, const QString& kana)
     QPointer<KorvanelModel> model(&m_model);
     connect(button, &QAbstractButton::clicked, this, [model, jp, kana] {
         if (model)
-            (void)model->playAudio(jp, kana); // reports in the model's status
+            // Reports in the model's status; ends with the model, which may go first.
+            (void)model->playAudio(jp, kana, model->lifetimeToken());
     });
     return button;
 }
@@ -879,6 +882,7 @@ QWidget* LookupResultCard::buildActions()
     row->addWidget(m_statusLabel, 1, Qt::AlignVCenter);
 
     m_defaultDeckButton = new QPushButton;
+    KorvanelFocusRing::attach(m_defaultDeckButton, 4);
     m_defaultDeckButton->setToolTip(Qt::convertFromPlainText(
         KorvanelLocalization::text(QStringLiteral("Добавить в колоду по умолчанию")), Qt::WhiteSpaceNormal));
     auto* busyLayout = new QHBoxLayout(m_defaultDeckButton);

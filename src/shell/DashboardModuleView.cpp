@@ -5,6 +5,7 @@
 #include "shell/ActivityChart.h"
 #include "shell/DashboardFigures.h"
 #include "shell/SidebarView.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/StatusCard.h"
 
@@ -63,9 +64,19 @@ MetricCard::MetricCard(QWidget* parent)
 
 void MetricCard::setTexts(const InterfaceText& title, const QString& value, const InterfaceText& caption)
 {
+    m_titleText = title;
+    m_valueText = value;
+    m_captionText = caption;
     m_title->setInterfaceText(title);
     m_value->setInterfaceText(InterfaceText::verbatim(value));
     m_caption->setInterfaceText(caption);
+}
+
+QString MetricCard::spokenText() const
+{
+    const QString caption = m_captionText.shown();
+    const QString figure = caption.isEmpty() ? m_valueText : m_valueText + u' ' + caption;
+    return DashboardFigures::formatted(KorvanelLocalization::text(QStringLiteral("%@: %@")), {m_titleText.shown(), figure});
 }
 
 void MetricCard::alignCaption()
@@ -95,15 +106,30 @@ DashboardMetricCard::DashboardMetricCard(KorvanelModel& model, KorvanelModule de
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_card);
     setFocusPolicy(Qt::TabFocus);
+    KorvanelFocusRing::attach(this, cardRadius);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setToolTip(Qt::convertFromPlainText(tooltipText(m_destination)));
+    refreshTexts();
     connect(this, &QAbstractButton::clicked, this, [this] { m_model.setSelectedModule(m_destination); });
 }
 
 void DashboardMetricCard::setDestination(KorvanelModule destination)
 {
     m_destination = destination;
-    setToolTip(Qt::convertFromPlainText(tooltipText(m_destination)));
+    refreshTexts();
+}
+
+void DashboardMetricCard::setTexts(const InterfaceText& title, const QString& value, const InterfaceText& caption)
+{
+    m_card->setTexts(title, value, caption);
+    refreshTexts();
+}
+
+void DashboardMetricCard::refreshTexts()
+{
+    const QString tooltip = tooltipText(m_destination);
+    setToolTip(Qt::convertFromPlainText(tooltip));
+    setAccessibleName(m_card->spokenText());
+    setAccessibleDescription(tooltip);
 }
 
 QString DashboardMetricCard::tooltipText(KorvanelModule destination)
@@ -114,22 +140,15 @@ QString DashboardMetricCard::tooltipText(KorvanelModule destination)
 
 void DashboardMetricCard::paintEvent(QPaintEvent*)
 {
-    // No chrome of its own: the card is the button. Keyboard focus shows as
-    // a ring in the accent colour.
-    if (!hasFocus())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(KorvanelEnvironment::of(this).korvanelAccent, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cardRadius, cardRadius);
+    // No chrome of its own: the card is the button, and its focus ring
+    // (the shared one, outside it) shows the keyboard focus.
 }
 
 void DashboardMetricCard::changeEvent(QEvent* event)
 {
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
-        setToolTip(Qt::convertFromPlainText(tooltipText(m_destination)));
+        refreshTexts();
 }
 
 // ---- DashboardValue -----------------------------------------------------------------
@@ -402,6 +421,7 @@ DashboardModuleView::DashboardModuleView(KorvanelModel& model, QWidget* parent)
     column->addStretch(1);
 
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the controls inside take the focus; the keys they leave scroll it
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(content);
@@ -431,7 +451,7 @@ void DashboardModuleView::refresh()
     const QList<DashboardMetric> metrics = figures.metrics();
     for (qsizetype i = 0; i < metrics.size() && i < m_metrics.size(); ++i) {
         m_metrics[i]->setDestination(metrics[i].destination);
-        m_metrics[i]->card()->setTexts(metrics[i].title, metrics[i].value, metrics[i].caption);
+        m_metrics[i]->setTexts(metrics[i].title, metrics[i].value, metrics[i].caption);
     }
 
     const std::optional<QString> note = figures.retentionNote();

@@ -2,6 +2,7 @@
 
 #include "model/KorvanelLocalization.h"
 #include "ui/CompactToggle.h"
+#include "ui/KorvanelFocusRing.h"
 
 #include <QAccessibleWidget>
 
@@ -93,6 +94,7 @@ void installKorvanelAccessibility()
 VolumeSlider::VolumeSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
     installKorvanelAccessibility();
+    KorvanelFocusRing::attach(this, 4);
     setRange(0, steps);
     setSingleStep(steps / 100);
     setPageStep(steps / 10);

@@ -4,6 +4,10 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%@: %@</source>
+        <translation>%@: %@</translation>
+    </message>
+    <message>
         <source>%lld из 200 слов</source>
         <translation>%lld of 200 words</translation>
     </message>
@@ -774,6 +778,10 @@
     <message>
         <source>Профиль</source>
         <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Разделы</source>
+        <translation>Sections</translation>
     </message>
     <message>
         <source>Размер субтитров на видео</source>

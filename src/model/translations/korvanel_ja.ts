@@ -4,6 +4,10 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%@: %@</source>
+        <translation>%@：%@</translation>
+    </message>
+    <message>
         <source>%lld из 200 слов</source>
         <translation>%lld / 200 語</translation>
     </message>
@@ -774,6 +778,10 @@
     <message>
         <source>Профиль</source>
         <translation>プロフィール</translation>
+    </message>
+    <message>
+        <source>Разделы</source>
+        <translation>セクション</translation>
     </message>
     <message>
         <source>Размер субтитров на видео</source>
