@@ -487,6 +487,7 @@ QWidget* LookupResultCard::audioButton(const QString& jp, const QString& kana)
     const QString help = KorvanelLocalization::text(QStringLiteral("Прослушать произношение"));
     button->setToolTip(Qt::convertFromPlainText(help, Qt::WhiteSpaceNormal));
     button->setAccessibleName(help);
+    button->setAccessibleDescription(help); // the tooltip's text, without its markup
     QPointer<KorvanelModel> model(&m_model);
     connect(button, &QAbstractButton::clicked, this, [model, jp, kana] {
         if (model)
@@ -883,8 +884,9 @@ QWidget* LookupResultCard::buildActions()
 
     m_defaultDeckButton = new QPushButton;
     KorvanelFocusRing::attach(m_defaultDeckButton, 4);
-    m_defaultDeckButton->setToolTip(Qt::convertFromPlainText(
-        KorvanelLocalization::text(QStringLiteral("Добавить в колоду по умолчанию")), Qt::WhiteSpaceNormal));
+    const QString defaultDeckHelp = KorvanelLocalization::text(QStringLiteral("Добавить в колоду по умолчанию"));
+    m_defaultDeckButton->setToolTip(Qt::convertFromPlainText(defaultDeckHelp, Qt::WhiteSpaceNormal));
+    m_defaultDeckButton->setAccessibleDescription(defaultDeckHelp);
     auto* busyLayout = new QHBoxLayout(m_defaultDeckButton);
     busyLayout->setContentsMargins(8, 4, 8, 4);
     auto* busy = new QProgressBar;

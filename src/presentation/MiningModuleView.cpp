@@ -190,6 +190,7 @@ MiningModuleView::MiningModuleView(KorvanelModel& model, SettingsStore& settings
                               &KorvanelModel::statusChanged, &KorvanelModel::frequencyByWordChanged})
         connect(&m_model, signal, this, &MiningModuleView::refresh);
     connect(&m_model, &KorvanelModel::dictionaryResultsChanged, this, [this] {
+        parkFocusLeaving(); // before the rows it may be on are gone
         m_hits->setHits(m_model.dictionaryResults());
         refresh();
     });
@@ -401,7 +402,7 @@ void MiningModuleView::refreshSearchBlock()
     m_hint->setInterfaceText(InterfaceText::verbatim(hintText()));
 }
 
-void MiningModuleView::refresh()
+void MiningModuleView::parkFocusLeaving()
 {
     // The focus inside a block that is about to go waits on the screen
     // itself (so that hiding the block never sends it along the window's
@@ -413,7 +414,8 @@ void MiningModuleView::refresh()
     FocusGoal goal = FocusGoal::none;
     if (holdsFocus(m_hits) && dictionaryNow != DictionaryBlock::hitList) {
         goal = FocusGoal::lookup;
-        m_openedFrom = focused;
+        if (const auto* row = qobject_cast<const DictionaryHitRow*>(focused))
+            m_openedWord = {row->hit().jp, row->hit().kana};
     } else if (returning && (focused == m_back || holdsFocus(m_lookupSections) || holdsFocus(m_singleCard))) {
         goal = FocusGoal::results;
     }
@@ -422,7 +424,11 @@ void MiningModuleView::refresh()
         m_focusFromKeyboard = KeyboardFocus::showsKeyboardFocus(focused);
         setFocus(Qt::OtherFocusReason);
     }
+}
 
+void MiningModuleView::refresh()
+{
+    parkFocusLeaving();
     m_grammar->setVisible(showsGrammarBlock());
     m_grammar->setPoints(m_model.grammarResults());
 
@@ -506,9 +512,14 @@ void MiningModuleView::settleFocus()
     if (!m_hits->isVisible())
         return;
     m_focusGoal = FocusGoal::none;
-    if (m_openedFrom && m_openedFrom->isVisible() && m_hits->isAncestorOf(m_openedFrom))
-        m_openedFrom->setFocus(reason);
-    else if (!KeyboardFocus::focusFirstTabStop(m_hits, reason))
+    // The row of the word that was open (the list may have been made anew).
+    for (DictionaryHitRow* row : m_hits->findChildren<DictionaryHitRow*>()) {
+        if (row->isVisible() && QStringList{row->hit().jp, row->hit().kana} == m_openedWord) {
+            row->setFocus(reason);
+            return;
+        }
+    }
+    if (!KeyboardFocus::focusFirstTabStop(m_hits, reason))
         m_field->setFocus(reason);
 }
 

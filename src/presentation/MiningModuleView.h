@@ -105,6 +105,7 @@ private:
     void refreshSearchBlock();
     void refreshLookupBlock();
     void followQuery();
+    void parkFocusLeaving();
     void settleFocus();
 
     // Where the keyboard focus goes once the block it left is gone: into
@@ -133,7 +134,7 @@ private:
 
     FocusGoal m_focusGoal = FocusGoal::none;
     bool m_focusFromKeyboard = false;
-    QPointer<QWidget> m_openedFrom; // the result row whose word is open
+    QStringList m_openedWord; // the result row's word that is open, as spelling and reading
 };
 
 } // namespace korvanel

@@ -6,6 +6,7 @@
 #include "presentation/FrequencyChart.h"
 #include "presentation/FuriganaText.h"
 #include "presentation/PitchAccentGraph.h"
+#include "review/ReviewAccessibility.h"
 #include "review/ReviewAnswerView.h"
 #include "review/ReviewQuotedBlock.h"
 #include "review/SavedReviewContextView.h"
@@ -116,6 +117,7 @@ ReviewModuleView::ReviewModuleView(KorvanelModel& model, SettingsStore& settings
     , m_applicationState(QGuiApplication::applicationState())
 {
     setObjectName(QStringLiteral("reviewModule"));
+    installReviewAccessibility();
     // A click on the screen's background gives it the keys; Tab passes it by.
     setFocusPolicy(Qt::ClickFocus);
     auto* outer = new QVBoxLayout(this);

@@ -184,7 +184,9 @@ QWidget* titledRow(const InterfaceText& title, QWidget* control, int verticalPad
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, verticalPadding, 0, verticalPadding);
     layout->setSpacing(spacing);
-    layout->addWidget(bodyLabel(title), 0, Qt::AlignVCenter);
+    KorvanelLabel* label = bodyLabel(title);
+    label->setBuddy(control); // assistive technology reads the title as the control's label
+    layout->addWidget(label, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     layout->addWidget(control, 0, Qt::AlignVCenter);
     return row;

@@ -9,6 +9,7 @@
 #include "ui/KorvanelLabel.h"
 #include "ui/StatusCard.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -27,6 +28,53 @@ namespace {
 constexpr qreal cardRadius = 12;
 constexpr qreal cardFallbackOpacity = 0.45;
 constexpr int maximumWholeValueWidth = 140;
+
+// For assistive technology the heat map is one element named after its card
+// ("Активность"), its squares and tooltip not elements of their own; the
+// level capsule is a text that reads as it shows.
+class AccessibleActivityChart : public QAccessibleWidget {
+public:
+    explicit AccessibleActivityChart(QWidget* chart) : QAccessibleWidget(chart, QAccessible::Chart) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return KorvanelLocalization::text(QStringLiteral("Активность"));
+        return QAccessibleWidget::text(t);
+    }
+};
+
+class AccessibleLevelCapsule : public QAccessibleWidget {
+public:
+    explicit AccessibleLevelCapsule(DashboardLevelCapsule* capsule) : QAccessibleWidget(capsule, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<DashboardLevelCapsule*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* dashboardAccessibility(const QString&, QObject* object)
+{
+    if (auto* chart = qobject_cast<ActivityChart*>(object))
+        return new AccessibleActivityChart(chart);
+    if (auto* capsule = qobject_cast<DashboardLevelCapsule*>(object))
+        return new AccessibleLevelCapsule(capsule);
+    return nullptr;
+}
+
+void installDashboardAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(dashboardAccessibility);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 KorvanelLabel* label(const QFont& font, KorvanelTextStyle style, const InterfaceText& text = {})
 {
@@ -341,6 +389,7 @@ DashboardModuleView::DashboardModuleView(KorvanelModel& model, QWidget* parent)
                                       InterfaceText::key(QStringLiteral("Статистика ещё не загружена")),
                                       InterfaceText::key(QStringLiteral("Проверьте подключение в разделе «Настройки»."))))
 {
+    installDashboardAccessibility();
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
