@@ -73,7 +73,7 @@ class ReviewKeyboardTest : public QObject {
             return QStringLiteral("no such control");
         for (int step = 0; step < 12 && QApplication::focusWidget() != target; ++step) {
             press(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
-            if (const QString fault = focusFault(view()); !fault.isEmpty())
+            if (QString fault = focusFault(view()); !fault.isEmpty())
                 return fault;
             if (!KorvanelFocusRing::shownFor(QApplication::focusWidget()))
                 return QStringLiteral("no ring on ") + describe(QApplication::focusWidget());
@@ -83,7 +83,7 @@ class ReviewKeyboardTest : public QObject {
 
     QString focusOnCard() const
     {
-        if (const QString fault = focusFault(view()); !fault.isEmpty())
+        if (QString fault = focusFault(view()); !fault.isEmpty())
             return fault;
         return QApplication::focusWidget() == view().card()
             ? QString()

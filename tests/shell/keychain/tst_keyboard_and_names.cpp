@@ -195,7 +195,7 @@ class KeyboardAndNamesTest : public QObject {
             if (QWidget* focused = QApplication::focusWidget(); focused && found(focused))
                 return QString();
             press(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
-            if (const QString fault = focusFault(); !fault.isEmpty())
+            if (QString fault = focusFault(); !fault.isEmpty())
                 return fault;
         }
         return QStringLiteral("Tab never got there; the focus is on ") + describe(QApplication::focusWidget());
