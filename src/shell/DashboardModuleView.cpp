@@ -124,7 +124,8 @@ QString MetricCard::spokenText() const
 {
     const QString caption = m_captionText.shown();
     const QString figure = caption.isEmpty() ? m_valueText : m_valueText + u' ' + caption;
-    return DashboardFigures::formatted(KorvanelLocalization::text(QStringLiteral("%@: %@")), {m_titleText.shown(), figure});
+    // Composed from the shown texts, like the figures themselves: not a text of the tables.
+    return m_titleText.shown() + QStringLiteral(": ") + figure;
 }
 
 void MetricCard::alignCaption()

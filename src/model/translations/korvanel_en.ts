@@ -4,10 +4,6 @@
 <context>
     <name>Localizable</name>
     <message>
-        <source>%@: %@</source>
-        <translation>%@: %@</translation>
-    </message>
-    <message>
         <source>%lld из 200 слов</source>
         <translation>%lld of 200 words</translation>
     </message>

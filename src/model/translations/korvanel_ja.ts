@@ -4,10 +4,6 @@
 <context>
     <name>Localizable</name>
     <message>
-        <source>%@: %@</source>
-        <translation>%@：%@</translation>
-    </message>
-    <message>
         <source>%lld из 200 слов</source>
         <translation>%lld / 200 語</translation>
     </message>
