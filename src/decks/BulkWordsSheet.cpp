@@ -4,6 +4,7 @@
 #include "core/ErrorText.h"
 #include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 
@@ -99,6 +100,7 @@ BulkWordsSheet::BulkWordsSheet(KorvanelModel& model, QString deckID, QWidget* pa
     }
     // A plain (flat) button; its title comes from the same table.
     m_newList->setFlat(true);
+    KorvanelFocusRing::attach(m_newList, 4);
     m_newList->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     report->addWidget(m_newList, 0, Qt::AlignLeft);
     m_report->hide();

@@ -3,6 +3,7 @@
 #include "core/ErrorText.h"
 #include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/SettingsSelectLabel.h"
 
@@ -40,6 +41,7 @@ MoveCardsSheet::MoveCardsSheet(KorvanelModel& model, QString sourceID, QList<QSt
     // The label is drawn inside the button; the menu's own arrow is hidden.
     m_button->setPopupMode(QToolButton::InstantPopup);
     m_button->setAutoRaise(true);
+    KorvanelFocusRing::attach(m_button, 4);
     m_button->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
     m_button->setMenu(m_menu);
     auto* inside = new QHBoxLayout(m_button);

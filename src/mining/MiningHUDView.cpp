@@ -56,6 +56,7 @@ MiningHUDView::MiningHUDView(KorvanelModel& model, SettingsStore& settings, QWid
 {
     setMinimumSize(minimumWidth, minimumHeight);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the controls inside take the focus; the keys they leave scroll it
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -5,6 +5,7 @@
 #include "ui/InterfaceText.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelSheet.h"
 #include "ui/KorvanelStyles.h"
@@ -160,9 +161,20 @@ void DeckChoiceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    // The spacing between rows is the lower part of each row's area.
-    const QRectF card = QRectF(option.rect).adjusted(0, 0, 0, -rowSpacing);
+    // The spacing between rows is the lower part of each row's area. The
+    // current row of the focused list (the one Return adds to) wears the
+    // focus ring around its card, which steps inside to make room.
+    const QRectF row = QRectF(option.rect).adjusted(0, 0, 0, -rowSpacing);
+    const bool current = option.state.testFlag(QStyle::State_HasFocus);
+    const qreal inset = current ? KorvanelFocusRing::outset : 0;
+    const QRectF card = row.adjusted(inset, inset, -inset, -inset);
     KorvanelStyles::paintCard(*painter, card, 10, hovered ? 0.6 : 0.45, environment);
+    if (current) {
+        const qreal middle = KorvanelFocusRing::lineWidth / 2;
+        painter->setPen(QPen(environment.korvanelAccent, KorvanelFocusRing::lineWidth));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(row.adjusted(middle, middle, -middle, -middle), 10 + inset / 2, 10 + inset / 2);
+    }
     if (holds || adding)
         painter->setOpacity(0.75);
     const QRectF inner = card.adjusted(rowPadding, rowPadding, -rowPadding, -rowPadding);
@@ -417,12 +429,29 @@ void AddVocabularyToDeckSheet::refreshDecks()
     m_empty->setVisible(!hasDecks);
     if (!hasDecks)
         return;
+    keepCurrentRowOpen();
     int height = 0;
     QStyleOptionViewItem option;
     option.rect = QRect(0, 0, m_list->viewport()->width(), 0);
     for (int row = 0; row < m_rows->rowCount() && height < maximumListHeight; ++row)
         height += m_list->itemDelegate()->sizeHint(option, m_rows->index(row)).height();
     m_list->setFixedHeight(std::clamp(height, minimumListHeight, maximumListHeight));
+}
+
+void AddVocabularyToDeckSheet::keepCurrentRowOpen()
+{
+    // Up, Down and Return work on the current row: it starts on, and moves
+    // on to, the first deck that does not hold the word yet.
+    const QModelIndex current = m_list->currentIndex();
+    if (current.isValid() && current.flags().testFlag(Qt::ItemIsEnabled))
+        return;
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        const QModelIndex index = m_rows->index(row);
+        if (index.flags().testFlag(Qt::ItemIsEnabled)) {
+            m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            return;
+        }
+    }
 }
 
 void AddVocabularyToDeckSheet::refreshError()

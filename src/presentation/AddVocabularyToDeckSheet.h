@@ -128,6 +128,7 @@ private:
     QCoro::Task<void> loadMembership(CancelToken token);
     void restartMembership(bool force);
     void refreshDecks();
+    void keepCurrentRowOpen();
     void refreshError();
     void setAdding(bool adding);
 

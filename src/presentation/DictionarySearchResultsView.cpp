@@ -7,11 +7,13 @@
 #include "presentation/SearchFrequencySetting.h"
 #include "presentation/SearchResultSectionsView.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelSymbol.h"
 #include "ui/SettingsPickerMenu.h"
 
+#include <QKeyEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -115,6 +117,17 @@ void DictionaryHitRow::refreshColors()
     const QColor accent = KorvanelEnvironment::of(this).korvanelAccent;
     m_badge->setColor(accent);
     m_chevron->setColor(accent);
+}
+
+void DictionaryHitRow::keyPressEvent(QKeyEvent* event)
+{
+    // Return opens the focused row, as Space does.
+    if (KeyboardFocus::isReturn(*event)) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize DictionaryHitRow::sizeHint() const

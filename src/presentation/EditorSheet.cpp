@@ -1,11 +1,13 @@
 #include "presentation/EditorSheet.h"
 
 #include "model/KorvanelLocalization.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/SettingsInputSurface.h"
 
+#include <QApplication>
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -72,6 +74,7 @@ EditorSheet::EditorSheet(const QString& title, const QString& actionTitle, QWidg
 
     m_scroll->setWidget(m_inner);
     m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the controls inside take the focus; the keys they leave scroll it
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -158,6 +161,13 @@ void EditorSheet::setSubmit(std::function<void()> submit)
 
 void EditorSheet::refresh()
 {
+    // While busy everything inside is disabled: the focus waits on the sheet
+    // itself rather than leave it for the window beneath, and comes back after.
+    QWidget* focused = QApplication::focusWidget();
+    if (m_busy && focused && focused != this && isAncestorOf(focused)) {
+        m_focusBeforeBusy = focused;
+        setFocus(Qt::OtherFocusReason);
+    }
     const bool submits = bool(m_submit);
     if (m_content)
         m_content->setEnabled(!m_busy);
@@ -167,6 +177,14 @@ void EditorSheet::refresh()
     m_closeButton->setTitle(InterfaceText::key(submits ? QStringLiteral("Отмена") : QStringLiteral("Закрыть")));
     m_closeButton->setEnabled(!m_busy);
     setDismissOnOutsideClick(!m_busy);
+    if (!m_busy && hasFocus()) {
+        QWidget* back = m_focusBeforeBusy;
+        m_focusBeforeBusy = nullptr;
+        if (back && back->isVisible() && back->isEnabled())
+            back->setFocus(Qt::OtherFocusReason);
+        else
+            KeyboardFocus::focusFirstTabStop(this, Qt::OtherFocusReason);
+    }
 }
 
 void EditorSheet::measure()

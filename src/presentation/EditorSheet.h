@@ -11,6 +11,7 @@
 
 #include "ui/KorvanelSheet.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -68,6 +69,7 @@ private:
     QString m_title;
     QString m_actionTitle;
     bool m_busy = false;
+    QPointer<QWidget> m_focusBeforeBusy; // waits on the sheet itself while it is busy
     bool m_canSubmit = true;
     std::optional<QString> m_error;
     std::function<void()> m_submit;

@@ -2,9 +2,11 @@
 
 #include "presentation/GrammarDetailSheet.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 
+#include <QKeyEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -112,6 +114,17 @@ GrammarResultRow::GrammarResultRow(const GrammarPoint& point, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+void GrammarResultRow::keyPressEvent(QKeyEvent* event)
+{
+    // Return opens the focused row, as Space does.
+    if (KeyboardFocus::isReturn(*event)) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize GrammarResultRow::sizeHint() const

@@ -11,6 +11,7 @@
 #include "presentation/PartOfSpeechLabels.h"
 #include "presentation/PitchAccentGraph.h"
 #include "presentation/WordDeckActions.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
 #include "ui/KorvanelLabel.h"
@@ -204,6 +205,7 @@ protected:
 QPushButton* borderedButton(const QString& russian, const QString& symbol, const QColor& color)
 {
     auto* button = new QPushButton(KorvanelLocalization::text(russian));
+    KorvanelFocusRing::attach(button, 4);
     button->setIcon(KorvanelSymbol::icon(symbol, color, KorvanelSymbol::pixelSizeFor(13)));
     return button;
 }
@@ -502,10 +504,12 @@ QWidget* LookupResultCard::audioButton(const QString& jp, const QString& kana)
     const QString help = KorvanelLocalization::text(QStringLiteral("Прослушать произношение"));
     button->setToolTip(Qt::convertFromPlainText(help, Qt::WhiteSpaceNormal));
     button->setAccessibleName(help);
+    button->setAccessibleDescription(help); // the tooltip's text, without its markup
     QPointer<KorvanelModel> model(&m_model);
     connect(button, &QAbstractButton::clicked, this, [model, jp, kana] {
         if (model)
-            (void)model->playAudio(jp, kana); // reports in the model's status
+            // Reports in the model's status; ends with the model, which may go first.
+            (void)model->playAudio(jp, kana, model->lifetimeToken());
     });
     return button;
 }
@@ -942,8 +946,10 @@ QWidget* LookupResultCard::buildActions()
     row->addWidget(m_statusLabel, 1, Qt::AlignVCenter);
 
     m_defaultDeckButton = new QPushButton;
-    m_defaultDeckButton->setToolTip(Qt::convertFromPlainText(
-        KorvanelLocalization::text(QStringLiteral("Добавить в колоду по умолчанию")), Qt::WhiteSpaceNormal));
+    KorvanelFocusRing::attach(m_defaultDeckButton, 4);
+    const QString defaultDeckHelp = KorvanelLocalization::text(QStringLiteral("Добавить в колоду по умолчанию"));
+    m_defaultDeckButton->setToolTip(Qt::convertFromPlainText(defaultDeckHelp, Qt::WhiteSpaceNormal));
+    m_defaultDeckButton->setAccessibleDescription(defaultDeckHelp);
     auto* busyLayout = new QHBoxLayout(m_defaultDeckButton);
     busyLayout->setContentsMargins(8, 4, 8, 4);
     auto* busy = new QProgressBar;

@@ -11,6 +11,8 @@
 #include "presentation/LookupResultCard.h"
 #include "presentation/SearchFrequencySetting.h"
 #include "presentation/SearchResultSectionsView.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelEnvironment.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
@@ -69,6 +71,7 @@ KorvanelLabel* styledLabel(const InterfaceText& text, KorvanelFont font, QFont::
 QPushButton* borderedButton(int minimumHeight = 0)
 {
     auto* button = new QPushButton;
+    KorvanelFocusRing::attach(button, 4);
     if (minimumHeight > 0)
         button->setMinimumHeight(minimumHeight);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -106,6 +109,7 @@ MiningModuleView::MiningModuleView(KorvanelModel& model, SettingsStore& settings
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the controls inside take the focus; the keys they leave scroll it
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -186,6 +190,7 @@ MiningModuleView::MiningModuleView(KorvanelModel& model, SettingsStore& settings
                               &KorvanelModel::statusChanged, &KorvanelModel::frequencyByWordChanged})
         connect(&m_model, signal, this, &MiningModuleView::refresh);
     connect(&m_model, &KorvanelModel::dictionaryResultsChanged, this, [this] {
+        parkFocusLeaving(); // before the rows it may be on are gone
         m_hits->setHits(m_model.dictionaryResults());
         refresh();
     });
@@ -397,8 +402,33 @@ void MiningModuleView::refreshSearchBlock()
     m_hint->setInterfaceText(InterfaceText::verbatim(hintText()));
 }
 
+void MiningModuleView::parkFocusLeaving()
+{
+    // The focus inside a block that is about to go waits on the screen
+    // itself (so that hiding the block never sends it along the window's
+    // chain to the sidebar) until the block it belongs in is shown.
+    const DictionaryBlock dictionaryNow = dictionaryBlock();
+    QWidget* focused = QApplication::focusWidget();
+    const auto holdsFocus = [focused](const QWidget* block) { return block && focused && block->isAncestorOf(focused); };
+    const bool returning = m_back->isVisible() && !showsBackButton(); // back to the results
+    FocusGoal goal = FocusGoal::none;
+    if (holdsFocus(m_hits) && dictionaryNow != DictionaryBlock::hitList) {
+        goal = FocusGoal::lookup;
+        if (const auto* row = qobject_cast<const DictionaryHitRow*>(focused))
+            m_openedWord = {row->hit().jp, row->hit().kana};
+    } else if (returning && (focused == m_back || holdsFocus(m_lookupSections) || holdsFocus(m_singleCard))) {
+        goal = FocusGoal::results;
+    }
+    if (goal != FocusGoal::none) {
+        m_focusGoal = goal;
+        m_focusFromKeyboard = KeyboardFocus::showsKeyboardFocus(focused);
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void MiningModuleView::refresh()
 {
+    parkFocusLeaving();
     m_grammar->setVisible(showsGrammarBlock());
     m_grammar->setPoints(m_model.grammarResults());
 
@@ -457,6 +487,40 @@ void MiningModuleView::refreshLookupBlock()
     m_lookupStatus->setVisible(block == LookupBlock::statusCard);
     if (block == LookupBlock::statusCard)
         m_lookupStatus->setText(m_model.status());
+    settleFocus();
+}
+
+void MiningModuleView::settleFocus()
+{
+    if (m_focusGoal == FocusGoal::none)
+        return;
+    if (QApplication::focusWidget() != this) {
+        m_focusGoal = FocusGoal::none; // the learner moved it meanwhile
+        return;
+    }
+    const Qt::FocusReason reason = m_focusFromKeyboard ? Qt::OtherFocusReason : Qt::MouseFocusReason;
+    if (m_focusGoal == FocusGoal::lookup) {
+        // The card's first control, once the card is there.
+        for (const QWidget* area : {static_cast<QWidget*>(m_lookupSections), static_cast<QWidget*>(m_singleCard)}) {
+            if (area && area->isVisible() && KeyboardFocus::focusFirstTabStop(area, reason)) {
+                m_focusGoal = FocusGoal::none;
+                return;
+            }
+        }
+        return;
+    }
+    if (!m_hits->isVisible())
+        return;
+    m_focusGoal = FocusGoal::none;
+    // The row of the word that was open (the list may have been made anew).
+    for (DictionaryHitRow* row : m_hits->findChildren<DictionaryHitRow*>()) {
+        if (row->isVisible() && QStringList{row->hit().jp, row->hit().kana} == m_openedWord) {
+            row->setFocus(reason);
+            return;
+        }
+    }
+    if (!KeyboardFocus::focusFirstTabStop(m_hits, reason))
+        m_field->setFocus(reason);
 }
 
 } // namespace korvanel

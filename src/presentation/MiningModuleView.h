@@ -18,6 +18,7 @@
 
 #include <QList>
 #include <QString>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -104,6 +105,12 @@ private:
     void refreshSearchBlock();
     void refreshLookupBlock();
     void followQuery();
+    void parkFocusLeaving();
+    void settleFocus();
+
+    // Where the keyboard focus goes once the block it left is gone: into
+    // the opened word's card, or back to the result row that opened it.
+    enum class FocusGoal { none, lookup, results };
 
     KorvanelModel& m_model;
     SettingsStore& m_settings;
@@ -124,6 +131,10 @@ private:
     SearchResultSectionsView* m_lookupSections;
     LookupResultCard* m_singleCard = nullptr;
     StatusCard* m_lookupStatus;
+
+    FocusGoal m_focusGoal = FocusGoal::none;
+    bool m_focusFromKeyboard = false;
+    QStringList m_openedWord; // the result row's word that is open, as spelling and reading
 };
 
 } // namespace korvanel

@@ -35,7 +35,8 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Value)
+        // The value in plain text; the tooltip holds the same as rich text.
+        if (t == QAccessible::Value || t == QAccessible::Description)
             return static_cast<FrequencyChart*>(widget())->accessibilityDescription();
         return QAccessibleWidget::text(t);
     }

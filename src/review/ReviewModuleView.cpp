@@ -6,11 +6,14 @@
 #include "presentation/FrequencyChart.h"
 #include "presentation/FuriganaText.h"
 #include "presentation/PitchAccentGraph.h"
+#include "review/ReviewAccessibility.h"
 #include "review/ReviewAnswerView.h"
 #include "review/ReviewQuotedBlock.h"
 #include "review/SavedReviewContextView.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/StatusCard.h"
@@ -18,16 +21,21 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 // Every texts that comes from the service or from an error is shown as
-// plain text (KorvanelLabel, FuriganaText). Buttons that change the first
-// card never take the keyboard focus, so Space can only reveal.
+// plain text (KorvanelLabel, FuriganaText).
+//
+// Keyboard: every button takes Tab focus and presses with Space, as on any
+// Linux desktop; Space that no focused control takes reaches the screen and
+// reveals the answer. The focus never goes with a control that hides, is
+// disabled or is replaced: it is parked on the screen first and then given
+// to the card, so Space keeps working after every action.
 
 namespace korvanel {
 
@@ -43,7 +51,13 @@ const QColor systemRed(255, 59, 48);
 // word-audio row, 12 points in.
 class ReviewCard : public KorvanelCardFrame {
 public:
-    explicit ReviewCard(QWidget* parent) : KorvanelCardFrame(16, 0.45, parent) {}
+    explicit ReviewCard(QWidget* parent) : KorvanelCardFrame(16, 0.45, parent)
+    {
+        // The screen's keyboard home: Space here reveals, Tab goes on to the
+        // card's buttons.
+        setFocusPolicy(Qt::StrongFocus);
+        KorvanelFocusRing::attach(this, 16);
+    }
 
     void setOverlay(QWidget* overlay)
     {
@@ -103,14 +117,15 @@ ReviewModuleView::ReviewModuleView(KorvanelModel& model, SettingsStore& settings
     , m_applicationState(QGuiApplication::applicationState())
 {
     setObjectName(QStringLiteral("reviewModule"));
-    // Space works from anywhere inside the screen; the screen takes the
-    // focus when it comes up unless something inside it has it.
-    setFocusPolicy(Qt::StrongFocus);
+    installReviewAccessibility();
+    // A click on the screen's background gives it the keys; Tab passes it by.
+    setFocusPolicy(Qt::ClickFocus);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // it scrolls with the keys its content leaves
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
@@ -128,7 +143,9 @@ ReviewModuleView::ReviewModuleView(KorvanelModel& model, SettingsStore& settings
 
     m_cardHolder = new QWidget(content);
     m_cardHolderLayout = new QVBoxLayout(m_cardHolder);
-    m_cardHolderLayout->setContentsMargins(0, 0, 0, 0);
+    // Room for the card's focus ring, which stands outside it.
+    m_cardHolderLayout->setContentsMargins(KorvanelFocusRing::outset, KorvanelFocusRing::outset, KorvanelFocusRing::outset,
+                                           KorvanelFocusRing::outset);
     column->addWidget(m_cardHolder);
 
     m_progress = new QProgressBar(content);
@@ -151,6 +168,7 @@ ReviewModuleView::ReviewModuleView(KorvanelModel& model, SettingsStore& settings
     m_undoButton = new QPushButton(content);
     m_undoButton->setObjectName(QStringLiteral("undoButton"));
     m_undoButton->setFlat(true);
+    KorvanelFocusRing::attach(m_undoButton, 4);
     m_undoButton->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(m_undoButton, &QPushButton::clicked, this, [this] {
         QCoro::Task<void> task = undo();
@@ -158,14 +176,6 @@ ReviewModuleView::ReviewModuleView(KorvanelModel& model, SettingsStore& settings
     });
     column->addWidget(m_undoButton, 0, Qt::AlignLeading);
     column->addStretch(1);
-
-    // Space reveals, whatever has the focus inside the screen; nothing else is bound.
-    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
-    space->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(space, &QShortcut::activated, this, [this] {
-        if (m_revealButton && m_revealButton->isVisible() && m_revealButton->isEnabled())
-            reveal();
-    });
 
     const auto refreshAll = [this] { refresh(); };
     connect(&m_model, &KorvanelModel::queueItemsChanged, this, [this] { firstCardMayHaveChanged(); });
@@ -241,6 +251,7 @@ void ReviewModuleView::buildErrorBlock(QVBoxLayout* column)
     block->addWidget(m_errorText);
     m_errorButton = new QPushButton(m_errorBlock);
     m_errorButton->setObjectName(QStringLiteral("reviewErrorButton"));
+    KorvanelFocusRing::attach(m_errorButton, 4);
     m_errorButton->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(m_errorButton, &QPushButton::clicked, this, [this] {
         QCoro::Task<void> task = pressErrorButton();
@@ -289,18 +300,33 @@ void ReviewModuleView::refresh()
     refreshHeader();
     const bool busy = m_model.isWorking() || m_model.isLoadingModule();
     const bool pending = m_model.pendingReviewRequest().has_value();
-
     const std::optional<QString>& error = m_model.reviewError();
+    const ReviewFigures::MainArea area = mainArea();
+    const bool showsUndo = m_model.lastReviewUndo().has_value();
+
+    // What hides or is disabled gives up the focus first (see the top).
+    const auto going = [this](QWidget* widget, bool goes) {
+        if (widget && goes)
+            parkFocusLeaving(widget);
+    };
+    going(m_errorBlock, !error.has_value());
+    going(m_errorButton, busy);
+    going(m_cardHolder, area != ReviewFigures::MainArea::card);
+    going(m_empty, area != ReviewFigures::MainArea::empty);
+    going(m_undoButton, !showsUndo || busy || pending);
+    going(m_revealButton, busy);
+    going(m_dontKnowButton, busy || pending);
+    going(m_knowButton, busy || pending);
+
     m_errorBlock->setVisible(error.has_value());
     m_errorText->setInterfaceText(InterfaceText::verbatim(error.value_or(QString())));
     m_errorButton->setEnabled(!busy);
 
-    const ReviewFigures::MainArea area = mainArea();
     m_cardHolder->setVisible(area == ReviewFigures::MainArea::card);
     m_progressArea->setVisible(area == ReviewFigures::MainArea::loading);
     m_empty->setVisible(area == ReviewFigures::MainArea::empty);
 
-    m_undoButton->setVisible(m_model.lastReviewUndo().has_value());
+    m_undoButton->setVisible(showsUndo);
     m_undoButton->setEnabled(!busy && !pending);
 
     if (m_revealButton)
@@ -310,6 +336,89 @@ void ReviewModuleView::refresh()
     if (m_knowButton)
         m_knowButton->setEnabled(!busy && !pending);
     refreshTexts();
+    settleFocus();
+}
+
+void ReviewModuleView::parkFocusLeaving(QWidget* widget)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused == this || (focused != widget && !widget->isAncestorOf(focused)))
+        return;
+    m_focusParked = true;
+    m_parkedFromKeyboard = KeyboardFocus::showsKeyboardFocus(focused);
+    m_parking = true;
+    setFocus(Qt::OtherFocusReason);
+    m_parking = false;
+}
+
+QWidget* ReviewModuleView::focusHome() const
+{
+    if (m_card && m_card->isVisible() && m_card->isEnabled())
+        return m_card;
+    return nullptr;
+}
+
+void ReviewModuleView::settleFocus()
+{
+    if (!m_focusParked)
+        return;
+    if (QApplication::focusWidget() != this) {
+        m_focusParked = false; // the learner took it elsewhere meanwhile
+        return;
+    }
+    // Without a card the screen keeps it, so that a Space never presses a
+    // button nobody looks at; the next card takes it.
+    QWidget* home = focusHome();
+    if (!home)
+        return;
+    m_focusParked = false;
+    home->setFocus(m_parkedFromKeyboard ? Qt::OtherFocusReason : Qt::MouseFocusReason);
+}
+
+void ReviewModuleView::orderFocusChain()
+{
+    // Replaced parts join the window's focus chain at its end: put the
+    // card's controls back between the error block and the undo, the
+    // grades first after the card, so that Tab goes down the screen.
+    if (!m_card)
+        return;
+    QList<QWidget*> order{m_errorButton, m_card};
+    for (QWidget* button : {static_cast<QWidget*>(m_revealButton.data()), static_cast<QWidget*>(m_dontKnowButton.data()),
+                            static_cast<QWidget*>(m_knowButton.data()), static_cast<QWidget*>(m_audioButton.data())}) {
+        if (button)
+            order.append(button);
+    }
+    for (QWidget* w = m_card->nextInFocusChain(); w && w != m_card; w = w->nextInFocusChain()) {
+        if (m_card->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !order.contains(w))
+            order.append(w);
+    }
+    order.append(m_undoButton);
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void ReviewModuleView::keyPressEvent(QKeyEvent* event)
+{
+    // Space that no control inside took: reveal, and nothing once revealed.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (m_revealButton && m_revealButton->isVisible() && m_revealButton->isEnabled())
+            reveal();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ReviewModuleView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // Focus given to the screen itself (the window's first focus, the sign-in,
+    // the window coming back) goes on to the card; a click leaves it here.
+    if (m_parking || event->reason() == Qt::MouseFocusReason)
+        return;
+    m_focusParked = true;
+    m_parkedFromKeyboard = true;
+    settleFocus();
 }
 
 void ReviewModuleView::refreshHeader()
@@ -329,14 +438,18 @@ void ReviewModuleView::refreshTexts()
     m_errorButton->setText(
         KorvanelLocalization::text(pending ? QStringLiteral("Повторить отправку оценки") : QStringLiteral("Повторить загрузку")));
     m_undoButton->setText(KorvanelLocalization::text(QStringLiteral("Отменить последнюю оценку")));
-    if (m_audioButton)
-        m_audioButton->setToolTip(KorvanelLocalization::text(QStringLiteral("Прослушать произношение")));
+    if (m_audioButton) {
+        const QString listen = KorvanelLocalization::text(QStringLiteral("Прослушать произношение"));
+        m_audioButton->setToolTip(listen);
+        m_audioButton->setAccessibleName(listen);
+    }
 }
 
 void ReviewModuleView::rebuildCard()
 {
     // The old card may hold the button whose click got here: it goes later.
     if (m_card) {
+        parkFocusLeaving(m_card);
         m_card->hide();
         m_card->setObjectName(QString());
         m_card->deleteLater();
@@ -346,8 +459,10 @@ void ReviewModuleView::rebuildCard()
     m_knowButton.clear();
     m_audioButton.clear();
     const QList<QueueItem>& items = m_model.queueItems();
-    if (items.isEmpty())
+    if (items.isEmpty()) {
+        settleFocus();
         return;
+    }
     const QueueItem item = items.first();
     const QColor accent = KorvanelEnvironment::of(this).korvanelAccent;
     const QString front = ReviewFigures::frontText(item);
@@ -355,6 +470,7 @@ void ReviewModuleView::rebuildCard()
 
     auto* card = new ReviewCard(m_cardHolder);
     card->setObjectName(QStringLiteral("reviewCard"));
+    card->setAccessibleName(front);
     m_card = card;
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(40, 40, 40, 40);
@@ -450,7 +566,6 @@ void ReviewModuleView::rebuildCard()
         m_knowButton = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Знаю")), std::nullopt, 38, card);
         m_knowButton->setObjectName(QStringLiteral("knowButton"));
         for (const auto& [button, rating] : {std::pair{m_dontKnowButton.data(), 1}, std::pair{m_knowButton.data(), 3}}) {
-            button->setFocusPolicy(Qt::NoFocus);
             const int value = rating;
             connect(button, &QAbstractButton::clicked, this, [this, value] {
                 QCoro::Task<void> task = grade(value);
@@ -466,13 +581,13 @@ void ReviewModuleView::rebuildCard()
         auto* audio = new LookupHeaderButton(InterfaceText::verbatim(QString()), std::nullopt, 96, 36, card);
         audio->setObjectName(QStringLiteral("wordAudioButton"));
         audio->setSymbolName(QStringLiteral("speaker.wave.2.fill"));
-        audio->setFocusPolicy(Qt::NoFocus);
         connect(audio, &QAbstractButton::clicked, this, [this] {
             const QList<QueueItem>& queue = m_model.queueItems();
             if (queue.isEmpty())
                 return;
             QCoro::Task<void> task =
-                m_model.playAudio(ReviewFigures::frontText(queue.first()), ReviewFigures::readingText(queue.first()));
+                m_model.playAudio(ReviewFigures::frontText(queue.first()), ReviewFigures::readingText(queue.first()),
+                                  m_model.lifetimeToken()); // the model may go while the clip loads
             Q_UNUSED(task);
         });
         m_audioButton = audio;
@@ -482,6 +597,7 @@ void ReviewModuleView::rebuildCard()
     // Shown now rather than by the layout's queued show, so the new card is
     // there for the next key press.
     card->show();
+    orderFocusChain();
     refresh();
 }
 
@@ -511,8 +627,10 @@ void ReviewModuleView::showEvent(QShowEvent* event)
     if (m_isShown)
         return;
     m_isShown = true;
+    // The keys come here when nothing visible has them; a sidebar being
+    // walked with the arrows keeps them.
     const QWidget* focused = QApplication::focusWidget();
-    if (!focused || (focused != this && !isAncestorOf(focused)))
+    if (!focused || !focused->isVisible())
         setFocus(Qt::OtherFocusReason);
     m_levelFilter = m_model.reviewLevelFilter();
     m_deckSelection = m_settings.text(deckSelectionKey).value_or(QString());

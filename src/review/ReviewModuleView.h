@@ -4,6 +4,8 @@
 // frequency badge and word audio, the answer revealed with Space, the two
 // grade buttons and the undo of the last grade. The review logic is the
 // model's; the screen's own state is only whether the answer is revealed.
+// The card is the screen's keyboard home: Space there (and anywhere on the
+// screen no focused control takes it) reveals.
 
 #include "review/ReviewFigures.h"
 
@@ -53,6 +55,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void buildHeader(QVBoxLayout* column);
@@ -67,6 +71,10 @@ private:
     void selectionSettingChanged(const QString& key);
     void applicationStateChanged(Qt::ApplicationState state);
     bool isSceneActive() const;
+    void parkFocusLeaving(QWidget* widget);
+    void settleFocus();
+    QWidget* focusHome() const;
+    void orderFocusChain();
 
     QCoro::Task<void> grade(int rating);
     QCoro::Task<void> pressErrorButton();
@@ -81,6 +89,10 @@ private:
     QString m_levelFilter;                // the stored selections last seen
     QString m_deckSelection;
     Qt::ApplicationState m_applicationState;
+    // The focus left a control that went and waits on the screen for the card.
+    bool m_focusParked = false;
+    bool m_parkedFromKeyboard = false;
+    bool m_parking = false;
 
     // Header
     KorvanelLabel* m_title = nullptr;

@@ -6,29 +6,34 @@
 #include "review/ReviewQuotedBlock.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace korvanel {
 
-namespace {
-
-const QString mediaPrefix = QStringLiteral("/api/media/");
-
-// The source title as a link that opens its https address in the browser.
-class SourceLink : public KorvanelLabel {
+// The source title as a link that opens its https address in the browser
+// (assistive technology reads it as a link, by its class).
+class SavedContextLink : public KorvanelLabel {
+    Q_OBJECT
 public:
-    SourceLink(const QString& title, QUrl url, QWidget* parent)
+    SavedContextLink(const QString& title, QUrl url, QWidget* parent)
         : KorvanelLabel(InterfaceText::verbatim(title), parent)
         , m_url(std::move(url))
     {
         setCursor(Qt::PointingHandCursor);
         setToolTip(Qt::convertFromPlainText(m_url.toDisplayString()));
+        setAccessibleName(title);
+        setAccessibleDescription(m_url.toDisplayString());
         setTextColor(KorvanelEnvironment::of(parent).korvanelAccent);
+        // A link like any other control: Tab reaches it, Space or Return opens it.
+        setFocusPolicy(Qt::StrongFocus);
+        KorvanelFocusRing::attach(this, 2);
     }
 
 protected:
@@ -44,10 +49,24 @@ protected:
             QDesktopServices::openUrl(m_url);
         KorvanelLabel::mouseReleaseEvent(event);
     }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (event->modifiers() == Qt::NoModifier && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            QDesktopServices::openUrl(m_url);
+            event->accept();
+            return;
+        }
+        KorvanelLabel::keyPressEvent(event);
+    }
 
 private:
     QUrl m_url;
 };
+
+namespace {
+
+const QString mediaPrefix = QStringLiteral("/api/media/");
 
 bool hasDotSegmentOrEncodedSlash(const QUrl& url)
 {
@@ -126,7 +145,7 @@ SavedReviewContextView::SavedReviewContextView(KorvanelModel& model, SettingsSto
     if (context && context->sourceTitle && !context->sourceTitle->isEmpty()) {
         const QFont font = KorvanelStyles::font(KorvanelFont::callout, QFont::DemiBold);
         if (const std::optional<QUrl> url = sourceURL(context->sourceUrl)) {
-            auto* link = new SourceLink(*context->sourceTitle, *url, block);
+            auto* link = new SavedContextLink(*context->sourceTitle, *url, block);
             link->setObjectName(QStringLiteral("sourceLink"));
             link->setFont(font);
             column->addWidget(link);
@@ -171,3 +190,5 @@ SavedReviewContextView::SavedReviewContextView(KorvanelModel& model, SettingsSto
 }
 
 } // namespace korvanel
+
+#include "SavedReviewContextView.moc"

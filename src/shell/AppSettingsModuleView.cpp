@@ -13,6 +13,7 @@
 #include "shell/GlobalShortcutRecorder.h"
 #include "shell/LoginView.h"
 #include "shell/SettingsArchiveController.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/CompactToggle.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelAppearance.h"
@@ -183,7 +184,9 @@ QWidget* titledRow(const InterfaceText& title, QWidget* control, int verticalPad
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, verticalPadding, 0, verticalPadding);
     layout->setSpacing(spacing);
-    layout->addWidget(bodyLabel(title), 0, Qt::AlignVCenter);
+    KorvanelLabel* label = bodyLabel(title);
+    label->setBuddy(control); // assistive technology reads the title as the control's label
+    layout->addWidget(label, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     layout->addWidget(control, 0, Qt::AlignVCenter);
     return row;
@@ -263,6 +266,7 @@ AppSettingsModuleView::AppSettingsModuleView(KorvanelModel& model, SettingsStore
     m_column->addStretch(1);
 
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the controls inside take the focus; the keys they leave scroll it
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -506,6 +510,7 @@ QWidget* AppSettingsModuleView::makeVideoSection()
     m_subtitleSize->setSingleStep(subtitleSteps);
     m_subtitleSize->setPageStep(4 * subtitleSteps);
     m_subtitleSize->setFixedWidth(180);
+    KorvanelFocusRing::attach(m_subtitleSize, 4);
     m_subtitleSize->setAccessibleName(KorvanelLocalization::text(QStringLiteral("Размер субтитров на видео")));
     m_subtitleSizeText = new KorvanelLabel;
     m_subtitleSizeText->setFont(KorvanelStyles::font(KorvanelFont::callout));
@@ -808,6 +813,9 @@ void AppSettingsModuleView::setRecordingShortcut(bool recording)
     m_isRecordingShortcut = recording;
     m_recorder->setRecording(recording);
     showHotKey();
+    // The keys go back to the button the recording started from.
+    if (!recording && m_recorder->hasFocus())
+        m_hotKeyButton->setFocus(Qt::OtherFocusReason);
 }
 
 void AppSettingsModuleView::endAbandonedRecording()

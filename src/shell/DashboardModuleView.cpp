@@ -5,9 +5,11 @@
 #include "shell/ActivityChart.h"
 #include "shell/DashboardFigures.h"
 #include "shell/SidebarView.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/StatusCard.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -26,6 +28,53 @@ namespace {
 constexpr qreal cardRadius = 12;
 constexpr qreal cardFallbackOpacity = 0.45;
 constexpr int maximumWholeValueWidth = 140;
+
+// For assistive technology the heat map is one element named after its card
+// ("Активность"), its squares and tooltip not elements of their own; the
+// level capsule is a text that reads as it shows.
+class AccessibleActivityChart : public QAccessibleWidget {
+public:
+    explicit AccessibleActivityChart(QWidget* chart) : QAccessibleWidget(chart, QAccessible::Chart) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return KorvanelLocalization::text(QStringLiteral("Активность"));
+        return QAccessibleWidget::text(t);
+    }
+};
+
+class AccessibleLevelCapsule : public QAccessibleWidget {
+public:
+    explicit AccessibleLevelCapsule(DashboardLevelCapsule* capsule) : QAccessibleWidget(capsule, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<DashboardLevelCapsule*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* dashboardAccessibility(const QString&, QObject* object)
+{
+    if (auto* chart = qobject_cast<ActivityChart*>(object))
+        return new AccessibleActivityChart(chart);
+    if (auto* capsule = qobject_cast<DashboardLevelCapsule*>(object))
+        return new AccessibleLevelCapsule(capsule);
+    return nullptr;
+}
+
+void installDashboardAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(dashboardAccessibility);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 KorvanelLabel* label(const QFont& font, KorvanelTextStyle style, const InterfaceText& text = {})
 {
@@ -63,9 +112,20 @@ MetricCard::MetricCard(QWidget* parent)
 
 void MetricCard::setTexts(const InterfaceText& title, const QString& value, const InterfaceText& caption)
 {
+    m_titleText = title;
+    m_valueText = value;
+    m_captionText = caption;
     m_title->setInterfaceText(title);
     m_value->setInterfaceText(InterfaceText::verbatim(value));
     m_caption->setInterfaceText(caption);
+}
+
+QString MetricCard::spokenText() const
+{
+    const QString caption = m_captionText.shown();
+    const QString figure = caption.isEmpty() ? m_valueText : m_valueText + u' ' + caption;
+    // Composed from the shown texts, like the figures themselves: not a text of the tables.
+    return m_titleText.shown() + QStringLiteral(": ") + figure;
 }
 
 void MetricCard::alignCaption()
@@ -95,15 +155,30 @@ DashboardMetricCard::DashboardMetricCard(KorvanelModel& model, KorvanelModule de
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_card);
     setFocusPolicy(Qt::TabFocus);
+    KorvanelFocusRing::attach(this, cardRadius);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setToolTip(Qt::convertFromPlainText(tooltipText(m_destination)));
+    refreshTexts();
     connect(this, &QAbstractButton::clicked, this, [this] { m_model.setSelectedModule(m_destination); });
 }
 
 void DashboardMetricCard::setDestination(KorvanelModule destination)
 {
     m_destination = destination;
-    setToolTip(Qt::convertFromPlainText(tooltipText(m_destination)));
+    refreshTexts();
+}
+
+void DashboardMetricCard::setTexts(const InterfaceText& title, const QString& value, const InterfaceText& caption)
+{
+    m_card->setTexts(title, value, caption);
+    refreshTexts();
+}
+
+void DashboardMetricCard::refreshTexts()
+{
+    const QString tooltip = tooltipText(m_destination);
+    setToolTip(Qt::convertFromPlainText(tooltip));
+    setAccessibleName(m_card->spokenText());
+    setAccessibleDescription(tooltip);
 }
 
 QString DashboardMetricCard::tooltipText(KorvanelModule destination)
@@ -114,22 +189,15 @@ QString DashboardMetricCard::tooltipText(KorvanelModule destination)
 
 void DashboardMetricCard::paintEvent(QPaintEvent*)
 {
-    // No chrome of its own: the card is the button. Keyboard focus shows as
-    // a ring in the accent colour.
-    if (!hasFocus())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(KorvanelEnvironment::of(this).korvanelAccent, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cardRadius, cardRadius);
+    // No chrome of its own: the card is the button, and its focus ring
+    // (the shared one, outside it) shows the keyboard focus.
 }
 
 void DashboardMetricCard::changeEvent(QEvent* event)
 {
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
-        setToolTip(Qt::convertFromPlainText(tooltipText(m_destination)));
+        refreshTexts();
 }
 
 // ---- DashboardValue -----------------------------------------------------------------
@@ -322,6 +390,7 @@ DashboardModuleView::DashboardModuleView(KorvanelModel& model, QWidget* parent)
                                       InterfaceText::key(QStringLiteral("Статистика ещё не загружена")),
                                       InterfaceText::key(QStringLiteral("Проверьте подключение в разделе «Настройки»."))))
 {
+    installDashboardAccessibility();
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
@@ -402,6 +471,7 @@ DashboardModuleView::DashboardModuleView(KorvanelModel& model, QWidget* parent)
     column->addStretch(1);
 
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the controls inside take the focus; the keys they leave scroll it
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(content);
@@ -431,7 +501,7 @@ void DashboardModuleView::refresh()
     const QList<DashboardMetric> metrics = figures.metrics();
     for (qsizetype i = 0; i < metrics.size() && i < m_metrics.size(); ++i) {
         m_metrics[i]->setDestination(metrics[i].destination);
-        m_metrics[i]->card()->setTexts(metrics[i].title, metrics[i].value, metrics[i].caption);
+        m_metrics[i]->setTexts(metrics[i].title, metrics[i].value, metrics[i].caption);
     }
 
     const std::optional<QString> note = figures.retentionNote();

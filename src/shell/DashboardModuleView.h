@@ -34,6 +34,8 @@ public:
     explicit MetricCard(QWidget* parent = nullptr);
 
     void setTexts(const InterfaceText& title, const QString& value, const InterfaceText& caption);
+    // What the card shows as one text in the interface language, "Серия: 16 дней".
+    QString spokenText() const;
     KorvanelLabel* titleLabel() const { return m_title; }
     KorvanelLabel* valueLabel() const { return m_value; }
     KorvanelLabel* captionLabel() const { return m_caption; }
@@ -47,10 +49,14 @@ private:
     KorvanelLabel* m_title;
     KorvanelLabel* m_value;
     KorvanelLabel* m_caption;
+    InterfaceText m_titleText;
+    QString m_valueText;
+    InterfaceText m_captionText;
 };
 
 // A metric card that is a flat button: a click makes `destination` the
-// selected module; its tooltip names that module.
+// selected module; its tooltip names that module. Assistive technology
+// reads what the card shows as its name and the tooltip as its description.
 class DashboardMetricCard : public QAbstractButton {
     Q_OBJECT
 public:
@@ -60,6 +66,7 @@ public:
     KorvanelModule destination() const { return m_destination; }
     void setDestination(KorvanelModule destination);
     MetricCard* card() const { return m_card; }
+    void setTexts(const InterfaceText& title, const QString& value, const InterfaceText& caption);
 
     // "Открыть <module>", translated.
     static QString tooltipText(KorvanelModule destination);
@@ -69,6 +76,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void refreshTexts();
+
     KorvanelModel& m_model;
     KorvanelModule m_destination;
     MetricCard* m_card;

@@ -35,7 +35,9 @@ bool isModifierPosition(quint32 x11KeyCode)
 
 GlobalShortcutRecorder::GlobalShortcutRecorder(QWidget* parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // It takes the keys only when a recording gives it the focus: Tab and
+    // clicks pass it by, since there is nothing to see.
+    setFocusPolicy(Qt::NoFocus);
     setFixedSize(1, 1);
     setAttribute(Qt::WA_InputMethodEnabled, false); // raw key presses, no composition
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The key catcher behind the hot-key row of the settings screen: a focusable
-// 1×1 widget that, while recording, turns the next key press into a key code
+// The key catcher behind the hot-key row of the settings screen: a 1×1
+// widget, focused only by a recording, that, while recording, turns the next key press into a key code
 // (by the key's position, whatever the layout) and a modifier mask. It never
 // ends a recording itself; its owner does, by calling setRecording(false).
 

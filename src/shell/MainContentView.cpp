@@ -43,6 +43,15 @@ void MainContentView::showEvent(QShowEvent* event)
     m_appeared = true;
     m_model.start();
     startModuleLoad();
+    // The window's content is new (at start, after the sign-in): the keys
+    // go to the selected module, once its screen is laid out and shown.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible())
+                m_container->focusCurrentScreen(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainContentView::startModuleLoad()

@@ -5,6 +5,7 @@
 #include "review/ReviewModuleView.h"
 #include "shell/AppSettingsModuleView.h"
 #include "shell/DashboardModuleView.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/KorvanelStyles.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,15 @@ void ModuleContainerView::showSelectedModule()
         }
     }
     m_stack->setCurrentWidget(screen ? screen : m_empty);
+}
+
+void ModuleContainerView::focusCurrentScreen(Qt::FocusReason reason)
+{
+    QWidget* screen = currentScreen();
+    if (!screen || !screen->isVisible())
+        return;
+    if (!KeyboardFocus::focusFirstTabStop(screen, reason))
+        screen->setFocus(reason);
 }
 
 void ModuleContainerView::applicationWillTerminate()

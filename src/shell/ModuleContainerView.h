@@ -28,6 +28,9 @@ public:
     QWidget* currentScreen() const;
     // The screen made for `module`, if it has been shown.
     QWidget* screen(KorvanelModule module) const { return m_screens.value(module); }
+    // Gives the keyboard focus to the current screen's first control, or to
+    // the screen itself while it has none yet.
+    void focusCurrentScreen(Qt::FocusReason reason);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

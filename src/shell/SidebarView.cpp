@@ -3,10 +3,13 @@
 #include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSymbol.h"
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,7 +49,9 @@ const ModuleLook& lookOf(KorvanelModule module)
 
 // Draws a row as the sidebar shows it: the module's icon in its own colours
 // whether the row is selected or not (the style would tint a selected icon),
-// then the title 11 points after it, on a rounded selection.
+// then the title 11 points after it, on a rounded selection. While the list
+// has the keyboard focus the current row also wears the focus ring: the
+// accent line around it, the selection a little inside.
 class SidebarRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -56,11 +61,21 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const bool selected = option.state & QStyle::State_Selected;
+        const auto* sidebar = qobject_cast<const SidebarView*>(option.widget);
+        const bool focused = (option.state & QStyle::State_HasFocus) && sidebar && sidebar->showsFocusRing();
+        const QRectF rowShape = QRectF(option.rect).adjusted(4, 0, -4, 0);
+        const qreal inset = focused ? KorvanelFocusRing::outset : 0;
         if (selected) {
             const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
             painter->setPen(Qt::NoPen);
             painter->setBrush(option.palette.color(group, QPalette::Highlight));
-            painter->drawRoundedRect(QRectF(option.rect).adjusted(4, 0, -4, 0), 6, 6);
+            painter->drawRoundedRect(rowShape.adjusted(inset, inset, -inset, -inset), 6 - inset / 2, 6 - inset / 2);
+        }
+        if (focused) {
+            const qreal middle = KorvanelFocusRing::lineWidth / 2;
+            painter->setPen(QPen(KorvanelEnvironment::of(option.widget).korvanelAccent, KorvanelFocusRing::lineWidth));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(rowShape.adjusted(middle, middle, -middle, -middle), 6, 6);
         }
         const auto module = fromRawValue<KorvanelModule>(index.data(Qt::UserRole).toString());
         if (module) {
@@ -179,8 +194,24 @@ bool SidebarView::event(QEvent* event)
     return QListWidget::event(event);
 }
 
+void SidebarView::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
+    QListWidget::focusInEvent(event);
+}
+
+void SidebarView::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_keyboardFocus) {
+        m_keyboardFocus = true;
+        viewport()->update();
+    }
+    QListWidget::keyPressEvent(event);
+}
+
 void SidebarView::refreshTitles()
 {
+    setAccessibleName(KorvanelLocalization::text(QStringLiteral("Разделы")));
     for (int row = 0; row < count() && row < m_modules.size(); ++row)
         item(row)->setText(KorvanelLocalization::text(SidebarModuleIcon::title(m_modules[row])));
 }

@@ -50,9 +50,15 @@ public:
     static constexpr int rowPadding = 4; // above and below
     static constexpr int leadingMargin = 10;
 
+    // Whether the current row shows the focus ring: the list has the focus
+    // from the keyboard (Tab, the arrows), not from a click.
+    bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
+
 protected:
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refreshTitles();
@@ -61,6 +67,7 @@ private:
 
     KorvanelModel& m_model;
     QList<KorvanelModule> m_modules;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace korvanel

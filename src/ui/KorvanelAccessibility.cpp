@@ -2,6 +2,8 @@
 
 #include "model/KorvanelLocalization.h"
 #include "ui/CompactToggle.h"
+#include "ui/KorvanelFocusRing.h"
+#include "ui/SettingsPickerMenu.h"
 
 #include <QAccessibleWidget>
 
@@ -70,12 +72,43 @@ public:
     QVariant minimumStepSize() const override { return 0.01; }
 };
 
+// A picker is a menu button whose value is the current choice's label.
+class AccessiblePicker : public QAccessibleWidget {
+public:
+    explicit AccessiblePicker(SettingsPickerMenu* picker) : QAccessibleWidget(picker, QAccessible::ButtonMenu)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    SettingsPickerMenu* picker() const { return static_cast<SettingsPickerMenu*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return picker()->currentLabel();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override
+    {
+        return picker()->isEnabled() ? QStringList{showMenuAction(), pressAction()} : QStringList{};
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (picker()->isEnabled() && (action == showMenuAction() || action == pressAction()))
+            picker()->click();
+    }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object)
 {
     if (auto* toggle = qobject_cast<CompactToggle*>(object))
         return new AccessibleToggle(toggle);
     if (auto* slider = qobject_cast<VolumeSlider*>(object))
         return new AccessibleVolumeSlider(slider);
+    if (auto* picker = qobject_cast<SettingsPickerMenu*>(object))
+        return new AccessiblePicker(picker);
     return nullptr;
 }
 
@@ -93,6 +126,7 @@ void installKorvanelAccessibility()
 VolumeSlider::VolumeSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
     installKorvanelAccessibility();
+    KorvanelFocusRing::attach(this, 4);
     setRange(0, steps);
     setSingleStep(steps / 100);
     setPageStep(steps / 10);

@@ -1,7 +1,8 @@
 #pragma once
 // Accessibility of the painted controls whose state is read out as a value
-// text: the compact toggle ("Включено" / "Выключено") and the volume slider
-// (its percentage). Installed once, by the first such control.
+// text: the compact toggle ("Включено" / "Выключено"), the volume slider
+// (its percentage) and the picker menus (the current choice). Installed
+// once, by the first such control.
 
 #include <QSlider>
 #include <QString>

@@ -1,7 +1,9 @@
 #include "ui/KorvanelSheet.h"
 
+#include "ui/KeyboardFocus.h"
 #include "ui/KorvanelStyles.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -113,6 +115,7 @@ void KorvanelSheet::present(QWidget* surface)
         m_scrim = new SheetScrim(this, window);
     }
     window->installEventFilter(this);
+    rememberOpener(window);
     m_presented = true;
     m_monitoring = true;
     place();
@@ -141,9 +144,43 @@ void KorvanelSheet::dismiss()
         m_window->removeEventFilter(this);
     if (m_scrim)
         m_scrim->hide();
+    returnFocus();
     hide();
     m_sheetParent = nullptr;
     Q_EMIT dismissed();
+}
+
+void KorvanelSheet::rememberOpener(const QWidget* window)
+{
+    m_opener = nullptr;
+    m_openerSurroundings.clear();
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused->window() != window || isAncestorOf(focused))
+        return;
+    m_opener = focused;
+    m_openedFromKeyboard = KeyboardFocus::showsKeyboardFocus(focused);
+    for (QWidget* around = focused->parentWidget(); around && !around->isWindow(); around = around->parentWidget())
+        m_openerSurroundings.append(around);
+}
+
+void KorvanelSheet::returnFocus()
+{
+    // Only the focus the sheet holds goes back; it goes before the sheet
+    // hides, so it never passes through the window's other controls.
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused))
+        return;
+    const Qt::FocusReason reason = m_openedFromKeyboard ? Qt::OtherFocusReason : Qt::MouseFocusReason;
+    if (m_opener && m_opener->isVisible() && m_opener->isEnabled()) {
+        m_opener->setFocus(reason);
+        return;
+    }
+    // The opener went (a card redrawn, a button hidden): the first control
+    // of the nearest part around it that is still shown, never the window's.
+    for (const QPointer<QWidget>& around : std::as_const(m_openerSurroundings)) {
+        if (around && around->isVisible() && KeyboardFocus::focusFirstTabStop(around, reason))
+            return;
+    }
 }
 
 QSize KorvanelSheet::sizeHint() const

@@ -6,7 +6,10 @@
 // into the sheet it is shown on); that click is consumed, so nothing under
 // the pointer is pressed. Clicks inside the sheet reach its controls; right
 // and other clicks never close it. Only the top sheet of a stack closes.
+// The keyboard focus moves into a sheet when it comes and, when it closes,
+// back to the control that had it (or the nearest part around that control).
 
+#include <QList>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -57,6 +60,8 @@ private:
     friend class SheetScrim;
     void place();
     void outsideLeftClick(const QPointF& globalPoint);
+    void rememberOpener(const QWidget* window);
+    void returnFocus();
 
     QWidget* m_content;
     QPointer<QWidget> m_sheetParent;
@@ -66,6 +71,11 @@ private:
     bool m_dismissOnOutsideClick = false;
     bool m_monitoring = false;
     quint64 m_order = 0;
+    // The control that had the focus when the sheet came, and the parts
+    // around it: closing gives the focus back there.
+    QPointer<QWidget> m_opener;
+    QList<QPointer<QWidget>> m_openerSurroundings;
+    bool m_openedFromKeyboard = false;
 };
 
 // Whether a left click at `globalPoint` into `clickedSurface` (the window or

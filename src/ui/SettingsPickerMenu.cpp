@@ -1,6 +1,7 @@
 #include "ui/SettingsPickerMenu.h"
 
 #include "model/SettingsEnumerations.h"
+#include "ui/KorvanelAccessibility.h"
 #include "ui/KorvanelFocusRing.h"
 #include "ui/SettingsSelectLabel.h"
 
@@ -28,6 +29,7 @@ SettingsPickerMenu::SettingsPickerMenu(QList<Choice> choices, const InterfaceTex
     setSizePolicy(m_label->sizePolicy());
     setCursor(Qt::PointingHandCursor);
     KorvanelFocusRing::attach(this, 10);
+    installKorvanelAccessibility();
 
     // Not exclusive, so the menu marks the current choice with a check mark
     // rather than a radio dot; showSelection() keeps exactly one checked.

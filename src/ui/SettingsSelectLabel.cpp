@@ -48,6 +48,7 @@ void SettingsSelectLabel::setText(const QString& text)
     m_label->setInterfaceText(InterfaceText::verbatim(text));
     m_label->setVisible(!text.isEmpty());
     setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
+    setAccessibleDescription(text); // the tooltip's text, without its markup
     updateGeometry();
 }
 

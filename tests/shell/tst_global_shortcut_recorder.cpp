@@ -154,7 +154,8 @@ private Q_SLOTS:
         layout->addWidget(field);
         layout->addWidget(recorder);
         QCOMPARE(recorder->size(), QSize(1, 1));
-        QVERIFY(recorder->focusPolicy() & Qt::TabFocus);
+        // Nothing to see: Tab and clicks pass it by; only a recording focuses it.
+        QCOMPARE(recorder->focusPolicy(), Qt::NoFocus);
 
         // Not shown: the request is dropped.
         recorder->setRecording(true);

@@ -776,6 +776,10 @@
         <translation>Profile</translation>
     </message>
     <message>
+        <source>Разделы</source>
+        <translation>Sections</translation>
+    </message>
+    <message>
         <source>Размер субтитров на видео</source>
         <translation>Video subtitle size</translation>
     </message>

@@ -776,6 +776,10 @@
         <translation>プロフィール</translation>
     </message>
     <message>
+        <source>Разделы</source>
+        <translation>セクション</translation>
+    </message>
+    <message>
         <source>Размер субтитров на видео</source>
         <translation>動画の字幕サイズ</translation>
     </message>

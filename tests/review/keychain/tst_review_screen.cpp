@@ -63,8 +63,8 @@ private Q_SLOTS:
         QTest::keyClick(&view, Qt::Key_Space);
         QVERIFY(view.isAnswerRevealed());
         QVERIFY(view.knowButton() && view.dontKnowButton());
-        QCOMPARE(view.knowButton()->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(view.dontKnowButton()->focusPolicy(), Qt::NoFocus);
+        QVERIFY(view.knowButton()->focusPolicy() & Qt::TabFocus);
+        QVERIFY(view.dontKnowButton()->focusPolicy() & Qt::TabFocus);
         // The answer's lines with their source captions, and the saved context.
         const auto* answer = view.card()->findChild<ReviewAnswerView*>();
         QVERIFY(answer);

@@ -349,6 +349,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
         rig.model->setSelectedModule(KorvanelModule::review);
         QCOMPARE(sidebar.currentRow(), sidebar.rowOf(KorvanelModule::review));
+        sidebar.clearFocus(); // the focus ring around the row is another test's
         const QImage image = sidebar.viewport()->grab().toImage();
 
         for (const KorvanelModule module : {KorvanelModule::review, KorvanelModule::dashboard}) {

@@ -1,5 +1,6 @@
 // The window as it reaches the X server: the login screen and the signed-in
-// main window in the light and the dark scheme, the login screen showing the
+// main window in the light and the dark scheme, the keyboard focus on a
+// dashboard card and on "Знаю" in the dark scheme, the login screen showing the
 // service's refusal (a 401) and with the keyboard focus on "Войти", grabbed
 // from the screen after they are exposed and kept as PNG files under the
 // build folder. A frame of
@@ -25,6 +26,7 @@
 #include "shell/DashboardModuleView.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/ModuleContainerView.h"
+#include "review/ReviewModuleView.h"
 #include "support/SampleAccount.h"
 #include "support/FakeClock.h"
 #include "support/LocalizationStore.h"
@@ -33,6 +35,7 @@
 #include "support/StandInService.h"
 #include "support/Waits.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -350,6 +353,107 @@ private Q_SLOTS:
         QVERIFY2(frame.save(name), qPrintable(name));
         QVERIFY2(wasPainted, "the settings screen's frame is nearly blank");
         QVERIFY2(meanLightness(frame) > 160, qPrintable(QString::number(meanLightness(frame))));
+    }
+
+    // Where the keyboard focus is, in the dark scheme: a stat card of the
+    // dashboard (the first control after the sign-in) and "Знаю" on the
+    // review's answer. The frame must show the focus ring's pixels around
+    // the control, in the accent colour.
+    void theFocusShows_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("focus-dashboard-dark") << QStringLiteral("dashboard");
+        QTest::newRow("focus-review-dark") << QStringLiteral("review");
+    }
+    void theFocusShows()
+    {
+        QFETCH(QString, screen);
+
+        clearStoredToken();
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
+        settings.set(QStringLiteral("themeMode"), QStringLiteral("dark"));
+        LocalizationStore localization(settings);
+        InterfaceLanguageFollower language(settings);
+        FakeClock clock;
+        StandInService sample;
+        SampleAccount::install(sample, clock.now());
+        ServiceEndpointTestSeam::pointAt(sample);
+        const auto pointBack = qScopeGuard([this] { ServiceEndpointTestSeam::pointAt(*m_service); });
+        KeychainTokenStore tokenStore;
+        KorvanelModel model(settings, clock, tokenStore);
+        KorvanelMainWindow window(model, settings);
+        window.resize(1280, 900);
+        window.show();
+        window.activateWindow(); // Xvfb has no window manager to do it
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        // Signed in by keyboard: the token and Return.
+        ContentView* content = window.contentView();
+        LoginView* login = content->loginView();
+        QVERIFY(login);
+        login->tokenField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(login->tokenField(), SampleAccount::token());
+        QTest::keyClick(login->tokenField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(content->mainContent() && content->mainContent()->isVisible(), kNetworkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!content->switchAnimation() && !content->loginView(), kNetworkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(model.statsToday() && !model.isWorking(), kNetworkWait);
+
+        QWidget* focused = nullptr;
+        if (screen == QStringLiteral("dashboard")) {
+            auto* dashboard = window.findChild<DashboardModuleView*>();
+            QVERIFY(dashboard);
+            focused = dashboard->metricCards().first();
+            QTRY_COMPARE(QApplication::focusWidget(), focused);
+        } else {
+            model.setSelectedModule(KorvanelModule::review);
+            ReviewModuleView* review = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((review = window.findChild<ReviewModuleView*>()) && review->card()
+                                         && QApplication::focusWidget() == review->card() && !model.isWorking(),
+                                     kNetworkWait);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QVERIFY(review->isAnswerRevealed());
+            for (int step = 0; step < 6 && QApplication::focusWidget() != review->knowButton(); ++step)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focused = review->knowButton();
+            QCOMPARE(QApplication::focusWidget(), focused);
+        }
+        KorvanelFocusRing* ring = nullptr;
+        QTRY_VERIFY((ring = KorvanelFocusRing::shownFor(focused)));
+        const QColor accent = ring->color();
+        const qreal ratio = window.devicePixelRatio();
+        const QRect outer(focused->mapTo(&window, QPoint(-KorvanelFocusRing::outset, -KorvanelFocusRing::outset)) * ratio,
+                          (focused->size() + QSize(2, 2) * KorvanelFocusRing::outset) * ratio);
+        const QRect inner(focused->mapTo(&window, QPoint(0, 0)) * ratio, focused->size() * ratio);
+        // The ring's band: pixels between the control's edge and the ring's outer edge.
+        const auto ringPixels = [&](const QImage& image) {
+            int count = 0;
+            for (int y = outer.top(); y <= outer.bottom(); ++y) {
+                for (int x = outer.left(); x <= outer.right(); ++x) {
+                    if (inner.contains(x, y) || !image.rect().contains(x, y))
+                        continue;
+                    const QColor c = image.pixelColor(x, y);
+                    if (std::max({std::abs(c.red() - accent.red()), std::abs(c.green() - accent.green()),
+                                  std::abs(c.blue() - accent.blue())})
+                        <= 40)
+                        ++count;
+                }
+            }
+            return count;
+        };
+        // Most of the ring's length, on all four sides.
+        const int wanted = (outer.width() + outer.height());
+        QImage frame;
+        const auto painted = [&] {
+            frame = grabFromScreen(window);
+            return distinctColours(frame, 32) >= 32 && ringPixels(frame) >= wanted;
+        };
+        const bool wasPainted = QTest::qWaitFor(painted, 5000);
+        const QString name = QStringLiteral(KORVANEL_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(frame.save(name), qPrintable(name));
+        QVERIFY2(wasPainted,
+                 qPrintable(QStringLiteral("no focus ring in the frame: %1 of %2 pixels").arg(ringPixels(frame)).arg(wanted)));
+        QVERIFY2(meanLightness(frame) < 96, qPrintable(QString::number(meanLightness(frame))));
     }
 
 private:
