@@ -28,10 +28,7 @@ namespace {
 // The XML parser's failure: its own description after our text.
 class BookXMLError : public MediaFailure {
 public:
-    explicit BookXMLError(const QString& detail)
-        : MediaFailure(QStringLiteral("Не удалось разобрать XML-файл книги."), detail)
-    {
-    }
+    explicit BookXMLError(const QString& detail) : MediaFailure(QStringLiteral("Не удалось разобрать XML-файл книги."), detail) {}
 };
 
 // What one run of the XML parser over a container or package file finds.
@@ -67,8 +64,7 @@ struct BookPackageXML {
                                         Item{attributes.value(QStringLiteral("href")).toString(),
                                              attributes.value(QStringLiteral("properties")).toString()});
                 } else if (name == u"itemref") {
-                    if (attributes.hasAttribute(QStringLiteral("idref"))
-                        && attributes.value(QStringLiteral("linear")) != u"no")
+                    if (attributes.hasAttribute(QStringLiteral("idref")) && attributes.value(QStringLiteral("linear")) != u"no")
                         spine.append(attributes.value(QStringLiteral("idref")).toString());
                 } else if (name == u"meta") {
                     if (attributes.hasAttribute(QStringLiteral("name")) && attributes.value(QStringLiteral("name")) == u"cover") {
@@ -120,7 +116,7 @@ QString withoutElements(const QString& text, QLatin1StringView open, QLatin1Stri
     QString out;
     out.reserve(text.size());
     qsizetype copied = 0;
-    qsizetype gt = -2;    // next ">" at or after the last search's start; -1 when none is left
+    qsizetype gt = -2;      // next ">" at or after the last search's start; -1 when none is left
     qsizetype closing = -2; // the same for the closing tag
     qsizetype at = text.indexOf(open);
     while (at >= 0) {

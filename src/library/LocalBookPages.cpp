@@ -62,8 +62,8 @@ std::optional<PageIndex> readIndex(const QString& indexPath, const QString& book
 std::optional<QStringList> chapterPages(const ZipArchiveReader& archive, const ZipArchiveReader::Entry& entry,
                                         const BookChapterRecord& record)
 {
-    const QByteArray bytes = archive.read(entry, LocalBookLoader::contentLimit,
-                                          [] { throw LocalBookError(LocalBookError::Case::tooLarge); });
+    const QByteArray bytes =
+        archive.read(entry, LocalBookLoader::contentLimit, [] { throw LocalBookError(LocalBookError::Case::tooLarge); });
     QStringList pages;
     if (const std::optional<QString> text = LocalBookLoader::chapterText(bytes))
         pages = LocalBookLoader::paginate(LocalBookLoader::htmlToText(*text));
@@ -72,8 +72,7 @@ std::optional<QStringList> chapterPages(const ZipArchiveReader& archive, const Z
     return pages;
 }
 
-std::optional<LocalBookPages::Opening> openFromIndex(const QString& bookPath, const QString& indexPath,
-                                                     qint64 wantedPage)
+std::optional<LocalBookPages::Opening> openFromIndex(const QString& bookPath, const QString& indexPath, qint64 wantedPage)
 {
     const std::optional<PageIndex> index = readIndex(indexPath, bookPath);
     if (!index)
@@ -85,8 +84,8 @@ std::optional<LocalBookPages::Opening> openFromIndex(const QString& bookPath, co
     qint64 pageCount = 0;
     for (const BookChapterRecord& record : index->chapters) {
         const std::optional<ZipArchiveReader::Entry> entry = archive.find(record.path);
-        if (!entry || entry->kind != ZipArchiveReader::EntryKind::file || entry->crc != record.crc
-            || entry->size != record.size || entry->compressedSize != record.compressedSize)
+        if (!entry || entry->kind != ZipArchiveReader::EntryKind::file || entry->crc != record.crc || entry->size != record.size
+            || entry->compressedSize != record.compressedSize)
             return std::nullopt;
         entries.append(*entry);
         pageCount += record.pageCount;

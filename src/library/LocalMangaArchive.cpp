@@ -30,9 +30,8 @@ bool isPage(const ZipArchiveReader::Entry& entry)
 const QSet<QString>& LocalMangaArchive::imageExtensions()
 {
     static const QSet<QString> extensions{
-        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),
-        QStringLiteral("heic"), QStringLiteral("avif"), QStringLiteral("gif"), QStringLiteral("bmp"),
-        QStringLiteral("tif"), QStringLiteral("tiff")};
+        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"), QStringLiteral("heic"),
+        QStringLiteral("avif"), QStringLiteral("gif"),  QStringLiteral("bmp"), QStringLiteral("tif"),  QStringLiteral("tiff")};
     return extensions;
 }
 

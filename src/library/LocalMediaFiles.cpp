@@ -61,7 +61,7 @@ QImage heifThumbnail(const QByteArray& bytes, int maximumSize)
     heif_image* rawImage = nullptr;
     // libheif applies the file's rotation and mirroring while it decodes.
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
-        != heif_error_Ok
+            != heif_error_Ok
         || !rawImage)
         invalidImage();
     std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
@@ -135,8 +135,7 @@ void probeVideo(LocalMediaItem& item, const QString& media, const QString& cover
         throw LocalMediaError(LocalMediaError::Case::unsupportedFormat);
     item.videoDuration = probe.duration;
     const double at = std::min(item.videoDuration / 10.0, 5.0);
-    if (const std::optional<QImage> frame =
-            LocalVideoProbe::frame(media, at, LocalMediaFiles::coverSize))
+    if (const std::optional<QImage> frame = LocalVideoProbe::frame(media, at, LocalMediaFiles::coverSize))
         LocalMediaFiles::writeJPEG(*frame, cover);
 }
 
@@ -185,7 +184,7 @@ void LocalMediaFiles::checkImportable(const QString& sourcePath, LocalMediaKind 
 }
 
 LocalMediaItem LocalMediaFiles::importFile(const QString& sourcePath, LocalMediaKind kind, const QUuid& id,
-                                          const QString& destination, const QDateTime& now)
+                                           const QString& destination, const QDateTime& now)
 {
     checkImportable(sourcePath, kind);
     if (!QDir().mkpath(destination))
@@ -206,15 +205,9 @@ LocalMediaItem LocalMediaFiles::importFile(const QString& sourcePath, LocalMedia
 
     const QString cover = QDir(destination).filePath(QStringLiteral("cover.jpg"));
     switch (kind) {
-    case LocalMediaKind::video:
-        probeVideo(item, media, cover);
-        break;
-    case LocalMediaKind::book:
-        probeBook(item, media, cover, destination);
-        break;
-    case LocalMediaKind::manga:
-        probeManga(item, media, cover);
-        break;
+    case LocalMediaKind::video: probeVideo(item, media, cover); break;
+    case LocalMediaKind::book: probeBook(item, media, cover, destination); break;
+    case LocalMediaKind::manga: probeManga(item, media, cover); break;
     }
     return item;
 }

@@ -29,8 +29,8 @@ public:
     // Copies the source to `destination`/media.<ext>, probes the copy by
     // kind and writes its cover; returns the new item. What it wrote stays
     // when it fails: the caller deletes the folder.
-    static LocalMediaItem importFile(const QString& sourcePath, LocalMediaKind kind, const QUuid& id,
-                                     const QString& destination, const QDateTime& now);
+    static LocalMediaItem importFile(const QString& sourcePath, LocalMediaKind kind, const QUuid& id, const QString& destination,
+                                     const QDateTime& now);
 
     // The first image of the bytes or the file, oriented, scaled down so
     // that its longer side is at most `maximumSize` (never up). HEIC and

@@ -12,12 +12,9 @@ namespace localMediaKind {
 QString rawValue(LocalMediaKind kind)
 {
     switch (kind) {
-    case LocalMediaKind::video:
-        return QStringLiteral("video");
-    case LocalMediaKind::book:
-        return QStringLiteral("book");
-    case LocalMediaKind::manga:
-        return QStringLiteral("manga");
+    case LocalMediaKind::video: return QStringLiteral("video");
+    case LocalMediaKind::book: return QStringLiteral("book");
+    case LocalMediaKind::manga: return QStringLiteral("manga");
     }
     return QString();
 }
@@ -33,18 +30,15 @@ std::optional<LocalMediaKind> fromRawValue(const QString& raw)
 
 const QSet<QString>& extensions(LocalMediaKind kind)
 {
-    static const QSet<QString> video{QStringLiteral("mp4"), QStringLiteral("m4v"),  QStringLiteral("mov"),
-                                     QStringLiteral("mkv"), QStringLiteral("avi"),  QStringLiteral("webm"),
+    static const QSet<QString> video{QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("mov"),
+                                     QStringLiteral("mkv"), QStringLiteral("avi"), QStringLiteral("webm"),
                                      QStringLiteral("mpg"), QStringLiteral("mpeg")};
     static const QSet<QString> book{QStringLiteral("epub"), QStringLiteral("txt")};
     static const QSet<QString> manga{QStringLiteral("cbz"), QStringLiteral("zip")};
     switch (kind) {
-    case LocalMediaKind::video:
-        return video;
-    case LocalMediaKind::book:
-        return book;
-    case LocalMediaKind::manga:
-        return manga;
+    case LocalMediaKind::video: return video;
+    case LocalMediaKind::book: return book;
+    case LocalMediaKind::manga: return manga;
     }
     return video;
 }
@@ -71,12 +65,9 @@ namespace mangaReadingMode {
 QString rawValue(MangaReadingMode mode)
 {
     switch (mode) {
-    case MangaReadingMode::single:
-        return QStringLiteral("single");
-    case MangaReadingMode::spread:
-        return QStringLiteral("spread");
-    case MangaReadingMode::continuous:
-        return QStringLiteral("continuous");
+    case MangaReadingMode::single: return QStringLiteral("single");
+    case MangaReadingMode::spread: return QStringLiteral("spread");
+    case MangaReadingMode::continuous: return QStringLiteral("continuous");
     }
     return QString();
 }

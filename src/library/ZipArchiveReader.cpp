@@ -13,8 +13,7 @@ constexpr zip_uint32_t dosDirectory = 0x10;
 
 class OpenEntry {
 public:
-    OpenEntry(zip_t* archive, quint64 index)
-        : m_file(zip_fopen_index(archive, index, 0))
+    OpenEntry(zip_t* archive, quint64 index) : m_file(zip_fopen_index(archive, index, 0))
     {
         if (!m_file)
             throw ZipArchiveError(zip_error_code_zip(zip_get_error(archive)));
@@ -89,8 +88,7 @@ ZipArchiveReader::Entry ZipArchiveReader::entry(quint64 index) const
     entry.index = index;
     entry.path = QString::fromUtf8(stat.name ? stat.name : "");
     entry.size = (stat.valid & ZIP_STAT_SIZE) ? qint64(std::min<zip_uint64_t>(stat.size, INT64_MAX)) : 0;
-    entry.compressedSize =
-        (stat.valid & ZIP_STAT_COMP_SIZE) ? qint64(std::min<zip_uint64_t>(stat.comp_size, INT64_MAX)) : 0;
+    entry.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? qint64(std::min<zip_uint64_t>(stat.comp_size, INT64_MAX)) : 0;
     entry.crc = (stat.valid & ZIP_STAT_CRC) ? stat.crc : 0;
 
     zip_uint8_t system = 0;
@@ -119,8 +117,7 @@ std::optional<ZipArchiveReader::Entry> ZipArchiveReader::find(const QString& pat
     return entry(quint64(index));
 }
 
-void ZipArchiveReader::extract(const Entry& entry,
-                               const std::function<void(const char* data, qsizetype size)>& consume) const
+void ZipArchiveReader::extract(const Entry& entry, const std::function<void(const char* data, qsizetype size)>& consume) const
 {
     OpenEntry file(m_archive, entry.index);
     char buffer[chunkSize];

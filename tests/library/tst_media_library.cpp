@@ -19,8 +19,8 @@ using namespace korvanel::test;
 
 namespace {
 
-const QString invalidLibraryText = QStringLiteral(
-    "Не удалось прочитать библиотеку. Существующие файлы сохранены; проверьте library.json.");
+const QString invalidLibraryText =
+    QStringLiteral("Не удалось прочитать библиотеку. Существующие файлы сохранены; проверьте library.json.");
 
 } // namespace
 
@@ -137,8 +137,8 @@ private Q_SLOTS:
         QTest::newRow("negative page") << qint64(3) << qint64(-4) << qint64(-1) << 0.0 << qint64(0) << qint64(0) << 0.0;
         QTest::newRow("infinite time") << qint64(1) << qint64(0) << qint64(0) << std::numeric_limits<double>::infinity()
                                        << qint64(0) << qint64(0) << 0.0;
-        QTest::newRow("nan time") << qint64(1) << qint64(0) << qint64(0) << std::numeric_limits<double>::quiet_NaN()
-                                  << qint64(0) << qint64(0) << 0.0;
+        QTest::newRow("nan time") << qint64(1) << qint64(0) << qint64(0) << std::numeric_limits<double>::quiet_NaN() << qint64(0)
+                                  << qint64(0) << 0.0;
         QTest::newRow("negative time") << qint64(1) << qint64(0) << qint64(0) << -3.0 << qint64(0) << qint64(0) << 0.0;
     }
 

@@ -104,8 +104,9 @@ private Q_SLOTS:
         };
         QTest::newRow("integral double") << with("\"pageCount\":10", "\"pageCount\":10.0") << qint64(10);
         QTest::newRow("exponent") << with("\"pageCount\":10", "\"pageCount\":1e1") << qint64(10);
-        QTest::newRow("null optional")
-            << with("\"pageCount\":10", "\"pageCount\":10,\"lastOpenedAt\":null,\"subtitleFileName\":null") << qint64(10);
+        QTest::newRow("null optional") << with("\"pageCount\":10",
+                                               "\"pageCount\":10,\"lastOpenedAt\":null,\"subtitleFileName\":null")
+                                       << qint64(10);
         QTest::newRow("escaped slash") << with("Книга / 本", "Книга \\/ 本") << qint64(10);
         QTest::newRow("largest integer") << with("\"pageCount\":10", "\"pageCount\":9223372036854775807")
                                          << std::numeric_limits<qint64>::max();
@@ -136,19 +137,19 @@ private Q_SLOTS:
         QTest::newRow("missing bookmarks") << manifestWith(QJsonArray{changed(item, QStringLiteral("bookmarks"), {})});
         QTest::newRow("title null") << manifestWith(QJsonArray{changed(item, QStringLiteral("title"), QJsonValue::Null)});
         QTest::newRow("unknown kind") << manifestWith(QJsonArray{changed(item, QStringLiteral("kind"), QStringLiteral("pdf"))});
-        QTest::newRow("unknown manga mode")
-            << manifestWith(QJsonArray{changed(item, QStringLiteral("mangaMode"), QStringLiteral("scroll"))});
+        QTest::newRow("unknown manga mode") << manifestWith(
+            QJsonArray{changed(item, QStringLiteral("mangaMode"), QStringLiteral("scroll"))});
         QTest::newRow("fractional page") << manifestWith(QJsonArray{changed(item, QStringLiteral("pageIndex"), 1.5)});
         QTest::newRow("page beyond 64 bits") << manifestWith(QJsonArray{changed(item, QStringLiteral("pageCount"), 1e19)});
         QTest::newRow("flag as number") << manifestWith(QJsonArray{changed(item, QStringLiteral("mangaFitWidth"), 0)});
-        QTest::newRow("date as text")
-            << manifestWith(QJsonArray{changed(item, QStringLiteral("addedAt"), QStringLiteral("2024-01-01"))});
-        QTest::newRow("bookmark fraction") << manifestWith(QJsonArray{changed(item, QStringLiteral("bookmarks"), QJsonArray{1.5})});
+        QTest::newRow("date as text") << manifestWith(
+            QJsonArray{changed(item, QStringLiteral("addedAt"), QStringLiteral("2024-01-01"))});
+        QTest::newRow("bookmark fraction") << manifestWith(
+            QJsonArray{changed(item, QStringLiteral("bookmarks"), QJsonArray{1.5})});
         QTest::newRow("id not a UUID") << manifestWith(QJsonArray{changed(item, QStringLiteral("id"), QStringLiteral("abc"))});
-        QTest::newRow("id in braces")
-            << manifestWith(QJsonArray{changed(item, QStringLiteral("id"), QStringLiteral("{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}"))});
-        QTest::newRow("subtitles as number")
-            << manifestWith(QJsonArray{changed(item, QStringLiteral("subtitleFileName"), 3)});
+        QTest::newRow("id in braces") << manifestWith(
+            QJsonArray{changed(item, QStringLiteral("id"), QStringLiteral("{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}"))});
+        QTest::newRow("subtitles as number") << manifestWith(QJsonArray{changed(item, QStringLiteral("subtitleFileName"), 3)});
     }
 
     void refusesABadManifest()
@@ -169,19 +170,22 @@ private Q_SLOTS:
         const QJsonObject other = itemObject(QStringLiteral("00000000-0000-0000-0000-000000000001"));
         QTest::newRow("version 2") << manifestWith(QJsonArray{item}, 2);
         QTest::newRow("same id twice") << manifestWith(QJsonArray{item, item});
-        QTest::newRow("same id in two cases")
-            << manifestWith(QJsonArray{item, changed(item, QStringLiteral("id"), QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8"))});
-        QTest::newRow("file name ..") << manifestWith(QJsonArray{changed(item, QStringLiteral("fileName"), QStringLiteral(".."))});
+        QTest::newRow("same id in two cases") << manifestWith(
+            QJsonArray{item, changed(item, QStringLiteral("id"), QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8"))});
+        QTest::newRow("file name ..") << manifestWith(
+            QJsonArray{changed(item, QStringLiteral("fileName"), QStringLiteral(".."))});
         QTest::newRow("file name .") << manifestWith(QJsonArray{changed(item, QStringLiteral("fileName"), QStringLiteral("."))});
         QTest::newRow("file name empty") << manifestWith(QJsonArray{changed(item, QStringLiteral("fileName"), QString())});
         QTest::newRow("file name with slash")
             << manifestWith(QJsonArray{changed(item, QStringLiteral("fileName"), QStringLiteral("../media.epub"))});
         QTest::newRow("file name with backslash")
             << manifestWith(QJsonArray{other, changed(item, QStringLiteral("fileName"), QStringLiteral("a\\b"))});
-        QTest::newRow("file name with NUL")
-            << manifestWith(QJsonArray{changed(item, QStringLiteral("fileName"), QStringLiteral("media.epub%1x").arg(QChar(0)))});
-        QTest::newRow("subtitles empty") << manifestWith(QJsonArray{changed(item, QStringLiteral("subtitleFileName"), QString())});
-        QTest::newRow("subtitles .") << manifestWith(QJsonArray{changed(item, QStringLiteral("subtitleFileName"), QStringLiteral("."))});
+        QTest::newRow("file name with NUL") << manifestWith(
+            QJsonArray{changed(item, QStringLiteral("fileName"), QStringLiteral("media.epub%1x").arg(QChar(0)))});
+        QTest::newRow("subtitles empty") << manifestWith(
+            QJsonArray{changed(item, QStringLiteral("subtitleFileName"), QString())});
+        QTest::newRow("subtitles .") << manifestWith(
+            QJsonArray{changed(item, QStringLiteral("subtitleFileName"), QStringLiteral("."))});
     }
 
     void failsTheChecksOfALoad()
@@ -198,8 +202,8 @@ private Q_SLOTS:
 
     void acceptsTheNamesItsWritersMake()
     {
-        LocalMediaManifest manifest = LocalMediaManifest::decode(manifestWith(QJsonArray{
-            changed(itemObject(), QStringLiteral("subtitleFileName"), QStringLiteral("subtitles."))}));
+        LocalMediaManifest manifest = LocalMediaManifest::decode(
+            manifestWith(QJsonArray{changed(itemObject(), QStringLiteral("subtitleFileName"), QStringLiteral("subtitles."))}));
         manifest.validate();
     }
 };

@@ -36,11 +36,16 @@ bool ZipBuilder::write(const QString& path) const
     }
     for (const Entry& entry : m_entries) {
         // libzip reads the buffer at zip_close, so each entry keeps its own copy.
-        void* copy = malloc(size_t(std::max<qsizetype>(entry.bytes.size(), 1)));
-        memcpy(copy, entry.bytes.constData(), size_t(entry.bytes.size()));
-        zip_source_t* source = zip_source_buffer(archive, copy, zip_uint64_t(entry.bytes.size()), 1);
-        // Without the flag libzip stores the name's bytes as they are and sets no UTF-8 bit.
-        const zip_flags_t nameFlags = entry.flag == NameFlag::utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
+        zip_source_t* source = nullptr;
+        if (entry.bytes.isEmpty()) {
+            source = zip_source_buffer(archive, nullptr, 0, 0);
+        } else {
+            void* copy = malloc(size_t(entry.bytes.size()));
+            memcpy(copy, entry.bytes.constData(), size_t(entry.bytes.size()));
+            source = zip_source_buffer(archive, copy, zip_uint64_t(entry.bytes.size()), 1);
+        }
+        // A name libzip only guesses to be UTF-8 is written without the UTF-8 bit.
+        const zip_flags_t nameFlags = entry.flag == NameFlag::utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
         const zip_int64_t index = zip_file_add(archive, entry.name.toUtf8().constData(), source, nameFlags);
         if (index < 0) {
             qWarning() << "zip_file_add" << entry.name << zip_strerror(archive);
