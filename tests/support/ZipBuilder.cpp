@@ -161,7 +161,7 @@ EpubBuilder& EpubBuilder::entry(const QString& path, const QByteArray& bytes, Zi
 QByteArray EpubBuilder::xhtml(const QString& bodyHTML)
 {
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                             "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>chapter</title></head><body>")
+                             "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head></head><body>")
         + bodyHTML.toUtf8() + QByteArrayLiteral("</body></html>");
 }
 
