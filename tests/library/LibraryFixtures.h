@@ -6,6 +6,7 @@
 #include "library/LocalMediaManifest.h"
 #include "base/SettingsStore.h"
 #include "support/LocalizationStore.h"
+#include "base/TaskOutcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -14,6 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
 
 namespace korvanel::test {
 
@@ -24,6 +28,20 @@ struct RussianInterface {
     LocalizationStore scope{settings};
     RussianInterface() { settings.set(QStringLiteral("interfaceLanguage"), QStringLiteral("ru")); }
 };
+
+// Runs a task to its end through the event loop and hands over its value
+// or throws its exception (also when it ended before its first suspension).
+template<typename T>
+T completed(QCoro::Task<T>&& task)
+{
+    const auto outcome = watch(std::move(task));
+    if (!QTest::qWaitFor([&outcome] { return outcome->finished; }, 120'000))
+        throw std::runtime_error("the task did not finish");
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome->value);
+}
 
 inline LocalMediaItem sampleItem(LocalMediaKind kind, const QString& title, qint64 pageCount = 0)
 {

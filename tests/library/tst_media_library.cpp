@@ -37,7 +37,7 @@ private Q_SLOTS:
         QCOMPARE(library.rootPath(), root);
         QVERIFY(!QFileInfo::exists(root));
         QSignalSpy loading(&library, &LocalMediaLibrary::isLoadingChanged);
-        QCoro::waitFor(library.load());
+        completed(library.load());
         QVERIFY(QFileInfo(root).isDir());
         QVERIFY(library.hasLoaded());
         QVERIFY(library.canWrite());
@@ -101,7 +101,7 @@ private Q_SLOTS:
         const QString path = temporary.filePath(QStringLiteral("library.json"));
         QVERIFY(writeFile(path, manifest));
         LocalMediaLibrary library(temporary.path());
-        QCoro::waitFor(library.load());
+        completed(library.load());
         QVERIFY(library.hasLoaded());
         QVERIFY(!library.canWrite());
         QVERIFY(library.items().isEmpty());
@@ -117,7 +117,7 @@ private Q_SLOTS:
         library.save();
         library.update(stranger.id, true, [](LocalMediaItem& item) { item.pageIndex = 1; });
         library.remove(stranger);
-        QCoro::waitFor(library.load());
+        completed(library.load());
         QCOMPARE(readFile(path), manifest);
         QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("library.json")});
@@ -155,7 +155,7 @@ private Q_SLOTS:
         const LocalMediaItem item = sampleItem(LocalMediaKind::book, QStringLiteral("Книга"), pageCount);
         QVERIFY(writeLibrary(temporary.path(), {item}));
         LocalMediaLibrary library(temporary.path());
-        QCoro::waitFor(library.load());
+        completed(library.load());
         library.update(item.id, true, [&](LocalMediaItem& changed) {
             changed.pageIndex = pageIndex;
             changed.paragraphIndex = paragraphIndex;
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(stored.videoDuration, 12.5);
         // What was written reads back as what is held.
         LocalMediaLibrary reopened(temporary.path());
-        QCoro::waitFor(reopened.load());
+        completed(reopened.load());
         QCOMPARE(reopened.items(), library.items());
     }
 
@@ -185,7 +185,7 @@ private Q_SLOTS:
         spaced.replace(",", ", ");
         QVERIFY(writeFile(path, spaced));
         LocalMediaLibrary library(temporary.path());
-        QCoro::waitFor(library.load());
+        completed(library.load());
         QSignalSpy itemsChanged(&library, &LocalMediaLibrary::itemsChanged);
         library.update(item.id, true, [](LocalMediaItem& changed) { changed.pageIndex = 9; }); // clamps to 2
         library.update(item.id, true, [](LocalMediaItem&) {});
@@ -207,7 +207,7 @@ private Q_SLOTS:
         const LocalMediaItem item = sampleItem(LocalMediaKind::book, QStringLiteral("Книга"), 3);
         QVERIFY(writeLibrary(temporary.path(), {item}));
         LocalMediaLibrary library(temporary.path());
-        QCoro::waitFor(library.load());
+        completed(library.load());
         const QString path = temporary.filePath(QStringLiteral("library.json"));
         // A folder in the manifest's place: the rename over it fails.
         QVERIFY(QFile::remove(path));
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(QDir(temporary.filePath(second.idText())).filePath(QStringLiteral("media.cbz")), "zip"));
         QVERIFY(QDir(temporary.filePath(third.idText())).removeRecursively());
         LocalMediaLibrary library(temporary.path());
-        QCoro::waitFor(library.load());
+        completed(library.load());
 
         library.remove(second);
         QCOMPARE(library.items(), (QList<LocalMediaItem>{first, third}));
@@ -251,7 +251,7 @@ private Q_SLOTS:
         const LocalMediaItem item = sampleItem(LocalMediaKind::book, QStringLiteral("Книга"), 3);
         QVERIFY(writeLibrary(temporary.path(), {item}));
         LocalMediaLibrary library(temporary.path());
-        QCoro::waitFor(library.load());
+        completed(library.load());
         const QString path = temporary.filePath(QStringLiteral("library.json"));
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
