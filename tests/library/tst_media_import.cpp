@@ -111,6 +111,16 @@ private Q_SLOTS:
         QVERIFY(runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                            QStringLiteral("sine=frequency=440:duration=1"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                            QStringLiteral("-f"), QStringLiteral("mp4"), source(QStringLiteral("sound.mp4"))}));
+        // The same clip with its picture data blanked: it opens, but no frame decodes.
+        QByteArray blank = readFile(source(QStringLiteral("Film.MP4")));
+        const qsizetype mdat = blank.indexOf("mdat");
+        QVERIFY(mdat > 4);
+        const quint32 boxSize = quint32(uchar(blank[mdat - 4])) << 24 | quint32(uchar(blank[mdat - 3])) << 16
+            | quint32(uchar(blank[mdat - 2])) << 8 | quint32(uchar(blank[mdat - 1]));
+        QVERIFY(boxSize > 8 && mdat - 4 + qsizetype(boxSize) <= blank.size());
+        for (qsizetype i = mdat + 4; i < mdat - 4 + qsizetype(boxSize); ++i)
+            blank[i] = 0;
+        QVERIFY(writeFile(source(QStringLiteral("blank.mp4")), blank));
         QByteArray noise(65536, '\0');
         for (qsizetype i = 0; i < noise.size(); ++i)
             noise[i] = char((i * 7919) % 251);
@@ -230,6 +240,18 @@ private Q_SLOTS:
             completed(library.importFile(source(QStringLiteral("turned.mov")), LocalMediaKind::video));
         QVERIFY(turned);
         QCOMPARE(QImage(library.coverPath(*turned)).size(), QSize(160, 320));
+    }
+
+    void aVideoWithoutAFrameHasNoCover()
+    {
+        QTemporaryDir root;
+        LocalMediaLibrary library(root.path());
+        const std::optional<LocalMediaItem> video =
+            completed(library.importFile(source(QStringLiteral("blank.mp4")), LocalMediaKind::video));
+        QVERIFY2(video, qPrintable(library.errorMessage().value_or(QString())));
+        QVERIFY(video->videoDuration > 29);
+        QVERIFY(!QFileInfo::exists(library.coverPath(*video)));
+        QCOMPARE(library.items().size(), 1);
     }
 
     void aFailedImportLeavesNothingBehind_data()
