@@ -22,7 +22,7 @@ const QString& archive()
 {
     static QTemporaryDir folder;
     static const QString path = [] {
-        const QString made = folder.filePath(QStringLiteral("pages.cbz"));
+        QString made = folder.filePath(QStringLiteral("pages.cbz"));
         QList<QString> names;
         for (int chapter = 1; chapter <= 20; ++chapter) {
             for (int page = 1; page <= 100; ++page)

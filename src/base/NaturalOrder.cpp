@@ -47,6 +47,21 @@ QByteArray systemLocaleName()
     return system.name().toUtf8();
 }
 
+// Appends the collator's key of `source`, which ends in its one zero byte.
+void appendKey(const icu::Collator& collator, const icu::UnicodeString& source, QByteArray& key)
+{
+    const qsizetype start = key.size();
+    // Most names fit the first guess; a longer key is asked for again.
+    key.resize(start + 4 * qsizetype(source.length()) + 16);
+    auto* room = reinterpret_cast<uint8_t*>(key.data() + start);
+    int32_t written = collator.getSortKey(source, room, int32_t(key.size() - start));
+    if (written > key.size() - start) {
+        key.resize(start + written);
+        written = collator.getSortKey(source, reinterpret_cast<uint8_t*>(key.data() + start), written);
+    }
+    key.resize(start + written);
+}
+
 } // namespace
 
 NaturalOrder::NaturalOrder() : NaturalOrder(systemLocaleName()) {}
@@ -75,6 +90,24 @@ int NaturalOrder::compare(const QString& a, const QString& b) const
     return int(result);
 }
 
+QByteArray NaturalOrder::secondaryKey(const QString& text) const
+{
+    if (!m_secondary)
+        return sortKey(text);
+    QByteArray key;
+    appendKey(*m_secondary, alias(text), key);
+    return key;
+}
+
+int NaturalOrder::tertiaryCompare(const QString& a, const QString& b) const
+{
+    if (!m_tertiary)
+        return a.compare(b);
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result = m_tertiary->compare(alias(a), alias(b), status);
+    return U_FAILURE(status) ? a.compare(b) : int(result);
+}
+
 QByteArray NaturalOrder::sortKey(const QString& text) const
 {
     if (!m_secondary || !m_tertiary) {
@@ -91,13 +124,8 @@ QByteArray NaturalOrder::sortKey(const QString& text) const
     // key followed by the tertiary one orders by the first, then the second.
     const icu::UnicodeString source = alias(text);
     QByteArray key;
-    for (const icu::Collator* collator : {m_secondary.get(), m_tertiary.get()}) {
-        const qsizetype start = key.size();
-        int32_t needed = collator->getSortKey(source, nullptr, 0);
-        key.resize(start + needed);
-        const int32_t written = collator->getSortKey(source, reinterpret_cast<uint8_t*>(key.data() + start), needed);
-        key.resize(start + std::min(written, needed));
-    }
+    appendKey(*m_secondary, source, key);
+    appendKey(*m_tertiary, source, key);
     return key;
 }
 

@@ -56,14 +56,20 @@ public:
     template<typename T, typename KeyOf>
     void sort(QList<T>& items, KeyOf keyOf) const
     {
+        // One secondary key per text; the case decides only between texts
+        // whose keys are equal, which is rare.
         std::vector<QByteArray> keys;
         keys.reserve(size_t(items.size()));
         for (const T& item : std::as_const(items))
-            keys.push_back(sortKey(keyOf(item)));
+            keys.push_back(secondaryKey(keyOf(item)));
         std::vector<qsizetype> order(size_t(items.size()));
         std::iota(order.begin(), order.end(), qsizetype(0));
-        std::stable_sort(order.begin(), order.end(),
-                         [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; });
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const int byKey = keys[size_t(a)].compare(keys[size_t(b)]);
+            if (byKey != 0)
+                return byKey < 0;
+            return tertiaryCompare(keyOf(items[a]), keyOf(items[b])) < 0;
+        });
         QList<T> sorted;
         sorted.reserve(items.size());
         for (qsizetype index : order)
@@ -72,6 +78,9 @@ public:
     }
 
 private:
+    QByteArray secondaryKey(const QString& text) const;
+    int tertiaryCompare(const QString& a, const QString& b) const;
+
     std::unique_ptr<icu::Collator> m_secondary;
     std::unique_ptr<icu::Collator> m_tertiary;
 };

@@ -41,7 +41,7 @@ std::optional<PageIndex> readIndex(const QString& indexPath, const QString& book
     if (std::pair{index.fileSize, index.modified} != fileStamp(bookPath))
         return std::nullopt;
     const QJsonArray chapters = object.value(QStringLiteral("chapters")).toArray();
-    for (const QJsonValue& value : chapters) {
+    for (const auto& value : chapters) {
         const QJsonObject chapter = value.toObject();
         BookChapterRecord record;
         record.path = chapter.value(QStringLiteral("path")).toString();

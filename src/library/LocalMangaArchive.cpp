@@ -7,15 +7,35 @@
 namespace korvanel {
 namespace {
 
+// Whether the name ends in one of the image extensions, in any case (the
+// same answer as looking its lower-cased extension up, without making it).
+bool hasImageExtension(QStringView path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (dot <= slash + 1)
+        return false;
+    const QStringView extension = path.mid(dot + 1);
+    for (const QString& image : LocalMangaArchive::imageExtensions()) {
+        if (extension.compare(image, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool isPage(const ZipArchiveReader::Entry& entry)
 {
-    if (entry.kind != ZipArchiveReader::EntryKind::file || !isSafeEntryName(entry.path))
+    if (entry.kind != ZipArchiveReader::EntryKind::file || !hasImageExtension(entry.path) || !isSafeEntryName(entry.path))
         return false;
-    if (!LocalMangaArchive::imageExtensions().contains(lowerCaseExtension(entry.path)))
-        return false;
-    for (QStringView part : QStringView(entry.path).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    const QStringView path(entry.path);
+    for (qsizetype start = 0; start <= path.size();) {
+        qsizetype end = path.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = path.size();
+        const QStringView part = path.mid(start, end - start);
         if (part.startsWith(QLatin1Char('.')) || part == u"__MACOSX")
             return false;
+        start = end + 1;
     }
     return true;
 }

@@ -280,7 +280,7 @@ QString LocalMediaFiles::storeSubtitles(const QString& sourcePath, const QString
     if (bytes.size() > subtitlesLimit)
         throw LocalMediaError(LocalMediaError::Case::unsupportedFormat);
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
+    QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw LocalMediaError(LocalMediaError::Case::unsupportedFormat);
     writeAtomically(targetPath, bytes);

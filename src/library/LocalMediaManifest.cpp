@@ -23,7 +23,7 @@ constexpr qint64 unixSecondsAt2001 = 978307200;
 
 QJsonValue required(const QJsonObject& object, const QString& key)
 {
-    const QJsonValue value = object.value(key);
+    QJsonValue value = object.value(key);
     if (value.isUndefined())
         invalid(QStringLiteral("(\"%1\" is missing)").arg(key));
     if (value.isNull())
@@ -134,7 +134,7 @@ LocalMediaItem decodeItem(const QJsonValue& value)
     const QJsonValue bookmarks = required(object, QStringLiteral("bookmarks"));
     if (!bookmarks.isArray())
         wrongType(QStringLiteral("bookmarks"));
-    for (const QJsonValue& bookmark : bookmarks.toArray())
+    for (const auto& bookmark : bookmarks.toArray())
         item.bookmarks.append(integerOf(bookmark, QStringLiteral("bookmarks")));
     return item;
 }
@@ -184,7 +184,7 @@ LocalMediaManifest LocalMediaManifest::decode(const QByteArray& json)
     const QJsonValue items = required(object, QStringLiteral("items"));
     if (!items.isArray())
         wrongType(QStringLiteral("items"));
-    for (const QJsonValue& item : items.toArray())
+    for (const auto& item : items.toArray())
         manifest.items.append(decodeItem(item));
     return manifest;
 }

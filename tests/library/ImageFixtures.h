@@ -73,7 +73,7 @@ inline std::optional<QByteArray> heifEncoded(const QImage& source, heif_compress
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
     for (int y = 0; y < rgb.height(); ++y)
-        memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width() * 3));
+        memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
     if (heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, nullptr).code != heif_error_Ok)
         return std::nullopt;
     QByteArray bytes;

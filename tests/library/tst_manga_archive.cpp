@@ -40,7 +40,7 @@ class MangaArchiveTest : public QObject {
 
     QString archive(const QString& name, const ZipBuilder& zip)
     {
-        const QString path = m_folder.filePath(name);
+        QString path = m_folder.filePath(name);
         if (!zip.write(path))
             return QString();
         return path;

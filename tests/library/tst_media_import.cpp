@@ -307,13 +307,22 @@ private Q_SLOTS:
         LocalMediaLibrary library(root.path());
         // Joins the load that runs rather than failing beside it.
         const auto loading = watch(library.load());
-        const auto first = watch(library.importFile(source(QStringLiteral("kokoro.epub")), LocalMediaKind::book));
-        QTRY_VERIFY(library.isImporting());
+        // The moment the first import starts, a second one is refused at
+        // once and leaves the banner as it is.
+        std::shared_ptr<TaskOutcome<std::optional<LocalMediaItem>>> second;
+        std::optional<QString> bannerAfterSecond;
         library.setErrorMessage(QStringLiteral("banner"));
-        const auto second = watch(library.importFile(source(QStringLiteral("Film.MP4")), LocalMediaKind::video));
+        connect(&library, &LocalMediaLibrary::isImportingChanged, this, [&] {
+            if (!library.isImporting() || second)
+                return;
+            second = watch(library.importFile(source(QStringLiteral("Film.MP4")), LocalMediaKind::video));
+            bannerAfterSecond = library.errorMessage();
+        });
+        const auto first = watch(library.importFile(source(QStringLiteral("kokoro.epub")), LocalMediaKind::book));
+        QTRY_VERIFY(second);
         QVERIFY(second->finished);
         QVERIFY(!*second->value);
-        QCOMPARE(library.errorMessage(), std::optional<QString>(QStringLiteral("banner")));
+        QCOMPARE(bannerAfterSecond, std::optional<QString>(QStringLiteral("banner")));
         QTRY_VERIFY_WITH_TIMEOUT(first->finished, 30'000);
         QVERIFY(loading->finished);
         QVERIFY(*first->value);
