@@ -160,9 +160,14 @@ bool isSafeEntryName(const QString& path)
 {
     if (path.isEmpty() || path.contains(QChar(0)) || path.startsWith(QLatin1Char('/')))
         return false;
-    for (QStringView part : QStringView(path).split(QLatin1Char('/'))) {
-        if (part == u"..")
+    const QStringView name(path);
+    for (qsizetype start = 0; start <= name.size();) {
+        qsizetype end = name.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = name.size();
+        if (name.mid(start, end - start) == u"..")
             return false;
+        start = end + 1;
     }
     return true;
 }
