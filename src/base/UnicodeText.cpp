@@ -113,6 +113,16 @@ bool GraphemeBoundaries::isBoundary(qsizetype offset) const
     return !m_iterator || m_iterator->isBoundary(int32_t(offset));
 }
 
+qsizetype GraphemeBoundaries::following(qsizetype offset) const
+{
+    if (offset >= m_text.size())
+        return m_text.size();
+    if (!m_iterator)
+        return offset + 1;
+    const int32_t next = m_iterator->following(int32_t(offset));
+    return next == icu::BreakIterator::DONE ? m_text.size() : qsizetype(next);
+}
+
 QString nfc(const QString& text)
 {
     const icu::Normalizer2* normalizer = nfcNormalizer();

@@ -36,6 +36,8 @@ public:
     GraphemeBoundaries& operator=(const GraphemeBoundaries&) = delete;
 
     bool isBoundary(qsizetype offset) const;
+    // The first boundary after `offset`; the text's size when none follows.
+    qsizetype following(qsizetype offset) const;
 
 private:
     QString m_text;

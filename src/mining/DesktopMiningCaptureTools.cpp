@@ -2,7 +2,7 @@
 
 #include "client/KorvanelError.h"
 #include "mining/MiningImageEncoder.h"
-#include "mining/ThreadPoolWork.h"
+#include "base/ThreadPoolWork.h"
 #include "mining/VideoContextExtractor.h"
 
 namespace korvanel {

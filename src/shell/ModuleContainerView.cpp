@@ -1,6 +1,7 @@
 #include "shell/ModuleContainerView.h"
 
 #include "core/KorvanelModel.h"
+#include "library/LocalMediaLibrary.h"
 #include "presentation/MiningModuleView.h"
 #include "review/ReviewModuleView.h"
 #include "shell/AppSettingsModuleView.h"
@@ -23,6 +24,7 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     , m_settings(settings)
     , m_stack(new QStackedWidget)
     , m_empty(new QWidget)
+    , m_mediaLibrary(std::make_unique<LocalMediaLibrary>())
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -41,6 +43,8 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
                 Qt::DirectConnection);
     showSelectedModule();
 }
+
+ModuleContainerView::~ModuleContainerView() = default;
 
 ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModule module) const
 {
@@ -90,8 +94,10 @@ void ModuleContainerView::applicationWillTerminate()
 {
     // Runs synchronously before the application ends (also on SIGTERM and
     // SIGINT, and when the desktop session asks for unsaved data) and
-    // starts no task; running it twice stores the same state twice. The video position and the media library
-    // are stored here once their state objects live in the container.
+    // starts no task; running it twice stores the same state twice. The
+    // video player's position goes into the library before it is saved,
+    // once the player lives in the container.
+    m_mediaLibrary->save();
 }
 
 void ModuleContainerView::paintEvent(QPaintEvent*)

@@ -10,12 +10,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QStackedWidget;
 
 namespace korvanel {
 
 class KorvanelModel;
+class LocalMediaLibrary;
 class SettingsStore;
 
 class ModuleContainerView : public QWidget {
@@ -23,6 +25,11 @@ class ModuleContainerView : public QWidget {
 public:
     // `model` and `settings` must outlive the view.
     ModuleContainerView(KorvanelModel& model, SettingsStore& settings, QWidget* parent = nullptr);
+    ~ModuleContainerView() override;
+
+    // The one media library of the window, shared by the books, manga and
+    // video screens; saved when the application ends.
+    LocalMediaLibrary& mediaLibrary() const { return *m_mediaLibrary; }
 
     // The screen shown now (an empty page for a module without a screen).
     QWidget* currentScreen() const;
@@ -46,6 +53,7 @@ private:
     QStackedWidget* m_stack;
     QWidget* m_empty;
     QMap<KorvanelModule, QWidget*> m_screens;
+    std::unique_ptr<LocalMediaLibrary> m_mediaLibrary;
 };
 
 } // namespace korvanel

@@ -48,6 +48,10 @@
         <translation>Activity</translation>
     </message>
     <message>
+        <source>Архив повреждён: контрольная сумма не совпадает.</source>
+        <translation>The archive is damaged: the checksum does not match.</translation>
+    </message>
+    <message>
         <source>Аудио</source>
         <translation>Audio</translation>
     </message>
@@ -64,12 +68,20 @@
         <translation>Quick add</translation>
     </message>
     <message>
+        <source>В архиве не найдены страницы манги.</source>
+        <translation>No manga pages were found in the archive.</translation>
+    </message>
+    <message>
         <source>В буфере обмена нет текста. Скопируйте слово или фразу.</source>
         <translation>There is no text on the clipboard. Copy a word or phrase.</translation>
     </message>
     <message>
         <source>В других колодах</source>
         <translation>In other decks</translation>
+    </message>
+    <message>
+        <source>В книге не найден читаемый текст.</source>
+        <translation>No readable text was found in the book.</translation>
     </message>
     <message>
         <source>В колоду по умолчанию</source>
@@ -352,6 +364,10 @@
         <translation>Book</translation>
     </message>
     <message>
+        <source>Книга слишком велика для текстового ридера.</source>
+        <translation>The book is too large for the text reader.</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>Books</translation>
     </message>
@@ -508,6 +524,10 @@
         <translation>Could not load the whole review queue.</translation>
     </message>
     <message>
+        <source>Не удалось записать файл.</source>
+        <translation>Could not write the file.</translation>
+    </message>
+    <message>
         <source>Не удалось зарегистрировать сочетание клавиш.</source>
         <translation>Could not register the key combination.</translation>
     </message>
@@ -516,8 +536,40 @@
         <translation>Could not import the settings</translation>
     </message>
     <message>
+        <source>Не удалось открыть видео.</source>
+        <translation>Could not open the video.</translation>
+    </message>
+    <message>
+        <source>Не удалось переместить папку.</source>
+        <translation>Could not move the folder.</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать библиотеку. Существующие файлы сохранены; проверьте library.json.</source>
+        <translation>Could not read the library. Existing files were kept; check library.json.</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать изображение страницы.</source>
+        <translation>Could not read the page image.</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать файл.</source>
+        <translation>Could not read the file.</translation>
+    </message>
+    <message>
+        <source>Не удалось разобрать XML-файл книги.</source>
+        <translation>Could not parse the book's XML file.</translation>
+    </message>
+    <message>
         <source>Не удалось распознать текст: </source>
         <translation>Could not recognise the text: </translation>
+    </message>
+    <message>
+        <source>Не удалось скопировать файл.</source>
+        <translation>Could not copy the file.</translation>
+    </message>
+    <message>
+        <source>Не удалось создать папку.</source>
+        <translation>Could not create the folder.</translation>
     </message>
     <message>
         <source>Не удалось сохранить конфигурацию</source>
@@ -530,6 +582,10 @@
     <message>
         <source>Не удалось удалить карточку.</source>
         <translation>Could not delete the card.</translation>
+    </message>
+    <message>
+        <source>Не удалось удалить папку.</source>
+        <translation>Could not delete the folder.</translation>
     </message>
     <message>
         <source>Нет активности</source>
@@ -900,6 +956,10 @@
         <translation>Statistics updated.</translation>
     </message>
     <message>
+        <source>Страница в архиве слишком велика или повреждена.</source>
+        <translation>A page in the archive is too large or damaged.</translation>
+    </message>
+    <message>
         <source>Структура</source>
         <translation>Structure</translation>
     </message>
@@ -976,6 +1036,10 @@
         <translation>Korvanel member</translation>
     </message>
     <message>
+        <source>Файл не является ZIP-архивом или повреждён.</source>
+        <translation>The file is not a ZIP archive or is damaged.</translation>
+    </message>
+    <message>
         <source>Форма</source>
         <translation>Form</translation>
     </message>
@@ -1022,6 +1086,10 @@
     <message>
         <source>Это слово уже есть в этой колоде</source>
         <translation>This word is already in this deck</translation>
+    </message>
+    <message>
+        <source>Этот формат файла не поддерживается.</source>
+        <translation>This file format is not supported.</translation>
     </message>
     <message>
         <source>Эту колоду нельзя удалить.</source>

@@ -48,6 +48,10 @@
         <translation>アクティビティ</translation>
     </message>
     <message>
+        <source>Архив повреждён: контрольная сумма не совпадает.</source>
+        <translation>アーカイブが破損しています: チェックサムが一致しません。</translation>
+    </message>
+    <message>
         <source>Аудио</source>
         <translation>オーディオ</translation>
     </message>
@@ -64,12 +68,20 @@
         <translation>クイック追加</translation>
     </message>
     <message>
+        <source>В архиве не найдены страницы манги.</source>
+        <translation>アーカイブにマンガのページが見つかりません。</translation>
+    </message>
+    <message>
         <source>В буфере обмена нет текста. Скопируйте слово или фразу.</source>
         <translation>クリップボードにテキストがありません。単語かフレーズをコピーしてください。</translation>
     </message>
     <message>
         <source>В других колодах</source>
         <translation>他のデッキにあり</translation>
+    </message>
+    <message>
+        <source>В книге не найден читаемый текст.</source>
+        <translation>本に読み取れるテキストが見つかりません。</translation>
     </message>
     <message>
         <source>В колоду по умолчанию</source>
@@ -352,6 +364,10 @@
         <translation>本</translation>
     </message>
     <message>
+        <source>Книга слишком велика для текстового ридера.</source>
+        <translation>本が大きすぎてテキストリーダーで開けません。</translation>
+    </message>
+    <message>
         <source>Книги</source>
         <translation>本</translation>
     </message>
@@ -508,6 +524,10 @@
         <translation>復習キューをすべて読み込めませんでした。</translation>
     </message>
     <message>
+        <source>Не удалось записать файл.</source>
+        <translation>ファイルを書き込めませんでした。</translation>
+    </message>
+    <message>
         <source>Не удалось зарегистрировать сочетание клавиш.</source>
         <translation>キーの組み合わせを登録できませんでした。</translation>
     </message>
@@ -516,8 +536,40 @@
         <translation>設定を読み込めませんでした</translation>
     </message>
     <message>
+        <source>Не удалось открыть видео.</source>
+        <translation>動画を開けませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось переместить папку.</source>
+        <translation>フォルダーを移動できませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать библиотеку. Существующие файлы сохранены; проверьте library.json.</source>
+        <translation>ライブラリを読み込めませんでした。既存のファイルは保持されています。library.json を確認してください。</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать изображение страницы.</source>
+        <translation>ページの画像を読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать файл.</source>
+        <translation>ファイルを読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось разобрать XML-файл книги.</source>
+        <translation>本の XML ファイルを解析できませんでした。</translation>
+    </message>
+    <message>
         <source>Не удалось распознать текст: </source>
         <translation>テキストを認識できませんでした: </translation>
+    </message>
+    <message>
+        <source>Не удалось скопировать файл.</source>
+        <translation>ファイルをコピーできませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось создать папку.</source>
+        <translation>フォルダーを作成できませんでした。</translation>
     </message>
     <message>
         <source>Не удалось сохранить конфигурацию</source>
@@ -530,6 +582,10 @@
     <message>
         <source>Не удалось удалить карточку.</source>
         <translation>カードを削除できませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось удалить папку.</source>
+        <translation>フォルダーを削除できませんでした。</translation>
     </message>
     <message>
         <source>Нет активности</source>
@@ -900,6 +956,10 @@
         <translation>統計を更新しました。</translation>
     </message>
     <message>
+        <source>Страница в архиве слишком велика или повреждена.</source>
+        <translation>アーカイブ内のページが大きすぎるか、破損しています。</translation>
+    </message>
+    <message>
         <source>Структура</source>
         <translation>構造</translation>
     </message>
@@ -976,6 +1036,10 @@
         <translation>Korvanel ユーザー</translation>
     </message>
     <message>
+        <source>Файл не является ZIP-архивом или повреждён.</source>
+        <translation>ファイルが ZIP アーカイブではないか、破損しています。</translation>
+    </message>
+    <message>
         <source>Форма</source>
         <translation>形</translation>
     </message>
@@ -1022,6 +1086,10 @@
     <message>
         <source>Это слово уже есть в этой колоде</source>
         <translation>この単語はすでにこのデッキにあります</translation>
+    </message>
+    <message>
+        <source>Этот формат файла не поддерживается.</source>
+        <translation>このファイル形式には対応していません。</translation>
     </message>
     <message>
         <source>Эту колоду нельзя удалить.</source>

@@ -1,7 +1,8 @@
 #pragma once
 // Runs a function on the application's thread pool and awaits it from a
 // coroutine on the main thread: its value comes back, or its exception is
-// thrown again on the main thread, whatever its type.
+// thrown again on the main thread, whatever its type. Header-only: a
+// library that uses it links Qt Concurrent itself.
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
