@@ -17,7 +17,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QApplication>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -230,6 +233,56 @@ private Q_SLOTS:
         m_lyingZerosArchive = fixture(QStringLiteral("lying-zeros.zip"));
         QVERIFY(QFile::copy(m_zerosArchive, m_lyingZerosArchive));
         declareSize(m_lyingZerosArchive, "settings.json", 100);
+    }
+
+    // Both file dialogs open in Documents (home without one), whatever the
+    // working directory is.
+    void theDialogsStartInDocuments_data()
+    {
+        QTest::addColumn<bool>("withDocuments");
+        QTest::newRow("Documents") << true;
+        QTest::newRow("no Documents folder") << false;
+    }
+    void theDialogsStartInDocuments()
+    {
+        QFETCH(bool, withDocuments);
+        QTemporaryDir config;
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path())); // no user-dirs.dirs: Documents is ~/Documents
+        const QString documents = QDir::home().filePath(QStringLiteral("Documents"));
+        if (withDocuments)
+            QVERIFY(QDir::home().mkpath(QStringLiteral("Documents")));
+        else
+            QDir(documents).removeRecursively();
+        const QString expected = withDocuments ? documents : QDir::homePath();
+        const QString oldCurrent = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_fixtures.path()));
+        QCOMPARE(SettingsArchiveController::dialogStartFolder(), expected);
+
+        ArchiveRig rig;
+        QWidget screen;
+        SettingsArchiveController controller(*rig.settings, *rig.model, &screen);
+        QStringList folders;
+        QStringList chosen;
+        const auto readAndCancel = [&] {
+            QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            folders.append(dialog->directory().absolutePath());
+            chosen.append(dialog->selectedFiles().value(0));
+            dialog->reject();
+        };
+        QTimer::singleShot(0, &screen, readAndCancel);
+        controller.startExport();
+        QTimer::singleShot(0, &screen, readAndCancel);
+        controller.startImport();
+        QDir::setCurrent(oldCurrent);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QDir(documents).removeRecursively();
+
+        QCOMPARE(folders, (QStringList{expected, expected}));
+        QCOMPARE(chosen.value(0), QDir(expected).filePath(QStringLiteral("korvanel-settings.zip")));
+        QVERIFY(!controller.busy());
+        QCOMPARE(controller.exportStatusKey(), std::optional<QString>());
     }
 
     void aRoundTripRestoresTheSettingsAndCovers()
