@@ -3,15 +3,18 @@
 // every desktop and above other windows, that it keeps the user's size but
 // comes back to the corner on the next show with new content, that closing
 // it ends the monitors and the word boxes, and which keys quit a process
-// whose panel has the keyboard.
+// whose panel has the keyboard; and that screen grabs, which unmap our
+// windows, leave the panel and a main window where they were.
 
 #include "base/Clock.h"
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
 #include "core/KorvanelModel.h"
+#include "base/TaskOutcome.h"
 #include "core/keychain/KorvanelModelTestPeer.h"
 #include "mining/MiningHUDView.h"
 #include "mining/MiningPanel.h"
+#include "mining/X11ScreenCapture.h"
 #include "model/KorvanelLocalization.h"
 
 #include <QDir>
@@ -21,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -97,6 +101,44 @@ public:
         event.type = atom("_NET_CURRENT_DESKTOP");
         event.data.data32[0] = desktop;
         event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(m_connection);
+    }
+    // A managed window's frame in root coordinates, as the X server has it:
+    // the window's own origin and size grown by the window manager's
+    // _NET_FRAME_EXTENTS (left, right, top, bottom).
+    QRect frameOf(xcb_window_t window) const
+    {
+        xcb_translate_coordinates_reply_t* origin =
+            xcb_translate_coordinates_reply(m_connection, xcb_translate_coordinates(m_connection, window, root(), 0, 0), nullptr);
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        QRect frame;
+        if (origin && geometry)
+            frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        std::free(origin);
+        std::free(geometry);
+        const QList<quint32> extents = property(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+        if (extents.size() == 4)
+            frame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+        return frame;
+    }
+    // Moves a window's frame as a pager (or the user's drag) does: through
+    // the window manager, so the window's own size hints name no position.
+    void moveFrame(xcb_window_t window, QPoint topLeft) const
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("_NET_MOVERESIZE_WINDOW");
+        constexpr quint32 northWestGravity = 1;
+        constexpr quint32 xAndY = (1u << 8) | (1u << 9);
+        constexpr quint32 fromPager = 2u << 12;
+        event.data.data32[0] = northWestGravity | xAndY | fromPager;
+        event.data.data32[1] = quint32(topLeft.x());
+        event.data.data32[2] = quint32(topLeft.y());
         xcb_send_event(m_connection, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&event));
         xcb_flush(m_connection);
@@ -333,6 +375,62 @@ private Q_SLOTS:
         // A click into it gives it the keyboard.
         click(panel->geometry().center());
         QTRY_VERIFY_WITH_TIMEOUT(panel->isActiveWindow(), 10000);
+        panel->close();
+    }
+
+    // Without a compositing manager a screen grab unmaps our windows over the
+    // region, and the window manager withdraws them: they come back at the
+    // frame they had, with the panel's states and desktop, after the whole
+    // screen's grab of a region selection and after a region's grab of an
+    // OCR tick.
+    void ourWindowsStayPutThroughScreenGrabs()
+    {
+        Connection x;
+        QWidget main;
+        main.setWindowTitle(QStringLiteral("Korvanel"));
+        main.resize(900, 700);
+        main.show(); // placed by the window manager, then moved by the user
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        DesktopMiningPanelController controller(*m_model, *m_settings);
+        controller.show();
+        MiningPanel* panel = controller.window();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QTRY_COMPARE_WITH_TIMEOUT(panel->frameGeometry(), expectedFrame(available, panel->frameGeometry().size()), 10000);
+        const xcb_window_t mainID = xcb_window_t(main.winId());
+        const xcb_window_t panelID = xcb_window_t(panel->winId());
+        QTRY_VERIFY_WITH_TIMEOUT(x.property(mainID, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).size() == 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(x.property(panelID, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).size() == 4, 10000);
+        // The user's place for the main window: its frame at (251, 167).
+        QTRY_VERIFY_WITH_TIMEOUT(x.property(mainID, "WM_STATE", x.atom("WM_STATE")).value(0) == 1, 10000);
+        x.moveFrame(mainID, QPoint(251, 167));
+        QTRY_COMPARE_WITH_TIMEOUT(x.frameOf(mainID).topLeft(), QPoint(251, 167), 10000);
+        const QRect mainFrame = x.frameOf(mainID);
+        const QRect panelFrame = x.frameOf(panelID);
+        QCOMPARE(panelFrame, expectedFrame(available, panelFrame.size()));
+
+        X11ScreenCapture capture(Clock::system());
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const ScreenCaptureRegion overBoth{ScreenCaptureRegion::displayIDOf(screen), QRectF(200, 100, 1000, 500)};
+        const QList<std::optional<ScreenCaptureRegion>> grabs{std::nullopt, overBoth, std::nullopt, overBoth};
+        for (const std::optional<ScreenCaptureRegion>& region : grabs) {
+            auto outcome = watch(capture.captureImage(region, true));
+            QVERIFY(QTest::qWaitFor([&] { return outcome->finished; }, 60000));
+            QVERIFY(outcome->succeeded());
+            QTRY_VERIFY_WITH_TIMEOUT(x.isViewable(mainID) && x.isViewable(panelID), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(x.property(mainID, "WM_STATE", x.atom("WM_STATE")).value(0), quint32(1), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(x.property(panelID, "WM_STATE", x.atom("WM_STATE")).value(0), quint32(1), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(x.property(mainID, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).size() == 4, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(x.property(panelID, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).size() == 4, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(x.frameOf(mainID), mainFrame, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(x.frameOf(panelID), panelFrame, 10000);
+            // Qt hears of the same places.
+            QTRY_COMPARE_WITH_TIMEOUT(main.frameGeometry(), mainFrame, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(panel->frameGeometry(), panelFrame, 10000);
+            // The panel stays above the others and on every desktop.
+            QVERIFY(x.property(panelID, "_NET_WM_STATE", XCB_ATOM_ATOM).contains(x.atom("_NET_WM_STATE_ABOVE")));
+            QCOMPARE(x.property(panelID, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), QList<quint32>{0xFFFFFFFF});
+        }
         panel->close();
     }
 
