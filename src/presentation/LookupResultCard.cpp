@@ -467,7 +467,7 @@ void LookupResultCard::build()
 QWidget* LookupResultCard::readingView(const LookupGroup* group, const QString& jp, const QString& kana, bool header)
 {
     if (group && group->accent)
-        return new PitchAccentGraph(group->kana, int(*group->accent), accent(), true);
+        return new PitchAccentGraph(group->kana, int(*group->accent), std::nullopt, true);
     if (!kana.isEmpty() && kana != jp) {
         auto* label = new KorvanelLabel(InterfaceText::verbatim(kana));
         label->setFont(KorvanelStyles::font(header ? KorvanelFont::title3 : KorvanelFont::body));
@@ -480,7 +480,7 @@ QWidget* LookupResultCard::readingView(const LookupGroup* group, const QString& 
 
 QWidget* LookupResultCard::audioButton(const QString& jp, const QString& kana)
 {
-    auto* button = new LookupHeaderButton(InterfaceText(), accent(), 96, 36);
+    auto* button = new LookupHeaderButton(InterfaceText(), std::nullopt, 96, 36);
     button->setSymbolName(QStringLiteral("speaker.wave.2.fill"));
     const QString help = KorvanelLocalization::text(QStringLiteral("Прослушать произношение"));
     button->setToolTip(Qt::convertFromPlainText(help, Qt::WhiteSpaceNormal));
@@ -535,7 +535,7 @@ void LookupResultCard::refreshHeaderBadge()
     if (chart) {
         chart->setFrequency(*info);
     } else {
-        slot->addWidget(new FrequencyChart(*info, accent()));
+        slot->addWidget(new FrequencyChart(*info, std::nullopt));
     }
     m_headerBadgeSlot->show();
 }
@@ -848,7 +848,7 @@ QWidget* LookupResultCard::groupCard(const LookupGroup& group, QAbstractButton**
     if (!info)
         info = m_model.frequency(QStringList{group.jp, group.kana});
     if (info)
-        row->addWidget(new FrequencyChart(*info, accent()), 0, Qt::AlignVCenter);
+        row->addWidget(new FrequencyChart(*info, std::nullopt), 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addWidget(audioButton(group.jp, group.kana), 0, Qt::AlignVCenter);
     QPushButton* add = borderedButton(QStringLiteral("Добавить в колоду"), QStringLiteral("plus"), accent());

@@ -10,6 +10,9 @@
 #include "presentation/LookupResultCard.h"
 #include "presentation/PitchAccentGraph.h"
 #include "ui/KorvanelAccentButton.h"
+#include "ui/KorvanelAppearanceModifier.h"
+#include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelSystemAppearance.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/SettingsPickerMenu.h"
 
@@ -131,6 +134,53 @@ private Q_SLOTS:
         all->trigger();
         QCOMPARE(rig.settings->text(filterKey), std::optional(QStringLiteral("all")));
         QCOMPARE(card.otherMatchesCountLabel()->text(), QStringLiteral("7"));
+    }
+
+    // The speaker button, the pitch graph and the frequency bars take the
+    // accent of the palette the card is shown in, also when the card was made
+    // before it had a place in the window (as screens make their rows), and
+    // follow a change of the palette.
+    void thePartsTakeThePalettesAccent_data()
+    {
+        QTest::addColumn<QString>("accentMode");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("sakura, then matcha") << QStringLiteral("sakura") << QStringLiteral("matcha");
+        QTest::newRow("winter, then sunset") << QStringLiteral("winter") << QStringLiteral("sunset");
+    }
+    void thePartsTakeThePalettesAccent()
+    {
+        QFETCH(QString, accentMode);
+        QFETCH(QString, then);
+        WordViewsRig rig;
+        rig.settings->set(QStringLiteral("themeMode"), QStringLiteral("light"));
+        rig.settings->set(QStringLiteral("accentMode"), accentMode);
+        KorvanelSystemAppearance system;
+        QWidget screen;
+        auto* modifier = new KorvanelAppearanceModifier(&screen, *rig.settings, system);
+        auto* column = new QVBoxLayout(&screen);
+        const std::optional<LookupHit> hit = rig.lookUp(QStringLiteral("橋"));
+        QVERIFY(hit);
+        auto* card = new LookupResultCard(*rig.model, *rig.settings, *hit, {});
+        column->addWidget(card);
+        screen.resize(800, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+        const auto* graph = card->headerWidget()->findChild<PitchAccentGraph*>();
+        auto* badge = card->headerWidget()->findChild<FrequencyChart*>();
+        const auto* speaker = card->headerWidget()->findChild<LookupHeaderButton*>();
+        QVERIFY(graph && badge && speaker);
+        for (const QString& mode : {accentMode, then}) {
+            rig.settings->set(QStringLiteral("accentMode"), mode);
+            const QColor accent = modifier->environment().korvanelAccent;
+            QVERIFY2(accent != KorvanelEnvironment().korvanelAccent, qPrintable(mode)); // not the default orange
+            QCOMPARE(graph->color(), accent);
+            QCOMPARE(badge->color(), accent);
+            QCOMPARE(speaker->color(), accent);
+            // The first bar is filled for a ranked word: drawn in the accent.
+            const QImage bars = badge->grab().toImage();
+            QCOMPARE(bars.pixelColor(3, bars.height() - 2).rgb(), accent.rgb());
+        }
     }
 
     void onlyFrequentWithoutFrequentGroupsSaysSo()
