@@ -312,9 +312,11 @@ AddVocabularyToDeckSheet::AddVocabularyToDeckSheet(KorvanelModel& model, const L
     buttons->addWidget(m_cancel);
     column->addLayout(buttons);
     connect(m_cancel, &QAbstractButton::clicked, this, &AddVocabularyToDeckSheet::cancel);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, m_cancel, &QAbstractButton::click);
+    // Embedded in a view, Escape holds while the focus is inside the chooser;
+    // a sheet of its own (makeSheet) answers Escape for the whole window.
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_escape, &QShortcut::activated, m_cancel, &QAbstractButton::click);
 
     connect(&m_model, &KorvanelModel::decksChanged, this, &AddVocabularyToDeckSheet::refreshDecks);
     connect(&m_model, &KorvanelModel::vocabularyDeckIDsByHitIDChanged, this, &AddVocabularyToDeckSheet::refreshDecks);
@@ -330,6 +332,8 @@ KorvanelSheet* AddVocabularyToDeckSheet::makeSheet(KorvanelModel& model, const L
     auto* content = new AddVocabularyToDeckSheet(model, hit);
     auto* sheet = new KorvanelSheet(content);
     sheet->setDismissOnOutsideClick(true);
+    content->m_escape->setEnabled(false);
+    sheet->setEscapeAction([content] { content->m_cancel->click(); });
     connect(content, &AddVocabularyToDeckSheet::dismissRequested, sheet, &KorvanelSheet::dismiss);
     return sheet;
 }

@@ -23,6 +23,7 @@
 #include <functional>
 
 class QListView;
+class QShortcut;
 
 namespace korvanel {
 
@@ -144,6 +145,7 @@ private:
     EmptyStateView* m_empty;
     KorvanelLabel* m_error;
     SettingsPrimaryButton* m_cancel;
+    QShortcut* m_escape = nullptr;
     TaskHandle m_membershipTask;
 };
 

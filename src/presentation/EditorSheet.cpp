@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -104,9 +103,7 @@ EditorSheet::EditorSheet(const QString& title, const QString& actionTitle, QWidg
         if (!m_busy)
             dismiss();
     });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
+    setEscapeAction([this] {
         if (m_closeButton->isEnabled())
             m_closeButton->click();
     });

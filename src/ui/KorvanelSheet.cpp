@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace korvanel {
@@ -115,6 +116,9 @@ void KorvanelSheet::present(QWidget* surface)
     window->installEventFilter(this);
     m_presented = true;
     m_monitoring = true;
+    refreshEscape();
+    if (auto* below = qobject_cast<KorvanelSheet*>(surface))
+        below->refreshEscape();
     place();
     m_scrim->show();
     m_scrim->raise();
@@ -142,8 +146,37 @@ void KorvanelSheet::dismiss()
     if (m_scrim)
         m_scrim->hide();
     hide();
+    const QPointer<KorvanelSheet> below = qobject_cast<KorvanelSheet*>(m_sheetParent.data());
     m_sheetParent = nullptr;
+    refreshEscape();
+    if (below)
+        below->refreshEscape();
     Q_EMIT dismissed();
+}
+
+void KorvanelSheet::setEscapeAction(std::function<void()> action)
+{
+    m_escapeAction = std::move(action);
+    if (!m_escape) {
+        m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        m_escape->setContext(Qt::WindowShortcut);
+        connect(m_escape, &QShortcut::activated, this, [this] {
+            if (answersEscape())
+                m_escapeAction();
+        });
+    }
+    refreshEscape();
+}
+
+bool KorvanelSheet::answersEscape() const
+{
+    return m_escapeAction && m_presented && !attachedSheet();
+}
+
+void KorvanelSheet::refreshEscape()
+{
+    if (m_escape)
+        m_escape->setEnabled(answersEscape());
 }
 
 QSize KorvanelSheet::sizeHint() const

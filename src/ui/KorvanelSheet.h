@@ -6,10 +6,18 @@
 // into the sheet it is shown on); that click is consumed, so nothing under
 // the pointer is pressed. Clicks inside the sheet reach its controls; right
 // and other clicks never close it. Only the top sheet of a stack closes.
+// Escape runs the sheet's escape action (if it has one) wherever the focus
+// is in the window: the sheet covers the window, so a focus left behind it
+// (by a control inside that was disabled) does not keep Escape from it. Only
+// the top sheet of a stack answers.
 
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
+
+class QShortcut;
 
 namespace korvanel {
 
@@ -34,6 +42,11 @@ public:
     void setDismissOnOutsideClick(bool enabled) { m_dismissOnOutsideClick = enabled; }
     bool dismissesOnOutsideClick() const { return m_dismissOnOutsideClick; }
 
+    // What Escape does while the sheet is the top one (a close button's
+    // click, which does nothing while the sheet is busy); none ignores it.
+    void setEscapeAction(std::function<void()> action);
+    bool answersEscape() const;
+
     QWidget* content() const { return m_content; }
     // The window or sheet this sheet is shown on (none while not shown).
     QWidget* sheetParent() const { return m_sheetParent; }
@@ -57,6 +70,9 @@ private:
     friend class SheetScrim;
     void place();
     void outsideLeftClick(const QPointF& globalPoint);
+    // Escape holds for the top sheet only: two shortcuts of one key in a
+    // window would silence each other.
+    void refreshEscape();
 
     QWidget* m_content;
     QPointer<QWidget> m_sheetParent;
@@ -66,6 +82,8 @@ private:
     bool m_dismissOnOutsideClick = false;
     bool m_monitoring = false;
     quint64 m_order = 0;
+    std::function<void()> m_escapeAction;
+    QShortcut* m_escape = nullptr;
 };
 
 // Whether a left click at `globalPoint` into `clickedSurface` (the window or

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 using namespace korvanel;
 using namespace korvanel::testing;
@@ -167,6 +168,64 @@ private Q_SLOTS:
         QVERIFY(!sheet.result());
         QVERIFY(sheet.errorLabel()->isVisible());
         QVERIFY(sheet.checkButton()->isEnabled());
+    }
+
+    // Escape closes a sheet wherever the focus is inside it: in the answer
+    // field, on a button, or in a field of an editor sheet; a busy sheet
+    // stays.
+    void escapeClosesTheSheetWhateverHasFocus()
+    {
+        WordViewsRig rig;
+        rig.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        GrammarDetailSheet sheet(*rig.model, *rig.settings, teShimau);
+        sheet.present(&rig.window);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.detail().has_value(), kNetworkWait);
+        QWidget* answer = sheet.answerField()->editor();
+        answer->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(answer->hasFocus());
+        type(sheet.answerField(), QStringLiteral("しまった"));
+        QTest::keyClick(answer, Qt::Key_Escape);
+        QVERIFY(!sheet.isPresented());
+
+        auto* field = new EditorField(QStringLiteral("Перевод"), false);
+        auto* multiline = new EditorField(QStringLiteral("Заметка"), true);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(field);
+        column->addWidget(multiline);
+        EditorSheet editor(QStringLiteral("Перевод реплики"), QStringLiteral("Сохранить"), content);
+        editor.setSubmit([] {});
+        for (QWidget* focus : {field->editor(), multiline->editor(), static_cast<QWidget*>(editor.submitButton())}) {
+            editor.present(&rig.window);
+            QVERIFY(editor.isPresented());
+            focus->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(focus->hasFocus());
+            editor.setBusy(true);
+            QTest::keyClick(focus, Qt::Key_Escape);
+            QVERIFY(editor.isPresented()); // busy: it stays
+            editor.setBusy(false);
+            focus->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(focus, Qt::Key_Escape);
+            QVERIFY2(!editor.isPresented(), focus->metaObject()->className());
+        }
+
+        // A focus left behind the sheet (a control inside it was disabled)
+        // does not keep Escape from it; of two stacked sheets the top one
+        // closes first.
+        auto* behind = new QLineEdit(&rig.window);
+        behind->show();
+        EditorSheet above(QStringLiteral("Перевод реплики"), QString(), new QWidget);
+        editor.present(&rig.window);
+        above.present(&rig.window);
+        QCOMPARE(above.sheetParent(), &editor);
+        behind->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(behind->hasFocus());
+        QTest::keyClick(behind, Qt::Key_Escape);
+        QVERIFY(!above.isPresented());
+        QVERIFY(editor.isPresented());
+        QTest::keyClick(behind, Qt::Key_Escape);
+        QVERIFY(!editor.isPresented());
     }
 
     void grammarSheetWithOneExerciseCannotAdvance()
