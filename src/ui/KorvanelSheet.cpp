@@ -8,11 +8,12 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korvanel {
 
 namespace {
 
-constexpr int windowMargin = 24;
 constexpr qreal sheetCornerRadius = 12;
 
 quint64 nextOrder()
@@ -70,6 +71,9 @@ KorvanelSheet::KorvanelSheet(QWidget* content, QWidget* parent) : QWidget(parent
     setAttribute(Qt::WA_StyledBackground, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window decides the sheet's size (place()): the content's minimum
+    // never pushes the sheet past the window's edge.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     if (content)
         layout->addWidget(content);
     hide();
@@ -184,6 +188,16 @@ QSize KorvanelSheet::sizeHint() const
     return m_content ? m_content->sizeHint() : QSize(420, 240);
 }
 
+QSize KorvanelSheet::room(const QWidget* window)
+{
+    if (!window)
+        return {};
+    const QSize area = window->size();
+    // A small window keeps a smaller margin rather than a tiny sheet.
+    const int margin = std::min(windowMargin, std::min(area.width(), area.height()) / 16);
+    return (area - QSize(2 * margin, 2 * margin)).expandedTo(QSize(1, 1));
+}
+
 void KorvanelSheet::place()
 {
     if (!m_window)
@@ -191,9 +205,12 @@ void KorvanelSheet::place()
     const QRect area = m_window->rect();
     if (m_scrim)
         m_scrim->setGeometry(area);
-    QSize size = sizeHint().expandedTo(minimumSizeHint());
-    size = size.boundedTo(area.size() - QSize(2 * windowMargin, 2 * windowMargin)).expandedTo(QSize(1, 1));
-    setGeometry(QRect(QPoint(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1), size));
+    const QSize available = room(m_window);
+    // A content of fixed size says so in its minimum, not its hint.
+    const QSize wanted = sizeHint().expandedTo(minimumSizeHint());
+    const int width = std::clamp(wanted.width(), 1, available.width());
+    const int height = std::clamp(hasHeightForWidth() ? heightForWidth(width) : wanted.height(), 1, available.height());
+    setGeometry(QRect(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height));
 }
 
 bool KorvanelSheet::eventFilter(QObject* watched, QEvent* event)

@@ -57,6 +57,13 @@ public:
 
     QSize sizeHint() const override;
 
+    // The room a sheet has in `window`: the window less a margin on every
+    // side. A sheet is centred in its window and never larger than this (its
+    // content scrolls inside instead); it takes its size hint's width, and
+    // its height for that width, when they fit.
+    static QSize room(const QWidget* window);
+    static constexpr int windowMargin = 24;
+
 Q_SIGNALS:
     // After the sheet closed, however it was closed.
     void dismissed();

@@ -8,6 +8,7 @@
 #include "presentation/EditorSheet.h"
 #include "presentation/FuriganaText.h"
 #include "presentation/GrammarDetailSheet.h"
+#include "presentation/AddVocabularyToDeckSheet.h"
 #include "presentation/MarkdownTextView.h"
 #include "presentation/PhraseTranslation.h"
 #include "ui/KorvanelAccentButton.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -226,6 +228,78 @@ private Q_SLOTS:
         QVERIFY(editor.isPresented());
         QTest::keyClick(behind, Qt::Key_Escape);
         QVERIFY(!editor.isPresented());
+    }
+
+    // A sheet sits centred in its window and never leaves it: from the
+    // mining panel's least width to a wide screen, low and high, with little
+    // and with too much content; its title and buttons stay whole inside it.
+    void sheetsFitTheirWindow_data()
+    {
+        QTest::addColumn<QSize>("host");
+        QTest::addColumn<int>("contentHeight");
+        for (const QSize host : {QSize(620, 520), QSize(700, 720), QSize(1024, 768), QSize(1920, 1080), QSize(620, 300)}) {
+            for (const int content : {120, 900}) {
+                const QByteArray name = QByteArray::number(host.width()) + "x" + QByteArray::number(host.height()) + ", "
+                    + QByteArray::number(content) + " high";
+                QTest::newRow(name.constData()) << host << content;
+            }
+        }
+    }
+    void sheetsFitTheirWindow()
+    {
+        QFETCH(QSize, host);
+        QFETCH(int, contentHeight);
+        WordViewsRig rig;
+        rig.window.resize(host);
+        QTRY_COMPARE(rig.window.size(), host);
+        auto* content = new QWidget;
+        content->setFixedHeight(contentHeight);
+        EditorSheet sheet(QStringLiteral("Перевод реплики"), QStringLiteral("Сохранить"), content);
+        sheet.setSubmit([] {});
+        sheet.present(&rig.window);
+        const auto inside = [](const QRect& outer, const QRect& inner) { return outer.contains(inner, false); };
+        const auto inSheet = [&](const QWidget* child) { return QRect(child->mapTo(&sheet, QPoint(0, 0)), child->size()); };
+        const auto fits = [&] {
+            const QRect window = rig.window.rect();
+            const QRect frame = sheet.geometry();
+            const QRect own = sheet.rect();
+            return inside(window, frame) && std::abs(frame.center().x() - window.center().x()) <= 1
+                && std::abs(frame.center().y() - window.center().y()) <= 1 && inside(own, inSheet(sheet.submitButton()))
+                && inside(own, inSheet(sheet.closeButton()))
+                && sheet.submitButton()->width() >= sheet.submitButton()->sizeHint().width()
+                && sheet.closeButton()->width() >= sheet.closeButton()->sizeHint().width();
+        };
+        QTRY_VERIFY2(fits(),
+                     qPrintable(QStringLiteral("sheet %1,%2 %3x%4 in %5x%6")
+                                    .arg(sheet.x())
+                                    .arg(sheet.y())
+                                    .arg(sheet.width())
+                                    .arg(sheet.height())
+                                    .arg(rig.window.width())
+                                    .arg(rig.window.height())));
+        QCOMPARE(sheet.width(), std::min(EditorSheet::sheetWidth, KorvanelSheet::room(&rig.window).width()));
+        // Too much content scrolls inside the sheet.
+        if (contentHeight > sheet.scrollArea()->height())
+            QVERIFY(sheet.scrollArea()->verticalScrollBar()->maximum() > 0);
+
+        // The window narrows and grows again: the sheet follows.
+        rig.window.resize(host.width() - 100, host.height());
+        QTRY_VERIFY(fits());
+        rig.window.resize(host);
+        QTRY_VERIFY(fits());
+        QTRY_COMPARE(sheet.width(), std::min(EditorSheet::sheetWidth, KorvanelSheet::room(&rig.window).width()));
+
+        // The deck chooser's sheet too.
+        sheet.dismiss();
+        const std::optional<LookupHit> hit = rig.lookUp(QStringLiteral("橋"));
+        QVERIFY(hit);
+        std::unique_ptr<KorvanelSheet> chooser(AddVocabularyToDeckSheet::makeSheet(*rig.model, *hit));
+        chooser->present(&rig.window);
+        QTRY_VERIFY(inside(rig.window.rect(), chooser->geometry()));
+        auto* view = qobject_cast<AddVocabularyToDeckSheet*>(chooser->content());
+        QVERIFY(view);
+        QTRY_VERIFY(inside(chooser->rect(),
+                           QRect(view->cancelButton()->mapTo(chooser.get(), QPoint(0, 0)), view->cancelButton()->size())));
     }
 
     void grammarSheetWithOneExerciseCannotAdvance()
