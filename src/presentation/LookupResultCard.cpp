@@ -13,6 +13,7 @@
 #include "presentation/WordDeckActions.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSymbol.h"
@@ -705,9 +706,12 @@ QWidget* LookupResultCard::buildOtherMatches()
 {
     auto* frame = new KorvanelCardFrame(12, 0.45);
     m_otherMatches = frame;
+    // The header row keeps room for the focus rings of its controls (drawn
+    // outside them); the frame's margins give that room back.
+    constexpr int ring = KorvanelFocusRing::outset;
     auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(12);
+    column->setContentsMargins(12 - ring, 12 - ring, 12 - ring, 12);
+    column->setSpacing(12 - ring);
 
     auto* disclosure = new PlainButton;
     m_disclosure = disclosure;
@@ -733,7 +737,7 @@ QWidget* LookupResultCard::buildOtherMatches()
     auto* headerBox = new QWidget;
     headerBox->setMinimumWidth(1); // narrower: the menu goes below the disclosure
     auto* headerRow = new QBoxLayout(QBoxLayout::LeftToRight, headerBox);
-    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setContentsMargins(ring, ring, ring, ring);
     headerRow->setSpacing(8);
     headerRow->addWidget(disclosure, 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
@@ -743,7 +747,7 @@ QWidget* LookupResultCard::buildOtherMatches()
 
     m_otherBody = new QWidget;
     auto* body = new QVBoxLayout(m_otherBody);
-    body->setContentsMargins(0, 0, 0, 0);
+    body->setContentsMargins(ring, 0, ring, 0);
     body->setSpacing(10);
     column->addWidget(m_otherBody);
     rebuildOtherMatches();
@@ -877,8 +881,12 @@ QWidget* LookupResultCard::buildActions()
     m_statusLabel->setTextStyle(KorvanelTextStyle::secondary);
     m_statusLabel->setLineLimit(2);
     row->addWidget(m_statusLabel, 1, Qt::AlignVCenter);
+    // The flexible space: it takes the room only while the status is hidden,
+    // so the buttons keep their natural widths at the trailing edge.
+    row->addStretch(0);
 
     m_defaultDeckButton = new QPushButton;
+    m_defaultDeckButton->setSizePolicy(QSizePolicy::Fixed, m_defaultDeckButton->sizePolicy().verticalPolicy());
     m_defaultDeckButton->setToolTip(Qt::convertFromPlainText(
         KorvanelLocalization::text(QStringLiteral("Добавить в колоду по умолчанию")), Qt::WhiteSpaceNormal));
     auto* busyLayout = new QHBoxLayout(m_defaultDeckButton);
@@ -894,6 +902,7 @@ QWidget* LookupResultCard::buildActions()
 
     m_addButton = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("В повторения")), std::nullopt, 28);
     m_addButton->setSymbolName(QStringLiteral("plus"));
+    m_addButton->setSizePolicy(QSizePolicy::Fixed, m_addButton->sizePolicy().verticalPolicy());
     connect(m_addButton, &QAbstractButton::clicked, this, [this] { selectDeck(m_hit); });
     row->addSpacing(8);
     row->addWidget(m_addButton, 0, Qt::AlignVCenter);
@@ -1070,7 +1079,7 @@ void LookupResultCard::arrangeOtherMatchesHeader(int available)
 {
     if (!m_otherHeaderLayout)
         return;
-    const int needed = m_disclosure->sizeHint().width() + 8 + m_filterMenu->sizeHint().width();
+    const int needed = m_disclosure->sizeHint().width() + 8 + m_filterMenu->sizeHint().width() + 2 * KorvanelFocusRing::outset;
     const bool row = m_otherHeaderLayout->direction() == QBoxLayout::LeftToRight;
     if (row && available < needed) {
         m_otherHeaderLayout->setDirection(QBoxLayout::TopToBottom);

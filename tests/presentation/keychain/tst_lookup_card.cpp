@@ -14,6 +14,8 @@
 #include "ui/KorvanelEnvironment.h"
 #include "ui/KorvanelSystemAppearance.h"
 #include "ui/KorvanelLabel.h"
+#include "ui/KorvanelStyles.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/SettingsPickerMenu.h"
 
 #include <QMenu>
@@ -181,6 +183,48 @@ private Q_SLOTS:
             const QImage bars = badge->grab().toImage();
             QCOMPARE(bars.pixelColor(3, bars.height() - 2).rgb(), accent.rgb());
         }
+    }
+
+    // "В колоду по умолчанию" keeps its natural width with or without a
+    // status beside it, and the frequency menu stays on one line with room
+    // for its whole focus ring, from a narrow card to a wide one.
+    void controlsKeepTheirNaturalSize_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("the panel's least") << 620;
+        QTest::newRow("middle") << 900;
+        QTest::newRow("wide") << 1400;
+    }
+    void controlsKeepTheirNaturalSize()
+    {
+        QFETCH(int, width);
+        WordViewsRig rig;
+        const std::optional<LookupHit> hit = rig.lookUp(QStringLiteral("橋"));
+        QVERIFY(hit);
+        LookupResultCard card(*rig.model, *rig.settings, *hit, {}, &rig.window);
+        card.resize(width, 900);
+        card.show();
+        QPushButton* deck = card.defaultDeckButton();
+        // "Результат готов." is not shown: the row has no status text.
+        for (const QString& status : {QStringLiteral("Результат готов."), QStringLiteral("Готово.")}) {
+            card.setStatusText(status);
+            QCOMPARE(card.statusLabel()->isVisibleTo(&card), status == QStringLiteral("Готово."));
+            QTRY_COMPARE(deck->width(), deck->sizeHint().width());
+            QCOMPARE(card.addButton()->width(), card.addButton()->sizeHint().width());
+            // At the trailing edge, the add button last.
+            QVERIFY(deck->geometry().right() < card.addButton()->geometry().left());
+        }
+
+        SearchFrequencyMenu* menu = card.frequencyMenu();
+        QCOMPARE(menu->currentLabel(), QStringLiteral("Частотные сначала"));
+        QTRY_VERIFY(menu->width() >= menu->sizeHint().width());
+        const auto* label = menu->findChild<KorvanelLabel*>();
+        QVERIFY(label);
+        QVERIFY2(label->height() < 2 * label->fontMetrics().lineSpacing(),
+                 qPrintable(QStringLiteral("%1 for a line of %2").arg(label->height()).arg(label->fontMetrics().lineSpacing())));
+        const QRect ring = menu->geometry().adjusted(-KorvanelFocusRing::outset, -KorvanelFocusRing::outset,
+                                                     KorvanelFocusRing::outset, KorvanelFocusRing::outset);
+        QVERIFY(menu->parentWidget()->rect().contains(ring));
     }
 
     void onlyFrequentWithoutFrequentGroupsSaysSo()
