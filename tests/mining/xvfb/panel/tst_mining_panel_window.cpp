@@ -14,12 +14,19 @@
 #include "core/keychain/KorvanelModelTestPeer.h"
 #include "mining/MiningHUDView.h"
 #include "mining/MiningPanel.h"
+#include "presentation/AddVocabularyToDeckSheet.h"
+#include "presentation/PhraseTranslation.h"
+#include "support/ScreenPictures.h"
+#include "ui/KorvanelAccentButton.h"
+#include "ui/KorvanelSheet.h"
 #include "mining/X11ScreenCapture.h"
 #include "model/KorvanelLocalization.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QListView>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -432,6 +439,86 @@ private Q_SLOTS:
             QCOMPARE(x.property(panelID, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), QList<quint32>{0xFFFFFFFF});
         }
         panel->close();
+    }
+
+    // The sheets as the screen shows them under openbox: the phrase
+    // translation in the panel at its least width, and the deck chooser
+    // with a long deck name and note. Each sits inside its window with its
+    // buttons; the pictures are kept and fail when blank.
+    void sheetsFitOnTheScreen()
+    {
+        DesktopMiningPanelController controller(*m_model, *m_settings);
+        controller.show();
+        MiningPanel* panel = controller.window();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        panel->resize(panel->minimumSize());
+        QTRY_COMPARE_WITH_TIMEOUT(panel->width(), 620, 10000);
+        auto* translation = new PhraseTranslationSheet(*m_model, QStringLiteral("今日はいい天気ですね。"));
+        translation->present(panel);
+        const auto keeps = [](const QWidget* outer, const QWidget* sheet, const QWidget* button) {
+            const QRect frame(sheet->mapTo(outer, QPoint(0, 0)), sheet->size());
+            const QRect buttonFrame(button->mapTo(outer, QPoint(0, 0)), button->size());
+            return outer->rect().contains(frame) && frame.contains(buttonFrame)
+                && std::abs(frame.center().x() - outer->rect().center().x()) <= 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(keeps(panel, translation, translation->closeButton()), 10000);
+        // Saved once the screen shows the sheet's button drawn (its label on
+        // its fill), not only the window beneath.
+        const auto save = [](const QWidget& window, const QString& name, const QWidget* button) {
+            QImage frame;
+            const bool painted = QTest::qWaitFor(
+                [&] {
+                    frame = grabFromScreen(window);
+                    const QRect shown(button->mapTo(&window, QPoint(0, 0)) * window.devicePixelRatio(),
+                                      button->size() * window.devicePixelRatio());
+                    return distinctColours(frame, 32) >= 32 && distinctColours(frame.copy(shown), 8) >= 8;
+                },
+                10000);
+            const QString path = QStringLiteral(KORVANEL_SCREENSHOT_DIR "/") + name;
+            return frame.save(path) && painted;
+        };
+        QVERIFY(save(*panel, QStringLiteral("mining-panel-translation.png"), translation->closeButton()));
+        translation->dismiss();
+        translation->deleteLater();
+        panel->close();
+
+        // A deck of a long name, beside a short one.
+        KorvanelModelTestPeer peer(*m_model);
+        Deck longDeck;
+        longDeck.id = QStringLiteral("long");
+        longDeck.name = QStringLiteral("Базовая лексика N5 для ежедневного повторения по дороге на работу и обратно");
+        longDeck.description =
+            QStringLiteral("Слова первого уровня, которые встречаются в учебниках, объявлениях и меню каждый день.");
+        longDeck.cardCount = 120;
+        longDeck.newCount = 14;
+        longDeck.dueCount = 3;
+        Deck shortDeck;
+        shortDeck.id = QStringLiteral("food");
+        shortDeck.name = QStringLiteral("Еда");
+        shortDeck.cardCount = 9;
+        const QList<Deck> keptDecks = peer.decks;
+        peer.decks = {longDeck, shortDeck};
+        const auto restore = qScopeGuard([&] { peer.decks = keptDecks; });
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        LookupHit hit;
+        hit.jp = QStringLiteral("天気");
+        hit.kana = QStringLiteral("てんき");
+        hit.ru = QStringLiteral("погода");
+        std::unique_ptr<KorvanelSheet> chooser(AddVocabularyToDeckSheet::makeSheet(*m_model, hit));
+        chooser->present(&window);
+        auto* view = qobject_cast<AddVocabularyToDeckSheet*>(chooser->content());
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(keeps(&window, chooser.get(), view->cancelButton()), 10000);
+        // The long name takes more than one line: its row is higher.
+        const QRect longRow = view->deckList()->visualRect(view->deckModel()->index(0));
+        const QRect shortRow = view->deckList()->visualRect(view->deckModel()->index(1));
+        QVERIFY2(longRow.height() > shortRow.height(),
+                 qPrintable(QStringLiteral("%1 %2").arg(longRow.height()).arg(shortRow.height())));
+        QVERIFY(save(window, QStringLiteral("add-to-deck-long-name.png"), view->cancelButton()));
+        chooser->dismiss();
     }
 
     void closingThePanelEndsTheMonitorsAndTheWordBoxes()
