@@ -81,7 +81,7 @@ SettingsArchiveController::~SettingsArchiveController() = default;
 
 QString SettingsArchiveController::dialogStartFolder()
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir())
         return documents;
     return QDir::homePath();
