@@ -270,7 +270,9 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
         QCOMPARE(card->layoutPassCount() - passes, 1);
-        QVERIFY(card->size() != before); // the change was laid out, not skipped
+        // The change was laid out, not skipped; "all" shows the groups of
+        // "frequentFirst" in another order, so only its size may stay.
+        QVERIFY(card->size() != before || filter == QStringLiteral("all"));
         // Every group card shown has its place and size from that one pass.
         for (QAbstractButton* add : card->groupAddButtons()) {
             QVERIFY(add->isVisibleTo(card));
