@@ -1,72 +1,141 @@
 #include "core/GlobalHotKey.h"
 
+#include <QKeySequence>
+
 namespace korvanel {
 
 namespace {
 
-// The names of the positional key codes; every other code is "Key <code>".
+// The Qt key of each key code, named as the key of that position reads on a
+// Latin (US) layout; keypad keys carry Qt's keypad flag. Codes that are not
+// here have no name and read "Key <code>".
+struct KeyNaming {
+    quint8 keyCode;
+    int qtKey;
+};
+
+constexpr int keypad = int(Qt::KeypadModifier);
+
+constexpr KeyNaming keyNamings[] = {
+    {0, Qt::Key_A},
+    {1, Qt::Key_S},
+    {2, Qt::Key_D},
+    {3, Qt::Key_F},
+    {4, Qt::Key_H},
+    {5, Qt::Key_G},
+    {6, Qt::Key_Z},
+    {7, Qt::Key_X},
+    {8, Qt::Key_C},
+    {9, Qt::Key_V},
+    {11, Qt::Key_B},
+    {12, Qt::Key_Q},
+    {13, Qt::Key_W},
+    {14, Qt::Key_E},
+    {15, Qt::Key_R},
+    {16, Qt::Key_Y},
+    {17, Qt::Key_T},
+    {18, Qt::Key_1},
+    {19, Qt::Key_2},
+    {20, Qt::Key_3},
+    {21, Qt::Key_4},
+    {22, Qt::Key_6},
+    {23, Qt::Key_5},
+    {24, Qt::Key_Equal},
+    {25, Qt::Key_9},
+    {26, Qt::Key_7},
+    {27, Qt::Key_Minus},
+    {28, Qt::Key_8},
+    {29, Qt::Key_0},
+    {30, Qt::Key_BracketRight},
+    {31, Qt::Key_O},
+    {32, Qt::Key_U},
+    {33, Qt::Key_BracketLeft},
+    {34, Qt::Key_I},
+    {35, Qt::Key_P},
+    {36, Qt::Key_Return},
+    {37, Qt::Key_L},
+    {38, Qt::Key_J},
+    {39, Qt::Key_Apostrophe},
+    {40, Qt::Key_K},
+    {41, Qt::Key_Semicolon},
+    {42, Qt::Key_Backslash},
+    {43, Qt::Key_Comma},
+    {44, Qt::Key_Slash},
+    {45, Qt::Key_N},
+    {46, Qt::Key_M},
+    {47, Qt::Key_Period},
+    {48, Qt::Key_Tab},
+    {49, Qt::Key_Space},
+    {50, Qt::Key_QuoteLeft},
+    {51, Qt::Key_Backspace},
+    {53, Qt::Key_Escape},
+    {64, Qt::Key_F17},
+    {65, Qt::Key_Period | keypad},
+    {67, Qt::Key_Asterisk | keypad},
+    {69, Qt::Key_Plus | keypad},
+    {72, Qt::Key_VolumeUp},
+    {73, Qt::Key_VolumeDown},
+    {74, Qt::Key_VolumeMute},
+    {75, Qt::Key_Slash | keypad},
+    {76, Qt::Key_Enter | keypad},
+    {78, Qt::Key_Minus | keypad},
+    {79, Qt::Key_F18},
+    {80, Qt::Key_F19},
+    {81, Qt::Key_Equal | keypad},
+    {82, Qt::Key_0 | keypad},
+    {83, Qt::Key_1 | keypad},
+    {84, Qt::Key_2 | keypad},
+    {85, Qt::Key_3 | keypad},
+    {86, Qt::Key_4 | keypad},
+    {87, Qt::Key_5 | keypad},
+    {88, Qt::Key_6 | keypad},
+    {89, Qt::Key_7 | keypad},
+    {90, Qt::Key_F20},
+    {91, Qt::Key_8 | keypad},
+    {92, Qt::Key_9 | keypad},
+    {93, Qt::Key_yen},
+    {95, Qt::Key_Comma | keypad},
+    {96, Qt::Key_F5},
+    {97, Qt::Key_F6},
+    {98, Qt::Key_F7},
+    {99, Qt::Key_F3},
+    {100, Qt::Key_F8},
+    {101, Qt::Key_F9},
+    {102, Qt::Key_Eisu_toggle},
+    {103, Qt::Key_F11},
+    {104, Qt::Key_Kana_Lock},
+    {105, Qt::Key_F13},
+    {106, Qt::Key_F16},
+    {107, Qt::Key_F14},
+    {109, Qt::Key_F10},
+    {110, Qt::Key_Menu},
+    {111, Qt::Key_F12},
+    {113, Qt::Key_F15},
+    {114, Qt::Key_Insert},
+    {115, Qt::Key_Home},
+    {116, Qt::Key_PageUp},
+    {117, Qt::Key_Delete},
+    {118, Qt::Key_F4},
+    {119, Qt::Key_End},
+    {120, Qt::Key_F2},
+    {121, Qt::Key_PageDown},
+    {122, Qt::Key_F1},
+    {123, Qt::Key_Left},
+    {124, Qt::Key_Right},
+    {125, Qt::Key_Down},
+    {126, Qt::Key_Up},
+};
+
+// The name of a key code as the desktop writes it (Qt's own key names:
+// "N", "Space", "Esc", "F1", "Left", "Num+7"); "Key <code>" for a code
+// without one.
 QString keyName(quint32 keyCode)
 {
-    switch (keyCode) {
-    case 0: return QStringLiteral("A");
-    case 1: return QStringLiteral("S");
-    case 2: return QStringLiteral("D");
-    case 3: return QStringLiteral("F");
-    case 4: return QStringLiteral("H");
-    case 5: return QStringLiteral("G");
-    case 6: return QStringLiteral("Z");
-    case 7: return QStringLiteral("X");
-    case 8: return QStringLiteral("C");
-    case 9: return QStringLiteral("V");
-    case 11: return QStringLiteral("B");
-    case 12: return QStringLiteral("Q");
-    case 13: return QStringLiteral("W");
-    case 14: return QStringLiteral("E");
-    case 15: return QStringLiteral("R");
-    case 16: return QStringLiteral("Y");
-    case 17: return QStringLiteral("T");
-    case 18: return QStringLiteral("1");
-    case 19: return QStringLiteral("2");
-    case 20: return QStringLiteral("3");
-    case 21: return QStringLiteral("4");
-    case 22: return QStringLiteral("6");
-    case 23: return QStringLiteral("5");
-    case 25: return QStringLiteral("9");
-    case 26: return QStringLiteral("7");
-    case 28: return QStringLiteral("8");
-    case 29: return QStringLiteral("0");
-    case 31: return QStringLiteral("O");
-    case 32: return QStringLiteral("U");
-    case 34: return QStringLiteral("I");
-    case 35: return QStringLiteral("P");
-    case 36: return QStringLiteral("Return");
-    case 37: return QStringLiteral("L");
-    case 38: return QStringLiteral("J");
-    case 40: return QStringLiteral("K");
-    case 45: return QStringLiteral("N");
-    case 46: return QStringLiteral("M");
-    case 48: return QStringLiteral("Tab");
-    case 49: return QStringLiteral("Space");
-    case 51: return QStringLiteral("Delete");
-    case 53: return QStringLiteral("Esc");
-    case 96: return QStringLiteral("F5");
-    case 97: return QStringLiteral("F6");
-    case 98: return QStringLiteral("F7");
-    case 99: return QStringLiteral("F3");
-    case 100: return QStringLiteral("F8");
-    case 101: return QStringLiteral("F9");
-    case 103: return QStringLiteral("F11");
-    case 109: return QStringLiteral("F10");
-    case 111: return QStringLiteral("F12");
-    case 118: return QStringLiteral("F4");
-    case 120: return QStringLiteral("F2");
-    case 122: return QStringLiteral("F1");
-    case 123: return QStringLiteral("\u2190");
-    case 124: return QStringLiteral("\u2192");
-    case 125: return QStringLiteral("\u2193");
-    case 126: return QStringLiteral("\u2191");
-    default: return QStringLiteral("Key ") + QString::number(keyCode);
+    for (const KeyNaming& naming : keyNamings) {
+        if (naming.keyCode == keyCode)
+            return QKeySequence(naming.qtKey).toString(QKeySequence::NativeText);
     }
+    return QStringLiteral("Key ") + QString::number(keyCode);
 }
 
 // Key codes by position: the evdev code of a key (X11 key code minus 8) and
@@ -195,15 +264,17 @@ constexpr quint32 x11KeyCodeOffset = 8;
 
 QString GlobalHotKey::displayString(quint32 keyCode, quint32 modifiers)
 {
+    // The stored bits keep their old meaning: Command is the Ctrl key,
+    // Option is Alt and Control is Super.
     QString text;
-    if (modifiers & controlKey)
-        text += QChar(0x2303); // ⌃
-    if (modifiers & optionKey)
-        text += QChar(0x2325); // ⌥
-    if (modifiers & shiftKey)
-        text += QChar(0x21E7); // ⇧
     if (modifiers & commandKey)
-        text += QChar(0x2318); // ⌘
+        text += QStringLiteral("Ctrl+");
+    if (modifiers & optionKey)
+        text += QStringLiteral("Alt+");
+    if (modifiers & shiftKey)
+        text += QStringLiteral("Shift+");
+    if (modifiers & controlKey)
+        text += QStringLiteral("Super+");
     return text + keyName(keyCode);
 }
 

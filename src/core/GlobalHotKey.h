@@ -44,8 +44,10 @@ public:
     // registerHotKey() restores it. Nothing happens when none is active.
     virtual void unregisterHotKey() = 0;
 
-    // The combination as shown to the user: the glyphs of the set modifiers
-    // in the order ⌃⌥⇧⌘, then the key's name, without separators ("⌥⌘N").
+    // The combination as the desktop writes it: the set modifiers in the
+    // order Ctrl, Alt, Shift, Super, then the key's name, joined by "+"
+    // ("Ctrl+Alt+N"); a key code without a name reads "Key <code>", and
+    // other bits of the mask are ignored.
     static QString displayString(quint32 keyCode, quint32 modifiers);
     // Qt's modifier flags as a mask: Ctrl, Shift, Alt and Meta (Super) count;
     // the keypad and group-switch flags count for nothing.

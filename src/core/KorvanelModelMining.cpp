@@ -52,6 +52,9 @@ QCoro::Task<void> KorvanelModel::mine()
         co_return;
     const QPointer<KorvanelModel> self(this);
     setIsWorking(true);
+    // The dictionary screen's status before the command: a lookup for the
+    // panel alone leaves the screen's results, and so gives it back.
+    const QString statusBefore = m_status;
     const QString reading = KorvanelLocalization::text(QStringLiteral("Считываю текст…"));
     setStatus(reading);
     setMiningStatus(reading);
@@ -186,6 +189,10 @@ QCoro::Task<void> KorvanelModel::mine()
     co_await std::move(lookup);
     if (!self)
         co_return;
+    // That lookup wrote only the panel's status; the screen's "Считываю
+    // текст…" would stay after the work has ended.
+    if (fromScreen && m_status == reading)
+        setStatus(statusBefore);
 
     if (lookedUp.source == CapturedText::Source::accessibility) {
         startSelectionMonitoring();

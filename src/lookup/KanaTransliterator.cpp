@@ -60,6 +60,39 @@ bool isNLetter(QChar c)
     return c == u'n' || c == u'N';
 }
 
+// Kunrei-shiki and Nihon-shiki syllables that ICU reads as other kana (it
+// takes "tu" for てぅ and "si" for せぃ), with their Hepburn spellings;
+// longer spellings first.
+struct KunreiSpelling {
+    const char16_t* kunrei;
+    const char16_t* hepburn;
+};
+
+constexpr KunreiSpelling kunreiSpellings[] = {
+    {u"sya", u"sha"}, {u"syu", u"shu"}, {u"syo", u"sho"}, {u"tya", u"cha"}, {u"tyu", u"chu"}, {u"tyo", u"cho"}, {u"zya", u"ja"},
+    {u"zyu", u"ju"},  {u"zyo", u"jo"},  {u"si", u"shi"},  {u"ti", u"chi"},  {u"tu", u"tsu"},  {u"hu", u"fu"},   {u"zi", u"ji"},
+};
+
+// The Kunrei syllable that starts at `at`, if any. "hu" after "s" or "c" is
+// the end of Hepburn "shu" or "chu", and stays.
+const KunreiSpelling* kunreiAt(const QString& romaji, qsizetype at)
+{
+    for (const KunreiSpelling& spelling : kunreiSpellings) {
+        const QStringView kunrei(spelling.kunrei);
+        if (romaji.size() - at < kunrei.size())
+            continue;
+        if (QStringView(romaji).mid(at, kunrei.size()).compare(kunrei, Qt::CaseInsensitive) != 0)
+            continue;
+        if (kunrei.front() == u'h' && at > 0) {
+            const QChar before = romaji[at - 1].toLower();
+            if (before == u's' || before == u'c')
+                continue;
+        }
+        return &spelling;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QString hepburnPrepass(const QString& romaji)
@@ -72,6 +105,18 @@ QString hepburnPrepass(const QString& romaji)
         if (isNLetter(c) && i + 2 < size && isNLetter(romaji[i + 1]) && isVowelOrY(romaji[i + 2])) {
             result.append(c);
             result.append(u'\'');
+            continue;
+        }
+        if (const KunreiSpelling* spelling = kunreiAt(romaji, i)) {
+            QString hepburn = QString::fromUtf16(spelling->hepburn);
+            if (c.isUpper())
+                hepburn = hepburn.toUpper();
+            // A doubled consonant before it doubles the Hepburn one ("hhu" is
+            // "ffu", "zzi" is "jji"); "tti" stays "tchi".
+            if (!result.isEmpty() && result.back().toLower() == c.toLower() && c.toLower() != u't')
+                result.back() = result.back().isUpper() ? hepburn.front().toUpper() : hepburn.front().toLower();
+            result.append(hepburn);
+            i += qsizetype(QStringView(spelling->kunrei).size()) - 1;
             continue;
         }
         if (c == u'-' && i > 0 && i + 1 < size && romaji[i - 1].isLetter() && romaji[i + 1].isLetter()) {

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
 #include <memory>
 
 namespace korvanel {
@@ -213,6 +216,162 @@ QImage grabRoot(xcb_connection_t* connection, const xcb_screen_t* screen, const 
         [](void* data) { std::free(data); }, reply);
 }
 
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// The 32-bit items of a window property; empty when it is absent.
+std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
+{
+    std::vector<uint32_t> values;
+    if (property == XCB_ATOM_NONE)
+        return values;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+xcb_atom_t propertyType(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+    const xcb_atom_t type = reply ? reply->type : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return type;
+}
+
+// What a window manager forgets of a window that is unmapped, and so
+// withdrawn: where its frame stood, its size, its state (sticky, above) and
+// its desktop. Put back before the window is mapped again, the window
+// manager places it where it was instead of placing it anew.
+struct WindowPlace {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    bool managed = false;  // a window manager manages it (WM_STATE is set)
+    QPoint clientPosition; // the window's own top-left corner, root coordinates
+    QPoint framePosition;  // its frame's outer top-left corner
+    QSize size;            // the window's own size
+    xcb_atom_t stateType = XCB_ATOM_NONE;
+    std::vector<uint32_t> state;     // _NET_WM_STATE
+    std::optional<uint32_t> desktop; // _NET_WM_DESKTOP
+
+    struct Atoms {
+        xcb_atom_t wmState;
+        xcb_atom_t netWmState;
+        xcb_atom_t netWmDesktop;
+        xcb_atom_t frameExtents;
+    };
+    static Atoms atoms(xcb_connection_t* connection)
+    {
+        return {internAtom(connection, "WM_STATE"), internAtom(connection, "_NET_WM_STATE"),
+                internAtom(connection, "_NET_WM_DESKTOP"), internAtom(connection, "_NET_FRAME_EXTENTS")};
+    }
+
+    static WindowPlace read(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root, const Atoms& atoms)
+    {
+        WindowPlace place;
+        place.window = window;
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+        const bool overrideRedirect = attributes && attributes->override_redirect;
+        std::free(attributes);
+        place.managed = !overrideRedirect && !cardinals(connection, window, atoms.wmState).empty();
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+        if (geometry)
+            place.size = QSize(geometry->width, geometry->height);
+        std::free(geometry);
+        xcb_translate_coordinates_reply_t* origin =
+            xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+        if (origin)
+            place.clientPosition = QPoint(origin->dst_x, origin->dst_y);
+        std::free(origin);
+        place.framePosition = place.clientPosition;
+        const std::vector<uint32_t> extents = cardinals(connection, window, atoms.frameExtents);
+        if (extents.size() >= 4) // left, right, top, bottom
+            place.framePosition -= QPoint(int(extents[0]), int(extents[2]));
+        place.stateType = propertyType(connection, window, atoms.netWmState);
+        place.state = cardinals(connection, window, atoms.netWmState);
+        const std::vector<uint32_t> desktop = cardinals(connection, window, atoms.netWmDesktop);
+        if (!desktop.empty())
+            place.desktop = desktop.front();
+        return place;
+    }
+
+    // True once the window manager has let go of the window (WM_STATE gone
+    // or Withdrawn), so that mapping it again is a new request.
+    bool isWithdrawn(xcb_connection_t* connection, const Atoms& atoms) const
+    {
+        const std::vector<uint32_t> wmState = cardinals(connection, window, atoms.wmState);
+        return wmState.empty() || wmState.front() == 0;
+    }
+
+    // The position a request names under the window's gravity: its own
+    // corner for static gravity (as Qt asks for windows placed by their
+    // client area), else its frame's corner.
+    QPoint requestedPosition(xcb_connection_t* connection) const
+    {
+        const std::vector<uint32_t> hints = cardinals(connection, window, XCB_ATOM_WM_NORMAL_HINTS);
+        constexpr uint32_t winGravityFlag = 1u << 9;
+        constexpr std::size_t gravityIndex = 17;
+        const bool isStatic =
+            hints.size() > gravityIndex && (hints[0] & winGravityFlag) && hints[gravityIndex] == XCB_GRAVITY_STATIC;
+        return isStatic ? clientPosition : framePosition;
+    }
+
+    void configure(xcb_connection_t* connection, const QPoint& position) const
+    {
+        const uint32_t values[] = {uint32_t(position.x()), uint32_t(position.y()), uint32_t(size.width()),
+                                   uint32_t(size.height())};
+        xcb_configure_window(connection, window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+    }
+
+    // Maps the window again where it was: the withdrawn window stands at its
+    // old place with the user's position and size in its size hints, its
+    // state and desktop are put back for the window manager to read, and
+    // once mapped it asks for its old place again, for a window manager that
+    // places every window it maps.
+    void mapAgain(xcb_connection_t* connection, const Atoms& atoms) const
+    {
+        if (!managed || size.isEmpty()) {
+            xcb_map_window(connection, window);
+            return;
+        }
+        const QPoint position = requestedPosition(connection);
+        configure(connection, position);
+        std::vector<uint32_t> hints = cardinals(connection, window, XCB_ATOM_WM_NORMAL_HINTS);
+        hints.resize(std::max<std::size_t>(hints.size(), 18), 0);
+        constexpr uint32_t userPosition = 1u << 0;
+        constexpr uint32_t userSize = 1u << 1;
+        hints[0] |= userPosition | userSize;
+        hints[1] = uint32_t(position.x());
+        hints[2] = uint32_t(position.y());
+        hints[3] = uint32_t(size.width());
+        hints[4] = uint32_t(size.height());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                            uint32_t(hints.size()), hints.data());
+        if (atoms.netWmState != XCB_ATOM_NONE && !state.empty())
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.netWmState,
+                                stateType != XCB_ATOM_NONE ? stateType : xcb_atom_t(XCB_ATOM_ATOM), 32, uint32_t(state.size()),
+                                state.data());
+        if (atoms.netWmDesktop != XCB_ATOM_NONE && desktop)
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.netWmDesktop, XCB_ATOM_CARDINAL, 32, 1,
+                                &*desktop);
+        xcb_map_window(connection, window);
+        configure(connection, position);
+    }
+};
+
 } // namespace
 
 X11ScreenCapture::X11ScreenCapture(Clock& clock) : m_clock(clock) {}
@@ -277,6 +436,8 @@ QCoro::Task<QImage> X11ScreenCapture::captureImage(std::optional<ScreenCaptureRe
     // Our own windows over the area leave the screen for the grab.
     QList<QPointer<QWindow>> hidden;
     QList<qreal> opacities;
+    std::vector<WindowPlace> places;
+    const WindowPlace::Atoms atoms = WindowPlace::atoms(connection);
     bool unmapped = false;
     if (excludingOwnWindows) {
         QList<QWindow*> over = ownWindowsOver(area);
@@ -287,10 +448,13 @@ QCoro::Task<QImage> X11ScreenCapture::captureImage(std::optional<ScreenCaptureRe
             for (QWindow* window : over) {
                 hidden.append(window);
                 opacities.append(window->opacity());
-                if (unmapped)
-                    xcb_unmap_window(connection, static_cast<xcb_window_t>(window->winId()));
-                else
+                if (unmapped) {
+                    const auto id = static_cast<xcb_window_t>(window->winId());
+                    places.push_back(WindowPlace::read(connection, id, root->root, atoms));
+                    xcb_unmap_window(connection, id);
+                } else {
                     window->setOpacity(0.0);
+                }
             }
             xcb_flush(connection);
             syncWith(connection);
@@ -305,13 +469,26 @@ QCoro::Task<QImage> X11ScreenCapture::captureImage(std::optional<ScreenCaptureRe
     } catch (...) {
         failure = std::current_exception();
     }
+    if (unmapped) {
+        // A window is mapped again only once its window manager has let go
+        // of it; until then a map would go to the window it still manages.
+        const auto stillManaged = [&] {
+            for (qsizetype i = 0; i < hidden.size(); ++i) {
+                if (hidden[i] && places[size_t(i)].managed && !places[size_t(i)].isWithdrawn(connection, atoms))
+                    return true;
+            }
+            return false;
+        };
+        for (int round = 0; round < withdrawRounds && stillManaged(); ++round)
+            co_await m_clock.sleep(withdrawPoll, CancelToken());
+    }
     for (qsizetype i = 0; i < hidden.size(); ++i) {
         QWindow* window = hidden[i];
         if (!window)
             continue;
         if (unmapped) {
             if (window->isVisible())
-                xcb_map_window(connection, static_cast<xcb_window_t>(window->winId()));
+                places[size_t(i)].mapAgain(connection, atoms);
         } else {
             window->setOpacity(opacities[i]);
         }

@@ -3,7 +3,10 @@
 // window inside the region, in device pixels. Windows of this application
 // that lie over the region are taken off the screen for the instant of the
 // grab (made transparent where a compositing manager draws the screen, else
-// unmapped) so that the picture shows what lies below them.
+// unmapped) so that the picture shows what lies below them. An unmapped
+// window comes back where it was: its frame's place and its size, its state
+// and desktop are read from the X server before, and put back before it is
+// mapped again, also when the grab fails.
 
 #include "core/ScreenCapture.h"
 
@@ -20,6 +23,10 @@ class X11ScreenCapture : public ScreenCapture {
 public:
     // How long the windows below get to repaint once ours are out of the way.
     static constexpr std::chrono::milliseconds repaintWait{60};
+    // How often, and how many times at most, the capture looks whether the
+    // window manager has let go of an unmapped window before mapping it again.
+    static constexpr std::chrono::milliseconds withdrawPoll{5};
+    static constexpr int withdrawRounds = 200;
 
     explicit X11ScreenCapture(Clock& clock);
 

@@ -23,6 +23,7 @@ struct Patterns {
     IcuRegex closingBlockTag{u"</(p|div|li)>"};
     IcuRegex bracesWithoutBar{u"\\{([^|{}]*)\\}"};
     IcuRegex innermostBraces{u"\\{([^{}]*)\\}"};
+    IcuRegex rubyGroup{u"\\{([^|{}]*)\\|[^{}]*\\}"};
     IcuRegex whitespaceRun{u"\\s+"};
     IcuRegex parallelBar{u"\\s*[∥‖]\\s*"};
     IcuRegex leadingSenseNumber{u"^(?:[①②③④⑤⑥⑦⑧⑨⑩]|\\d+[.)])\\s*"};
@@ -239,8 +240,12 @@ QList<QString> lines(const QString& gloss, bool preservingFurigana)
         if (text.contains(u'{'))
             text = patterns().bracesWithoutBar.replaceAll(text, u"$1");
     } else {
-        if (text.contains(u'{'))
+        // A furigana group reads as its base: "{橋|はし}を" is "橋を", never
+        // "橋|はしを".
+        if (text.contains(u'{')) {
+            text = patterns().rubyGroup.replaceAll(text, u"$1");
             text = patterns().innermostBraces.replaceAll(text, u"$1");
+        }
         removeCharacters(text, {u'{', u'}', u'｛', u'｝'});
     }
 

@@ -31,8 +31,8 @@ inline constexpr qsizetype displayLimit = 180;
 const QSet<QString>& metadataCodes();
 
 // Display lines of a gloss: none empty, each trimmed, in order. With
-// `preservingFurigana` the {base|reading} groups stay whole; otherwise no brace
-// is left.
+// `preservingFurigana` the {base|reading} groups stay whole; otherwise each
+// group gives its base and no brace is left.
 QList<QString> lines(const QString& gloss, bool preservingFurigana);
 
 // One line of at most `limit` user-perceived characters, followed by "…" when

@@ -135,21 +135,70 @@ void DeckChoiceListModel::refreshRows()
 
 // ---- Row painting ----
 
+namespace {
+
+// Where a row's parts go for a row `width` wide: the trailing count and
+// queue lines keep their width, the name and the note wrap in the room left.
+struct DeckRowLayout {
+    qreal textWidth = 0;
+    qreal trailingWidth = 0;
+    qreal nameHeight = 0;
+    qreal noteHeight = 0;
+    qreal trailingHeight = 0;
+
+    static constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+    static qreal wrappedHeight(const QFont& font, const QString& text, qreal width)
+    {
+        if (text.isEmpty())
+            return 0;
+        const QRectF bounds = QFontMetricsF(font).boundingRect(QRectF(0, 0, std::max<qreal>(width, 1), 1e6), textFlags, text);
+        return std::max<qreal>(bounds.height(), lineHeight(font));
+    }
+
+    DeckRowLayout(qreal width, const QModelIndex& index)
+    {
+        const bool holds = index.data(DeckChoiceListModel::holdsWordRole).toBool();
+        const QString count = index.data(DeckChoiceListModel::countRole).toString();
+        const QString queue = index.data(DeckChoiceListModel::queueRole).toString();
+        const QFont countFont = KorvanelStyles::font(KorvanelFont::body);
+        const QFont queueFont = KorvanelStyles::font(KorvanelFont::caption);
+        trailingWidth = std::max(count.isEmpty() ? 0 : QFontMetricsF(countFont).horizontalAdvance(count),
+                                 queue.isEmpty() ? 0 : QFontMetricsF(queueFont).horizontalAdvance(queue));
+        if (!count.isEmpty())
+            trailingHeight += lineHeight(countFont);
+        if (!queue.isEmpty())
+            trailingHeight += (trailingHeight > 0 ? lineGap : 0) + lineHeight(queueFont);
+        const qreal inner = width - 2 * rowPadding;
+        const qreal symbol = symbolPixels(KorvanelFont::title2);
+        const qreal mark = symbolPixels(KorvanelFont::callout);
+        textWidth =
+            std::max<qreal>(0, inner - symbol - rowGap - mark - rowGap - (trailingWidth > 0 ? trailingWidth + rowGap : 0));
+        nameHeight = wrappedHeight(nameFont(), index.data(Qt::DisplayRole).toString(), textWidth);
+        noteHeight = wrappedHeight(noteFont(holds), index.data(DeckChoiceListModel::noteRole).toString(), textWidth);
+    }
+
+    qreal textHeight() const { return nameHeight + (noteHeight > 0 ? lineGap + noteHeight : 0); }
+};
+
+} // namespace
+
+int DeckChoiceDelegate::rowWidth(const QStyleOptionViewItem& option) const
+{
+    if (option.rect.width() > 0)
+        return option.rect.width();
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(parent()); view && view->viewport()->width() > 0)
+        return view->viewport()->width();
+    return AddVocabularyToDeckSheet::sheetWidth - 48;
+}
+
 QSize DeckChoiceDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const bool holds = index.data(DeckChoiceListModel::holdsWordRole).toBool();
-    int text = lineHeight(nameFont());
-    if (!index.data(DeckChoiceListModel::noteRole).toString().isEmpty())
-        text += lineGap + lineHeight(noteFont(holds));
-    int trailing = 0;
-    if (!index.data(DeckChoiceListModel::countRole).toString().isEmpty())
-        trailing += lineHeight(KorvanelStyles::font(KorvanelFont::body));
-    if (!index.data(DeckChoiceListModel::queueRole).toString().isEmpty())
-        trailing += (trailing > 0 ? lineGap : 0) + lineHeight(KorvanelStyles::font(KorvanelFont::caption));
+    const int width = rowWidth(option);
+    const DeckRowLayout layout(width, index);
     const int symbol = int(std::ceil(symbolPixels(KorvanelFont::title2)));
-    const int content = std::max({text, trailing, symbol});
-    return QSize(option.rect.width() > 0 ? option.rect.width() : AddVocabularyToDeckSheet::sheetWidth - 48,
-                 content + 2 * rowPadding + rowSpacing);
+    const int content = std::max({int(std::ceil(layout.textHeight())), int(std::ceil(layout.trailingHeight)), symbol});
+    return QSize(width, content + 2 * rowPadding + rowSpacing);
 }
 
 void DeckChoiceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -158,6 +207,7 @@ void DeckChoiceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool holds = index.data(DeckChoiceListModel::holdsWordRole).toBool();
     const bool adding = index.data(DeckChoiceListModel::addingRole).toBool();
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver) && !holds && !adding;
+    const DeckRowLayout layout(option.rect.width(), index);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -205,15 +255,9 @@ void DeckChoiceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QString queue = index.data(DeckChoiceListModel::queueRole).toString();
     const QFont countFont = KorvanelStyles::font(KorvanelFont::body);
     const QFont queueFont = KorvanelStyles::font(KorvanelFont::caption);
-    const qreal trailingWidth = std::max(count.isEmpty() ? 0 : QFontMetricsF(countFont).horizontalAdvance(count),
-                                         queue.isEmpty() ? 0 : QFontMetricsF(queueFont).horizontalAdvance(queue));
+    const qreal trailingWidth = layout.trailingWidth;
     const qreal trailingRight = markRect.left() - rowGap;
-    qreal trailingHeight = 0;
-    if (!count.isEmpty())
-        trailingHeight += lineHeight(countFont);
-    if (!queue.isEmpty())
-        trailingHeight += (trailingHeight > 0 ? lineGap : 0) + lineHeight(queueFont);
-    qreal y = inner.center().y() - trailingHeight / 2;
+    qreal y = inner.center().y() - layout.trailingHeight / 2;
     painter->setPen(secondary);
     if (!count.isEmpty()) {
         painter->setFont(countFont);
@@ -227,24 +271,19 @@ void DeckChoiceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                           Qt::AlignRight | Qt::AlignVCenter, queue);
     }
 
-    // The name and its note, cut to the room left.
+    // The name and its note, wrapped in the room left.
     const qreal textLeft = symbolRect.right() + rowGap;
-    const qreal textWidth = std::max<qreal>(0, trailingRight - (trailingWidth > 0 ? trailingWidth + rowGap : 0) - textLeft);
     const QString name = index.data(Qt::DisplayRole).toString();
     const QString note = index.data(DeckChoiceListModel::noteRole).toString();
-    const QFont noteShownFont = noteFont(holds);
-    const qreal textHeight = lineHeight(nameFont()) + (note.isEmpty() ? 0 : lineGap + lineHeight(noteShownFont));
-    y = inner.center().y() - textHeight / 2;
+    y = inner.center().y() - layout.textHeight() / 2;
     painter->setFont(nameFont());
     painter->setPen(resolve(KorvanelTextStyle::primary, environment));
-    painter->drawText(QRectF(textLeft, y, textWidth, lineHeight(nameFont())), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(nameFont()).elidedText(name, Qt::ElideRight, textWidth));
+    painter->drawText(QRectF(textLeft, y, layout.textWidth, layout.nameHeight), DeckRowLayout::textFlags, name);
     if (!note.isEmpty()) {
-        y += lineHeight(nameFont()) + lineGap;
-        painter->setFont(noteShownFont);
+        y += layout.nameHeight + lineGap;
+        painter->setFont(noteFont(holds));
         painter->setPen(secondary);
-        painter->drawText(QRectF(textLeft, y, textWidth, lineHeight(noteShownFont)), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(noteShownFont).elidedText(note, Qt::ElideRight, textWidth));
+        painter->drawText(QRectF(textLeft, y, layout.textWidth, layout.noteHeight), DeckRowLayout::textFlags, note);
     }
     painter->restore();
 }
@@ -294,6 +333,7 @@ AddVocabularyToDeckSheet::AddVocabularyToDeckSheet(KorvanelModel& model, const L
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
     m_list->setUniformItemSizes(false);
+    m_list->setResizeMode(QListView::Adjust); // rows wrap to the width they get
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
@@ -324,9 +364,11 @@ AddVocabularyToDeckSheet::AddVocabularyToDeckSheet(KorvanelModel& model, const L
     buttons->addWidget(m_cancel);
     column->addLayout(buttons);
     connect(m_cancel, &QAbstractButton::clicked, this, &AddVocabularyToDeckSheet::cancel);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, m_cancel, &QAbstractButton::click);
+    // Embedded in a view, Escape holds while the focus is inside the chooser;
+    // a sheet of its own (makeSheet) answers Escape for the whole window.
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_escape, &QShortcut::activated, m_cancel, &QAbstractButton::click);
 
     connect(&m_model, &KorvanelModel::decksChanged, this, &AddVocabularyToDeckSheet::refreshDecks);
     connect(&m_model, &KorvanelModel::vocabularyDeckIDsByHitIDChanged, this, &AddVocabularyToDeckSheet::refreshDecks);
@@ -342,6 +384,8 @@ KorvanelSheet* AddVocabularyToDeckSheet::makeSheet(KorvanelModel& model, const L
     auto* content = new AddVocabularyToDeckSheet(model, hit);
     auto* sheet = new KorvanelSheet(content);
     sheet->setDismissOnOutsideClick(true);
+    content->m_escape->setEnabled(false);
+    sheet->setEscapeAction([content] { content->m_cancel->click(); });
     connect(content, &AddVocabularyToDeckSheet::dismissRequested, sheet, &KorvanelSheet::dismiss);
     return sheet;
 }
@@ -403,6 +447,7 @@ void AddVocabularyToDeckSheet::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_shown = true;
+    refreshDecks(); // the rows' heights follow the list's width, known now
     restartMembership(false);
 }
 

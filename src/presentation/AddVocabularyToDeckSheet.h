@@ -23,6 +23,7 @@
 #include <functional>
 
 class QListView;
+class QShortcut;
 
 namespace korvanel {
 
@@ -70,7 +71,13 @@ class DeckChoiceDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // As high as the row's name and note wrapped to the row's width: names
+    // and notes are never cut.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // The row's width: the option's, else the list's viewport.
+    int rowWidth(const QStyleOptionViewItem& option) const;
 };
 
 class AddVocabularyToDeckSheet : public QWidget {
@@ -145,6 +152,7 @@ private:
     EmptyStateView* m_empty;
     KorvanelLabel* m_error;
     SettingsPrimaryButton* m_cancel;
+    QShortcut* m_escape = nullptr;
     TaskHandle m_membershipTask;
 };
 

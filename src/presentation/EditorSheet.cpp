@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,7 +45,6 @@ EditorSheet::EditorSheet(const QString& title, const QString& actionTitle, QWidg
     , m_submitButton(new SettingsPrimaryButton(InterfaceText::key(actionTitle), systemGreen, buttonHeight))
     , m_closeButton(new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Закрыть")), systemRed, buttonHeight))
 {
-    setFixedWidth(sheetWidth);
     QWidget* frame = KorvanelSheet::content();
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -107,9 +105,7 @@ EditorSheet::EditorSheet(const QString& title, const QString& actionTitle, QWidg
         if (!m_busy)
             dismiss();
     });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
+    setEscapeAction([this] {
         if (m_closeButton->isEnabled())
             m_closeButton->click();
     });
@@ -187,15 +183,27 @@ void EditorSheet::refresh()
     }
 }
 
+QSize EditorSheet::sizeHint() const
+{
+    return QSize(sheetWidth, KorvanelSheet::sizeHint().height());
+}
+
 void EditorSheet::measure()
 {
     QLayout* layout = m_inner->layout();
-    const int width = sheetWidth;
+    // The width the content gets: the sheet's own once it is placed.
+    const int width = isPresented() && this->width() > 0 ? m_inner->width() : sheetWidth;
     const int height = layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
     if (height <= 0)
         return;
     m_contentHeight = height;
-    const int area = std::min(height, int(maximumAreaHeight));
+    int area = std::min(height, int(maximumAreaHeight));
+    // In a low window the area gives up height, so the title and the
+    // buttons stay inside the sheet and the sheet inside the window.
+    if (isPresented() && sheetParent()) {
+        const int chrome = KorvanelSheet::content()->layout()->sizeHint().height() - m_scroll->height();
+        area = std::max(std::min(area, room(window()).height() - chrome), std::min(area, minimumAreaHeight));
+    }
     if (m_scroll->height() != area) {
         m_scroll->setFixedHeight(area);
         updateGeometry();
@@ -206,7 +214,15 @@ bool EditorSheet::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_inner && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
         measure();
+    if (isPresented() && watched == window() && event->type() == QEvent::Resize)
+        measure();
     return KorvanelSheet::eventFilter(watched, event);
+}
+
+void EditorSheet::showEvent(QShowEvent* event)
+{
+    KorvanelSheet::showEvent(event);
+    measure();
 }
 
 EditorField::EditorField(const QString& title, bool multiline, QWidget* parent)

@@ -2,7 +2,8 @@
 // The frame of the editor sheets (and of the grammar and translation
 // sheets): a title, a scrolling area holding the sheet's own content and its
 // error line, a divider and a row with the submit button (only when the
-// sheet gives a submit action) and the close button, 580 points wide. The
+// sheet gives a submit action) and the close button, 580 points wide or as
+// wide as the window leaves room for. The
 // close button reads "Отмена" beside a submit button and "Закрыть" alone; it
 // also answers Escape and dismisses the sheet. While busy, the content and
 // both buttons are disabled and the sheet cannot be dismissed.
@@ -31,6 +32,8 @@ public:
     static constexpr int sheetWidth = 580;
     static constexpr int maximumAreaHeight = 520;
     static constexpr int initialAreaHeight = 300;
+    // The least the area keeps in a window too low for the whole sheet.
+    static constexpr int minimumAreaHeight = 60;
 
     // `title` and `actionTitle` are Russian interface texts, looked up in the
     // interface language; `content` becomes the first item of the area.
@@ -59,8 +62,12 @@ public:
     // The last measured height of the scrolling content.
     int contentHeight() const { return m_contentHeight; }
 
+    // 580 wide; a narrower window gets a narrower sheet (KorvanelSheet).
+    QSize sizeHint() const override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();

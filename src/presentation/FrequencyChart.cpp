@@ -2,6 +2,7 @@
 
 #include "model/KorvanelLocalization.h"
 #include "presentation/PresentationAccessibility.h"
+#include "ui/KorvanelEnvironment.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -53,7 +54,7 @@ QString FrequencyChart::accessibilityDescription(bool isCommon, const std::optio
     return *value + u" · Global · CC BY-SA 4.0"_s;
 }
 
-FrequencyChart::FrequencyChart(const FrequencyInfo& frequency, const QColor& color, QWidget* parent)
+FrequencyChart::FrequencyChart(const FrequencyInfo& frequency, std::optional<QColor> color, QWidget* parent)
     : QWidget(parent)
     , m_frequency(frequency)
     , m_color(color)
@@ -72,7 +73,12 @@ void FrequencyChart::setFrequency(const FrequencyInfo& frequency)
     update();
 }
 
-void FrequencyChart::setColor(const QColor& color)
+QColor FrequencyChart::color() const
+{
+    return m_color.value_or(KorvanelEnvironment::of(this).korvanelAccent);
+}
+
+void FrequencyChart::setColor(std::optional<QColor> color)
 {
     if (color == m_color)
         return;
@@ -94,6 +100,13 @@ void FrequencyChart::refreshTexts()
     QAccessible::updateAccessibility(&event);
 }
 
+bool FrequencyChart::event(QEvent* event)
+{
+    if (event->type() == KorvanelEnvironment::changeEventType())
+        update();
+    return QWidget::event(event);
+}
+
 void FrequencyChart::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
@@ -107,12 +120,13 @@ void FrequencyChart::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const int filled = filledBars();
+    const QColor drawn = color();
     for (int i = 0; i < barCount; ++i) {
         const qreal height = lowestBar + barStep * i;
         // Bottom-leading in the badge's frame.
         const QRectF bar(i * (barWidth + barGap), badgeHeight - height, barWidth, height);
-        QColor fill = m_color;
-        fill.setAlphaF(float(m_color.alphaF() * (i < filled ? 1.0 : 0.2)));
+        QColor fill = drawn;
+        fill.setAlphaF(float(drawn.alphaF() * (i < filled ? 1.0 : 0.2)));
         painter.setBrush(fill);
         painter.drawRoundedRect(bar, barRadius, barRadius);
     }

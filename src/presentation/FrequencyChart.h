@@ -27,12 +27,14 @@ public:
     // the label followed by " · Global · CC BY-SA 4.0".
     static QString accessibilityDescription(bool isCommon, const std::optional<QString>& value);
 
-    FrequencyChart(const FrequencyInfo& frequency, const QColor& color, QWidget* parent = nullptr);
+    // Without a colour the bars follow the window's accent.
+    FrequencyChart(const FrequencyInfo& frequency, std::optional<QColor> color, QWidget* parent = nullptr);
 
     FrequencyInfo frequency() const { return m_frequency; }
     void setFrequency(const FrequencyInfo& frequency);
-    QColor color() const { return m_color; }
-    void setColor(const QColor& color);
+    // The colour drawn now: the given one, else the window's accent.
+    QColor color() const;
+    void setColor(std::optional<QColor> color);
 
     int filledBars() const { return filledBars(m_frequency.isCommon, m_frequency.value); }
     QString accessibilityDescription() const { return accessibilityDescription(m_frequency.isCommon, m_frequency.value); }
@@ -40,6 +42,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -47,7 +50,7 @@ private:
     void refreshTexts();
 
     FrequencyInfo m_frequency;
-    QColor m_color;
+    std::optional<QColor> m_color;
 };
 
 } // namespace korvanel

@@ -11,9 +11,9 @@
 #include "presentation/PartOfSpeechLabels.h"
 #include "presentation/PitchAccentGraph.h"
 #include "presentation/WordDeckActions.h"
-#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSymbol.h"
@@ -486,7 +486,7 @@ void LookupResultCard::build()
 QWidget* LookupResultCard::readingView(const LookupGroup* group, const QString& jp, const QString& kana, bool header)
 {
     if (group && group->accent)
-        return new PitchAccentGraph(group->kana, int(*group->accent), accent(), true);
+        return new PitchAccentGraph(group->kana, int(*group->accent), std::nullopt, true);
     if (!kana.isEmpty() && kana != jp) {
         auto* label = new KorvanelLabel(InterfaceText::verbatim(kana));
         label->setFont(KorvanelStyles::font(header ? KorvanelFont::title3 : KorvanelFont::body));
@@ -499,7 +499,7 @@ QWidget* LookupResultCard::readingView(const LookupGroup* group, const QString& 
 
 QWidget* LookupResultCard::audioButton(const QString& jp, const QString& kana)
 {
-    auto* button = new LookupHeaderButton(InterfaceText(), accent(), 96, 36);
+    auto* button = new LookupHeaderButton(InterfaceText(), std::nullopt, 96, 36);
     button->setSymbolName(QStringLiteral("speaker.wave.2.fill"));
     const QString help = KorvanelLocalization::text(QStringLiteral("Прослушать произношение"));
     button->setToolTip(Qt::convertFromPlainText(help, Qt::WhiteSpaceNormal));
@@ -556,7 +556,7 @@ void LookupResultCard::refreshHeaderBadge()
     if (chart) {
         chart->setFrequency(*info);
     } else {
-        slot->addWidget(new FrequencyChart(*info, accent()));
+        slot->addWidget(new FrequencyChart(*info, std::nullopt));
     }
     m_headerBadgeSlot->show();
 }
@@ -726,9 +726,12 @@ QWidget* LookupResultCard::buildOtherMatches()
 {
     auto* frame = new KorvanelCardFrame(12, 0.45);
     m_otherMatches = frame;
+    // The header row keeps room for the focus rings of its controls (drawn
+    // outside them); the frame's margins give that room back.
+    constexpr int ring = KorvanelFocusRing::outset;
     auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(12);
+    column->setContentsMargins(12 - ring, 12 - ring, 12 - ring, 12);
+    column->setSpacing(12 - ring);
 
     auto* disclosure = new PlainButton;
     m_disclosure = disclosure;
@@ -754,7 +757,7 @@ QWidget* LookupResultCard::buildOtherMatches()
     auto* headerBox = new QWidget;
     headerBox->setMinimumWidth(1); // narrower: the menu goes below the disclosure
     auto* headerRow = new QBoxLayout(QBoxLayout::LeftToRight, headerBox);
-    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setContentsMargins(ring, ring, ring, ring);
     headerRow->setSpacing(8);
     headerRow->addWidget(disclosure, 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
@@ -764,7 +767,7 @@ QWidget* LookupResultCard::buildOtherMatches()
 
     m_otherBody = new QWidget;
     auto* body = new QVBoxLayout(m_otherBody);
-    body->setContentsMargins(0, 0, 0, 0);
+    body->setContentsMargins(ring, 0, ring, 0);
     body->setSpacing(10);
     column->addWidget(m_otherBody);
     rebuildOtherMatches();
@@ -915,7 +918,7 @@ QWidget* LookupResultCard::groupCard(const LookupGroup& group, QAbstractButton**
     if (!info)
         info = m_model.frequency(QStringList{group.jp, group.kana});
     if (info)
-        row->addWidget(new FrequencyChart(*info, accent()), 0, Qt::AlignVCenter);
+        row->addWidget(new FrequencyChart(*info, std::nullopt), 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addWidget(audioButton(group.jp, group.kana), 0, Qt::AlignVCenter);
     QPushButton* add = borderedButton(QStringLiteral("Добавить в колоду"), QStringLiteral("plus"), accent());
@@ -944,9 +947,13 @@ QWidget* LookupResultCard::buildActions()
     m_statusLabel->setTextStyle(KorvanelTextStyle::secondary);
     m_statusLabel->setLineLimit(2);
     row->addWidget(m_statusLabel, 1, Qt::AlignVCenter);
+    // The flexible space: it takes the room only while the status is hidden,
+    // so the buttons keep their natural widths at the trailing edge.
+    row->addStretch(0);
 
     m_defaultDeckButton = new QPushButton;
     KorvanelFocusRing::attach(m_defaultDeckButton, 4);
+    m_defaultDeckButton->setSizePolicy(QSizePolicy::Fixed, m_defaultDeckButton->sizePolicy().verticalPolicy());
     const QString defaultDeckHelp = KorvanelLocalization::text(QStringLiteral("Добавить в колоду по умолчанию"));
     m_defaultDeckButton->setToolTip(Qt::convertFromPlainText(defaultDeckHelp, Qt::WhiteSpaceNormal));
     m_defaultDeckButton->setAccessibleDescription(defaultDeckHelp);
@@ -963,6 +970,7 @@ QWidget* LookupResultCard::buildActions()
 
     m_addButton = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("В повторения")), std::nullopt, 28);
     m_addButton->setSymbolName(QStringLiteral("plus"));
+    m_addButton->setSizePolicy(QSizePolicy::Fixed, m_addButton->sizePolicy().verticalPolicy());
     connect(m_addButton, &QAbstractButton::clicked, this, [this] { selectDeck(m_hit); });
     row->addSpacing(8);
     row->addWidget(m_addButton, 0, Qt::AlignVCenter);
@@ -1142,7 +1150,7 @@ void LookupResultCard::arrangeOtherMatchesHeader(int available)
 {
     if (!m_otherHeaderLayout)
         return;
-    const int needed = m_disclosure->sizeHint().width() + 8 + m_filterMenu->sizeHint().width();
+    const int needed = m_disclosure->sizeHint().width() + 8 + m_filterMenu->sizeHint().width() + 2 * KorvanelFocusRing::outset;
     const bool row = m_otherHeaderLayout->direction() == QBoxLayout::LeftToRight;
     if (row && available < needed) {
         m_otherHeaderLayout->setDirection(QBoxLayout::TopToBottom);

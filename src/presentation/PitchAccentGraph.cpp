@@ -75,7 +75,7 @@ QString PitchAccentGraph::accessibilityLabel(int accent)
     return KorvanelLocalization::text(u"Падение после моры"_s) + u' ' + QString::number(accent);
 }
 
-PitchAccentGraph::PitchAccentGraph(const QString& reading, int accent, const QColor& color, bool compact,
+PitchAccentGraph::PitchAccentGraph(const QString& reading, int accent, std::optional<QColor> color, bool compact,
                                    std::optional<qreal> labelFontSize, QWidget* parent)
     : QWidget(parent)
     , m_reading(reading)
@@ -90,7 +90,12 @@ PitchAccentGraph::PitchAccentGraph(const QString& reading, int accent, const QCo
     refreshTexts();
 }
 
-void PitchAccentGraph::setColor(const QColor& color)
+QColor PitchAccentGraph::color() const
+{
+    return m_color.value_or(KorvanelEnvironment::of(this).korvanelAccent);
+}
+
+void PitchAccentGraph::setColor(std::optional<QColor> color)
 {
     if (color == m_color)
         return;
@@ -193,7 +198,7 @@ void PitchAccentGraph::paintEvent(QPaintEvent*)
     // The frame is centred in whatever room the widget is given.
     painter.translate((width() - frame.width()) / 2, (height() - frame.height()) / 2);
 
-    QPen pen(m_color, m.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(color(), m.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
     if (dots.size() > 1) {
         QPainterPath path(dots.first());

@@ -39,14 +39,16 @@ public:
     // "Ровный тон" for 0, else "Падение после моры" and the accent (translated).
     static QString accessibilityLabel(int accent);
 
-    PitchAccentGraph(const QString& reading, int accent, const QColor& color, bool compact = false,
+    // Without a colour the graph follows the window's accent.
+    PitchAccentGraph(const QString& reading, int accent, std::optional<QColor> color, bool compact = false,
                      std::optional<qreal> labelFontSize = std::nullopt, QWidget* parent = nullptr);
 
     QString reading() const { return m_reading; }
     int accent() const { return m_accent; }
     bool isCompact() const { return m_compact; }
-    void setColor(const QColor& color);
-    QColor color() const { return m_color; }
+    void setColor(std::optional<QColor> color);
+    // The colour drawn now: the given one, else the window's accent.
+    QColor color() const;
 
     // The drawing's frame: empty without morae. The widget is a little larger
     // where the first or last label is wider than its dot (or a large label
@@ -72,7 +74,7 @@ private:
 
     QString m_reading;
     int m_accent;
-    QColor m_color;
+    std::optional<QColor> m_color;
     bool m_compact;
     std::optional<qreal> m_labelFontSize;
     QStringList m_morae;

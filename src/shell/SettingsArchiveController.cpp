@@ -6,9 +6,12 @@
 #include "shell/KorvanelLocalConfiguration.h"
 #include "shell/SettingsArchive.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace korvanel {
@@ -33,7 +36,7 @@ SettingsArchiveChooser fileDialogs(QObject* owner)
     const auto parentWidget = [parent] { return qobject_cast<QWidget*>(parent.data()); };
     return {
         [parentWidget]() -> std::optional<QString> {
-            QFileDialog dialog(parentWidget());
+            QFileDialog dialog(parentWidget(), QString(), SettingsArchiveController::dialogStartFolder());
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
             dialog.setNameFilter(QStringLiteral("ZIP (*.zip)"));
@@ -42,7 +45,7 @@ SettingsArchiveChooser fileDialogs(QObject* owner)
             return chosenFile(dialog);
         },
         [parentWidget]() -> std::optional<QString> {
-            QFileDialog dialog(parentWidget());
+            QFileDialog dialog(parentWidget(), QString(), SettingsArchiveController::dialogStartFolder());
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setNameFilter(QStringLiteral("ZIP, JSON (*.zip *.ZIP *.json *.JSON)"));
@@ -75,6 +78,14 @@ SettingsArchiveController::SettingsArchiveController(SettingsStore& settings, Ko
 }
 
 SettingsArchiveController::~SettingsArchiveController() = default;
+
+QString SettingsArchiveController::dialogStartFolder()
+{
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
 
 void SettingsArchiveController::setBusy(bool value)
 {

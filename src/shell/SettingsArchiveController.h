@@ -18,7 +18,8 @@ class KorvanelModel;
 class SettingsStore;
 
 // The two file dialogs; each gives the chosen path, or nothing when the user
-// cancels. The default uses QFileDialog over the controller's parent widget.
+// cancels. The default uses QFileDialog over the controller's parent widget,
+// opened in dialogStartFolder().
 struct SettingsArchiveChooser {
     std::function<std::optional<QString>()> chooseExportLocation;
     std::function<std::optional<QString>()> chooseImportFile;
@@ -33,6 +34,10 @@ public:
     // screen) is also the file dialogs' parent.
     SettingsArchiveController(SettingsStore& settings, KorvanelModel& model, QObject* parent = nullptr);
     ~SettingsArchiveController() override;
+
+    // Where both file dialogs open: the user's Documents folder, or the home
+    // folder when there is none; never the process's working directory.
+    static QString dialogStartFolder();
 
     // Replaces the file dialogs (tests).
     void setChooser(SettingsArchiveChooser chooser) { m_chooser = std::move(chooser); }

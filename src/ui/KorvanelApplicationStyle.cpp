@@ -3,9 +3,15 @@
 #include "ui/KorvanelEnvironment.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 
+#include <cmath>
 #include <memory>
 
 namespace korvanel {
@@ -17,12 +23,97 @@ bool isDark(const QPalette& palette)
     return palette.color(QPalette::Active, QPalette::Window).lightness() < 128;
 }
 
+double relativeLuminance(const QColor& color)
+{
+    const auto channel = [](double value) { return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+QColor mixed(const QColor& from, const QColor& to, double share)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * share),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * share),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * share));
+}
+
+// `wanted` when it stands out enough from `background`, else whichever of
+// black and white stands out more.
+QColor readableOn(const QColor& wanted, const QColor& background)
+{
+    if (KorvanelApplicationStyle::contrastRatio(wanted, background) >= KorvanelApplicationStyle::minimumIndicatorContrast)
+        return wanted;
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return KorvanelApplicationStyle::contrastRatio(black, background) > KorvanelApplicationStyle::contrastRatio(white, background)
+        ? black
+        : white;
+}
+
+// Fusion with the menus' marks and separators in readable colours.
+class KorvanelStyle : public QProxyStyle {
+public:
+    KorvanelStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const bool inMenu = qobject_cast<const QMenu*>(widget) != nullptr;
+        if (!inMenu || (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton)) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        // The mark alone, as a menu of choices shows it: nothing when off.
+        if (!(option->state & State_On))
+            return;
+        const KorvanelApplicationStyle::MenuIndicatorColors colors =
+            KorvanelApplicationStyle::menuIndicatorColors(option->palette);
+        const QColor mark = (option->state & State_Selected) ? colors.selectedMark : colors.mark;
+        const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (element == PE_IndicatorRadioButton) {
+            const qreal diameter = std::min(box.width(), box.height()) * 0.5;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(mark);
+            painter->drawEllipse(QRectF(box.center() - QPointF(diameter / 2, diameter / 2), QSizeF(diameter, diameter)));
+        } else {
+            const qreal side = std::min(box.width(), box.height());
+            const QRectF square(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+            QPainterPath check;
+            check.moveTo(square.left() + side * 0.18, square.top() + side * 0.52);
+            check.lineTo(square.left() + side * 0.42, square.top() + side * 0.76);
+            check.lineTo(square.left() + side * 0.84, square.top() + side * 0.26);
+            painter->setPen(QPen(mark, std::max<qreal>(1.6, side * 0.14), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(check);
+        }
+        painter->restore();
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item || item->menuItemType != QStyleOptionMenuItem::Separator || !item->text.isEmpty()) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        const KorvanelApplicationStyle::MenuIndicatorColors colors =
+            KorvanelApplicationStyle::menuIndicatorColors(option->palette);
+        painter->save();
+        painter->fillRect(option->rect, colors.background);
+        const int y = option->rect.center().y();
+        painter->setPen(QPen(colors.separator, 1));
+        painter->drawLine(option->rect.left() + 4, y, option->rect.right() - 4, y);
+        painter->restore();
+    }
+};
+
 void ensureFusion()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!dynamic_cast<KorvanelStyle*>(QApplication::style()))
+        QApplication::setStyle(new KorvanelStyle);
 }
 
 struct Originals {
@@ -102,6 +193,35 @@ void setAll(QPalette& p, QPalette::ColorRole role, const QColor& color)
 }
 
 } // namespace
+
+double KorvanelApplicationStyle::contrastRatio(const QColor& a, const QColor& b)
+{
+    const double first = relativeLuminance(a);
+    const double second = relativeLuminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+KorvanelApplicationStyle::MenuIndicatorColors KorvanelApplicationStyle::menuIndicatorColors(const QPalette& palette)
+{
+    MenuIndicatorColors colors;
+    // Fusion fills a menu with its base colour a little lighter, and the
+    // item under the pointer with the highlight.
+    colors.background = palette.color(QPalette::Active, QPalette::Base).lighter(108);
+    colors.selectedBackground = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    colors.mark = readableOn(text, colors.background);
+    colors.selectedMark = readableOn(palette.color(QPalette::Active, QPalette::HighlightedText), colors.selectedBackground);
+    // A separator is quieter than text, yet still stands out 3:1.
+    colors.separator = colors.mark;
+    for (double share = 0.4; share < 1.0; share += 0.05) {
+        const QColor candidate = mixed(colors.background, colors.mark, share);
+        if (contrastRatio(candidate, colors.background) >= minimumIndicatorContrast) {
+            colors.separator = candidate;
+            break;
+        }
+    }
+    return colors;
+}
 
 QPalette KorvanelApplicationStyle::originalPalette()
 {

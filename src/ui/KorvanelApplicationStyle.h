@@ -2,7 +2,10 @@
 // The application-wide style: Fusion with one QPalette built from the
 // window's appearance, so menus, tooltips and dialogs follow it too. The
 // palette the platform gave before the first change is kept and comes back
-// whenever no themed palette is active and the scheme matches it.
+// whenever no themed palette is active and the scheme matches it. Menus
+// draw their check marks, radio marks and separators in colours that stand
+// out at least 3:1 from what they are drawn on, in every palette (Fusion's
+// own shades of the window colour vanish on dark palettes).
 
 #include "ui/ColorScheme.h"
 
@@ -32,6 +35,21 @@ public:
 
     // Puts the platform's palette back.
     static void restoreOriginal();
+
+    // The colours of a menu's marks and separators in `palette`, each with
+    // what it is drawn on: the menu's background, or the highlight of the
+    // item under the pointer.
+    struct MenuIndicatorColors {
+        QColor background;
+        QColor mark;
+        QColor selectedBackground;
+        QColor selectedMark;
+        QColor separator;
+    };
+    static MenuIndicatorColors menuIndicatorColors(const QPalette& palette);
+    // The WCAG contrast ratio of two opaque colours (1 to 21).
+    static double contrastRatio(const QColor& a, const QColor& b);
+    static constexpr double minimumIndicatorContrast = 3.0;
 };
 
 } // namespace korvanel

@@ -7,13 +7,15 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace korvanel {
 
 namespace {
 
-constexpr int windowMargin = 24;
 constexpr qreal sheetCornerRadius = 12;
 
 quint64 nextOrder()
@@ -71,6 +73,9 @@ KorvanelSheet::KorvanelSheet(QWidget* content, QWidget* parent) : QWidget(parent
     setAttribute(Qt::WA_StyledBackground, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window decides the sheet's size (place()): the content's minimum
+    // never pushes the sheet past the window's edge.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     if (content)
         layout->addWidget(content);
     hide();
@@ -118,6 +123,9 @@ void KorvanelSheet::present(QWidget* surface)
     rememberOpener(window);
     m_presented = true;
     m_monitoring = true;
+    refreshEscape();
+    if (auto* below = qobject_cast<KorvanelSheet*>(surface))
+        below->refreshEscape();
     place();
     m_scrim->show();
     m_scrim->raise();
@@ -146,7 +154,11 @@ void KorvanelSheet::dismiss()
         m_scrim->hide();
     returnFocus();
     hide();
+    const QPointer<KorvanelSheet> below = qobject_cast<KorvanelSheet*>(m_sheetParent.data());
     m_sheetParent = nullptr;
+    refreshEscape();
+    if (below)
+        below->refreshEscape();
     Q_EMIT dismissed();
 }
 
@@ -183,9 +195,44 @@ void KorvanelSheet::returnFocus()
     }
 }
 
+void KorvanelSheet::setEscapeAction(std::function<void()> action)
+{
+    m_escapeAction = std::move(action);
+    if (!m_escape) {
+        m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        m_escape->setContext(Qt::WindowShortcut);
+        connect(m_escape, &QShortcut::activated, this, [this] {
+            if (answersEscape())
+                m_escapeAction();
+        });
+    }
+    refreshEscape();
+}
+
+bool KorvanelSheet::answersEscape() const
+{
+    return m_escapeAction && m_presented && !attachedSheet();
+}
+
+void KorvanelSheet::refreshEscape()
+{
+    if (m_escape)
+        m_escape->setEnabled(answersEscape());
+}
+
 QSize KorvanelSheet::sizeHint() const
 {
     return m_content ? m_content->sizeHint() : QSize(420, 240);
+}
+
+QSize KorvanelSheet::room(const QWidget* window)
+{
+    if (!window)
+        return {};
+    const QSize area = window->size();
+    // A small window keeps a smaller margin rather than a tiny sheet.
+    const int margin = std::min(windowMargin, std::min(area.width(), area.height()) / 16);
+    return (area - QSize(2 * margin, 2 * margin)).expandedTo(QSize(1, 1));
 }
 
 void KorvanelSheet::place()
@@ -195,9 +242,12 @@ void KorvanelSheet::place()
     const QRect area = m_window->rect();
     if (m_scrim)
         m_scrim->setGeometry(area);
-    QSize size = sizeHint().expandedTo(minimumSizeHint());
-    size = size.boundedTo(area.size() - QSize(2 * windowMargin, 2 * windowMargin)).expandedTo(QSize(1, 1));
-    setGeometry(QRect(QPoint(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1), size));
+    const QSize available = room(m_window);
+    // A content of fixed size says so in its minimum, not its hint.
+    const QSize wanted = sizeHint().expandedTo(minimumSizeHint());
+    const int width = std::clamp(wanted.width(), 1, available.width());
+    const int height = std::clamp(hasHeightForWidth() ? heightForWidth(width) : wanted.height(), 1, available.height());
+    setGeometry(QRect(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height));
 }
 
 bool KorvanelSheet::eventFilter(QObject* watched, QEvent* event)

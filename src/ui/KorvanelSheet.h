@@ -8,11 +8,19 @@
 // and other clicks never close it. Only the top sheet of a stack closes.
 // The keyboard focus moves into a sheet when it comes and, when it closes,
 // back to the control that had it (or the nearest part around that control).
+// Escape runs the sheet's escape action (if it has one) wherever the focus
+// is in the window: the sheet covers the window, so a focus left behind it
+// (by a control inside that was disabled) does not keep Escape from it. Only
+// the top sheet of a stack answers.
 
 #include <QList>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
+
+class QShortcut;
 
 namespace korvanel {
 
@@ -37,6 +45,11 @@ public:
     void setDismissOnOutsideClick(bool enabled) { m_dismissOnOutsideClick = enabled; }
     bool dismissesOnOutsideClick() const { return m_dismissOnOutsideClick; }
 
+    // What Escape does while the sheet is the top one (a close button's
+    // click, which does nothing while the sheet is busy); none ignores it.
+    void setEscapeAction(std::function<void()> action);
+    bool answersEscape() const;
+
     QWidget* content() const { return m_content; }
     // The window or sheet this sheet is shown on (none while not shown).
     QWidget* sheetParent() const { return m_sheetParent; }
@@ -46,6 +59,13 @@ public:
     static KorvanelSheet* attachedSheet(const QWidget* surface);
 
     QSize sizeHint() const override;
+
+    // The room a sheet has in `window`: the window less a margin on every
+    // side. A sheet is centred in its window and never larger than this (its
+    // content scrolls inside instead); it takes its size hint's width, and
+    // its height for that width, when they fit.
+    static QSize room(const QWidget* window);
+    static constexpr int windowMargin = 24;
 
 Q_SIGNALS:
     // After the sheet closed, however it was closed.
@@ -62,6 +82,9 @@ private:
     void outsideLeftClick(const QPointF& globalPoint);
     void rememberOpener(const QWidget* window);
     void returnFocus();
+    // Escape holds for the top sheet only: two shortcuts of one key in a
+    // window would silence each other.
+    void refreshEscape();
 
     QWidget* m_content;
     QPointer<QWidget> m_sheetParent;
@@ -76,6 +99,8 @@ private:
     QPointer<QWidget> m_opener;
     QList<QPointer<QWidget>> m_openerSurroundings;
     bool m_openedFromKeyboard = false;
+    std::function<void()> m_escapeAction;
+    QShortcut* m_escape = nullptr;
 };
 
 // Whether a left click at `globalPoint` into `clickedSurface` (the window or

@@ -132,6 +132,8 @@ SearchFrequencyMenu::SearchFrequencyMenu(QWidget* parent)
     : SettingsPickerMenu(frequencyChoices(), InterfaceText::key(QStringLiteral("Частотность")),
                          InterfaceText::key(QStringLiteral("Частотные сначала")), parent)
 {
+    selectLabel()->setWordWrap(false);
+    setSizePolicy(QSizePolicy::Fixed, sizePolicy().verticalPolicy());
 }
 
 } // namespace korvanel

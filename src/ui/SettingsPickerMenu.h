@@ -74,6 +74,10 @@ class SearchFrequencyMenu : public SettingsPickerMenu {
     Q_OBJECT
 public:
     explicit SearchFrequencyMenu(QWidget* parent = nullptr);
+
+    // One line, never narrower than its label: a row too narrow for it puts
+    // it on a line of its own rather than wrapping "Частотные сначала".
+    QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
 } // namespace korvanel

@@ -52,6 +52,14 @@ void SettingsSelectLabel::setText(const QString& text)
     updateGeometry();
 }
 
+void SettingsSelectLabel::setWordWrap(bool wrap)
+{
+    if (m_expands)
+        return;
+    m_label->setWordWrap(wrap);
+    updateGeometry();
+}
+
 void SettingsSelectLabel::setColor(std::optional<QColor> color)
 {
     m_color = color;

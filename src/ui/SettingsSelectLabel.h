@@ -24,6 +24,9 @@ public:
     QString text() const { return m_text; }
     void setText(const QString& text);
     void setColor(std::optional<QColor> color);
+    // A label that does not fill its row wraps long texts unless told
+    // to keep them on one line.
+    void setWordWrap(bool wrap);
     QColor color() const;
     bool expandsToFill() const { return m_expands; }
 

@@ -32,6 +32,79 @@ private Q_SLOTS:
         QCOMPARE(KanaTransliterator::hepburnPrepass(romaji), prepared);
     }
 
+    // The Kunrei and Nihon-shiki spellings, pinned: what the pre-pass makes
+    // of each, and that it reads as the same kana as its Hepburn spelling.
+    void kunreiSpellingsReadAsHepburn_data()
+    {
+        QTest::addColumn<QString>("kunrei");
+        QTest::addColumn<QString>("prepared");
+        QTest::addColumn<QString>("hepburn");
+        QTest::addColumn<QString>("hiragana");
+        const auto row = [](const char* kunrei, const char* prepared, const char* hepburn, const char* hiragana) {
+            QTest::newRow(kunrei) << QString::fromUtf8(kunrei) << QString::fromUtf8(prepared) << QString::fromUtf8(hepburn)
+                                  << QString::fromUtf8(hiragana);
+        };
+        row("si", "shi", "shi", "し");
+        row("ti", "chi", "chi", "ち");
+        row("tu", "tsu", "tsu", "つ");
+        row("hu", "fu", "fu", "ふ");
+        row("zi", "ji", "ji", "じ");
+        row("sya", "sha", "sha", "しゃ");
+        row("syu", "shu", "shu", "しゅ");
+        row("syo", "sho", "sho", "しょ");
+        row("tya", "cha", "cha", "ちゃ");
+        row("tyu", "chu", "chu", "ちゅ");
+        row("tyo", "cho", "cho", "ちょ");
+        row("zya", "ja", "ja", "じゃ");
+        row("zyu", "ju", "ju", "じゅ");
+        row("zyo", "jo", "jo", "じょ");
+        row("tukau", "tsukau", "tsukau", "つかう");
+        row("syasin", "shashin", "shashin", "しゃしん");
+        row("tyotto", "chotto", "chotto", "ちょっと");
+        row("husi", "fushi", "fushi", "ふし");
+        row("zisyo", "jisho", "jisho", "じしょ");
+        row("kanzi", "kanji", "kanji", "かんじ");
+        row("tizu", "chizu", "chizu", "ちず");
+        row("matti", "matchi", "matchi", "まっち");
+        row("mittu", "mittsu", "mittsu", "みっつ");
+        row("zassi", "zasshi", "zasshi", "ざっし");
+        row("kippu", "kippu", "kippu", "きっぷ");
+        row("SYASIN", "SHASHIN", "shashin", "しゃしん");
+        row("onnasi", "on'nashi", "onnashi", "おんなし");
+    }
+
+    void kunreiSpellingsReadAsHepburn()
+    {
+        QFETCH(QString, kunrei);
+        QFETCH(QString, prepared);
+        QFETCH(QString, hepburn);
+        QFETCH(QString, hiragana);
+        QCOMPARE(KanaTransliterator::hepburnPrepass(kunrei), prepared);
+        QCOMPARE(KanaTransliterator::hiragana(kunrei), std::optional<QString>(hiragana));
+        QCOMPARE(KanaTransliterator::hiragana(hepburn), std::optional<QString>(hiragana));
+    }
+
+    // Hepburn that holds the letters of a Kunrei syllable across its own
+    // syllables is copied as it is.
+    void hepburnStaysAsItIs_data()
+    {
+        QTest::addColumn<QString>("romaji");
+        QTest::newRow("shu") << QStringLiteral("shukudai");
+        QTest::newRow("chu") << QStringLiteral("chuugoku");
+        QTest::newRow("tsu") << QStringLiteral("tsukau");
+        QTest::newRow("shi") << QStringLiteral("shinbun");
+        QTest::newRow("ji") << QStringLiteral("jisho");
+        QTest::newRow("fu") << QStringLiteral("futsuka");
+        QTest::newRow("sha") << QStringLiteral("shashin");
+        QTest::newRow("ja") << QStringLiteral("jama");
+    }
+
+    void hepburnStaysAsItIs()
+    {
+        QFETCH(QString, romaji);
+        QCOMPARE(KanaTransliterator::hepburnPrepass(romaji), romaji);
+    }
+
     void transliteratesHepburnWords_data()
     {
         QTest::addColumn<QString>("romaji");

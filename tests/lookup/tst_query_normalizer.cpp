@@ -105,6 +105,24 @@ private Q_SLOTS:
                            QStringLiteral("タベカ"), QStringLiteral("たべき"), QStringLiteral("タベキ"),
                            QStringLiteral("たべく"), QStringLiteral("タベク"), QStringLiteral("たべけ"),
                            QStringLiteral("タベケ"), QStringLiteral("たべこ"), QStringLiteral("タベコ")};
+        // Kunrei spellings give the kana of their Hepburn ones.
+        QTest::newRow("kunrei tukau") << QStringLiteral("tukau")
+                                      << QStringList{QStringLiteral("つかう"), QStringLiteral("ツカウ"), QStringLiteral("tukau")}
+                                      << QStringList{QStringLiteral("つかう"), QStringLiteral("ツカウ")};
+        QTest::newRow("kunrei syasin and final n")
+            << QStringLiteral("syasin")
+            << QStringList{QStringLiteral("しゃしん"), QStringLiteral("シャシン"), QStringLiteral("しゃしな"),
+                           QStringLiteral("シャシナ"), QStringLiteral("しゃしに"), QStringLiteral("シャシニ"),
+                           QStringLiteral("しゃしぬ"), QStringLiteral("シャシヌ"), QStringLiteral("しゃしね"),
+                           QStringLiteral("シャシネ"), QStringLiteral("しゃしの"), QStringLiteral("シャシノ"),
+                           QStringLiteral("syasin")}
+            << QStringList{QStringLiteral("しゃしん"), QStringLiteral("シャシン"), QStringLiteral("しゃしな"),
+                           QStringLiteral("シャシナ"), QStringLiteral("しゃしに"), QStringLiteral("シャシニ"),
+                           QStringLiteral("しゃしぬ"), QStringLiteral("シャシヌ"), QStringLiteral("しゃしね"),
+                           QStringLiteral("シャシネ"), QStringLiteral("しゃしの"), QStringLiteral("シャシノ")};
+        QTest::newRow("kunrei tyotto") << QStringLiteral(
+            "tyotto") << QStringList{QStringLiteral("ちょっと"), QStringLiteral("チョット"), QStringLiteral("tyotto")}
+                                       << QStringList{QStringLiteral("ちょっと"), QStringLiteral("チョット")};
         QTest::newRow("a digit is not romaji")
             << QStringLiteral(" neko1 ") << QStringList{QStringLiteral("neko1")} << QStringList{QStringLiteral(" neko1 ")};
         QTest::newRow("japanese script") << QStringLiteral("食べる") << QStringList{QStringLiteral("食べる")}
@@ -142,6 +160,9 @@ private Q_SLOTS:
         QVERIFY(N::completedKanaCandidates(QStringLiteral("猫k")).isEmpty());
         QCOMPARE(N::hiraganaCandidate(QStringLiteral("neko1")), std::optional<QString>());
         QCOMPARE(N::hiraganaCandidate(QStringLiteral("xyz")), std::optional<QString>());
+        QCOMPARE(N::hiraganaCandidate(QStringLiteral("si")), std::optional(QStringLiteral("し")));
+        QCOMPARE(N::hiraganaCandidate(QStringLiteral("tu")), std::optional(QStringLiteral("つ")));
+        QCOMPARE(N::hiraganaCandidate(QStringLiteral("zyuu")), std::optional(QStringLiteral("じゅう")));
     }
 
     // Romaji and hiragana are tested on the whole text: a final line break
@@ -186,6 +207,7 @@ private Q_SLOTS:
         QTest::newRow("no compatibility fold") << QStringLiteral("①") << QStringList{QStringLiteral("1")} << false;
         QTest::newRow("composition") << QStringLiteral("か\u3099") << QStringList{QStringLiteral("が")} << true;
         QTest::newRow("russian layout") << QStringLiteral("ефиукг") << QStringList{QStringLiteral("たべる")} << true;
+        QTest::newRow("kunrei reaches the reading") << QStringLiteral("tukau") << QStringList{QStringLiteral("つかう")} << true;
         QTest::newRow("a prefix is not exact") << QStringLiteral("ne") << QStringList{QStringLiteral("ねこ")} << false;
     }
 

@@ -212,7 +212,14 @@ private Q_SLOTS:
         QTest::newRow("escaped tag stays visible") << u"&lt;b&gt;"_s << false << QStringList{u"<b>"_s};
         QTest::newRow("markup alone") << u"<i></i>※¶◇<br>"_s << false << QStringList{};
         QTest::newRow("furigana kept") << u"{漢字|かんじ} и {слово}"_s << true << QStringList{u"{漢字|かんじ} и слово"_s};
-        QTest::newRow("furigana dropped") << u"{漢字|かんじ} и {слово}"_s << false << QStringList{u"漢字|かんじ и слово"_s};
+        // Without furigana a group reads as its base, never as "base|reading".
+        QTest::newRow("furigana dropped") << u"{漢字|かんじ} и {слово}"_s << false << QStringList{u"漢字 и слово"_s};
+        QTest::newRow("furigana inside a word")
+            << u"{橋|はし}を{渡|わた}る ∥ переходить мост"_s << false << QStringList{u"橋を渡る ∥ переходить мост"_s};
+        QTest::newRow("furigana kept inside a word")
+            << u"{橋|はし}を{渡|わた}る"_s << true << QStringList{u"{橋|はし}を{渡|わた}る"_s};
+        QTest::newRow("an empty reading") << u"{橋|}を"_s << false << QStringList{u"橋を"_s};
+        QTest::newRow("a group inside braces") << u"{{橋|はし}}"_s << false << QStringList{u"橋"_s};
         QTest::newRow("full-width braces") << u"｛слово｝ and {слово} {{x}}"_s << false << QStringList{u"слово and слово x"_s};
         QTest::newRow("every line break kind")
             << u"a\r\nb\u2028c\u0085d\u000be\u2029 f "_s << false << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s};

@@ -139,8 +139,8 @@ private Q_SLOTS:
             seen.insert(*code);
         }
         QVERIFY(seen.size() > 100);
-        QCOMPARE(GlobalHotKey::displayString(*GlobalHotKey::keyCodeForX11KeyCode(x11N), 2304), QStringLiteral("⌥⌘N"));
-        QCOMPARE(GlobalHotKey::displayString(*GlobalHotKey::keyCodeForX11KeyCode(x11Escape), 256), QStringLiteral("⌘Esc"));
+        QCOMPARE(GlobalHotKey::displayString(*GlobalHotKey::keyCodeForX11KeyCode(x11N), 2304), QStringLiteral("Ctrl+Alt+N"));
+        QCOMPARE(GlobalHotKey::displayString(*GlobalHotKey::keyCodeForX11KeyCode(x11Escape), 256), QStringLiteral("Ctrl+Esc"));
         QVERIFY(!GlobalHotKey::keyCodeForX11KeyCode(x11LeftShift));
         QVERIFY(!GlobalHotKey::keyCodeForX11KeyCode(x11CapsLock));
     }

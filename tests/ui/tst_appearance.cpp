@@ -21,6 +21,10 @@
 #include <QStyle>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionButton>
+#include <QImage>
 #include <QTest>
 #include <QThread>
 
@@ -244,12 +248,66 @@ private Q_SLOTS:
         QCOMPARE(KorvanelCanvasStyle{}.resolve(brand), brand.systemColors.color(QPalette::Window));
     }
 
+    // Menu check marks, radio marks and separators stand out at least 3:1
+    // from what they are drawn on in every dark palette (each accent's, the
+    // system's own and a custom accent), on the menu and under the pointer;
+    // and a menu draws its mark in that colour.
+    void menuIndicatorsStandOutInEveryDarkPalette_data()
+    {
+        QTest::addColumn<QString>("accent");
+        QTest::addColumn<QString>("customHex");
+        for (const char* accent : {"automatic", "brand", "system", "sakura", "matcha", "winter", "sunset", "tanabata"})
+            QTest::newRow(accent) << QString::fromLatin1(accent) << QString();
+        QTest::newRow("custom pale") << QStringLiteral("custom") << QStringLiteral("#F0F0E8");
+        QTest::newRow("custom dark") << QStringLiteral("custom") << QStringLiteral("#202830");
+    }
+    void menuIndicatorsStandOutInEveryDarkPalette()
+    {
+        QFETCH(QString, accent);
+        QFETCH(QString, customHex);
+        const KorvanelEnvironment environment =
+            environmentFor(KorvanelAppearanceModifier::evaluate("dark", accent, customHex, ColorScheme::dark, {}));
+        const QPalette palette = KorvanelApplicationStyle::applicationPalette(environment);
+        QVERIFY(palette.color(QPalette::Window).lightness() < 128);
+        const auto colors = KorvanelApplicationStyle::menuIndicatorColors(palette);
+        const double minimum = KorvanelApplicationStyle::minimumIndicatorContrast;
+        const auto ratio = [](const QColor& a, const QColor& b) { return KorvanelApplicationStyle::contrastRatio(a, b); };
+        QVERIFY2(ratio(colors.mark, colors.background) >= minimum,
+                 qPrintable(QString::number(ratio(colors.mark, colors.background))));
+        QVERIFY2(ratio(colors.selectedMark, colors.selectedBackground) >= minimum,
+                 qPrintable(QString::number(ratio(colors.selectedMark, colors.selectedBackground))));
+        QVERIFY2(ratio(colors.separator, colors.background) >= minimum,
+                 qPrintable(QString::number(ratio(colors.separator, colors.background))));
+
+        // Drawn: a checked item's mark in the mark colour.
+        KorvanelApplicationStyle::apply(environment);
+        QMenu menu;
+        QStyleOptionButton box;
+        box.rect = QRect(0, 0, 16, 16);
+        box.palette = palette;
+        box.state = QStyle::State_Enabled | QStyle::State_On;
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(colors.background);
+        {
+            QPainter painter(&image);
+            QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, &menu);
+        }
+        int marked = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x)
+                marked += ratio(image.pixelColor(x, y), colors.background) >= minimum ? 1 : 0;
+        }
+        QVERIFY2(marked >= 6, qPrintable(QString::number(marked)));
+    }
+
     // The themed palette reaches the whole application (menus included) at
     // once, and leaving it puts the platform's palette back.
     void applicationPaletteFollowsTheSettings()
     {
         const QPalette original = KorvanelApplicationStyle::originalPalette();
-        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+        QVERIFY(proxy && proxy->baseStyle());
+        QCOMPARE(proxy->baseStyle()->name().toLower(), QStringLiteral("fusion"));
         KorvanelSystemAppearance system(QDBusConnection(QStringLiteral("not-connected")));
         QCOMPARE(system.colorScheme(), ColorScheme::light);
         QVERIFY(!system.chosenAccent());

@@ -233,11 +233,16 @@ private Q_SLOTS:
         rig.capture->color = Qt::red;
         rig.recognition->texts[QColor(Qt::red).name()] = QStringLiteral("字幕 猫");
         rig.peer->lookupResults = {LookupHit{}};
+        rig.peer->status = resultReady;
         Sequence miningStatus(rig.model.get(), &KorvanelModel::miningStatusChanged, miningStatusOf);
+        Sequence status(rig.model.get(), &KorvanelModel::statusChanged, statusOf);
 
         QVERIFY(rig.mine()->succeeded());
         QCOMPARE(miningStatus.values, (QStringList{reading, QStringLiteral("Ищу 字幕 猫…"), resultReady}));
         QCOMPARE(rig.model->lookupResults().size(), 1); // the dictionary screen keeps its results
+        // ...and its status: "Считываю текст…" does not outlive the command.
+        QCOMPARE(status.values, (QStringList{reading, resultReady}));
+        QCOMPARE(rig.model->status(), resultReady);
         QVERIFY(!rig.model->capturedText());
         QCOMPARE(rig.model->miningCapturedText()->source, CapturedText::Source::screenOCR);
         QCOMPARE(words(rig.model->miningLookupResults()),

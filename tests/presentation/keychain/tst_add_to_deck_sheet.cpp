@@ -15,6 +15,7 @@
 #include "ui/StatusCard.h"
 
 #include <QListView>
+#include <QStandardItemModel>
 #include <QSignalSpy>
 
 using namespace korvanel;
@@ -73,6 +74,39 @@ class AddToDeckSheetTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A long name or note wraps onto more lines in the row (the row grows);
+    // nothing of it is cut.
+    void longNamesAndNotesWrap()
+    {
+        WordViewsRig rig;
+        QStandardItemModel rows;
+        const auto row = [&](const QString& name, const QString& note) {
+            auto* item = new QStandardItem(name);
+            item->setData(note, DeckChoiceListModel::noteRole);
+            item->setData(QStringLiteral("14 карточек"), DeckChoiceListModel::countRole);
+            item->setData(QStringLiteral("3 новых"), DeckChoiceListModel::queueRole);
+            rows.appendRow(item);
+            return rows.indexFromItem(item);
+        };
+        const QModelIndex shortRow = row(QStringLiteral("Еда"), QStringLiteral("Продукты."));
+        const QModelIndex longName =
+            row(QStringLiteral("Базовая лексика N5 для ежедневного повторения по дороге на работу"), QStringLiteral("Продукты."));
+        const QModelIndex longNote =
+            row(QStringLiteral("Еда"), QStringLiteral("Это слово уже есть в этой колоде, и эта заметка длиннее строки"));
+        QListView list(&rig.window);
+        list.setModel(&rows);
+        DeckChoiceDelegate delegate(&list);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, AddVocabularyToDeckSheet::sheetWidth - 48, 0);
+        const int base = delegate.sizeHint(option, shortRow).height();
+        QVERIFY(delegate.sizeHint(option, longName).height() > base);
+        QVERIFY(delegate.sizeHint(option, longNote).height() > base);
+        // Wider rows need fewer lines.
+        option.rect.setWidth(2000);
+        QCOMPARE(delegate.sizeHint(option, longName).height(), base);
+        QCOMPARE(delegate.sizeHint(option, longName).width(), 2000);
+    }
+
     void queueLine_data()
     {
         QTest::addColumn<qint64>("due");

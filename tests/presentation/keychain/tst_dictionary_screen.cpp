@@ -315,13 +315,14 @@ private Q_SLOTS:
         DictionaryScreenRig rig;
         Screen screen(rig);
         QCOMPARE(screen.view->hintLabel()->text(),
-                 QStringLiteral("Совет: выделите текст в любом приложении и нажмите ⌥⌘N для быстрого поиска."));
-        rig.model->updateGlobalShortcut(50, 0x1300);
-        QCOMPARE(screen.view->hintLabel()->text(),
-                 QStringLiteral("Совет: выделите текст в любом приложении и нажмите ⌃⇧⌘Key 50 для быстрого поиска."));
+                 QStringLiteral("Совет: выделите текст в любом приложении и нажмите Ctrl+Alt+N для быстрого поиска."));
+        rig.model->updateGlobalShortcut(10, 0x1300);
+        QCOMPARE(
+            screen.view->hintLabel()->text(),
+            QStringLiteral("Совет: выделите текст в любом приложении и нажмите Ctrl+Shift+Super+Key 10 для быстрого поиска."));
         rig.model->updateGlobalShortcut(49, 0x800);
         QCOMPARE(screen.view->hintLabel()->text(),
-                 QStringLiteral("Совет: выделите текст в любом приложении и нажмите ⌥Space для быстрого поиска."));
+                 QStringLiteral("Совет: выделите текст в любом приложении и нажмите Alt+Space для быстрого поиска."));
     }
 
     void theFilterOfTheSingleCardAndOfTheLookupSections()

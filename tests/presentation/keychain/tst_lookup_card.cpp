@@ -10,7 +10,12 @@
 #include "presentation/LookupResultCard.h"
 #include "presentation/PitchAccentGraph.h"
 #include "ui/KorvanelAccentButton.h"
+#include "ui/KorvanelAppearanceModifier.h"
+#include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelSystemAppearance.h"
 #include "ui/KorvanelLabel.h"
+#include "ui/KorvanelStyles.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/SettingsPickerMenu.h"
 
 #include <QMenu>
@@ -134,6 +139,95 @@ private Q_SLOTS:
         QCOMPARE(card.otherMatchesCountLabel()->text(), QStringLiteral("7"));
     }
 
+    // The speaker button, the pitch graph and the frequency bars take the
+    // accent of the palette the card is shown in, also when the card was made
+    // before it had a place in the window (as screens make their rows), and
+    // follow a change of the palette.
+    void thePartsTakeThePalettesAccent_data()
+    {
+        QTest::addColumn<QString>("accentMode");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("sakura, then matcha") << QStringLiteral("sakura") << QStringLiteral("matcha");
+        QTest::newRow("winter, then sunset") << QStringLiteral("winter") << QStringLiteral("sunset");
+    }
+    void thePartsTakeThePalettesAccent()
+    {
+        QFETCH(QString, accentMode);
+        QFETCH(QString, then);
+        WordViewsRig rig;
+        rig.settings->set(QStringLiteral("themeMode"), QStringLiteral("light"));
+        rig.settings->set(QStringLiteral("accentMode"), accentMode);
+        KorvanelSystemAppearance system;
+        QWidget screen;
+        auto* modifier = new KorvanelAppearanceModifier(&screen, *rig.settings, system);
+        auto* column = new QVBoxLayout(&screen);
+        const std::optional<LookupHit> hit = rig.lookUp(QStringLiteral("橋"));
+        QVERIFY(hit);
+        auto* card = new LookupResultCard(*rig.model, *rig.settings, *hit, {});
+        column->addWidget(card);
+        screen.resize(800, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+        const auto* graph = card->headerWidget()->findChild<PitchAccentGraph*>();
+        auto* badge = card->headerWidget()->findChild<FrequencyChart*>();
+        const auto* speaker = card->headerWidget()->findChild<LookupHeaderButton*>();
+        QVERIFY(graph && badge && speaker);
+        for (const QString& mode : {accentMode, then}) {
+            rig.settings->set(QStringLiteral("accentMode"), mode);
+            const QColor accent = modifier->environment().korvanelAccent;
+            QVERIFY2(accent != KorvanelEnvironment().korvanelAccent, qPrintable(mode)); // not the default orange
+            QCOMPARE(graph->color(), accent);
+            QCOMPARE(badge->color(), accent);
+            QCOMPARE(speaker->color(), accent);
+            // The first bar is filled for a ranked word: drawn in the accent.
+            const QImage bars = badge->grab().toImage();
+            QCOMPARE(bars.pixelColor(3, bars.height() - 2).rgb(), accent.rgb());
+        }
+    }
+
+    // "В колоду по умолчанию" keeps its natural width with or without a
+    // status beside it, and the frequency menu stays on one line with room
+    // for its whole focus ring, from a narrow card to a wide one.
+    void controlsKeepTheirNaturalSize_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("the panel's least") << 620;
+        QTest::newRow("middle") << 900;
+        QTest::newRow("wide") << 1400;
+    }
+    void controlsKeepTheirNaturalSize()
+    {
+        QFETCH(int, width);
+        WordViewsRig rig;
+        const std::optional<LookupHit> hit = rig.lookUp(QStringLiteral("橋"));
+        QVERIFY(hit);
+        LookupResultCard card(*rig.model, *rig.settings, *hit, {}, &rig.window);
+        card.resize(width, 900);
+        card.show();
+        QPushButton* deck = card.defaultDeckButton();
+        // "Результат готов." is not shown: the row has no status text.
+        for (const QString& status : {QStringLiteral("Результат готов."), QStringLiteral("Готово.")}) {
+            card.setStatusText(status);
+            QCOMPARE(card.statusLabel()->isVisibleTo(&card), status == QStringLiteral("Готово."));
+            QTRY_COMPARE(deck->width(), deck->sizeHint().width());
+            QCOMPARE(card.addButton()->width(), card.addButton()->sizeHint().width());
+            // At the trailing edge, the add button last.
+            QVERIFY(deck->geometry().right() < card.addButton()->geometry().left());
+        }
+
+        SearchFrequencyMenu* menu = card.frequencyMenu();
+        QCOMPARE(menu->currentLabel(), QStringLiteral("Частотные сначала"));
+        QTRY_VERIFY(menu->width() >= menu->sizeHint().width());
+        const auto* label = menu->findChild<KorvanelLabel*>();
+        QVERIFY(label);
+        QVERIFY2(label->height() < 2 * label->fontMetrics().lineSpacing(),
+                 qPrintable(QStringLiteral("%1 for a line of %2").arg(label->height()).arg(label->fontMetrics().lineSpacing())));
+        const QRect ring = menu->geometry().adjusted(-KorvanelFocusRing::outset, -KorvanelFocusRing::outset,
+                                                     KorvanelFocusRing::outset, KorvanelFocusRing::outset);
+        QVERIFY(menu->parentWidget()->rect().contains(ring));
+    }
+
     // A filter change lays the card out once, in a scroll area as the
     // readers and the dictionary screen hold it, whatever it shows or hides.
     void aFilterChangeLaysTheCardOutOnce_data()
@@ -176,7 +270,9 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
         QCOMPARE(card->layoutPassCount() - passes, 1);
-        QVERIFY(card->size() != before); // the change was laid out, not skipped
+        // The change was laid out, not skipped; "all" shows the groups of
+        // "frequentFirst" in another order, so only its size may stay.
+        QVERIFY(card->size() != before || filter == QStringLiteral("all"));
         // Every group card shown has its place and size from that one pass.
         for (QAbstractButton* add : card->groupAddButtons()) {
             QVERIFY(add->isVisibleTo(card));

@@ -8,6 +8,7 @@
 #include "presentation/EditorSheet.h"
 #include "presentation/FuriganaText.h"
 #include "presentation/GrammarDetailSheet.h"
+#include "presentation/AddVocabularyToDeckSheet.h"
 #include "presentation/MarkdownTextView.h"
 #include "presentation/PhraseTranslation.h"
 #include "ui/KorvanelAccentButton.h"
@@ -19,7 +20,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 using namespace korvanel;
 using namespace korvanel::testing;
@@ -167,6 +170,136 @@ private Q_SLOTS:
         QVERIFY(!sheet.result());
         QVERIFY(sheet.errorLabel()->isVisible());
         QVERIFY(sheet.checkButton()->isEnabled());
+    }
+
+    // Escape closes a sheet wherever the focus is inside it: in the answer
+    // field, on a button, or in a field of an editor sheet; a busy sheet
+    // stays.
+    void escapeClosesTheSheetWhateverHasFocus()
+    {
+        WordViewsRig rig;
+        rig.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        GrammarDetailSheet sheet(*rig.model, *rig.settings, teShimau);
+        sheet.present(&rig.window);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.detail().has_value(), kNetworkWait);
+        QWidget* answer = sheet.answerField()->editor();
+        answer->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(answer->hasFocus());
+        type(sheet.answerField(), QStringLiteral("しまった"));
+        QTest::keyClick(answer, Qt::Key_Escape);
+        QVERIFY(!sheet.isPresented());
+
+        auto* field = new EditorField(QStringLiteral("Перевод"), false);
+        auto* multiline = new EditorField(QStringLiteral("Заметка"), true);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(field);
+        column->addWidget(multiline);
+        EditorSheet editor(QStringLiteral("Перевод реплики"), QStringLiteral("Сохранить"), content);
+        editor.setSubmit([] {});
+        for (QWidget* focus : {field->editor(), multiline->editor(), static_cast<QWidget*>(editor.submitButton())}) {
+            editor.present(&rig.window);
+            QVERIFY(editor.isPresented());
+            focus->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(focus->hasFocus());
+            editor.setBusy(true);
+            QTest::keyClick(focus, Qt::Key_Escape);
+            QVERIFY(editor.isPresented()); // busy: it stays
+            editor.setBusy(false);
+            focus->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(focus, Qt::Key_Escape);
+            QVERIFY2(!editor.isPresented(), focus->metaObject()->className());
+        }
+
+        // A focus left behind the sheet (a control inside it was disabled)
+        // does not keep Escape from it; of two stacked sheets the top one
+        // closes first.
+        auto* behind = new QLineEdit(&rig.window);
+        behind->show();
+        EditorSheet above(QStringLiteral("Перевод реплики"), QString(), new QWidget);
+        editor.present(&rig.window);
+        above.present(&rig.window);
+        QCOMPARE(above.sheetParent(), &editor);
+        behind->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(behind->hasFocus());
+        QTest::keyClick(behind, Qt::Key_Escape);
+        QVERIFY(!above.isPresented());
+        QVERIFY(editor.isPresented());
+        QTest::keyClick(behind, Qt::Key_Escape);
+        QVERIFY(!editor.isPresented());
+    }
+
+    // A sheet sits centred in its window and never leaves it: from the
+    // mining panel's least width to a wide screen, low and high, with little
+    // and with too much content; its title and buttons stay whole inside it.
+    void sheetsFitTheirWindow_data()
+    {
+        QTest::addColumn<QSize>("host");
+        QTest::addColumn<int>("contentHeight");
+        for (const QSize host : {QSize(620, 520), QSize(700, 720), QSize(1024, 768), QSize(1920, 1080), QSize(620, 300)}) {
+            for (const int content : {120, 900}) {
+                const QByteArray name = QByteArray::number(host.width()) + "x" + QByteArray::number(host.height()) + ", "
+                    + QByteArray::number(content) + " high";
+                QTest::newRow(name.constData()) << host << content;
+            }
+        }
+    }
+    void sheetsFitTheirWindow()
+    {
+        QFETCH(QSize, host);
+        QFETCH(int, contentHeight);
+        WordViewsRig rig;
+        rig.window.resize(host);
+        QTRY_COMPARE(rig.window.size(), host);
+        auto* content = new QWidget;
+        content->setFixedHeight(contentHeight);
+        EditorSheet sheet(QStringLiteral("Перевод реплики"), QStringLiteral("Сохранить"), content);
+        sheet.setSubmit([] {});
+        sheet.present(&rig.window);
+        const auto inside = [](const QRect& outer, const QRect& inner) { return outer.contains(inner, false); };
+        const auto inSheet = [&](const QWidget* child) { return QRect(child->mapTo(&sheet, QPoint(0, 0)), child->size()); };
+        const auto fits = [&] {
+            const QRect window = rig.window.rect();
+            const QRect frame = sheet.geometry();
+            const QRect own = sheet.rect();
+            return inside(window, frame) && std::abs(frame.center().x() - window.center().x()) <= 1
+                && std::abs(frame.center().y() - window.center().y()) <= 1 && inside(own, inSheet(sheet.submitButton()))
+                && inside(own, inSheet(sheet.closeButton()))
+                && sheet.submitButton()->width() >= sheet.submitButton()->sizeHint().width()
+                && sheet.closeButton()->width() >= sheet.closeButton()->sizeHint().width();
+        };
+        QTRY_VERIFY2(fits(),
+                     qPrintable(QStringLiteral("sheet %1,%2 %3x%4 in %5x%6")
+                                    .arg(sheet.x())
+                                    .arg(sheet.y())
+                                    .arg(sheet.width())
+                                    .arg(sheet.height())
+                                    .arg(rig.window.width())
+                                    .arg(rig.window.height())));
+        QCOMPARE(sheet.width(), std::min(EditorSheet::sheetWidth, KorvanelSheet::room(&rig.window).width()));
+        // Too much content scrolls inside the sheet.
+        if (contentHeight > sheet.scrollArea()->height())
+            QVERIFY(sheet.scrollArea()->verticalScrollBar()->maximum() > 0);
+
+        // The window narrows and grows again: the sheet follows.
+        rig.window.resize(host.width() - 100, host.height());
+        QTRY_VERIFY(fits());
+        rig.window.resize(host);
+        QTRY_VERIFY(fits());
+        QTRY_COMPARE(sheet.width(), std::min(EditorSheet::sheetWidth, KorvanelSheet::room(&rig.window).width()));
+
+        // The deck chooser's sheet too.
+        sheet.dismiss();
+        const std::optional<LookupHit> hit = rig.lookUp(QStringLiteral("橋"));
+        QVERIFY(hit);
+        std::unique_ptr<KorvanelSheet> chooser(AddVocabularyToDeckSheet::makeSheet(*rig.model, *hit));
+        chooser->present(&rig.window);
+        QTRY_VERIFY(inside(rig.window.rect(), chooser->geometry()));
+        auto* view = qobject_cast<AddVocabularyToDeckSheet*>(chooser->content());
+        QVERIFY(view);
+        QTRY_VERIFY(inside(chooser->rect(),
+                           QRect(view->cancelButton()->mapTo(chooser.get(), QPoint(0, 0)), view->cancelButton()->size())));
     }
 
     void grammarSheetWithOneExerciseCannotAdvance()

@@ -18,7 +18,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QApplication>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -245,6 +248,56 @@ private Q_SLOTS:
         m_manyEntriesHidden = fixture(QStringLiteral("many-hidden.zip"));
         QVERIFY(QFile::copy(m_manyEntries, m_manyEntriesHidden));
         declareEntryCount(m_manyEntriesHidden, 4);
+    }
+
+    // Both file dialogs open in Documents (home without one), whatever the
+    // working directory is.
+    void theDialogsStartInDocuments_data()
+    {
+        QTest::addColumn<bool>("withDocuments");
+        QTest::newRow("Documents") << true;
+        QTest::newRow("no Documents folder") << false;
+    }
+    void theDialogsStartInDocuments()
+    {
+        QFETCH(bool, withDocuments);
+        QTemporaryDir config;
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path())); // no user-dirs.dirs: Documents is ~/Documents
+        const QString documents = QDir::home().filePath(QStringLiteral("Documents"));
+        if (withDocuments)
+            QVERIFY(QDir::home().mkpath(QStringLiteral("Documents")));
+        else
+            QDir(documents).removeRecursively();
+        const QString expected = withDocuments ? documents : QDir::homePath();
+        const QString oldCurrent = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_fixtures.path()));
+        QCOMPARE(SettingsArchiveController::dialogStartFolder(), expected);
+
+        ArchiveRig rig;
+        QWidget screen;
+        SettingsArchiveController controller(*rig.settings, *rig.model, &screen);
+        QStringList folders;
+        QStringList chosen;
+        const auto readAndCancel = [&] {
+            QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            folders.append(dialog->directory().absolutePath());
+            chosen.append(dialog->selectedFiles().value(0));
+            dialog->reject();
+        };
+        QTimer::singleShot(0, &screen, readAndCancel);
+        controller.startExport();
+        QTimer::singleShot(0, &screen, readAndCancel);
+        controller.startImport();
+        QDir::setCurrent(oldCurrent);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QDir(documents).removeRecursively();
+
+        QCOMPARE(folders, (QStringList{expected, expected}));
+        QCOMPARE(chosen.value(0), QDir(expected).filePath(QStringLiteral("korvanel-settings.zip")));
+        QVERIFY(!controller.busy());
+        QCOMPARE(controller.exportStatusKey(), std::optional<QString>());
     }
 
     void aRoundTripRestoresTheSettingsAndCovers()

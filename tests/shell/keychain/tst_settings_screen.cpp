@@ -202,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(titles,
                  (QStringList{"Приложение", "Разрешения", "SRS", "Погружение", "Колоды", "Текст", "Аудио", "Видео", "Оформление",
                               "API-токен", "Конфигурация"}));
-        QCOMPARE(view->hotKeyButton()->title().shown(), QStringLiteral("⌥⌘N"));
+        QCOMPARE(view->hotKeyButton()->title().shown(), QStringLiteral("Ctrl+Alt+N"));
         QCOMPARE(view->hotKeyButton()->symbolName(), QStringLiteral("keyboard"));
         QCOMPARE(view->languageMenu()->currentLabel(), QStringLiteral("Системный"));
         QCOMPARE(checkedEntries(view->languageMenu()), QStringList{"system"});
@@ -566,7 +566,7 @@ private Q_SLOTS:
         QCOMPARE(rig->model->globalShortcutKeyCode(), 40u);
         QCOMPARE(rig->settings->integer(QStringLiteral("globalShortcutModifiers")).value_or(-1), qint64(768));
         QCOMPARE(rig->model->status(), QStringLiteral("Горячая клавиша обновлена."));
-        QCOMPARE(view->hotKeyButton()->title().shown(), QStringLiteral("⇧⌘K"));
+        QCOMPARE(view->hotKeyButton()->title().shown(), QStringLiteral("Ctrl+Shift+K"));
         QCOMPARE(view->hotKeyButton()->symbolName(), QStringLiteral("keyboard"));
 
         // Escape (with Ctrl) cancels: the same pair is registered again.
@@ -575,7 +575,7 @@ private Q_SLOTS:
         pressKey(recorder, Qt::Key_Escape, Qt::ControlModifier, x11Escape);
         QVERIFY(!view->isRecordingShortcut());
         QCOMPARE(fake.registered, FakeHotKey::Pair(40, 768));
-        QCOMPARE(view->hotKeyButton()->title().shown(), QStringLiteral("⇧⌘K"));
+        QCOMPARE(view->hotKeyButton()->title().shown(), QStringLiteral("Ctrl+Shift+K"));
 
         // A pair the system refuses: the old one stays, and the text says so.
         fake.refused.append(FakeHotKey::Pair(45, 2304));
@@ -583,7 +583,7 @@ private Q_SLOTS:
         pressKey(recorder, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier, x11N);
         QCOMPARE(fake.registered, FakeHotKey::Pair(40, 768));
         QCOMPARE(rig->model->status(), QStringLiteral("Не удалось зарегистрировать сочетание клавиш."));
-        QCOMPARE(view->hotKeyButton()->title().shown(), QStringLiteral("⇧⌘K"));
+        QCOMPARE(view->hotKeyButton()->title().shown(), QStringLiteral("Ctrl+Shift+K"));
 
         // A recording left by another module ends as Escape does.
         view->hotKeyButton()->click();

@@ -80,6 +80,26 @@ double meanLightness(const QImage& image)
     return image.isNull() ? 0 : sum / (double(image.width()) * image.height());
 }
 
+// Counts a widget's paints since it was last shown.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    int paintsSinceShow() const { return m_paints; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            m_paints = 0;
+        else if (event->type() == QEvent::Paint)
+            ++m_paints;
+        return false;
+    }
+
+private:
+    int m_paints = 0;
+};
+
 } // namespace
 
 class ScreenshotsTest : public QObject {
@@ -253,29 +273,47 @@ private Q_SLOTS:
         ActivityChart* chart = dashboard->activityChart();
         dashboard->scrollArea()->ensureWidgetVisible(chart, 0, 0);
         // The pointer reaches the server asynchronously, and the layout may
-        // still settle: move it (a point further each time) until the square answers.
+        // still settle: move it (a point further each time) until the square
+        // answers, and again whenever the tooltip has gone.
+        ActivityTooltip* tooltip = chart->tooltip();
+        PaintWatch tooltipPaints(tooltip);
         int nudge = 0;
-        const auto hovered = [&] {
+        const auto hover = [&] {
             const int lastColumn = ActivityChart::visibleWeekCount(chart->width()) - 1;
             const QPoint centre = ActivityChart::cellRect(lastColumn - 6, 4).center().toPoint();
             QTest::mouseMove(chart, centre + QPoint(nudge++ % 3, 0));
-            return chart->tooltip()->isVisible();
         };
-        QVERIFY(QTest::qWaitFor(hovered, 5000));
-        // A point of the tooltip's bubble, as the tooltip draws it.
-        const QPoint inBubble(chart->tooltip()->width() / 2, 3);
-        const QRgb bubble = chart->tooltip()->grab().toImage().pixel(inBubble * chart->devicePixelRatio());
-        const QPoint bubbleInWindow = chart->tooltip()->mapTo(&window, inBubble) * window.devicePixelRatio();
-
+        // The frame counts once the tooltip has painted since it was last
+        // shown and the screen shows its bubble where it stands now; its place
+        // and colour are read again every time, since the tooltip moves and
+        // grows with the layout and the day's texts.
         QImage frame;
         const auto painted = [&] {
+            if (!tooltip->isVisible()) {
+                hover();
+                return false;
+            }
+            // The real pointer may have shown it before the watch began
+            // (it stays where the last row left it): ask for a paint then.
+            if (tooltipPaints.paintsSinceShow() == 0) {
+                tooltip->update();
+                return false;
+            }
+            const QPoint inBubble(tooltip->width() / 2, 3);
+            const QRgb bubble = tooltip->grab().toImage().pixel(inBubble * chart->devicePixelRatio());
+            const QPoint bubbleInWindow = tooltip->mapTo(&window, inBubble) * window.devicePixelRatio();
             frame = grabFromScreen(window);
             return distinctColours(frame, 64) >= 64 && frame.rect().contains(bubbleInWindow)
                 && (frame.pixel(bubbleInWindow) | 0xff000000u) == (bubble | 0xff000000u);
         };
-        const bool wasPainted = QTest::qWaitFor(painted, 5000);
+        const bool wasPainted = QTest::qWaitFor(painted, 10000);
         const QString name = QStringLiteral(KORVANEL_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
-        QVERIFY2(frame.save(name), qPrintable(name));
+        QVERIFY2(frame.save(name),
+                 qPrintable(QStringLiteral("%1 (tooltip shown: %2, paints: %3, hovers: %4)")
+                                .arg(name)
+                                .arg(tooltip->isVisible())
+                                .arg(tooltipPaints.paintsSinceShow())
+                                .arg(nudge)));
         QVERIFY2(wasPainted, "the dashboard's frame is nearly blank or lacks the tooltip");
         const double lightness = meanLightness(frame);
         if (themeMode == QStringLiteral("light"))

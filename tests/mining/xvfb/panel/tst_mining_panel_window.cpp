@@ -3,24 +3,35 @@
 // every desktop and above other windows, that it keeps the user's size but
 // comes back to the corner on the next show with new content, that closing
 // it ends the monitors and the word boxes, and which keys quit a process
-// whose panel has the keyboard.
+// whose panel has the keyboard; and that screen grabs, which unmap our
+// windows, leave the panel and a main window where they were.
 
 #include "base/Clock.h"
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
 #include "core/KorvanelModel.h"
+#include "base/TaskOutcome.h"
 #include "core/keychain/KorvanelModelTestPeer.h"
 #include "mining/MiningHUDView.h"
 #include "mining/MiningPanel.h"
+#include "presentation/AddVocabularyToDeckSheet.h"
+#include "presentation/PhraseTranslation.h"
+#include "support/ScreenPictures.h"
+#include "ui/KorvanelAccentButton.h"
+#include "ui/KorvanelSheet.h"
+#include "mining/X11ScreenCapture.h"
 #include "model/KorvanelLocalization.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QListView>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -97,6 +108,44 @@ public:
         event.type = atom("_NET_CURRENT_DESKTOP");
         event.data.data32[0] = desktop;
         event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(m_connection);
+    }
+    // A managed window's frame in root coordinates, as the X server has it:
+    // the window's own origin and size grown by the window manager's
+    // _NET_FRAME_EXTENTS (left, right, top, bottom).
+    QRect frameOf(xcb_window_t window) const
+    {
+        xcb_translate_coordinates_reply_t* origin =
+            xcb_translate_coordinates_reply(m_connection, xcb_translate_coordinates(m_connection, window, root(), 0, 0), nullptr);
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        QRect frame;
+        if (origin && geometry)
+            frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        std::free(origin);
+        std::free(geometry);
+        const QList<quint32> extents = property(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+        if (extents.size() == 4)
+            frame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+        return frame;
+    }
+    // Moves a window's frame as a pager (or the user's drag) does: through
+    // the window manager, so the window's own size hints name no position.
+    void moveFrame(xcb_window_t window, QPoint topLeft) const
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("_NET_MOVERESIZE_WINDOW");
+        constexpr quint32 northWestGravity = 1;
+        constexpr quint32 xAndY = (1u << 8) | (1u << 9);
+        constexpr quint32 fromPager = 2u << 12;
+        event.data.data32[0] = northWestGravity | xAndY | fromPager;
+        event.data.data32[1] = quint32(topLeft.x());
+        event.data.data32[2] = quint32(topLeft.y());
         xcb_send_event(m_connection, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&event));
         xcb_flush(m_connection);
@@ -334,6 +383,142 @@ private Q_SLOTS:
         click(panel->geometry().center());
         QTRY_VERIFY_WITH_TIMEOUT(panel->isActiveWindow(), 10000);
         panel->close();
+    }
+
+    // Without a compositing manager a screen grab unmaps our windows over the
+    // region, and the window manager withdraws them: they come back at the
+    // frame they had, with the panel's states and desktop, after the whole
+    // screen's grab of a region selection and after a region's grab of an
+    // OCR tick.
+    void ourWindowsStayPutThroughScreenGrabs()
+    {
+        Connection x;
+        QWidget main;
+        main.setWindowTitle(QStringLiteral("Korvanel"));
+        main.resize(900, 700);
+        main.show(); // placed by the window manager, then moved by the user
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        DesktopMiningPanelController controller(*m_model, *m_settings);
+        controller.show();
+        MiningPanel* panel = controller.window();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QTRY_COMPARE_WITH_TIMEOUT(panel->frameGeometry(), expectedFrame(available, panel->frameGeometry().size()), 10000);
+        const xcb_window_t mainID = xcb_window_t(main.winId());
+        const xcb_window_t panelID = xcb_window_t(panel->winId());
+        QTRY_VERIFY_WITH_TIMEOUT(x.property(mainID, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).size() == 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(x.property(panelID, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).size() == 4, 10000);
+        // The user's place for the main window: its frame at (251, 167).
+        QTRY_VERIFY_WITH_TIMEOUT(x.property(mainID, "WM_STATE", x.atom("WM_STATE")).value(0) == 1, 10000);
+        x.moveFrame(mainID, QPoint(251, 167));
+        QTRY_COMPARE_WITH_TIMEOUT(x.frameOf(mainID).topLeft(), QPoint(251, 167), 10000);
+        const QRect mainFrame = x.frameOf(mainID);
+        const QRect panelFrame = x.frameOf(panelID);
+        QCOMPARE(panelFrame, expectedFrame(available, panelFrame.size()));
+
+        X11ScreenCapture capture(Clock::system());
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const ScreenCaptureRegion overBoth{ScreenCaptureRegion::displayIDOf(screen), QRectF(200, 100, 1000, 500)};
+        const QList<std::optional<ScreenCaptureRegion>> grabs{std::nullopt, overBoth, std::nullopt, overBoth};
+        for (const std::optional<ScreenCaptureRegion>& region : grabs) {
+            auto outcome = watch(capture.captureImage(region, true));
+            QVERIFY(QTest::qWaitFor([&] { return outcome->finished; }, 60000));
+            QVERIFY(outcome->succeeded());
+            QTRY_VERIFY_WITH_TIMEOUT(x.isViewable(mainID) && x.isViewable(panelID), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(x.property(mainID, "WM_STATE", x.atom("WM_STATE")).value(0), quint32(1), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(x.property(panelID, "WM_STATE", x.atom("WM_STATE")).value(0), quint32(1), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(x.property(mainID, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).size() == 4, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(x.property(panelID, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).size() == 4, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(x.frameOf(mainID), mainFrame, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(x.frameOf(panelID), panelFrame, 10000);
+            // Qt hears of the same places.
+            QTRY_COMPARE_WITH_TIMEOUT(main.frameGeometry(), mainFrame, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(panel->frameGeometry(), panelFrame, 10000);
+            // The panel stays above the others and on every desktop.
+            QVERIFY(x.property(panelID, "_NET_WM_STATE", XCB_ATOM_ATOM).contains(x.atom("_NET_WM_STATE_ABOVE")));
+            QCOMPARE(x.property(panelID, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), QList<quint32>{0xFFFFFFFF});
+        }
+        panel->close();
+    }
+
+    // The sheets as the screen shows them under openbox: the phrase
+    // translation in the panel at its least width, and the deck chooser
+    // with a long deck name and note. Each sits inside its window with its
+    // buttons; the pictures are kept and fail when blank.
+    void sheetsFitOnTheScreen()
+    {
+        DesktopMiningPanelController controller(*m_model, *m_settings);
+        controller.show();
+        MiningPanel* panel = controller.window();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        panel->resize(panel->minimumSize());
+        QTRY_COMPARE_WITH_TIMEOUT(panel->width(), 620, 10000);
+        auto* translation = new PhraseTranslationSheet(*m_model, QStringLiteral("今日はいい天気ですね。"));
+        translation->present(panel);
+        const auto keeps = [](const QWidget* outer, const QWidget* sheet, const QWidget* button) {
+            const QRect frame(sheet->mapTo(outer, QPoint(0, 0)), sheet->size());
+            const QRect buttonFrame(button->mapTo(outer, QPoint(0, 0)), button->size());
+            return outer->rect().contains(frame) && frame.contains(buttonFrame)
+                && std::abs(frame.center().x() - outer->rect().center().x()) <= 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(keeps(panel, translation, translation->closeButton()), 10000);
+        // Saved once the screen shows the sheet's button drawn (its label on
+        // its fill), not only the window beneath.
+        const auto save = [](const QWidget& window, const QString& name, const QWidget* button) {
+            QImage frame;
+            const bool painted = QTest::qWaitFor(
+                [&] {
+                    frame = grabFromScreen(window);
+                    const QRect shown(button->mapTo(&window, QPoint(0, 0)) * window.devicePixelRatio(),
+                                      button->size() * window.devicePixelRatio());
+                    return distinctColours(frame, 32) >= 32 && distinctColours(frame.copy(shown), 8) >= 8;
+                },
+                10000);
+            const QString path = QStringLiteral(KORVANEL_SCREENSHOT_DIR "/") + name;
+            return frame.save(path) && painted;
+        };
+        QVERIFY(save(*panel, QStringLiteral("mining-panel-translation.png"), translation->closeButton()));
+        translation->dismiss();
+        translation->deleteLater();
+        panel->close();
+
+        // A deck of a long name, beside a short one.
+        KorvanelModelTestPeer peer(*m_model);
+        Deck longDeck;
+        longDeck.id = QStringLiteral("long");
+        longDeck.name = QStringLiteral("Базовая лексика N5 для ежедневного повторения по дороге на работу и обратно");
+        longDeck.description =
+            QStringLiteral("Слова первого уровня, которые встречаются в учебниках, объявлениях и меню каждый день.");
+        longDeck.cardCount = 120;
+        longDeck.newCount = 14;
+        longDeck.dueCount = 3;
+        Deck shortDeck;
+        shortDeck.id = QStringLiteral("food");
+        shortDeck.name = QStringLiteral("Еда");
+        shortDeck.cardCount = 9;
+        const QList<Deck> keptDecks = peer.decks;
+        peer.decks = {longDeck, shortDeck};
+        const auto restore = qScopeGuard([&] { peer.decks = keptDecks; });
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        LookupHit hit;
+        hit.jp = QStringLiteral("天気");
+        hit.kana = QStringLiteral("てんき");
+        hit.ru = QStringLiteral("погода");
+        std::unique_ptr<KorvanelSheet> chooser(AddVocabularyToDeckSheet::makeSheet(*m_model, hit));
+        chooser->present(&window);
+        auto* view = qobject_cast<AddVocabularyToDeckSheet*>(chooser->content());
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(keeps(&window, chooser.get(), view->cancelButton()), 10000);
+        // The long name takes more than one line: its row is higher.
+        const QRect longRow = view->deckList()->visualRect(view->deckModel()->index(0));
+        const QRect shortRow = view->deckList()->visualRect(view->deckModel()->index(1));
+        QVERIFY2(longRow.height() > shortRow.height(),
+                 qPrintable(QStringLiteral("%1 %2").arg(longRow.height()).arg(shortRow.height())));
+        QVERIFY(save(window, QStringLiteral("add-to-deck-long-name.png"), view->cancelButton()));
+        chooser->dismiss();
     }
 
     void closingThePanelEndsTheMonitorsAndTheWordBoxes()

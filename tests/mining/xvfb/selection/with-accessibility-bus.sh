@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Runs a test on a private X server (Xvfb, on a free display number) inside a
+# Runs a test on a private X server (Xvfb, on the display number the server
+# reports, tests/support/with-xvfb-display.sh) inside a
 # private D-Bus session that also serves the accessibility bus: at-spi2-core's
 # bus launcher, whose bus starts the registry on the first call. HOME and the
 # runtime folder are fresh temporary ones. The command's exit status is passed
 # on; the launcher is stopped and the temporary HOME removed afterwards.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home"
@@ -15,7 +17,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS
 launcher=/usr/libexec/at-spi-bus-launcher
 status=0
-dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
+dbus-run-session -- "$here/../../../support/with-xvfb-display.sh" -screen 0 1280x1024x24 -nolisten tcp -- bash -c '
     set -euo pipefail
     "$0" --launch-immediately >/dev/null 2>&1 &
     bus=$!
