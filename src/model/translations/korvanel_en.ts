@@ -176,6 +176,10 @@
         <translation>Select a line of up to 400 characters.</translation>
     </message>
     <message>
+        <source>Выбрать обложку</source>
+        <translation>Choose cover</translation>
+    </message>
+    <message>
         <source>Выделение</source>
         <translation>Selection</translation>
     </message>
@@ -788,6 +792,10 @@
         <translation>Recognized words: %lld</translation>
     </message>
     <message>
+        <source>Редактировать</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
         <source>Редактировать карточку</source>
         <translation>Edit card</translation>
     </message>
@@ -946,6 +954,14 @@
     <message>
         <source>Тёмная</source>
         <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Удалить обложку</source>
+        <translation>Remove cover</translation>
     </message>
     <message>
         <source>Удержание</source>

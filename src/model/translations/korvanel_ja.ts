@@ -176,6 +176,10 @@
         <translation>400文字までのセリフを選んでください。</translation>
     </message>
     <message>
+        <source>Выбрать обложку</source>
+        <translation>カバーを選択</translation>
+    </message>
+    <message>
         <source>Выделение</source>
         <translation>選択テキスト</translation>
     </message>
@@ -788,6 +792,10 @@
         <translation>認識された単語: %lld</translation>
     </message>
     <message>
+        <source>Редактировать</source>
+        <translation>編集</translation>
+    </message>
+    <message>
         <source>Редактировать карточку</source>
         <translation>カードを編集</translation>
     </message>
@@ -946,6 +954,14 @@
     <message>
         <source>Тёмная</source>
         <translation>ダーク</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Удалить обложку</source>
+        <translation>カバーを削除</translation>
     </message>
     <message>
         <source>Удержание</source>
