@@ -140,6 +140,10 @@
         <translation>All decks</translation>
     </message>
     <message>
+        <source>Все системы</source>
+        <translation>All scripts</translation>
+    </message>
+    <message>
         <source>Все слова</source>
         <translation>All words</translation>
     </message>
@@ -336,6 +340,10 @@
         <translation>Due</translation>
     </message>
     <message>
+        <source>Кандзи</source>
+        <translation>Kanji</translation>
+    </message>
+    <message>
         <source>Кандзи, кана, ромадзи или русское слово — найдите нужное слово и сразу добавьте его в повторения.</source>
         <translation>Kanji, kana, romaji or a Russian word — find the word you need and add it to your reviews right away.</translation>
     </message>
@@ -346,6 +354,10 @@
     <message>
         <source>Карточки готовы к повторению.</source>
         <translation>Cards are ready for review.</translation>
+    </message>
+    <message>
+        <source>Катакана</source>
+        <translation>Katakana</translation>
     </message>
     <message>
         <source>Классика</source>
@@ -990,6 +1002,10 @@
     <message>
         <source>Форма</source>
         <translation>Form</translation>
+    </message>
+    <message>
+        <source>Хирагана</source>
+        <translation>Hiragana</translation>
     </message>
     <message>
         <source>Цвет системы</source>

@@ -140,6 +140,10 @@
         <translation>すべてのデッキ</translation>
     </message>
     <message>
+        <source>Все системы</source>
+        <translation>すべての文字</translation>
+    </message>
+    <message>
         <source>Все слова</source>
         <translation>すべての単語</translation>
     </message>
@@ -336,6 +340,10 @@
         <translation>復習待ち</translation>
     </message>
     <message>
+        <source>Кандзи</source>
+        <translation>漢字</translation>
+    </message>
+    <message>
         <source>Кандзи, кана, ромадзи или русское слово — найдите нужное слово и сразу добавьте его в повторения.</source>
         <translation>漢字、かな、ローマ字、またはロシア語で単語を探して、すぐに復習に追加できます。</translation>
     </message>
@@ -346,6 +354,10 @@
     <message>
         <source>Карточки готовы к повторению.</source>
         <translation>カードの復習準備ができました。</translation>
+    </message>
+    <message>
+        <source>Катакана</source>
+        <translation>カタカナ</translation>
     </message>
     <message>
         <source>Классика</source>
@@ -990,6 +1002,10 @@
     <message>
         <source>Форма</source>
         <translation>形</translation>
+    </message>
+    <message>
+        <source>Хирагана</source>
+        <translation>ひらがな</translation>
     </message>
     <message>
         <source>Цвет системы</source>
