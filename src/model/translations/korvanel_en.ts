@@ -312,6 +312,10 @@
         <translation>From clipboard</translation>
     </message>
     <message>
+        <source>Изображения</source>
+        <translation>Images</translation>
+    </message>
+    <message>
         <source>Изучено</source>
         <translation>Learned</translation>
     </message>

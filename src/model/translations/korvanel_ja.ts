@@ -312,6 +312,10 @@
         <translation>クリップボードから</translation>
     </message>
     <message>
+        <source>Изображения</source>
+        <translation>画像</translation>
+    </message>
+    <message>
         <source>Изучено</source>
         <translation>習得済み</translation>
     </message>
