@@ -380,6 +380,14 @@
         <translation>Deck</translation>
     </message>
     <message>
+        <source>Колода «%@» пуста. Будет удалена только колода.</source>
+        <translation>The deck “%@” is empty. Only the deck will be deleted.</translation>
+    </message>
+    <message>
+        <source>Колода «%@» содержит %lld карточек. Удаление колоды вместе с карточками и их прогрессом SRS нельзя отменить.</source>
+        <translation>The deck “%@” contains %lld cards. Deleting the deck together with its cards and their SRS progress cannot be undone.</translation>
+    </message>
+    <message>
         <source>Колода не пуста. Выберите, что сделать с карточками.</source>
         <translation>The deck is not empty. Choose what to do with its cards.</translation>
     </message>
@@ -394,6 +402,10 @@
     <message>
         <source>Колода удалена.</source>
         <translation>Deck deleted.</translation>
+    </message>
+    <message>
+        <source>Колоду по умолчанию нельзя удалить.</source>
+        <translation>The default deck cannot be deleted.</translation>
     </message>
     <message>
         <source>Колоды</source>
@@ -592,6 +604,10 @@
         <translation>New</translation>
     </message>
     <message>
+        <source>Обновить данные</source>
+        <translation>Refresh data</translation>
+    </message>
+    <message>
         <source>Обратная сторона</source>
         <translation>Back</translation>
     </message>
@@ -676,6 +692,14 @@
         <translation>Move</translation>
     </message>
     <message>
+        <source>Перенести в</source>
+        <translation>Move to</translation>
+    </message>
+    <message>
+        <source>Перенести и удалить</source>
+        <translation>Move and delete</translation>
+    </message>
+    <message>
         <source>Перенести карточки</source>
         <translation>Move cards</translation>
     </message>
@@ -750,6 +774,10 @@
     <message>
         <source>Практика</source>
         <translation>Practice</translation>
+    </message>
+    <message>
+        <source>При переносе карточки и их прогресс SRS сохранятся. После переноса исходная колода будет удалена.</source>
+        <translation>Moving keeps the cards and their SRS progress. After the move the original deck will be deleted.</translation>
     </message>
     <message>
         <source>Привет, %@!</source>
@@ -896,6 +924,10 @@
         <translation>Dictionary</translation>
     </message>
     <message>
+        <source>Сначала перенесите или удалите вложенные колоды.</source>
+        <translation>Move or delete the nested decks first.</translation>
+    </message>
+    <message>
         <source>Совет: выделите текст в любом приложении и нажмите %@ для быстрого поиска.</source>
         <translation>Tip: select text in any app and press %@ for a quick lookup.</translation>
     </message>
@@ -976,8 +1008,20 @@
         <translation>Delete</translation>
     </message>
     <message>
+        <source>Удалить колоду</source>
+        <translation>Delete deck</translation>
+    </message>
+    <message>
+        <source>Удалить колоду?</source>
+        <translation>Delete deck?</translation>
+    </message>
+    <message>
         <source>Удалить обложку</source>
         <translation>Remove cover</translation>
+    </message>
+    <message>
+        <source>Удаляю колоду…</source>
+        <translation>Deleting deck…</translation>
     </message>
     <message>
         <source>Удержание</source>

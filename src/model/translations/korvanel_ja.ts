@@ -380,6 +380,14 @@
         <translation>デッキ</translation>
     </message>
     <message>
+        <source>Колода «%@» пуста. Будет удалена только колода.</source>
+        <translation>デッキ「%@」は空です。デッキだけが削除されます。</translation>
+    </message>
+    <message>
+        <source>Колода «%@» содержит %lld карточек. Удаление колоды вместе с карточками и их прогрессом SRS нельзя отменить.</source>
+        <translation>デッキ「%@」には%lld枚のカードがあります。カードとSRSの進捗ごとデッキを削除すると元に戻せません。</translation>
+    </message>
+    <message>
         <source>Колода не пуста. Выберите, что сделать с карточками.</source>
         <translation>デッキは空ではありません。カードの扱いを選んでください。</translation>
     </message>
@@ -394,6 +402,10 @@
     <message>
         <source>Колода удалена.</source>
         <translation>デッキを削除しました。</translation>
+    </message>
+    <message>
+        <source>Колоду по умолчанию нельзя удалить.</source>
+        <translation>デフォルトのデッキは削除できません。</translation>
     </message>
     <message>
         <source>Колоды</source>
@@ -592,6 +604,10 @@
         <translation>新規</translation>
     </message>
     <message>
+        <source>Обновить данные</source>
+        <translation>データを更新</translation>
+    </message>
+    <message>
         <source>Обратная сторона</source>
         <translation>裏面</translation>
     </message>
@@ -676,6 +692,14 @@
         <translation>移動</translation>
     </message>
     <message>
+        <source>Перенести в</source>
+        <translation>移動先</translation>
+    </message>
+    <message>
+        <source>Перенести и удалить</source>
+        <translation>移動して削除</translation>
+    </message>
+    <message>
         <source>Перенести карточки</source>
         <translation>カードを移動</translation>
     </message>
@@ -750,6 +774,10 @@
     <message>
         <source>Практика</source>
         <translation>練習</translation>
+    </message>
+    <message>
+        <source>При переносе карточки и их прогресс SRS сохранятся. После переноса исходная колода будет удалена.</source>
+        <translation>移動するとカードとSRSの進捗は保持されます。移動後、元のデッキは削除されます。</translation>
     </message>
     <message>
         <source>Привет, %@!</source>
@@ -896,6 +924,10 @@
         <translation>辞書</translation>
     </message>
     <message>
+        <source>Сначала перенесите или удалите вложенные колоды.</source>
+        <translation>先にサブデッキを移動または削除してください。</translation>
+    </message>
+    <message>
         <source>Совет: выделите текст в любом приложении и нажмите %@ для быстрого поиска.</source>
         <translation>ヒント：任意のアプリでテキストを選択し、%@ を押すとすばやく検索できます。</translation>
     </message>
@@ -976,8 +1008,20 @@
         <translation>削除</translation>
     </message>
     <message>
+        <source>Удалить колоду</source>
+        <translation>デッキを削除</translation>
+    </message>
+    <message>
+        <source>Удалить колоду?</source>
+        <translation>デッキを削除しますか？</translation>
+    </message>
+    <message>
         <source>Удалить обложку</source>
         <translation>カバーを削除</translation>
+    </message>
+    <message>
+        <source>Удаляю колоду…</source>
+        <translation>デッキを削除しています…</translation>
     </message>
     <message>
         <source>Удержание</source>
