@@ -36,6 +36,10 @@
         <translation>Screen OCR</translation>
     </message>
     <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
         <source>Авто OCR</source>
         <translation>Auto OCR</translation>
     </message>
@@ -354,6 +358,10 @@
     <message>
         <source>Карточка</source>
         <translation>Card</translation>
+    </message>
+    <message>
+        <source>Карточка и её прогресс SRS будут удалены. Это действие нельзя отменить.</source>
+        <translation>The card and its SRS progress will be deleted. This cannot be undone.</translation>
     </message>
     <message>
         <source>Карточки готовы к повторению.</source>
@@ -1018,6 +1026,14 @@
     <message>
         <source>Удалить обложку</source>
         <translation>Remove cover</translation>
+    </message>
+    <message>
+        <source>Удалить слово из колоды</source>
+        <translation>Delete the word from the deck</translation>
+    </message>
+    <message>
+        <source>Удалить слово из колоды?</source>
+        <translation>Delete the word from the deck?</translation>
     </message>
     <message>
         <source>Удаляю колоду…</source>

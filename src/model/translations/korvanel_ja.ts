@@ -36,6 +36,10 @@
         <translation>画面OCR</translation>
     </message>
     <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
         <source>Авто OCR</source>
         <translation>自動OCR</translation>
     </message>
@@ -354,6 +358,10 @@
     <message>
         <source>Карточка</source>
         <translation>カード</translation>
+    </message>
+    <message>
+        <source>Карточка и её прогресс SRS будут удалены. Это действие нельзя отменить.</source>
+        <translation>カードとSRSの進捗が削除されます。この操作は元に戻せません。</translation>
     </message>
     <message>
         <source>Карточки готовы к повторению.</source>
@@ -1018,6 +1026,14 @@
     <message>
         <source>Удалить обложку</source>
         <translation>カバーを削除</translation>
+    </message>
+    <message>
+        <source>Удалить слово из колоды</source>
+        <translation>単語をデッキから削除</translation>
+    </message>
+    <message>
+        <source>Удалить слово из колоды?</source>
+        <translation>単語をデッキから削除しますか？</translation>
     </message>
     <message>
         <source>Удаляю колоду…</source>
