@@ -1,8 +1,11 @@
 #include "base/UnicodeText.h"
 
+#include <QHash>
 #include <QList>
+#include <QLocale>
 
 #include <unicode/brkiter.h>
+#include <unicode/coll.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -211,6 +214,32 @@ QString trimmed(const QString& text)
 bool codePointLess(const QString& a, const QString& b)
 {
     return alias(a).compareCodePointOrder(alias(b)) < 0;
+}
+
+int naturalCompare(const QString& a, const QString& b)
+{
+    thread_local QHash<QString, std::shared_ptr<icu::Collator>> collators;
+    const QString name = QLocale().bcp47Name();
+    std::shared_ptr<icu::Collator>& collator = collators[name];
+    if (!collator) {
+        UErrorCode status = U_ZERO_ERROR;
+        collator.reset(icu::Collator::createInstance(icu::Locale::forLanguageTag(name.toStdString(), status), status));
+        if (U_FAILURE(status) || !collator) {
+            status = U_ZERO_ERROR;
+            collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        }
+        if (collator) {
+            collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+            collator->setStrength(icu::Collator::SECONDARY);
+        }
+    }
+    if (!collator)
+        return QString::compare(a, b);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString left(false, reinterpret_cast<const char16_t*>(a.utf16()), int32_t(a.size()));
+    const icu::UnicodeString right(false, reinterpret_cast<const char16_t*>(b.utf16()), int32_t(b.size()));
+    const UCollationResult result = collator->compare(left, right, status);
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
 } // namespace korvanel::text

@@ -66,4 +66,10 @@ QString trimmed(const QString& text);
 // which puts U+FFxx after supplementary characters).
 bool codePointLess(const QString& a, const QString& b);
 
+// The order a file browser sorts names in: ICU's collator of the interface
+// locale (`QLocale()`) at secondary strength with numbers compared by value
+// ("Урок 2" before "Урок 10"); negative, zero or positive. One collator per
+// locale and thread, made on first use.
+int naturalCompare(const QString& a, const QString& b);
+
 } // namespace korvanel::text

@@ -448,6 +448,9 @@ public:
     const QList<DeckCard>& selectedDeckCards() const { return m_account.selectedDeckCards; }
     bool isLoadingDeckCards() const { return m_account.isLoadingDeckCards; }
     bool isLoadingMoreDeckCards() const { return m_account.isLoadingMoreDeckCards; }
+    // The deck whose cards `selectedDeckCards` holds; none after a first load
+    // that failed.
+    const std::optional<QString>& selectedDeckCardsID() const { return m_account.selectedDeckCardsID; }
     bool hasMoreDeckCards() const { return m_account.hasMoreDeckCards; }
     // Review
     const QList<QueueItem>& queueItems() const { return m_account.queueItems; }

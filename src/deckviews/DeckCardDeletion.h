@@ -8,6 +8,7 @@
 
 #include "model/DeckCard.h"
 #include "ui/KorvanelAccentButton.h"
+#include "ui/KorvanelSheet.h"
 
 #include <QPointer>
 
@@ -21,7 +22,6 @@ class QProgressBar;
 namespace korvanel {
 
 class KorvanelModel;
-class KorvanelSheet;
 
 class DeckCardDeletion {
 public:

@@ -1,8 +1,10 @@
 #pragma once
 // Shows the screen of the selected module below a divider, on the canvas.
 // Each screen is made the first time its module is selected and kept for
-// the life of the container, so switching modules keeps its state. A module
-// whose screen is not in the table shows an empty page.
+// the life of the container, so switching modules keeps its state; a screen
+// marked fresh each time (the decks screen) is made anew every time its
+// module is selected and goes when it is left. A module whose screen is not
+// in the table shows an empty page.
 
 #include "model/SettingsEnumerations.h"
 
@@ -10,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QStackedWidget;
 
@@ -35,6 +38,7 @@ protected:
 private:
     using ScreenFactory = std::function<QWidget*()>;
     ScreenFactory factoryFor(KorvanelModule module) const;
+    static bool isFreshEachTime(KorvanelModule module);
     void showSelectedModule();
     void applicationWillTerminate();
 
@@ -43,6 +47,7 @@ private:
     QStackedWidget* m_stack;
     QWidget* m_empty;
     QMap<KorvanelModule, QWidget*> m_screens;
+    std::optional<KorvanelModule> m_current;
 };
 
 } // namespace korvanel

@@ -8,12 +8,20 @@
         <translation>%lld of 200 words</translation>
     </message>
     <message>
+        <source>%lld к повторению</source>
+        <translation>%lld to review</translation>
+    </message>
+    <message>
         <source>%lld карточек</source>
         <translation>%lld cards</translation>
     </message>
     <message>
         <source>%lld мин</source>
         <translation>%lld min</translation>
+    </message>
+    <message>
+        <source>%lld новых</source>
+        <translation>%lld new</translation>
     </message>
     <message>
         <source>%lld с</source>
@@ -76,6 +84,10 @@
         <translation>In other decks</translation>
     </message>
     <message>
+        <source>В колоде пока нет карточек</source>
+        <translation>The deck has no cards yet</translation>
+    </message>
+    <message>
         <source>В колоду по умолчанию</source>
         <translation>To the default deck</translation>
     </message>
@@ -132,6 +144,10 @@
         <translation>Turn On Immersion Mode</translation>
     </message>
     <message>
+        <source>Возобновить повторения</source>
+        <translation>Resume reviews</translation>
+    </message>
+    <message>
         <source>Войти</source>
         <translation>Sign In</translation>
     </message>
@@ -182,6 +198,14 @@
     <message>
         <source>Выберите реплику до 400 символов.</source>
         <translation>Select a line of up to 400 characters.</translation>
+    </message>
+    <message>
+        <source>Выбрано: %lld</source>
+        <translation>Selected: %lld</translation>
+    </message>
+    <message>
+        <source>Выбрать карточки</source>
+        <translation>Select cards</translation>
     </message>
     <message>
         <source>Выбрать обложку</source>
@@ -260,6 +284,10 @@
         <translation>Added: %lld</translation>
     </message>
     <message>
+        <source>Добавьте слова в эту колоду, чтобы они появились здесь.</source>
+        <translation>Add words to this deck to see them here.</translation>
+    </message>
+    <message>
         <source>Добро пожаловать в Korvanel</source>
         <translation>Welcome to Korvanel</translation>
     </message>
@@ -282,6 +310,10 @@
     <message>
         <source>За 7 дней: %@</source>
         <translation>7 days: %@</translation>
+    </message>
+    <message>
+        <source>Завершить выбор</source>
+        <translation>Finish selecting</translation>
     </message>
     <message>
         <source>Закат</source>
@@ -314,6 +346,10 @@
     <message>
         <source>Из буфера обмена</source>
         <translation>From clipboard</translation>
+    </message>
+    <message>
+        <source>Измените поиск или фильтры.</source>
+        <translation>Change the search or the filters.</translation>
     </message>
     <message>
         <source>Изображения</source>
@@ -452,6 +488,10 @@
         <translation>Front</translation>
     </message>
     <message>
+        <source>Личные колоды</source>
+        <translation>My decks</translation>
+    </message>
+    <message>
         <source>Логотип Korvanel</source>
         <translation>Korvanel logo</translation>
     </message>
@@ -498,6 +538,10 @@
     <message>
         <source>Название колоды</source>
         <translation>Deck name</translation>
+    </message>
+    <message>
+        <source>Название новой колоды</source>
+        <translation>New deck name</translation>
     </message>
     <message>
         <source>Найдено</source>
@@ -596,6 +640,14 @@
         <translation>No words for the selected filter.</translation>
     </message>
     <message>
+        <source>Ничего не найдено</source>
+        <translation>Nothing found</translation>
+    </message>
+    <message>
+        <source>Ничего не найдено. Попробуйте другое название.</source>
+        <translation>Nothing found. Try another title.</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>New grammar</translation>
     </message>
@@ -646,6 +698,10 @@
     <message>
         <source>Открыть настройки профиля на сайте</source>
         <translation>Open profile settings on the website</translation>
+    </message>
+    <message>
+        <source>Отложить до завтра</source>
+        <translation>Bury until tomorrow</translation>
     </message>
     <message>
         <source>Отмена</source>
@@ -716,6 +772,14 @@
         <translation>Today's plan</translation>
     </message>
     <message>
+        <source>По названию</source>
+        <translation>By title</translation>
+    </message>
+    <message>
+        <source>По умолчанию</source>
+        <translation>Default</translation>
+    </message>
+    <message>
         <source>Повторений пока нет</source>
         <translation>No reviews yet</translation>
     </message>
@@ -750,6 +814,14 @@
     <message>
         <source>Позже</source>
         <translation>Later</translation>
+    </message>
+    <message>
+        <source>Поиск в библиотеке</source>
+        <translation>Search the library</translation>
+    </message>
+    <message>
+        <source>Поиск в колоде</source>
+        <translation>Search the deck</translation>
     </message>
     <message>
         <source>Показать ответ</source>
@@ -802,6 +874,10 @@
     <message>
         <source>Примеры</source>
         <translation>Examples</translation>
+    </message>
+    <message>
+        <source>Приостановить повторения</source>
+        <translation>Suspend reviews</translation>
     </message>
     <message>
         <source>Проверить</source>
@@ -942,6 +1018,10 @@
     <message>
         <source>Создайте колоду в разделе «Колоды», затем добавьте слово.</source>
         <translation>Create a deck in the Decks section, then add the word.</translation>
+    </message>
+    <message>
+        <source>Сортировка</source>
+        <translation>Sorting</translation>
     </message>
     <message>
         <source>Сохранить</source>

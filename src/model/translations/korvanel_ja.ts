@@ -8,12 +8,20 @@
         <translation>%lld / 200 語</translation>
     </message>
     <message>
+        <source>%lld к повторению</source>
+        <translation>復習 %lld</translation>
+    </message>
+    <message>
         <source>%lld карточек</source>
         <translation>%lld 枚のカード</translation>
     </message>
     <message>
         <source>%lld мин</source>
         <translation>%lld 分</translation>
+    </message>
+    <message>
+        <source>%lld новых</source>
+        <translation>新規 %lld</translation>
     </message>
     <message>
         <source>%lld с</source>
@@ -76,6 +84,10 @@
         <translation>他のデッキにあり</translation>
     </message>
     <message>
+        <source>В колоде пока нет карточек</source>
+        <translation>このデッキにはまだカードがありません</translation>
+    </message>
+    <message>
         <source>В колоду по умолчанию</source>
         <translation>既定のデッキへ</translation>
     </message>
@@ -132,6 +144,10 @@
         <translation>イマージョンモードをオンにする</translation>
     </message>
     <message>
+        <source>Возобновить повторения</source>
+        <translation>復習を再開</translation>
+    </message>
+    <message>
         <source>Войти</source>
         <translation>ログイン</translation>
     </message>
@@ -182,6 +198,14 @@
     <message>
         <source>Выберите реплику до 400 символов.</source>
         <translation>400文字までのセリフを選んでください。</translation>
+    </message>
+    <message>
+        <source>Выбрано: %lld</source>
+        <translation>選択中: %lld</translation>
+    </message>
+    <message>
+        <source>Выбрать карточки</source>
+        <translation>カードを選択</translation>
     </message>
     <message>
         <source>Выбрать обложку</source>
@@ -260,6 +284,10 @@
         <translation>追加: %lld</translation>
     </message>
     <message>
+        <source>Добавьте слова в эту колоду, чтобы они появились здесь.</source>
+        <translation>このデッキに単語を追加すると、ここに表示されます。</translation>
+    </message>
+    <message>
         <source>Добро пожаловать в Korvanel</source>
         <translation>Korvanel へようこそ</translation>
     </message>
@@ -282,6 +310,10 @@
     <message>
         <source>За 7 дней: %@</source>
         <translation>7日間: %@</translation>
+    </message>
+    <message>
+        <source>Завершить выбор</source>
+        <translation>選択を終了</translation>
     </message>
     <message>
         <source>Закат</source>
@@ -314,6 +346,10 @@
     <message>
         <source>Из буфера обмена</source>
         <translation>クリップボードから</translation>
+    </message>
+    <message>
+        <source>Измените поиск или фильтры.</source>
+        <translation>検索またはフィルターを変更してください。</translation>
     </message>
     <message>
         <source>Изображения</source>
@@ -452,6 +488,10 @@
         <translation>表面</translation>
     </message>
     <message>
+        <source>Личные колоды</source>
+        <translation>マイデッキ</translation>
+    </message>
+    <message>
         <source>Логотип Korvanel</source>
         <translation>Korvanel のロゴ</translation>
     </message>
@@ -498,6 +538,10 @@
     <message>
         <source>Название колоды</source>
         <translation>デッキ名</translation>
+    </message>
+    <message>
+        <source>Название новой колоды</source>
+        <translation>新しいデッキ名</translation>
     </message>
     <message>
         <source>Найдено</source>
@@ -596,6 +640,14 @@
         <translation>選択したフィルターに該当する単語はありません。</translation>
     </message>
     <message>
+        <source>Ничего не найдено</source>
+        <translation>見つかりませんでした</translation>
+    </message>
+    <message>
+        <source>Ничего не найдено. Попробуйте другое название.</source>
+        <translation>見つかりませんでした。別の名前をお試しください。</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>新しい文法</translation>
     </message>
@@ -646,6 +698,10 @@
     <message>
         <source>Открыть настройки профиля на сайте</source>
         <translation>サイトでプロフィール設定を開く</translation>
+    </message>
+    <message>
+        <source>Отложить до завтра</source>
+        <translation>明日まで延期</translation>
     </message>
     <message>
         <source>Отмена</source>
@@ -716,6 +772,14 @@
         <translation>今日のプラン</translation>
     </message>
     <message>
+        <source>По названию</source>
+        <translation>タイトル順</translation>
+    </message>
+    <message>
+        <source>По умолчанию</source>
+        <translation>デフォルト</translation>
+    </message>
+    <message>
         <source>Повторений пока нет</source>
         <translation>まだ復習はありません</translation>
     </message>
@@ -750,6 +814,14 @@
     <message>
         <source>Позже</source>
         <translation>後で</translation>
+    </message>
+    <message>
+        <source>Поиск в библиотеке</source>
+        <translation>ライブラリを検索</translation>
+    </message>
+    <message>
+        <source>Поиск в колоде</source>
+        <translation>デッキ内を検索</translation>
     </message>
     <message>
         <source>Показать ответ</source>
@@ -802,6 +874,10 @@
     <message>
         <source>Примеры</source>
         <translation>例文</translation>
+    </message>
+    <message>
+        <source>Приостановить повторения</source>
+        <translation>復習を一時停止</translation>
     </message>
     <message>
         <source>Проверить</source>
@@ -942,6 +1018,10 @@
     <message>
         <source>Создайте колоду в разделе «Колоды», затем добавьте слово.</source>
         <translation>「デッキ」でデッキを作成してから、単語を追加してください。</translation>
+    </message>
+    <message>
+        <source>Сортировка</source>
+        <translation>並べ替え</translation>
     </message>
     <message>
         <source>Сохранить</source>
