@@ -295,15 +295,28 @@ void DeckDeletionSheet::changeEvent(QEvent* event)
     KorvanelSheet::changeEvent(event);
 }
 
+QStringList DeckDeletionSheet::menuKey() const
+{
+    QStringList key{KorvanelLocalization::text(QStringLiteral("Не выбрана"))};
+    if (m_info) {
+        for (const Deck& deck : m_info->destinations)
+            key << deck.id << deckTitle(deck);
+    }
+    return key;
+}
+
 void DeckDeletionSheet::rebuildMenu()
 {
+    // Only when the destinations changed: an item's choice refreshes the
+    // sheet from inside the item's own signal.
+    m_menuDestinations = menuKey();
     m_destinationMenu->clear();
     auto* choices = new QActionGroup(m_destinationMenu);
     choices->setExclusive(false);
     const auto addChoice = [&](const QString& title, const QString& id) {
         QAction* action = m_destinationMenu->addAction(title);
         action->setCheckable(true);
-        action->setChecked(id == m_destinationID);
+        action->setData(id);
         choices->addAction(action);
         connect(action, &QAction::triggered, this, [this, id] { setDestinationID(id); });
     };
@@ -353,7 +366,10 @@ void DeckDeletionSheet::refresh()
         }
         m_moveSection->setVisible(m_info->cardCount > 0);
     }
-    rebuildMenu();
+    if (m_menuDestinations != menuKey())
+        rebuildMenu();
+    for (QAction* action : m_destinationMenu->actions())
+        action->setChecked(action->data().toString() == m_destinationID);
     const QString face = destinationTitle.value_or(KorvanelLocalization::text(QStringLiteral("Не выбрана")));
     m_destinationLabel->setText(face);
     m_destinationButton->setAccessibleName(KorvanelLocalization::text(QStringLiteral("Перенести в")));

@@ -69,6 +69,7 @@ protected:
 private:
     void refresh();
     void rebuildMenu();
+    QStringList menuKey() const;
     static QCoro::Task<void> prepare(QPointer<DeckDeletionSheet> sheet, QPointer<KorvanelModel> model, QString deckID,
                                      CancelToken token);
     static QCoro::Task<void> runDeletion(QPointer<DeckDeletionSheet> sheet, QPointer<KorvanelModel> model, DeckDeletionInfo info,
@@ -81,6 +82,7 @@ private:
     bool m_isLoading = true;
     bool m_isDeleting = false;
     std::optional<QString> m_errorText;
+    QStringList m_menuDestinations;
 
     KorvanelLabel* m_title;
     QProgressBar* m_loadingBar;

@@ -281,6 +281,7 @@ DeckDetailView::DeckDetailView(KorvanelModel& model, SettingsStore& settings, De
         m_model.loadMoreDeckCards(m_deck);
     });
 
+    buildMenus();
     connect(m_search, &SettingsSearchField::textChanged, this, &DeckDetailView::setSearchText);
     for (auto signal : {&KorvanelModel::selectedDeckCardsChanged, &KorvanelModel::deckCardsCacheChanged,
                         &KorvanelModel::isLoadingDeckCardsChanged, &KorvanelModel::isLoadingMoreDeckCardsChanged})
@@ -369,6 +370,52 @@ void DeckDetailView::refresh()
     refreshChrome();
 }
 
+void DeckDetailView::buildMenus()
+{
+    // The items are made once; a choice stores the setting, whose change
+    // sets their checks and the labels again.
+    QMenu* levels = m_levelButton->menu();
+    auto* levelGroup = new QActionGroup(levels);
+    levelGroup->setExclusive(false);
+    for (const LevelFilter each : DeckCardFilters::levelCases()) {
+        QAction* item = checkItem(levels, levelGroup, QString(), false);
+        connect(item, &QAction::triggered, this, [this, each] {
+            const QString stored = m_settings.text(DeckCardFilters::levelKey).value_or(QStringLiteral("all"));
+            m_settings.set(DeckCardFilters::levelKey,
+                           each == LevelFilter::all
+                               ? QStringLiteral("all")
+                               : DeckCardFilters::toggledFilter(DeckCardFilters::storedForm(each), stored,
+                                                                DeckCardFilters::levelOptions()));
+            refreshMenus();
+        });
+    }
+    QMenu* scripts = m_scriptButton->menu();
+    auto* scriptGroup = new QActionGroup(scripts);
+    scriptGroup->setExclusive(false);
+    for (const ScriptFilter each : DeckCardFilters::scriptCases()) {
+        QAction* item = checkItem(scripts, scriptGroup, QString(), false);
+        connect(item, &QAction::triggered, this, [this, each] {
+            const QString stored = m_settings.text(DeckCardFilters::scriptKey).value_or(QStringLiteral("all"));
+            m_settings.set(DeckCardFilters::scriptKey,
+                           each == ScriptFilter::all
+                               ? QStringLiteral("all")
+                               : DeckCardFilters::toggledFilter(DeckCardFilters::storedForm(each), stored,
+                                                                DeckCardFilters::scriptOptions()));
+            refreshMenus();
+        });
+    }
+    QMenu* frequencies = m_frequencyButton->menu();
+    auto* frequencyGroup = new QActionGroup(frequencies);
+    frequencyGroup->setExclusive(false);
+    for (const FrequencyFilter each : DeckCardFilters::frequencyCases()) {
+        QAction* item = checkItem(frequencies, frequencyGroup, QString(), false);
+        connect(item, &QAction::triggered, this, [this, each] {
+            m_settings.set(DeckCardFilters::frequencyKey, DeckCardFilters::storedForm(each));
+            refreshMenus();
+        });
+    }
+}
+
 void DeckDetailView::refreshMenus()
 {
     const QString level = m_settings.text(DeckCardFilters::levelKey).value_or(QStringLiteral("all"));
@@ -378,47 +425,25 @@ void DeckDetailView::refreshMenus()
     m_scriptLabel->setText(DeckCardFilters::scriptLabel(script));
     m_frequencyLabel->setText(DeckCardFilters::frequencyLabel(frequency));
 
-    QMenu* levels = m_levelButton->menu();
-    levels->clear();
-    auto* levelGroup = new QActionGroup(levels);
-    levelGroup->setExclusive(false);
     const QList<LevelFilter> chosenLevels = DeckCardFilters::selectedLevels(level);
-    for (const LevelFilter each : DeckCardFilters::levelCases()) {
-        const bool on = each == LevelFilter::all ? chosenLevels.isEmpty() : chosenLevels.contains(each);
-        QAction* item = checkItem(levels, levelGroup, KorvanelLocalization::text(DeckCardFilters::title(each)), on);
-        connect(item, &QAction::triggered, this, [this, each] {
-            const QString stored = m_settings.text(DeckCardFilters::levelKey).value_or(QStringLiteral("all"));
-            m_settings.set(DeckCardFilters::levelKey,
-                           each == LevelFilter::all ? QStringLiteral("all")
-                                                    : DeckCardFilters::toggledFilter(DeckCardFilters::storedForm(each), stored,
-                                                                                     DeckCardFilters::levelOptions()));
-        });
+    const QList<QAction*> levelItems = m_levelButton->menu()->actions();
+    for (qsizetype i = 0; i < levelItems.size() && i < DeckCardFilters::levelCases().size(); ++i) {
+        const LevelFilter each = DeckCardFilters::levelCases()[i];
+        levelItems[i]->setText(KorvanelLocalization::text(DeckCardFilters::title(each)));
+        levelItems[i]->setChecked(each == LevelFilter::all ? chosenLevels.isEmpty() : chosenLevels.contains(each));
     }
-    QMenu* scripts = m_scriptButton->menu();
-    scripts->clear();
-    auto* scriptGroup = new QActionGroup(scripts);
-    scriptGroup->setExclusive(false);
     const QList<ScriptFilter> chosenScripts = DeckCardFilters::selectedScripts(script);
-    for (const ScriptFilter each : DeckCardFilters::scriptCases()) {
-        const bool on = each == ScriptFilter::all ? chosenScripts.isEmpty() : chosenScripts.contains(each);
-        QAction* item = checkItem(scripts, scriptGroup, KorvanelLocalization::text(DeckCardFilters::title(each)), on);
-        connect(item, &QAction::triggered, this, [this, each] {
-            const QString stored = m_settings.text(DeckCardFilters::scriptKey).value_or(QStringLiteral("all"));
-            m_settings.set(DeckCardFilters::scriptKey,
-                           each == ScriptFilter::all ? QStringLiteral("all")
-                                                     : DeckCardFilters::toggledFilter(DeckCardFilters::storedForm(each), stored,
-                                                                                      DeckCardFilters::scriptOptions()));
-        });
+    const QList<QAction*> scriptItems = m_scriptButton->menu()->actions();
+    for (qsizetype i = 0; i < scriptItems.size() && i < DeckCardFilters::scriptCases().size(); ++i) {
+        const ScriptFilter each = DeckCardFilters::scriptCases()[i];
+        scriptItems[i]->setText(KorvanelLocalization::text(DeckCardFilters::title(each)));
+        scriptItems[i]->setChecked(each == ScriptFilter::all ? chosenScripts.isEmpty() : chosenScripts.contains(each));
     }
-    QMenu* frequencies = m_frequencyButton->menu();
-    frequencies->clear();
-    auto* frequencyGroup = new QActionGroup(frequencies);
-    frequencyGroup->setExclusive(false);
-    for (const FrequencyFilter each : DeckCardFilters::frequencyCases()) {
-        QAction* item = checkItem(frequencies, frequencyGroup, KorvanelLocalization::text(DeckCardFilters::title(each)),
-                                  DeckCardFilters::storedForm(each) == frequency);
-        connect(item, &QAction::triggered, this,
-                [this, each] { m_settings.set(DeckCardFilters::frequencyKey, DeckCardFilters::storedForm(each)); });
+    const QList<QAction*> frequencyItems = m_frequencyButton->menu()->actions();
+    for (qsizetype i = 0; i < frequencyItems.size() && i < DeckCardFilters::frequencyCases().size(); ++i) {
+        const FrequencyFilter each = DeckCardFilters::frequencyCases()[i];
+        frequencyItems[i]->setText(KorvanelLocalization::text(DeckCardFilters::title(each)));
+        frequencyItems[i]->setChecked(DeckCardFilters::storedForm(each) == frequency);
     }
     m_levelButton->setAccessibleName(m_levelLabel->text());
     m_scriptButton->setAccessibleName(m_scriptLabel->text());

@@ -97,6 +97,7 @@ protected:
 
 private:
     void refresh();
+    void buildMenus();
     void refreshMenus();
     void refreshChrome();
     void startLoad();
