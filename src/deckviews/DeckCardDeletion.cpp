@@ -117,7 +117,9 @@ QCoro::Task<void> DeckCardDeletion::run(QPointer<KorvanelModel> model, DeckCard 
         co_return;
     std::exception_ptr failure;
     try {
-        co_await model->deleteDeckCard(std::move(card), std::move(deckID));
+        // Ends with the model, whatever happens to the control.
+        const CancelToken lifetime = model->lifetimeToken();
+        co_await model->deleteDeckCard(std::move(card), std::move(deckID), lifetime);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -253,7 +253,8 @@ QCoro::Task<void> DeckDeletionSheet::runDeletion(QPointer<DeckDeletionSheet> she
         co_return;
     std::exception_ptr failure;
     try {
-        co_await model->deleteDeck(std::move(info), std::move(action));
+        const CancelToken lifetime = model->lifetimeToken();
+        co_await model->deleteDeck(std::move(info), std::move(action), lifetime);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -279,7 +280,8 @@ QCoro::Task<void> DeckDeletionSheet::runDeletion(QPointer<DeckDeletionSheet> she
     if (conflict && model) {
         // What the sheet shows is brought up to date before the refusal.
         const QString deckID = sheet->m_deckID;
-        co_await prepare(sheet, model, deckID, CancelToken());
+        const CancelToken lifetime = model->lifetimeToken();
+        co_await prepare(sheet, model, deckID, lifetime);
         if (!sheet)
             co_return;
     }

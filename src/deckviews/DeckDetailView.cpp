@@ -271,14 +271,15 @@ DeckDetailView::DeckDetailView(KorvanelModel& model, SettingsStore& settings, De
         if (const DeckCard* card = cardAt(row)) {
             const QString reading = card->displayReading();
             // Not kept: the pronunciation plays on after the sheet closes.
-            m_model.playAudio(card->displayFront(), reading.isEmpty() ? std::nullopt : std::optional<QString>(reading));
+            m_model.playAudio(card->displayFront(), reading.isEmpty() ? std::nullopt : std::optional<QString>(reading),
+                              m_model.lifetimeToken());
         }
     });
     connect(m_grid, &DeckCardGridView::lastTileVisible, this, [this] {
         if (m_cards.cards().isEmpty() || m_content != Content::grid)
             return;
         // The model ignores the call unless more cards remain and no page loads.
-        m_model.loadMoreDeckCards(m_deck);
+        m_model.loadMoreDeckCards(m_deck, m_model.lifetimeToken());
     });
 
     buildMenus();
@@ -559,7 +560,8 @@ QCoro::Task<void> DeckDetailView::sendAction(QPointer<DeckDetailView> view, QPoi
         co_return;
     std::exception_ptr failure;
     try {
-        co_await model->performCardAction(std::move(request), std::move(deckID));
+        const CancelToken lifetime = model->lifetimeToken();
+        co_await model->performCardAction(std::move(request), std::move(deckID), lifetime);
     } catch (...) {
         failure = std::current_exception();
     }

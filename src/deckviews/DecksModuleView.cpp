@@ -316,7 +316,7 @@ void DecksModuleView::addDeck()
     m_newDeckName->clear();
     // Not kept: the new deck shows up when the model's list changes; a
     // failure is the model's status.
-    m_model.createDeck(name);
+    m_model.createDeck(name, m_model.lifetimeToken());
 }
 
 QWidget* DecksModuleView::deckCard(const QString& deckID) const

@@ -264,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(ready(sheet));
         QVERIFY(sheet->deleteButton()->isEnabled());
         // A card action held by the service keeps the model working.
-        rig->holdAnswers("POST", "/api/v1/cards", {jsonAnswer(R"({"ok":true})")});
+        rig->holdAnswers("POST", "/api/v1/vocab/cards", {jsonAnswer(R"({"ok":true})")});
         CardActionRequest request;
         request.action = QStringLiteral("suspend");
         request.cardIds = QList<QString>{QStringLiteral("travel-01")};

@@ -252,12 +252,12 @@ private Q_SLOTS:
         QVERIFY(view->selectionMenuButton()->isEnabled());
         view->selectionMenuButton()->menu()->actions().at(1)->trigger(); // suspend
         QTRY_VERIFY_WITH_TIMEOUT(view->selectedIDs().isEmpty(), kNetworkWait);
-        const QJsonObject body = rig->lastBody("/api/v1/cards");
+        const QJsonObject body = rig->lastBody("/api/v1/vocab/cards");
         QCOMPARE(body.value(QStringLiteral("action")).toString(), QStringLiteral("setSuspended"));
         QCOMPARE(body.value(QStringLiteral("suspended")).toBool(), true);
         QCOMPARE(body.value(QStringLiteral("cardIds")).toArray(),
                  (QJsonArray{*shown[0].cardId, *shown[1].cardId, *shown[2].cardId}));
-        QCOMPARE(rig->requestsFor("/api/v1/cards"), 1);
+        QCOMPARE(rig->requestsFor("/api/v1/vocab/cards"), 1);
         QVERIFY(view->isSelectingCards());
         QTRY_VERIFY(view->displayed().at(0).suspended.value_or(false));
         // The card menu of a suspended card resumes it.
@@ -284,14 +284,15 @@ private Q_SLOTS:
     {
         DeckDetailView* view = detailOf(*rig->deck(QStringLiteral("food")));
         QTRY_COMPARE_WITH_TIMEOUT(view->content(), DeckDetailView::Content::grid, kNetworkWait);
-        rig->service->route("POST", "/api/v1/cards", [](const StandInRequest&) { return jsonAnswer(R"({"message":"Нет"})", 400); });
+        rig->service->route("POST", "/api/v1/vocab/cards",
+                            [](const StandInRequest&) { return jsonAnswer(R"({"message":"Нет"})", 400); });
         CardActionRequest bury;
         bury.action = QStringLiteral("bury");
         bury.cardId = view->displayed().at(0).cardId;
         view->runCardAction(bury);
         QTRY_VERIFY_WITH_TIMEOUT(view->actionError(), kNetworkWait);
         QVERIFY(view->actionErrorLabel()->isVisible());
-        rig->holdAnswers("POST", "/api/v1/cards", {jsonAnswer(R"({"ok":true})")});
+        rig->holdAnswers("POST", "/api/v1/vocab/cards", {jsonAnswer(R"({"ok":true})")});
         view->runCardAction(bury);
         QVERIFY(!view->actionError());
         QVERIFY(!view->actionErrorLabel()->isVisible());

@@ -20,6 +20,7 @@
 #include "ui/KorvanelAppearanceModifier.h"
 #include "ui/KorvanelSystemAppearance.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
