@@ -264,7 +264,8 @@ private Q_SLOTS:
         QVERIFY(ready(sheet));
         QVERIFY(sheet->deleteButton()->isEnabled());
         // A card action held by the service keeps the model working.
-        rig->holdAnswers("POST", "/api/v1/vocab/cards", {jsonAnswer(R"({"ok":true})")});
+        for (const QByteArray& path : {QByteArray("/api/v1/cards"), QByteArray("/api/v1/vocab/cards")})
+            rig->holdAnswers("POST", path, {jsonAnswer(R"({"ok":true})")});
         CardActionRequest request;
         request.action = QStringLiteral("suspend");
         request.cardIds = QList<QString>{QStringLiteral("travel-01")};

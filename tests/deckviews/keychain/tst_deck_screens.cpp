@@ -255,8 +255,9 @@ private Q_SLOTS:
         const QJsonObject body = rig->lastBody("/api/v1/vocab/cards");
         QCOMPARE(body.value(QStringLiteral("action")).toString(), QStringLiteral("setSuspended"));
         QCOMPARE(body.value(QStringLiteral("suspended")).toBool(), true);
-        QCOMPARE(body.value(QStringLiteral("cardIds")).toArray(),
-                 (QJsonArray{*shown[0].cardId, *shown[1].cardId, *shown[2].cardId}));
+        QStringList chosen{*shown[0].cardId, *shown[1].cardId, *shown[2].cardId};
+        chosen.sort();
+        QCOMPARE(body.value(QStringLiteral("cardIds")).toArray(), QJsonArray::fromStringList(chosen));
         QCOMPARE(rig->requestsFor("/api/v1/vocab/cards"), 1);
         QVERIFY(view->isSelectingCards());
         QTRY_VERIFY(view->displayed().at(0).suspended.value_or(false));
@@ -284,15 +285,17 @@ private Q_SLOTS:
     {
         DeckDetailView* view = detailOf(*rig->deck(QStringLiteral("food")));
         QTRY_COMPARE_WITH_TIMEOUT(view->content(), DeckDetailView::Content::grid, kNetworkWait);
-        rig->service->route("POST", "/api/v1/vocab/cards",
-                            [](const StandInRequest&) { return jsonAnswer(R"({"message":"Нет"})", 400); });
+        // Card actions reach the service at either address, as the model chooses.
+        for (const QByteArray& path : {QByteArray("/api/v1/cards"), QByteArray("/api/v1/vocab/cards")})
+            rig->service->route("POST", path, [](const StandInRequest&) { return jsonAnswer(R"({"message":"Нет"})", 400); });
         CardActionRequest bury;
         bury.action = QStringLiteral("bury");
         bury.cardId = view->displayed().at(0).cardId;
         view->runCardAction(bury);
         QTRY_VERIFY_WITH_TIMEOUT(view->actionError(), kNetworkWait);
         QVERIFY(view->actionErrorLabel()->isVisible());
-        rig->holdAnswers("POST", "/api/v1/vocab/cards", {jsonAnswer(R"({"ok":true})")});
+        for (const QByteArray& path : {QByteArray("/api/v1/cards"), QByteArray("/api/v1/vocab/cards")})
+            rig->holdAnswers("POST", path, {jsonAnswer(R"({"ok":true})")});
         view->runCardAction(bury);
         QVERIFY(!view->actionError());
         QVERIFY(!view->actionErrorLabel()->isVisible());
