@@ -320,9 +320,9 @@ void DeckCardGridView::placeGrid()
 {
     const int width = viewport()->width();
     const int step = DeckCardTileDelegate::minimumTileWidth + DeckCardTileDelegate::spacing;
-    const int columns = std::max(1, (width + DeckCardTileDelegate::spacing) / step);
-    const QSize cell((width + DeckCardTileDelegate::spacing) / columns,
-                     DeckCardTileDelegate::tileHeight + DeckCardTileDelegate::spacing);
+    const int columns = std::max(1, width / step);
+    // The cells fill the width; each holds its tile and the gap after it.
+    const QSize cell(std::max(1, width / columns), DeckCardTileDelegate::tileHeight + DeckCardTileDelegate::spacing);
     if (cell != m_state.cellSize || gridSize() != cell) {
         m_state.cellSize = cell;
         setGridSize(cell);

@@ -383,10 +383,9 @@ void DeckDetailView::buildMenus()
         connect(item, &QAction::triggered, this, [this, each] {
             const QString stored = m_settings.text(DeckCardFilters::levelKey).value_or(QStringLiteral("all"));
             m_settings.set(DeckCardFilters::levelKey,
-                           each == LevelFilter::all
-                               ? QStringLiteral("all")
-                               : DeckCardFilters::toggledFilter(DeckCardFilters::storedForm(each), stored,
-                                                                DeckCardFilters::levelOptions()));
+                           each == LevelFilter::all ? QStringLiteral("all")
+                                                    : DeckCardFilters::toggledFilter(DeckCardFilters::storedForm(each), stored,
+                                                                                     DeckCardFilters::levelOptions()));
             refreshMenus();
         });
     }
@@ -398,10 +397,9 @@ void DeckDetailView::buildMenus()
         connect(item, &QAction::triggered, this, [this, each] {
             const QString stored = m_settings.text(DeckCardFilters::scriptKey).value_or(QStringLiteral("all"));
             m_settings.set(DeckCardFilters::scriptKey,
-                           each == ScriptFilter::all
-                               ? QStringLiteral("all")
-                               : DeckCardFilters::toggledFilter(DeckCardFilters::storedForm(each), stored,
-                                                                DeckCardFilters::scriptOptions()));
+                           each == ScriptFilter::all ? QStringLiteral("all")
+                                                     : DeckCardFilters::toggledFilter(DeckCardFilters::storedForm(each), stored,
+                                                                                      DeckCardFilters::scriptOptions()));
             refreshMenus();
         });
     }

@@ -72,10 +72,10 @@ private Q_SLOTS:
         const QString covers = DeckCoverStore::coverDirectory();
         QVERIFY(QDir().mkpath(covers));
         settings.set(QStringLiteral("deckCoverFileNames"),
-                     QVariantMap{{QStringLiteral("food"), writeCover(covers, QStringLiteral("food.png"), QColor(255, 149, 0),
-                                                                     QColor(255, 45, 85))},
-                                 {QStringLiteral("travel"), writeCover(covers, QStringLiteral("travel.png"), QColor(0, 122, 255),
-                                                                       QColor(52, 199, 89))}});
+                     QVariantMap{{QStringLiteral("food"),
+                                  writeCover(covers, QStringLiteral("food.png"), QColor(255, 149, 0), QColor(255, 45, 85))},
+                                 {QStringLiteral("travel"),
+                                  writeCover(covers, QStringLiteral("travel.png"), QColor(0, 122, 255), QColor(52, 199, 89))}});
         StandInService service;
         FakeClock clock;
         SampleAccount::install(service, clock.now());
