@@ -1,11 +1,14 @@
-// The lookup card of a hit with 50 head groups of 5 senses each, its other
-// matches open, when the shared frequency filter changes: the rebuild of the
-// other matches, the deletion of the old ones, the layout and the paint of
-// one window-sized view of the card in a scroll area. The figure is the
-// ratio to the 16 ms budget of one frame ("frameBudgetRatio", goal below 1).
+// The lookup card of a hit with 50 head groups of 5 senses each (and a
+// small one of 10 groups of 3 senses), its other matches open, when the
+// shared frequency filter changes: the rebuild of the other matches, the
+// deletion of the old ones, the layout and the paint of one window-sized
+// view of the card in a scroll area. The figure is the ratio to the 16 ms
+// budget of one frame ("frameBudgetRatio"); "layoutPasses" is how often
+// the card's layout ran per change.
 //
-//   CardFilterChange        the filter alternates between "all" and
-//                           "hideFrequent" (the 25 unranked groups)
+//   CardFilterChange/G/S    G groups of S senses; the filter alternates
+//                           between "all" and "hideFrequent" (the unranked
+//                           half of the groups)
 //   PlainLabelsReference    the same number of widgets as one filter change
 //                           builds, as plain wrapping labels in one column,
 //                           laid out and painted the same way (the floor of
@@ -38,20 +41,20 @@ namespace {
 
 constexpr double frameBudgetMs = 16.0;
 
-LookupHit manyGroups()
+LookupHit manyGroups(int groups, int senses)
 {
     LookupHit hit;
     hit.jp = QStringLiteral("語0");
     hit.kana = QStringLiteral("ご");
     hit.ru = QStringLiteral("слово");
-    for (int g = 0; g < 50; ++g) {
+    for (int g = 0; g < groups; ++g) {
         LookupGroup group;
         group.jp = QStringLiteral("語%1").arg(g);
         group.kana = QStringLiteral("ご%1").arg(g);
         group.accent = g % 3;
         if (g % 2 == 0)
             group.jitenRank = 1000 + 37 * g;
-        for (int s = 0; s < 5; ++s) {
+        for (int s = 0; s < senses; ++s) {
             LookupSense sense;
             sense.source = QStringLiteral("jmdict");
             sense.pos = s == 0 ? QStringLiteral("n vs") : QStringLiteral("v5k");
@@ -60,7 +63,7 @@ LookupHit manyGroups()
         }
         hit.groups.append(group);
     }
-    hit.headGroups = 50;
+    hit.headGroups = groups;
     return hit;
 }
 
@@ -100,7 +103,7 @@ void CardFilterChange(benchmark::State& state)
     f.settings.set(QStringLiteral("searchFrequencyFilter"), QStringLiteral("all"));
     QScrollArea view;
     view.setWidgetResizable(true);
-    auto* card = new LookupResultCard(*f.model, f.settings, manyGroups(), {});
+    auto* card = new LookupResultCard(*f.model, f.settings, manyGroups(int(state.range(0)), int(state.range(1))), {});
     card->setShowingOtherMatches(true);
     view.setWidget(card);
     view.resize(800, 900);
@@ -113,6 +116,7 @@ void CardFilterChange(benchmark::State& state)
     qint64 total = 0;
     qint64 rebuild = 0;
     qint64 count = 0;
+    const int passesBefore = card->layoutPassCount();
     for (auto _ : state) {
         timer.start();
         f.settings.set(QStringLiteral("searchFrequencyFilter"), filters[flip ^= 1]);
@@ -125,6 +129,7 @@ void CardFilterChange(benchmark::State& state)
     state.counters["rebuildMs"] = count ? double(rebuild) / 1e6 / double(count) : 0;
     state.counters["groupCards"] = double(card->groupAddButtons().size());
     state.counters["otherMatchesBuilds"] = double(card->otherMatchesBuildCount());
+    state.counters["layoutPasses"] = count ? double(card->layoutPassCount() - passesBefore) / double(count) : 0;
 }
 
 void PlainLabelsReference(benchmark::State& state)
@@ -166,7 +171,7 @@ void PlainLabelsReference(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(CardFilterChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(CardFilterChange)->Args({50, 5})->Args({10, 3})->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainLabelsReference)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

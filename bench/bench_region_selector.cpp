@@ -4,10 +4,14 @@
 //                        starts with (own windows excluded), alone: the
 //                        reference;
 //   SelectorFirstFrame   from select() to the first frame a selector window
-//                        has painted (the same captures, then the windows);
-//                        the counter allPainted_us is the time until every
-//                        screen's window has painted once. The selection is
-//                        then ended by a click, outside the timing.
+//                        has painted (the same captures, then the windows),
+//                        up to the moment the X server has served every
+//                        drawing request of that frame (a round trip after
+//                        it); the counter allPainted_us is the time until
+//                        every screen's window has painted once, keptPixmap_MiB
+//                        what the selector keeps on the server between
+//                        selections. The selection is then ended by a click,
+//                        outside the timing.
 
 #include "base/Clock.h"
 #include "mining/X11ScreenCapture.h"
@@ -21,10 +25,14 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace korvanel;
@@ -66,6 +74,15 @@ void ScreenGrab(benchmark::State& state)
     }
 }
 
+// Waits until the X server has served every request sent so far.
+void syncWithServer()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection)
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 // Runs the event loop until `done` holds or 10 s have passed.
 template<typename Done>
 bool spinUntil(Done done)
@@ -92,6 +109,7 @@ void SelectorFirstFrame(benchmark::State& state)
         qint64 lastFrame = 0;
         QElapsedTimer timer;
         const QMetaObject::Connection counting = QObject::connect(&selector, &X11ScreenRegionSelector::framePainted, [&] {
+            syncWithServer();
             if (++frames == 1)
                 firstFrame = timer.nsecsElapsed();
             if (frames == screens)
@@ -120,6 +138,7 @@ void SelectorFirstFrame(benchmark::State& state)
         }
     }
     state.counters["allPainted_us"] = benchmark::Counter(allPainted, benchmark::Counter::kAvgIterations);
+    state.counters["keptPixmap_MiB"] = double(selector.keptPixmapBytes()) / double(1 << 20);
 }
 
 BENCHMARK(ScreenGrab)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

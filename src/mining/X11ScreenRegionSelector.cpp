@@ -12,15 +12,20 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRasterWindow>
+#include <QWindow>
 #include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <sys/shm.h>
+#include <xcb/render.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -49,10 +54,168 @@ xcb_connection_t* qtConnection()
 
 } // namespace
 
+// One screen's picture on the X server, kept for the session: the frozen
+// screenshot as it was grabbed, in memory this process shares with the
+// server where it can. The server draws the selector window from it and
+// dims it there (RENDER), so a selection makes no window buffer of its own
+// whose pages are filled anew, and paints no full-screen picture on this
+// side; the grab is only copied into the memory kept from the last one.
+struct X11ScreenRegionSelector::ScreenPixmaps {
+    QPointer<QScreen> screen;
+    QSize size; // device pixels
+    uint8_t depth = 0;
+    xcb_pixmap_t clear = XCB_NONE;
+    // Without RENDER only: the screenshot dimmed on this side.
+    xcb_pixmap_t dimmed = XCB_NONE;
+    xcb_gcontext_t copying = XCB_NONE;
+    xcb_gcontext_t framing = XCB_NONE;
+    xcb_render_pictformat_t format = XCB_NONE; // of the windows' visual; none without RENDER
+    // The memory of `clear` when it is a shared-memory pixmap: the grab is
+    // copied in here and the server reads it from there.
+    xcb_shm_seg_t segment = XCB_NONE;
+    void* shared = nullptr;
+
+    ScreenPixmaps() = default;
+    ScreenPixmaps(const ScreenPixmaps&) = delete;
+    ScreenPixmaps& operator=(const ScreenPixmaps&) = delete;
+    ~ScreenPixmaps()
+    {
+        xcb_connection_t* connection = qtConnection();
+        if (!connection)
+            return;
+        for (const xcb_pixmap_t pixmap : {clear, dimmed}) {
+            if (pixmap != XCB_NONE)
+                xcb_free_pixmap(connection, pixmap);
+        }
+        for (const xcb_gcontext_t gc : {copying, framing}) {
+            if (gc != XCB_NONE)
+                xcb_free_gc(connection, gc);
+        }
+        if (segment != XCB_NONE)
+            xcb_shm_detach(connection, segment);
+        xcb_flush(connection);
+        if (shared)
+            shmdt(shared);
+    }
+
+    qsizetype bytes() const { return qsizetype(size.width()) * size.height() * 4 * (dimmed == XCB_NONE ? 1 : 2); }
+
+    // Makes `clear` a pixmap of `size` whose pixels are a shared-memory
+    // segment of this process; false where the server cannot share memory
+    // with this client (a remote display), `clear` left unmade.
+    bool makeShared(xcb_connection_t* connection, xcb_drawable_t drawable);
+};
+
+namespace {
+
+// `image` (32 bits a pixel, the server's byte order) into `drawable` at
+// `at`, in as few requests as the server's request length allows.
+void putImage(xcb_connection_t* connection, xcb_drawable_t drawable, xcb_gcontext_t gc, uint8_t depth, const QImage& image,
+              QPoint at)
+{
+    const qsizetype line = image.bytesPerLine();
+    const qsizetype room = qsizetype(xcb_get_maximum_request_length(connection)) * 4 - 64;
+    const int rowsPerRequest = int(std::max<qsizetype>(1, room / std::max<qsizetype>(1, line)));
+    for (int y = 0; y < image.height(); y += rowsPerRequest) {
+        const int rows = std::min(rowsPerRequest, image.height() - y);
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, static_cast<uint16_t>(image.width()),
+                      static_cast<uint16_t>(rows), static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y() + y), 0, depth,
+                      static_cast<uint32_t>(line * rows), image.constScanLine(y));
+    }
+}
+
+// The render format of `visual`, or none without the RENDER extension.
+xcb_render_pictformat_t pictureFormatOf(xcb_connection_t* connection, xcb_visualid_t visual)
+{
+    const xcb_query_extension_reply_t* render = xcb_get_extension_data(connection, &xcb_render_id);
+    if (!render || !render->present)
+        return XCB_NONE;
+    xcb_render_query_pict_formats_reply_t* formats =
+        xcb_render_query_pict_formats_reply(connection, xcb_render_query_pict_formats(connection), nullptr);
+    if (!formats)
+        return XCB_NONE;
+    xcb_render_pictformat_t found = XCB_NONE;
+    for (auto screens = xcb_render_query_pict_formats_screens_iterator(formats); screens.rem > 0 && found == XCB_NONE;
+         xcb_render_pictscreen_next(&screens)) {
+        for (auto depths = xcb_render_pictscreen_depths_iterator(screens.data); depths.rem > 0 && found == XCB_NONE;
+             xcb_render_pictdepth_next(&depths)) {
+            for (auto visuals = xcb_render_pictdepth_visuals_iterator(depths.data); visuals.rem > 0;
+                 xcb_render_pictvisual_next(&visuals)) {
+                if (visuals.data->visual == visual) {
+                    found = visuals.data->format;
+                    break;
+                }
+            }
+        }
+    }
+    std::free(formats);
+    return found;
+}
+
+// The pixel value of `colour` in a true-colour visual of 24 or 32 bits.
+uint32_t pixelOf(const QColor& colour)
+{
+    return colour.rgb() & 0xffffffU;
+}
+
+QRect devicePixels(const QRectF& rect, double ratio)
+{
+    return QRectF(rect.topLeft() * ratio, rect.size() * ratio).toAlignedRect();
+}
+
+} // namespace
+
+bool X11ScreenRegionSelector::ScreenPixmaps::makeShared(xcb_connection_t* connection, xcb_drawable_t drawable)
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!extension || !extension->present)
+        return false;
+    xcb_shm_query_version_reply_t* version = xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
+    const bool sharesPixmaps = version && version->shared_pixmaps && version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+    std::free(version);
+    if (!sharesPixmaps)
+        return false;
+    const std::size_t bytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+        return false;
+    void* memory = shmat(id, nullptr, 0);
+    if (reinterpret_cast<std::intptr_t>(memory) == -1) { // shmat fails with (void*)-1
+        shmctl(id, IPC_RMID, nullptr);
+        return false;
+    }
+    const xcb_shm_seg_t made = xcb_generate_id(connection);
+    xcb_generic_error_t* error =
+        xcb_request_check(connection, xcb_shm_attach_checked(connection, made, static_cast<uint32_t>(id), 0));
+    // Gone with the last of the two attachments.
+    shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+        std::free(error);
+        shmdt(memory);
+        return false;
+    }
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+    error = xcb_request_check(connection,
+                              xcb_shm_create_pixmap_checked(connection, pixmap, drawable, static_cast<uint16_t>(size.width()),
+                                                            static_cast<uint16_t>(size.height()), depth, made, 0));
+    if (error) {
+        std::free(error);
+        xcb_shm_detach(connection, made);
+        shmdt(memory);
+        return false;
+    }
+    clear = pixmap;
+    segment = made;
+    shared = memory;
+    return true;
+}
+
 // One screen's window: the frozen screenshot, dimmed, with the dragged
 // rectangle undimmed and framed. Its coordinates are the screen's with the
-// screen's top-left corner at (0, 0).
-class ScreenRegionWindow final : public QRasterWindow {
+// screen's top-left corner at (0, 0). It has no buffer of its own: every
+// part of it is drawn by the X server from the screen's kept pixmap, on
+// request from here.
+class ScreenRegionWindow final : public QWindow {
 public:
     using SelectionHandler = std::function<void(const ScreenRegionWindow*, std::optional<QRectF>)>;
 
@@ -66,33 +229,41 @@ public:
         setScreen(screen);
         setGeometry(screen->geometry());
         setCursor(Qt::CrossCursor);
+        create();
+        makeHint(QStringLiteral("Drag over Japanese text • Esc to cancel"));
     }
 
     QScreen* selectedScreen() const { return m_screen; }
     const QImage& frozen() const { return m_frozen; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override
+    ~ScreenRegionWindow() override
     {
-        const QRect exposed = event->rect();
-        QPainter painter(this);
-        drawFrozen(painter, exposed);
-        painter.fillRect(exposed, dimColour);
-        if (m_selection.isEmpty()) {
-            drawHint(painter, QStringLiteral("Drag over Japanese text • Esc to cancel"));
-        } else {
-            const QRect shown = exposed.intersected(m_selection.toAlignedRect());
-            if (!shown.isEmpty()) {
-                painter.save();
-                painter.setClipRect(m_selection);
-                drawFrozen(painter, shown);
-                painter.restore();
-            }
-            painter.setPen(QPen(frameColour, 2.0));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(m_selection);
-        }
-        painter.end();
+        if (m_picture == XCB_NONE)
+            return;
+        if (xcb_connection_t* connection = qtConnection())
+            xcb_render_free_picture(connection, m_picture);
+    }
+    ScreenRegionWindow(const ScreenRegionWindow&) = delete;
+    ScreenRegionWindow& operator=(const ScreenRegionWindow&) = delete;
+
+    // The screen's picture on the server; before the window shows.
+    void setPixmaps(std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> pixmaps)
+    {
+        m_pixmaps = std::move(pixmaps);
+        xcb_connection_t* connection = qtConnection();
+        if (!connection || m_pixmaps->format == XCB_NONE)
+            return;
+        m_picture = xcb_generate_id(connection);
+        xcb_render_create_picture(connection, m_picture, static_cast<xcb_window_t>(winId()), m_pixmaps->format, 0, nullptr);
+    }
+
+protected:
+    void exposeEvent(QExposeEvent* event) override
+    {
+        QWindow::exposeEvent(event);
+        if (!isExposed())
+            return;
+        drawOver(QRect(QPoint(0, 0), size()));
         if (m_onPainted)
             m_onPainted();
     }
@@ -128,25 +299,73 @@ protected:
     }
 
 private:
-    // The part `area` (window coordinates) of the frozen screenshot, in place.
-    void drawFrozen(QPainter& painter, const QRect& area) const
-    {
-        const double ratio = m_frozen.devicePixelRatio();
-        const QRectF source(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio);
-        painter.drawImage(QRectF(area), m_frozen, source);
-    }
+    double ratio() const { return m_frozen.devicePixelRatio(); }
 
-    void drawHint(QPainter& painter, const QString& hint) const
+    // The hint on the middle line, centred across, over the dimmed picture:
+    // a small picture of its own, put into the window while no drag shows.
+    void makeHint(const QString& hint)
     {
         QFont font = QGuiApplication::font();
         font.setPixelSize(18);
         font.setWeight(QFont::Medium);
         const QFontMetricsF metrics(font);
+        const QPointF baseline((width() - metrics.horizontalAdvance(hint)) * 0.5, height() * 0.5 - metrics.descent());
+        const QRectF bounds = metrics.boundingRect(hint).translated(baseline).adjusted(-2, -2, 2, 2);
+        const QRect area = bounds.toAlignedRect().intersected(QRect(QPoint(0, 0), size()));
+        const QRect native = devicePixels(area, ratio()).intersected(m_frozen.rect());
+        if (native.isEmpty())
+            return;
+        m_hint = m_frozen.copy(native).convertToFormat(QImage::Format_RGB32);
+        m_hint.setDevicePixelRatio(ratio());
+        QPainter painter(&m_hint);
+        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(native.size()) / ratio()), dimColour);
         painter.setFont(font);
         painter.setPen(Qt::white);
-        // The text sits on the middle line, centred across.
-        const QPointF baseline((width() - metrics.horizontalAdvance(hint)) * 0.5, height() * 0.5 - metrics.descent());
-        painter.drawText(baseline, hint);
+        painter.drawText(baseline - QPointF(native.topLeft()) / ratio(), hint);
+        painter.end();
+        m_hintAt = native.topLeft();
+    }
+
+    // Draws `area` (window coordinates): the dimmed screenshot, then the
+    // hint or the dragged rectangle with its frame.
+    void drawOver(const QRect& area)
+    {
+        xcb_connection_t* connection = qtConnection();
+        if (!connection || !handle() || !m_pixmaps)
+            return;
+        const auto window = static_cast<xcb_window_t>(winId());
+        const QRect native = devicePixels(area, ratio()).intersected(QRect(QPoint(0, 0), m_pixmaps->size));
+        if (native.isEmpty())
+            return;
+        const auto x = static_cast<int16_t>(native.x());
+        const auto y = static_cast<int16_t>(native.y());
+        const auto w = static_cast<uint16_t>(native.width());
+        const auto h = static_cast<uint16_t>(native.height());
+        if (m_picture != XCB_NONE) {
+            xcb_copy_area(connection, m_pixmaps->clear, window, m_pixmaps->copying, x, y, x, y, w, h);
+            const xcb_render_color_t dim{0, 0, 0, static_cast<uint16_t>(std::lround(dimColour.alphaF() * 0xffff))};
+            const xcb_rectangle_t dimmed{x, y, w, h};
+            xcb_render_fill_rectangles(connection, XCB_RENDER_PICT_OP_OVER, m_picture, dim, 1, &dimmed);
+        } else {
+            xcb_copy_area(connection, m_pixmaps->dimmed, window, m_pixmaps->copying, x, y, x, y, w, h);
+        }
+        if (m_selection.isEmpty()) {
+            if (!m_hint.isNull() && native.intersects(QRect(m_hintAt, m_hint.size())))
+                putImage(connection, window, m_pixmaps->copying, m_pixmaps->depth, m_hint, m_hintAt);
+        } else {
+            const QRect selected = devicePixels(m_selection, ratio());
+            const QRect shown = native.intersected(selected);
+            if (!shown.isEmpty())
+                xcb_copy_area(connection, m_pixmaps->clear, window, m_pixmaps->copying, static_cast<int16_t>(shown.x()),
+                              static_cast<int16_t>(shown.y()), static_cast<int16_t>(shown.x()), static_cast<int16_t>(shown.y()),
+                              static_cast<uint16_t>(shown.width()), static_cast<uint16_t>(shown.height()));
+            const QRectF frame(m_selection.topLeft() * ratio(), m_selection.size() * ratio());
+            const xcb_rectangle_t outline{
+                static_cast<int16_t>(std::lround(frame.x())), static_cast<int16_t>(std::lround(frame.y())),
+                static_cast<uint16_t>(std::lround(frame.width())), static_cast<uint16_t>(std::lround(frame.height()))};
+            xcb_poly_rectangle(connection, window, m_pixmaps->framing, 1, &outline);
+        }
+        xcb_flush(connection);
     }
 
     QPointF clamped(QPointF p) const
@@ -159,18 +378,21 @@ private:
         if (selection == m_selection)
             return;
         const bool wholeWindow = selection.isEmpty() != m_selection.isEmpty(); // the hint comes or goes
-        const QRect changed = m_selection.united(selection).toAlignedRect().adjusted(-2, -2, 2, 2);
+        QRect changed = m_selection.united(selection).toAlignedRect().adjusted(-2, -2, 2, 2);
+        if (wholeWindow && !m_hint.isNull())
+            changed = changed.united(QRectF(QPointF(m_hintAt) / ratio(), QSizeF(m_hint.size()) / ratio()).toAlignedRect());
         m_selection = selection;
-        if (wholeWindow)
-            update();
-        else
-            update(changed);
+        drawOver(changed);
     }
 
     QPointer<QScreen> m_screen;
     QImage m_frozen;
+    std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> m_pixmaps;
+    xcb_render_picture_t m_picture = XCB_NONE; // the window's, for the dimming
     SelectionHandler m_onSelection;
     std::function<void()> m_onPainted;
+    QImage m_hint; // device pixels
+    QPoint m_hintAt;
     std::optional<QPointF> m_start;
     QRectF m_selection;
 };
@@ -206,6 +428,7 @@ X11ScreenRegionSelector::~X11ScreenRegionSelector()
     tearDown();
     for (const QPointer<ScreenRegionWindow>& window : windows)
         delete window.data();
+    m_pixmaps.clear();
     // A waiting caller is not resumed: nothing ends through a selector that
     // is gone.
     m_waiting = nullptr;
@@ -295,6 +518,7 @@ void X11ScreenRegionSelector::showWindows(const QList<QScreen*>& screens, const 
             screens.at(i), images.at(i),
             [this](const ScreenRegionWindow* from, std::optional<QRectF> rect) { onSelection(from, rect); },
             [this] { Q_EMIT framePainted(); });
+        window->setPixmaps(pixmapsFor(screens.at(i), images.at(i), static_cast<quint32>(window->winId())));
         m_windows.append(window);
         if (screens.at(i) == underMouse || !m_keyboardWindow)
             m_keyboardWindow = window;
@@ -306,9 +530,10 @@ void X11ScreenRegionSelector::showWindows(const QList<QScreen*>& screens, const 
         for (const QPointer<ScreenRegionWindow>& window : m_windows) {
             if (window && window->selectedScreen() == screen) {
                 finish(std::nullopt);
-                return;
+                break;
             }
         }
+        dropPixmaps(screen);
     });
     QCoreApplication::instance()->installNativeEventFilter(this);
     m_filterInstalled = true;
@@ -316,6 +541,90 @@ void X11ScreenRegionSelector::showWindows(const QList<QScreen*>& screens, const 
     m_cursorPushed = true;
     m_grabAttempts = 0;
     grabKeyboard();
+}
+
+std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> X11ScreenRegionSelector::pixmapsFor(QScreen* screen, const QImage& frozen,
+                                                                                            quint32 window)
+{
+    auto pixmaps = std::make_shared<ScreenPixmaps>();
+    xcb_connection_t* connection = qtConnection();
+    if (!connection)
+        return pixmaps;
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const uint8_t depth = geometry ? geometry->depth : 0;
+    const xcb_visualid_t visual = attributes ? attributes->visual : XCB_NONE;
+    std::free(geometry);
+    std::free(attributes);
+    const QImage image = frozen.convertToFormat(depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+
+    // The pixmaps of the last selection on this screen when they still fit.
+    std::erase_if(m_pixmaps, [](const std::shared_ptr<ScreenPixmaps>& kept) { return !kept->screen; });
+    const auto kept = std::find_if(m_pixmaps.begin(), m_pixmaps.end(), [&](const std::shared_ptr<ScreenPixmaps>& p) {
+        return p->screen == screen && p->size == image.size() && p->depth == depth;
+    });
+    if (kept != m_pixmaps.end()) {
+        pixmaps = *kept;
+    } else {
+        dropPixmaps(screen);
+        pixmaps->screen = screen;
+        pixmaps->size = image.size();
+        pixmaps->depth = depth;
+        const auto width = static_cast<uint16_t>(image.width());
+        const auto height = static_cast<uint16_t>(image.height());
+        if (!pixmaps->makeShared(connection, window)) {
+            pixmaps->clear = xcb_generate_id(connection);
+            xcb_create_pixmap(connection, depth, pixmaps->clear, window, width, height);
+        }
+        const uint32_t noExposures = 0;
+        pixmaps->copying = xcb_generate_id(connection);
+        xcb_create_gc(connection, pixmaps->copying, pixmaps->clear, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        const uint32_t frame[] = {pixelOf(frameColour), 2, 0};
+        pixmaps->framing = xcb_generate_id(connection);
+        xcb_create_gc(connection, pixmaps->framing, pixmaps->clear,
+                      XCB_GC_FOREGROUND | XCB_GC_LINE_WIDTH | XCB_GC_GRAPHICS_EXPOSURES, frame);
+        pixmaps->format = pictureFormatOf(connection, visual);
+        if (pixmaps->format == XCB_NONE) {
+            pixmaps->dimmed = xcb_generate_id(connection);
+            xcb_create_pixmap(connection, depth, pixmaps->dimmed, window, width, height);
+        }
+        m_pixmaps.push_back(pixmaps);
+    }
+
+    if (pixmaps->shared) {
+        // Every request that read the memory has been served: the capture
+        // has had its replies since.
+        auto* pixels = static_cast<uchar*>(pixmaps->shared);
+        const qsizetype line = qsizetype(image.width()) * 4;
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(pixels + line * y, image.constScanLine(y), std::size_t(line));
+    } else {
+        putImage(connection, pixmaps->clear, pixmaps->copying, depth, image, QPoint(0, 0));
+    }
+    if (pixmaps->dimmed != XCB_NONE) {
+        // Without RENDER the dimmed picture is made here.
+        QImage dimmed = image.copy();
+        QPainter painter(&dimmed);
+        painter.fillRect(dimmed.rect(), dimColour);
+        painter.end();
+        putImage(connection, pixmaps->dimmed, pixmaps->copying, depth, dimmed, QPoint(0, 0));
+    }
+    return pixmaps;
+}
+
+void X11ScreenRegionSelector::dropPixmaps(const QScreen* screen)
+{
+    std::erase_if(m_pixmaps,
+                  [screen](const std::shared_ptr<ScreenPixmaps>& kept) { return !kept->screen || kept->screen == screen; });
+}
+
+qsizetype X11ScreenRegionSelector::keptPixmapBytes() const
+{
+    qsizetype bytes = 0;
+    for (const std::shared_ptr<ScreenPixmaps>& kept : m_pixmaps)
+        bytes += kept->bytes();
+    return bytes;
 }
 
 void X11ScreenRegionSelector::grabKeyboard()

@@ -3,7 +3,9 @@
 // selector window is ever in the picture), then each screen gets a
 // frameless override-redirect window showing its frozen, dimmed screenshot;
 // the user drags a rectangle on one of them, shown undimmed with a green
-// frame. The keyboard is grabbed (without a window manager's focus Esc
+// frame. The X server draws the windows from two pixmaps per screen (the
+// screenshot and the same dimmed) that the selector keeps from one
+// selection to the next. The keyboard is grabbed (without a window manager's focus Esc
 // would never arrive) and the crosshair is the application's cursor while a
 // selection runs. Main thread only.
 
@@ -20,6 +22,7 @@
 #include <coroutine>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QScreen;
 class QWindow;
@@ -58,6 +61,8 @@ public:
     QList<QWindow*> windows() const;
     // The frozen screenshot shown on `screen` by the running selection.
     QImage frozenImage(const QScreen* screen) const;
+    // What the pixmaps kept between selections take on the X server.
+    qsizetype keptPixmapBytes() const;
 
 Q_SIGNALS:
     // A selector window has painted a frame.
@@ -65,6 +70,8 @@ Q_SIGNALS:
 
 private:
     struct SelectionWait;
+    struct ScreenPixmaps;
+    friend class ScreenRegionWindow;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void showWindows(const QList<QScreen*>& screens, const QList<QImage>& images);
@@ -73,6 +80,9 @@ private:
     void finish(std::optional<ScreenCaptureRegion> region);
     void tearDown();
     bool isOwnWindow(quint32 windowId) const;
+    // The kept pixmaps of `screen` for a window `window` of it, holding `frozen`.
+    std::shared_ptr<ScreenPixmaps> pixmapsFor(QScreen* screen, const QImage& frozen, quint32 window);
+    void dropPixmaps(const QScreen* screen);
 
     std::shared_ptr<ScreenCapture> m_capture;
     Clock& m_clock;
@@ -86,6 +96,7 @@ private:
     int m_grabAttempts = 0;
     QTimer m_grabRetry;
     QMetaObject::Connection m_screenRemoved;
+    std::vector<std::shared_ptr<ScreenPixmaps>> m_pixmaps;
 };
 
 } // namespace korvanel

@@ -19,6 +19,7 @@
 #include "ui/SettingsPickerMenu.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -207,6 +208,18 @@ QPushButton* borderedButton(const QString& russian, const QString& symbol, const
     return button;
 }
 
+// The card's column; it counts the passes that lay the card out.
+class CardColumn final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    void setGeometry(const QRect& rect) override
+    {
+        ++passes;
+        QVBoxLayout::setGeometry(rect);
+    }
+    int passes = 0;
+};
+
 } // namespace
 
 LookupResultCard::LookupResultCard(KorvanelModel& model, SettingsStore& settings, const LookupHit& hit, Options options,
@@ -216,7 +229,7 @@ LookupResultCard::LookupResultCard(KorvanelModel& model, SettingsStore& settings
     , m_settings(settings)
     , m_hit(hit)
     , m_options(options)
-    , m_column(new QVBoxLayout(this))
+    , m_column(new CardColumn(this))
     , m_saveError(new KorvanelLabel)
 {
     setFocusPolicy(Qt::ClickFocus);
@@ -422,6 +435,10 @@ QColor LookupResultCard::accent() const
 void LookupResultCard::build()
 {
     ++m_buildCount;
+    if (m_layoutSuspended) {
+        m_layoutSuspended = false;
+        m_column->setEnabled(true);
+    }
     m_membershipTask.cancel(); // restarted below when shown
     while (QLayoutItem* item = m_column->takeAt(0)) {
         if (QWidget* widget = item->widget(); widget && widget != m_saveError)
@@ -750,6 +767,11 @@ QWidget* LookupResultCard::buildOtherMatches()
     return frame;
 }
 
+int LookupResultCard::layoutPassCount() const
+{
+    return static_cast<const CardColumn*>(m_column)->passes;
+}
+
 void LookupResultCard::setShowingOtherMatches(bool shown)
 {
     if (m_showingOtherMatches == shown)
@@ -791,9 +813,9 @@ void LookupResultCard::rebuildOtherMatches()
         m_noneLabel->setTextStyle(KorvanelTextStyle::secondary);
         body->insertWidget(0, m_noneLabel);
     }
-    // Hidden while it changes: a child shown or hidden in a shown parent
-    // lays out the whole card at once.
-    m_otherBody->hide();
+    // A child shown in a shown parent lays out every layout above it at
+    // once: the layouts wait until the whole change is made (see event()).
+    suspendLayout();
     m_noneLabel->setVisible(shown.isEmpty());
     QList<bool> wanted(heads.size(), false);
     for (qsizetype place = 0; place < shown.size(); ++place) {
@@ -816,7 +838,48 @@ void LookupResultCard::rebuildOtherMatches()
             card->setVisible(wanted.at(index));
     }
     m_otherBody->setVisible(m_showingOtherMatches);
+    // The card's holder sizes it before the pass (see event()).
+    m_otherBody->updateGeometry();
+    m_otherMatches->updateGeometry();
+    updateGeometry();
     refreshActions();
+}
+
+void LookupResultCard::suspendLayout()
+{
+    if (m_layoutSuspended)
+        return;
+    m_layoutSuspended = true;
+    for (QLayout* layout : {m_otherBody->layout(), m_otherMatches->layout(), static_cast<QLayout*>(m_column)})
+        layout->setEnabled(false);
+    // Compressed with the requests the change itself posts.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+}
+
+void LookupResultCard::resumeLayout()
+{
+    if (!m_layoutSuspended)
+        return;
+    m_layoutSuspended = false;
+    if (m_otherBody && m_otherMatches) {
+        for (QLayout* layout : {m_otherBody->layout(), m_otherMatches->layout()})
+            layout->setEnabled(true);
+    }
+    // The card's holder sizes the card for its new size hint first, while
+    // the card's own layout still waits.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Then every layout inside the card that a change left waiting, the
+    // innermost first, at the size its widget has: one left for the card's
+    // pass would run from its widget's resize and tell the layouts above it
+    // again, which lays the card out once more. The card's one pass then
+    // places them all at its size; the others have nothing to do.
+    const QList<QWidget*> parts = findChildren<QWidget*>();
+    for (auto part = parts.crbegin(); part != parts.crend(); ++part) {
+        if (QLayout* layout = (*part)->layout())
+            layout->activate();
+    }
+    m_column->setEnabled(true);
+    m_column->activate();
 }
 
 void LookupResultCard::dropGroupCards()
@@ -1025,6 +1088,9 @@ bool LookupResultCard::event(QEvent* event)
         build(); // tooltips, menus and painted colours are taken anew
         return handled;
     }
+    // A change of the other matches is laid out here, in one pass.
+    if (event->type() == QEvent::LayoutRequest)
+        resumeLayout();
     return QWidget::event(event);
 }
 

@@ -113,6 +113,8 @@ public:
     // How many times the card has been built whole, and its other matches.
     int buildCount() const { return m_buildCount; }
     int otherMatchesBuildCount() const { return m_otherBuildCount; }
+    // How many times the card's layout has placed its parts.
+    int layoutPassCount() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -133,6 +135,8 @@ private:
     QWidget* readingView(const LookupGroup* group, const QString& jp, const QString& kana, bool header);
     QWidget* audioButton(const QString& jp, const QString& kana);
     void dropGroupCards();
+    void suspendLayout();
+    void resumeLayout();
     void arrangeHeader(bool oneRow);
     void arrangeOtherMatchesHeader(int available);
     void refreshHeaderBadge();
@@ -159,6 +163,7 @@ private:
     bool m_addingToDefaultDeck = false;
     bool m_headerOneRow = true;
     bool m_shown = false;
+    bool m_layoutSuspended = false;
     int m_buildCount = 0;
     int m_otherBuildCount = 0;
     QString m_membershipKey;

@@ -125,6 +125,26 @@ bool KorvanelLabel::hasHeightForWidth() const
 
 int KorvanelLabel::heightForWidth(int width) const
 {
+    const Measure measure{text(),     font(),       contentsMargins(), margin(),      indent(),
+                          wordWrap(), textFormat(), m_lineLimit,       maximumWidth()};
+    if (!(measure == m_measured)) {
+        m_measured = measure;
+        m_heights.clear();
+    }
+    for (const MeasuredHeight& known : std::as_const(m_heights)) {
+        if (known.width == width)
+            return known.height;
+    }
+    const int height = computedHeightForWidth(width);
+    constexpr qsizetype keptWidths = 4;
+    if (m_heights.size() == keptWidths)
+        m_heights.removeFirst();
+    m_heights.append({width, height});
+    return height;
+}
+
+int KorvanelLabel::computedHeightForWidth(int width) const
+{
     if (m_lineLimit == 0)
         return QLabel::heightForWidth(width);
     const QMargins margins = contentsMargins();

@@ -49,6 +49,29 @@ protected:
 
 private:
     void refreshColor();
+    int computedHeightForWidth(int width) const;
+
+    // What a height for a width depends on, besides the width.
+    struct Measure {
+        QString text;
+        QFont font;
+        QMargins margins;
+        int margin = 0;
+        int indent = 0;
+        bool wordWrap = false;
+        Qt::TextFormat format = Qt::PlainText;
+        int lineLimit = 0;
+        int maximumWidth = 0;
+        bool operator==(const Measure&) const = default;
+    };
+    // Heights asked for lately, per width; nested layouts ask the same
+    // label several times a pass, and a text layout is the dear part.
+    struct MeasuredHeight {
+        int width;
+        int height;
+    };
+    mutable Measure m_measured;
+    mutable QList<MeasuredHeight> m_heights;
 
     InterfaceText m_text;
     std::optional<KorvanelTextStyle> m_style;

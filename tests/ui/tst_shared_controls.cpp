@@ -269,6 +269,44 @@ private Q_SLOTS:
         QVERIFY(wrapping.textLabel()->heightForWidth(wrapping.textLabel()->width()) > 2 * line);
     }
 
+    // The label remembers heights per width; whatever changes the height
+    // of its text at a width gives the new height at once.
+    void labelHeightForWidthFollowsItsText_data()
+    {
+        QTest::addColumn<int>("lineLimit");
+        QTest::newRow("wrapped by QLabel") << 0;
+        QTest::newRow("line limit") << 3;
+    }
+    void labelHeightForWidthFollowsItsText()
+    {
+        QFETCH(int, lineLimit);
+        const QString longText = QStringLiteral("слово ").repeated(40).trimmed();
+        KorvanelLabel label(InterfaceText::verbatim(QStringLiteral("слово")));
+        label.setWordWrap(true);
+        label.setLineLimit(lineLimit);
+        const int one = label.heightForWidth(200);
+        QCOMPARE(label.heightForWidth(200), one);
+
+        label.setInterfaceText(InterfaceText::verbatim(longText));
+        const int more = label.heightForWidth(200);
+        QVERIFY(more >= 2 * one);
+        QVERIFY(label.heightForWidth(800) < more); // another width, its own height
+        QCOMPARE(label.heightForWidth(200), more);
+
+        label.setText(QStringLiteral("слово")); // past the label's own setter
+        QCOMPARE(label.heightForWidth(200), one);
+        label.setText(longText);
+        const QFont original = label.font();
+        QFont larger = original;
+        larger.setPixelSize(QFontInfo(larger).pixelSize() * 2);
+        label.setFont(larger);
+        QVERIFY(label.heightForWidth(200) > more);
+        label.setFont(original);
+        QCOMPARE(label.heightForWidth(200), more);
+        label.setContentsMargins(0, 10, 0, 10);
+        QCOMPARE(label.heightForWidth(200), more + 20);
+    }
+
     void labelsShowOutsideTextAsTyped()
     {
         KorvanelLabel label(InterfaceText::verbatim(QStringLiteral("<b>x</b>")));

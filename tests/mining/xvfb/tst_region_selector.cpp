@@ -343,6 +343,51 @@ private Q_SLOTS:
         QCOMPARE((*outcome->value)->rect, QRectF(120, 120, 100, 100));
         QVERIFY(leftNothingBehind());
     }
+
+    // The pictures kept on the server from one selection to the next never
+    // show the screen of an earlier one.
+    void eachSelectionShowsTheScreenOfItsOwnStart()
+    {
+        QScreen* screen = screenOf(0);
+        const double ratio = screen->devicePixelRatio();
+        const QRect placed = QRectF(QPointF(100, 100) * ratio, QSizeF(300, 200) * ratio).toRect();
+        const QPoint probe(150, 150); // blue while the window is there
+        QRgb withWindow = 0;
+        {
+            ForeignWindow other(0, placed, pattern(placed.size()));
+            Outcome first = startSelection();
+            withWindow = m_selector->frozenImage(screen).pixel(nativePoint(0, probe));
+            QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), dimmed(withWindow)), wait);
+            tapKey(escapeKey);
+            QTRY_VERIFY_WITH_TIMEOUT(first->finished, wait);
+            QVERIFY(leftNothingBehind());
+        }
+        const qsizetype kept = m_selector->keptPixmapBytes();
+        QVERIFY(kept > 0);
+
+        // The window is gone: the second selection starts on the bare screen.
+        QImage bare;
+        {
+            auto capture = watch(
+                m_capture->captureImage(ScreenCaptureRegion{ScreenCaptureRegion::displayIDOf(screen), screen->geometry()}, true));
+            QTRY_VERIFY_WITH_TIMEOUT(capture->finished, wait);
+            QVERIFY(capture->succeeded());
+            bare = capture->value->convertToFormat(QImage::Format_RGB32);
+        }
+        const QRgb without = bare.pixel(nativePoint(0, probe));
+        QVERIFY(!closeTo(without, withWindow));
+        Outcome second = startSelection();
+        QCOMPARE(m_selector->frozenImage(screen).convertToFormat(QImage::Format_RGB32), bare);
+        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), dimmed(without)), wait);
+        QCOMPARE(m_selector->keptPixmapBytes(), kept); // the same pictures, filled anew
+        moveTo(0, QPoint(120, 120));
+        button(true);
+        moveTo(0, QPoint(220, 220));
+        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), without), wait);
+        button(false);
+        QTRY_VERIFY_WITH_TIMEOUT(second->finished, wait);
+        QVERIFY(leftNothingBehind());
+    }
 };
 
 QTEST_MAIN(RegionSelectorTest)

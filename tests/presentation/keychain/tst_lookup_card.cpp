@@ -15,6 +15,7 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace korvanel;
@@ -131,6 +132,56 @@ private Q_SLOTS:
         all->trigger();
         QCOMPARE(rig.settings->text(filterKey), std::optional(QStringLiteral("all")));
         QCOMPARE(card.otherMatchesCountLabel()->text(), QStringLiteral("7"));
+    }
+
+    // A filter change lays the card out once, in a scroll area as the
+    // readers and the dictionary screen hold it, whatever it shows or hides.
+    void aFilterChangeLaysTheCardOutOnce_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("fewer groups") << QStringLiteral("onlyFrequent");
+        QTest::newRow("other groups") << QStringLiteral("hideFrequent");
+        QTest::newRow("all groups") << QStringLiteral("all");
+        QTest::newRow("none") << QStringLiteral("none-of-the-frequent");
+    }
+    void aFilterChangeLaysTheCardOutOnce()
+    {
+        QFETCH(QString, filter);
+        WordViewsRig rig;
+        QList<LookupGroup> groups;
+        for (int i = 0; i < 12; ++i)
+            groups.append(group(QStringLiteral("語%1").arg(i), QStringLiteral("ご%1").arg(i),
+                                i % 2 ? std::optional<qint64>(100 + i) : std::nullopt));
+        rig.settings->set(filterKey, QStringLiteral("frequentFirst"));
+        if (filter == QStringLiteral("none-of-the-frequent")) {
+            for (qsizetype i = 1; i < groups.size(); ++i)
+                groups[i].jitenRank.reset();
+            filter = QStringLiteral("onlyFrequent");
+        }
+        QScrollArea view(&rig.window);
+        view.setWidgetResizable(true);
+        auto* card = new LookupResultCard(*rig.model, *rig.settings, hitOf(groups, 12), {});
+        card->setShowingOtherMatches(true);
+        view.setWidget(card);
+        view.resize(700, 500);
+        rig.window.show();
+        view.show();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QSize before = card->size();
+        const int passes = card->layoutPassCount();
+
+        rig.settings->set(filterKey, filter);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(card->layoutPassCount() - passes, 1);
+        QVERIFY(card->size() != before); // the change was laid out, not skipped
+        // Every group card shown has its place and size from that one pass.
+        for (QAbstractButton* add : card->groupAddButtons()) {
+            QVERIFY(add->isVisibleTo(card));
+            QVERIFY(add->geometry().isValid());
+        }
     }
 
     void onlyFrequentWithoutFrequentGroupsSaysSo()
