@@ -326,12 +326,14 @@ BENCHMARK(BM_RawIcuTransliteratorCreation)->Unit(benchmark::kMicrosecond);
 
 // Growth on the texts that cost the regular expressions the square of their
 // length: a run of "【" (brackets never closed), of "<a" (tags never
-// closed) and of reading markers whose note is never closed. Arguments: the
-// pattern (0, 1, 2) and the length in UTF-16 units; the time must grow
-// linearly with the length ("per_unit" stays flat).
+// closed) and of reading markers whose note is never closed; for the
+// reading markers also markers that never reach their empty-set sign and
+// markup before such markers. Arguments: the pattern (0 to 4) and the length
+// in UTF-16 units; the time must grow linearly with the length ("per_unit"
+// stays flat).
 QString adversarial(int64_t pattern, int64_t length)
 {
-    static const QString units[] = {u"【"_s, u"<a"_s, u"⊞ かな ← ∅ ("_s};
+    static const QString units[] = {u"【"_s, u"<a"_s, u"⊞ かな ← ∅ ("_s, u"⊞ a ← "_s, u"<b>{a|b}⊞ ⊞a←"_s};
     const QString& unit = units[pattern];
     QString text;
     text.reserve(qsizetype(length) + unit.size());
@@ -353,13 +355,13 @@ BENCHMARK(BM_AdversarialClean)->ArgsProduct({{0, 1, 2}, {10000, 40000, 160000}})
 
 void BM_AdversarialReadingMarkers(benchmark::State& state)
 {
-    const QString text = adversarial(2, state.range(0));
+    const QString text = adversarial(state.range(0), state.range(1));
     for (auto _ : state)
         benchmark::DoNotOptimize(DictionaryTextCleaner::readingMarkers(text));
     state.counters["per_unit"] =
         benchmark::Counter(double(text.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_AdversarialReadingMarkers)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdversarialReadingMarkers)->ArgsProduct({{2, 3, 4}, {10000, 40000, 160000, 640000}})->Unit(benchmark::kMillisecond);
 
 // The floor of the growth series: one pass over the text's units.
 void BM_AdversarialScanFloor(benchmark::State& state)

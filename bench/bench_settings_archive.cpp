@@ -3,7 +3,9 @@
 // of bare libzip reading the same entries into memory in the same run (and,
 // for the writing, bare libzip plus QSaveFile writing the same files); and
 // refusing 1 GiB of zeros (declared truly, and declared as 100 bytes) beside
-// bare libzip reading one 1 MiB entry.
+// bare libzip reading one 1 MiB entry; and an archive of many empty entries:
+// 500,000 (ZIP64) refused, and 10,000 (the entry limit) read, beside bare
+// libzip opening the same 10,000 with its consistency check.
 
 #include "../tests/shell/support/ZipFixtures.h"
 
@@ -22,6 +24,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 using namespace korvanel;
 using namespace korvanel::testing;
@@ -70,8 +74,9 @@ QByteArray settingsJSON(const QJsonObject& covers)
 
 Fixtures& fixtures()
 {
-    static Fixtures* made = [] {
-        auto* f = new Fixtures;
+    // Freed at exit, so the fixtures' folder goes with the program.
+    static const std::unique_ptr<Fixtures> made = [] {
+        auto f = std::make_unique<Fixtures>();
         const QByteArray jpeg = coverJPEG();
         QJsonObject map;
         QList<ZipEntry> entries{{"settings.json", {}}, {"deck-covers/", {}, true}};
@@ -219,6 +224,56 @@ void BM_Floor_LibzipReadOneMiB(benchmark::State& state)
         benchmark::DoNotOptimize(readAllEntries(fixtures().oneMiB));
 }
 BENCHMARK(BM_Floor_LibzipReadOneMiB)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Archives of many empty entries beside a settings file, made on first use.
+struct ManyEntries {
+    QTemporaryDir dir;
+    QString tooMany;    // 500,000 entries: libzip ends it with a ZIP64 record
+    QString atTheLimit; // SettingsArchive::maximumEntryCount entries
+};
+
+ManyEntries& manyEntries()
+{
+    static const std::unique_ptr<ManyEntries> made = [] {
+        auto m = std::make_unique<ManyEntries>();
+        const auto make = [](const QString& path, qint64 count) {
+            QList<ZipEntry> entries{{"settings.json", settingsJSON({})}, {"deck-covers/", {}, true}};
+            for (qint64 i = entries.size(); i < count; ++i)
+                entries.append({"extra/" + QByteArray::number(i)});
+            makeZip(path, entries);
+        };
+        m->tooMany = m->dir.filePath(QStringLiteral("too-many.zip"));
+        make(m->tooMany, 500000);
+        m->atTheLimit = m->dir.filePath(QStringLiteral("at-the-limit.zip"));
+        make(m->atTheLimit, SettingsArchive::maximumEntryCount);
+        return m;
+    }();
+    return *made;
+}
+
+void BM_RefuseHalfAMillionEntries(benchmark::State& state)
+{
+    refuse(state, manyEntries().tooMany);
+}
+BENCHMARK(BM_RefuseHalfAMillionEntries)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ReadArchiveAtTheEntryLimit(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SettingsArchive::read(manyEntries().atTheLimit));
+}
+BENCHMARK(BM_ReadArchiveAtTheEntryLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Floor_LibzipOpenAtTheEntryLimit(benchmark::State& state)
+{
+    for (auto _ : state) {
+        int error = 0;
+        zip_t* archive = zip_open(QFile::encodeName(manyEntries().atTheLimit).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        benchmark::DoNotOptimize(archive);
+        zip_discard(archive);
+    }
+}
+BENCHMARK(BM_Floor_LibzipOpenAtTheEntryLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -195,20 +195,20 @@ bool isWhitespaceOrNewline(char32_t c)
 
 QString trimmed(const QString& text)
 {
-    // Nothing to cut when neither end is white space (no white space lies
-    // outside the basic plane, so a surrogate at an end is no white space).
-    if (text.isEmpty() || (!isWhitespaceOrNewline(text.front().unicode()) && !isWhitespaceOrNewline(text.back().unicode())))
-        return text;
-    const QList<uint> codePoints = text.toUcs4();
+    // Every white-space character lies in the basic plane, so the ends are
+    // cut unit by unit: a surrogate, paired or lone, is never white space and
+    // stays. The middle is kept exactly as it was (a byte order mark or a
+    // lone surrogate included), and an untouched text is the same string.
+    const QStringView view(text);
     qsizetype begin = 0;
-    qsizetype end = codePoints.size();
-    while (begin < end && isWhitespaceOrNewline(codePoints[begin]))
+    qsizetype end = view.size();
+    while (begin < end && isWhitespaceOrNewline(view[begin].unicode()))
         ++begin;
-    while (end > begin && isWhitespaceOrNewline(codePoints[end - 1]))
+    while (end > begin && isWhitespaceOrNewline(view[end - 1].unicode()))
         --end;
-    if (begin == 0 && end == codePoints.size())
+    if (begin == 0 && end == view.size())
         return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()) + begin, end - begin);
+    return view.sliced(begin, end - begin).toString();
 }
 
 bool codePointLess(const QString& a, const QString& b)

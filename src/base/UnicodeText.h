@@ -59,7 +59,9 @@ bool canonicallyEqual(const QString& a, const QString& b);
 // categories Zs, Zl and Zp.
 bool isWhitespaceOrNewline(char32_t c);
 
-// `text` without leading and trailing white space and line breaks.
+// `text` without leading and trailing white space and line breaks: the
+// characters between them exactly as they are (a byte order mark or a lone
+// surrogate included), and `text` itself when there is nothing to cut.
 QString trimmed(const QString& text);
 
 // Orders by Unicode code point (QString's operator< orders by UTF-16 unit,

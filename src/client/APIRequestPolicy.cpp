@@ -44,7 +44,8 @@ std::optional<double> parseSeconds(const QString& text)
 std::optional<int> zoneOffset(const QString& zone)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^(?:Z|(?:GMT|UTC|UT)(?:([+-])([0-9]{1,2})(?::?([0-9]{2}))?)?|([+-])([0-9]{2}):?([0-9]{2}))$"),
+        QRegularExpression::anchoredPattern(
+            u"Z|(?:GMT|UTC|UT)(?:([+-])([0-9]{1,2})(?::?([0-9]{2}))?)?|([+-])([0-9]{2}):?([0-9]{2})"),
         QRegularExpression::CaseInsensitiveOption);
     const auto match = pattern.match(zone);
     if (!match.hasMatch())

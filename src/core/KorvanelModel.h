@@ -718,6 +718,9 @@ private:
 
     // The time of a counter refresh that never ran: 0001-01-01 UTC.
     static QDateTime distantPast();
+    // The probe of a downloaded clip, run on the thread pool (it waits for
+    // its worker process) and awaited here.
+    static QCoro::Task<std::optional<AudioClip>> probeAudioClip(QByteArray bytes);
 
     void setIsAuthenticated(bool value);
     void setOverview(std::optional<OverviewResponse> value);

@@ -231,9 +231,10 @@ void KorvanelModel::endReviewTiming()
 
 QCoro::Task<void> KorvanelModel::playSceneAudio(QUrl url)
 {
+    const CancelToken token = m_lifetime.token();
     QByteArray bytes;
     try {
-        QCoro::Task<QByteArray> call = m_api.media(url, m_lifetime.token());
+        QCoro::Task<QByteArray> call = m_api.media(url, token);
         bytes = co_await std::move(call);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
@@ -241,7 +242,9 @@ QCoro::Task<void> KorvanelModel::playSceneAudio(QUrl url)
             setStatus(errorText(failure));
         co_return;
     }
-    const std::optional<AudioClip> clip = AudioClipProbe::probe(bytes);
+    const std::optional<AudioClip> clip = co_await probeAudioClip(std::move(bytes));
+    if (token.isCancelled())
+        co_return;
     if (!clip) {
         setStatus(KorvanelLocalization::text(QStringLiteral("Не удалось воспроизвести аудио.")));
         co_return;

@@ -6,6 +6,10 @@
 #include "core/ErrorText.h"
 #include "model/KorvanelLocalization.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
 // Thin, stale-guarded wrappers of one service call each, for the sheets and
 // readers: phrase translation, a grammar point and its cloze check, and the
 // full entry of one word.
@@ -80,6 +84,13 @@ QCoro::Task<std::optional<LookupHit>> KorvanelModel::lookupCardDetails(QString w
     co_return result->hit;
 }
 
+QCoro::Task<std::optional<AudioClip>> KorvanelModel::probeAudioClip(QByteArray bytes)
+{
+    QFuture<std::optional<AudioClip>> probing =
+        QtConcurrent::run([bytes = std::move(bytes)] { return AudioClipProbe::probe(bytes); });
+    co_return co_await std::move(probing);
+}
+
 QCoro::Task<void> KorvanelModel::playAudio(QString word, std::optional<QString> reading, CancelToken token)
 {
     const QString trimmedWord = text::trimmed(word);
@@ -99,7 +110,9 @@ QCoro::Task<void> KorvanelModel::playAudio(QString word, std::optional<QString> 
         co_return;
     // Only short clips of plain audio formats are played; anything else
     // (a playlist, a script, broken frames) is refused before any player sees it.
-    const std::optional<AudioClip> clip = AudioClipProbe::probe(bytes);
+    const std::optional<AudioClip> clip = co_await probeAudioClip(std::move(bytes));
+    if (token.isCancelled())
+        co_return;
     if (!clip) {
         setStatus(KorvanelLocalization::text(QStringLiteral("Не удалось воспроизвести аудио.")));
         co_return;

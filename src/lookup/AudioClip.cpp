@@ -1,21 +1,21 @@
 #include "lookup/AudioClip.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
+#include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/mem.h>
 #include <mpv/client.h>
 #include <mpv/stream_cb.h>
 }
@@ -27,106 +27,28 @@ namespace korvanel {
 
 namespace {
 
-constexpr const char* formatWhitelist = "mp3,aac,mov,ogg,wav";
-constexpr int ioBufferSize = 4096;
-
 std::atomic<int> refusedOpenCount{0};
+std::atomic<int> mainThreadProbeCount{0};
 
-// The bytes being read and the reading position.
-struct MemoryReader {
-    const QByteArray* bytes = nullptr;
-    qint64 position = 0;
+// The worker's reply: its first word and its key=value fields.
+struct WorkerReply {
+    QByteArray verdict;
+    QHash<QByteArray, QByteArray> fields;
 };
 
-int readPacket(void* opaque, uint8_t* buffer, int size)
+std::optional<WorkerReply> readReply(const QByteArray& output)
 {
-    auto* reader = static_cast<MemoryReader*>(opaque);
-    const qint64 left = reader->bytes->size() - reader->position;
-    if (left <= 0)
-        return AVERROR_EOF;
-    const int count = int(std::min<qint64>(left, size));
-    std::memcpy(buffer, reader->bytes->constData() + reader->position, size_t(count));
-    reader->position += count;
-    return count;
-}
-
-int64_t seekPacket(void* opaque, int64_t offset, int whence)
-{
-    auto* reader = static_cast<MemoryReader*>(opaque);
-    const qint64 size = reader->bytes->size();
-    qint64 target = 0;
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE: return size;
-    case SEEK_SET: target = offset; break;
-    case SEEK_CUR: target = reader->position + offset; break;
-    case SEEK_END: target = size + offset; break;
-    default: return -1;
+    if (!output.endsWith('\n') || output.count('\n') != 1)
+        return std::nullopt;
+    const QList<QByteArray> words = output.trimmed().split(' ');
+    WorkerReply reply{words.value(0), {}};
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const qsizetype equals = words[i].indexOf('=');
+        if (equals <= 0)
+            return std::nullopt;
+        reply.fields.insert(words[i].left(equals), words[i].mid(equals + 1));
     }
-    if (target < 0 || target > size)
-        return -1;
-    reader->position = target;
-    return target;
-}
-
-// Nested files and addresses (playlists, references, concat scripts) never open.
-int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
-{
-    ++refusedOpenCount;
-    return AVERROR(EPERM);
-}
-
-struct FormatContextDeleter {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct IOContextDeleter {
-    void operator()(AVIOContext* io) const
-    {
-        if (io)
-            av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-};
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-
-// Whether the stream yields at least one decoded audio frame.
-bool decodesAudio(AVFormatContext* format, int streamIndex)
-{
-    const AVCodecParameters* parameters = format->streams[streamIndex]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    if (!codec)
-        return false;
-    std::unique_ptr<AVCodecContext, CodecContextDeleter> decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), parameters) < 0
-        || avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        return false;
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-    if (!packet || !frame)
-        return false;
-    // A few packets are enough to know the clip decodes.
-    for (int packets = 0; packets < 64; ++packets) {
-        if (av_read_frame(format, packet.get()) < 0)
-            break;
-        if (packet->stream_index == streamIndex && avcodec_send_packet(decoder.get(), packet.get()) >= 0) {
-            if (avcodec_receive_frame(decoder.get(), frame.get()) >= 0 && frame->nb_samples > 0) {
-                av_packet_unref(packet.get());
-                return true;
-            }
-        }
-        av_packet_unref(packet.get());
-    }
-    // Drain what the decoder holds.
-    if (avcodec_send_packet(decoder.get(), nullptr) >= 0 && avcodec_receive_frame(decoder.get(), frame.get()) >= 0)
-        return frame->nb_samples > 0;
-    return false;
+    return reply;
 }
 
 } // namespace
@@ -138,55 +60,55 @@ int refusedOpens()
     return refusedOpenCount.load();
 }
 
+int mainThreadProbes()
+{
+    return mainThreadProbeCount.load();
+}
+
+QString workerProgram()
+{
+    return QStringLiteral(KORVANEL_AUDIO_PROBE_WORKER);
+}
+
 std::optional<AudioClip> probe(const QByteArray& bytes)
 {
+    if (const QCoreApplication* application = QCoreApplication::instance();
+        application && QThread::currentThread() == application->thread())
+        ++mainThreadProbeCount;
     if (bytes.isEmpty() || bytes.size() > maximumBytes)
         return std::nullopt;
-
-    MemoryReader reader{&bytes, 0};
-    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
-    if (!buffer)
-        return std::nullopt;
-    std::unique_ptr<AVIOContext, IOContextDeleter> io(
-        avio_alloc_context(buffer, ioBufferSize, 0, &reader, readPacket, nullptr, seekPacket));
-    if (!io) {
-        av_free(buffer);
+    // The clip goes through a pipe to a program of fixed path, no shell and
+    // no arguments; the worker's messages are dropped.
+    QProcess worker;
+    worker.setProgram(workerProgram());
+    worker.setStandardErrorFile(QProcess::nullDevice());
+    worker.start(QIODevice::ReadWrite);
+    if (!worker.waitForStarted(workerMilliseconds)) {
+        worker.kill();
+        worker.waitForFinished(-1);
         return std::nullopt;
     }
-
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw)
+    worker.write(bytes);
+    worker.closeWriteChannel();
+    if (!worker.waitForFinished(workerMilliseconds)) {
+        worker.kill();
+        worker.waitForFinished(-1);
         return std::nullopt;
-    raw->pb = io.get();
-    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
-    raw->io_open = refuseOpen;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "format_whitelist", formatWhitelist, 0);
-    av_dict_set(&options, "protocol_whitelist", "", 0);
-    av_dict_set(&options, "probesize", "1048576", 0);
-    // On failure avformat_open_input frees the context itself.
-    const int opened = avformat_open_input(&raw, nullptr, nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0)
+    }
+    if (worker.exitStatus() != QProcess::NormalExit || worker.exitCode() != 0)
         return std::nullopt;
-    std::unique_ptr<AVFormatContext, FormatContextDeleter> format(raw);
-
-    if (avformat_find_stream_info(format.get(), nullptr) < 0)
+    const std::optional<WorkerReply> reply = readReply(worker.readAllStandardOutput());
+    if (!reply)
         return std::nullopt;
-    const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (stream < 0)
+    refusedOpenCount += reply->fields.value("opens").toInt();
+    if (reply->verdict != "accepted")
         return std::nullopt;
-    double duration = 0;
-    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        duration = double(format->duration) / AV_TIME_BASE;
-    if (duration > maximumSeconds)
+    bool durationRead = false;
+    const double duration = reply->fields.value("duration").toDouble(&durationRead);
+    const QString demuxer = QString::fromLatin1(reply->fields.value("demuxer"));
+    if (!durationRead || !std::isfinite(duration) || duration < 0 || duration > maximumSeconds || demuxer.isEmpty())
         return std::nullopt;
-    if (!decodesAudio(format.get(), stream))
-        return std::nullopt;
-
-    // The first of the demuxer's names ("mov,mp4,m4a,…" is "mov").
-    QString demuxer = QString::fromLatin1(format->iformat->name).section(u',', 0, 0);
-    return AudioClip{bytes, std::move(demuxer), duration};
+    return AudioClip{bytes, demuxer, duration};
 }
 
 } // namespace AudioClipProbe

@@ -1,13 +1,18 @@
 #pragma once
 // Word audio from the service's bytes: a probe that accepts only short clips
-// of a few plain audio formats, read from memory, and one audio-only libmpv
-// handle that plays an accepted clip, fed from memory too.
+// of a few plain audio formats, and one audio-only libmpv handle that plays
+// an accepted clip, fed from memory.
 //
-// The probe runs libavformat over a custom AVIOContext on the bytes with a
-// format whitelist (mp3, aac, mov/m4a, ogg, wav), an empty protocol whitelist
-// and an io_open that refuses everything, so a playlist, a concat script or
-// any other container that names files or addresses opens nothing; it then
-// decodes the first audio frames to be sure the clip plays.
+// The probe runs in a worker process of its own ("korvanel-audio-probe",
+// built beside the application), which reads the bytes from a pipe, bounds
+// its address space to 64 MiB beyond what it holds with the clip and its
+// processor time to one second, and only then runs libavformat over them
+// from memory: a format whitelist (mp3, aac, mov/m4a, ogg, wav), an empty
+// protocol whitelist and an io_open that refuses everything, so a playlist,
+// a concat script or any other container that names files or addresses
+// opens nothing; it then decodes the first audio frames to be sure the clip
+// plays. A container whose declared sizes ask for more memory or time than
+// that fails in the worker, and the clip is refused.
 
 #include <QByteArray>
 #include <QObject>
@@ -35,12 +40,25 @@ inline constexpr qsizetype maximumBytes = 8 * 1024 * 1024;
 // Longer clips are refused.
 inline constexpr double maximumSeconds = 60;
 
-// The clip when the bytes are playable audio within the caps; nothing otherwise.
+// The worker may live this long (from its start to its reply) before it is
+// ended and the clip refused; its probing itself has one second of
+// processor time.
+inline constexpr int workerMilliseconds = 5000;
+
+// The clip when the bytes are playable audio within the caps; nothing
+// otherwise, also when the worker cannot run or ends without a reply. Waits
+// for the worker: never call it on the main thread.
 std::optional<AudioClip> probe(const QByteArray& bytes);
 
 // How often a probe was asked to open a nested file or address and refused
 // (for tests; never reset).
 int refusedOpens();
+
+// How many probes ran on the application's main thread (for tests; never reset).
+int mainThreadProbes();
+
+// The worker's program (for tests).
+QString workerProgram();
 
 } // namespace AudioClipProbe
 

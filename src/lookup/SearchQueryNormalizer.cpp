@@ -19,27 +19,29 @@ bool endsInTrailingConsonant(const QString& lowercased)
     return !lowercased.isEmpty() && trailingConsonants.contains(lowercased.back());
 }
 
+// The whole-text tests end in "\z": ICU's "$" also matches before a final
+// line break (line feed, carriage return, U+0085, U+2028, U+2029).
 const IcuRegex& completionTest()
 {
-    static const IcuRegex regex(u".*[bcdfghjklmnpqrstvwxyz]$");
+    static const IcuRegex regex(u".*[bcdfghjklmnpqrstvwxyz]\\z");
     return regex;
 }
 
 const IcuRegex& romajiTest()
 {
-    static const IcuRegex regex(u"^[A-Za-z'\\- ]+$");
+    static const IcuRegex regex(u"^[A-Za-z'\\- ]+\\z");
     return regex;
 }
 
 const IcuRegex& hiraganaWithSpaceTest()
 {
-    static const IcuRegex regex(u"^[\\p{sc=Hiragana}ー ]+$");
+    static const IcuRegex regex(u"^[\\p{sc=Hiragana}ー ]+\\z");
     return regex;
 }
 
 const IcuRegex& hiraganaTest()
 {
-    static const IcuRegex regex(u"^[\\p{sc=Hiragana}ー]+$");
+    static const IcuRegex regex(u"^[\\p{sc=Hiragana}ー]+\\z");
     return regex;
 }
 

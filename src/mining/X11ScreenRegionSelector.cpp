@@ -225,6 +225,7 @@ public:
         , m_onSelection(std::move(onSelection))
         , m_onPainted(std::move(onPainted))
     {
+        setObjectName(QString::fromLatin1(X11ScreenRegionSelector::windowName));
         setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
         setScreen(screen);
         setGeometry(screen->geometry());

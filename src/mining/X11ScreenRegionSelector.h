@@ -38,6 +38,8 @@ class X11ScreenRegionSelector final : public QObject, public ScreenRegionSelecto
 public:
     // The smallest width and height of a region, in device-independent pixels.
     static constexpr double minimumSide = 8.0;
+    // The object name of the selector's windows, one per screen.
+    static constexpr const char* windowName = "KorvanelRegionSelector";
 
     // `capture` takes the frozen screenshots; `clock` times the pause that
     // lets the windows below repaint once the selector has gone.

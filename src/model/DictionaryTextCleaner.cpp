@@ -171,6 +171,33 @@ QString withoutReadingMarkerTail(const QString& line)
     return line.left(at);
 }
 
+// Where the run of characters that pass `inRun` and starts at a position
+// ends (the first position at or after it that does not pass), for callers
+// whose positions never decrease: a position inside the run found last takes
+// its end without reading it again.
+class RunEnd {
+public:
+    RunEnd(QStringView text, bool (*inRun)(QChar)) : m_text(text), m_inRun(inRun) {}
+
+    qsizetype from(qsizetype position)
+    {
+        if (position >= m_start && position < m_end)
+            return m_end;
+        qsizetype end = position;
+        while (end < m_text.size() && m_inRun(m_text[end]))
+            ++end;
+        m_start = position;
+        m_end = end;
+        return end;
+    }
+
+private:
+    QStringView m_text;
+    bool (*m_inRun)(QChar);
+    qsizetype m_start = 0;
+    qsizetype m_end = 0;
+};
+
 } // namespace
 
 const QSet<QString>& metadataCodes()
@@ -313,71 +340,84 @@ QList<ReadingMarker> readingMarkers(const QString& gloss)
     // The markers are the matches, left to right, of
     //   ⊞\s*([^\s←]+)\s*←\s*∅(?:\s*·\s*([^()\n]+))?\s*(?:\(([^)]+)\))?
     // found here without backtracking: each step of the pattern has one way
-    // to match, read from tables of where each kind of run ends, so every
-    // attempt costs the same whatever follows it.
+    // to match. An attempt that fails is tried again from the next ⊞, and
+    // attempts may cross the same runs of characters; but at each step the
+    // positions only grow from one attempt to the next (each is a growing
+    // function of where its ⊞ stands, and an attempt that matches moves the
+    // next one past its end), so each step keeps the run it found last
+    // (`RunEnd`) and reads every unit of the text at most once.
     QList<ReadingMarker> result;
     if (!gloss.contains(u'⊞'))
         return result;
-    const qsizetype n = gloss.size();
-    const QChar* t = gloss.constData();
-    // For each position i, the first position at or after i where a run of
-    // white space / of [^\s←] / of [^()\n] ends, and the first ')'.
-    std::vector<qsizetype> spaceEnd(size_t(n) + 1, n);
-    std::vector<qsizetype> readingEnd(size_t(n) + 1, n);
-    std::vector<qsizetype> headwordEnd(size_t(n) + 1, n);
-    std::vector<qsizetype> closeAt(size_t(n) + 1, n);
-    for (qsizetype i = n - 1; i >= 0; --i) {
-        const QChar c = t[i];
-        const bool space = isPatternSpace(c);
-        spaceEnd[size_t(i)] = space ? spaceEnd[size_t(i) + 1] : i;
-        readingEnd[size_t(i)] = space || c == u'←' ? i : readingEnd[size_t(i) + 1];
-        headwordEnd[size_t(i)] = c == u'(' || c == u')' || c == u'\n' ? i : headwordEnd[size_t(i) + 1];
-        closeAt[size_t(i)] = c == u')' ? i : closeAt[size_t(i) + 1];
-    }
-    const auto skipSpace = [&](qsizetype i) { return spaceEnd[size_t(i)]; };
+    const QStringView text(gloss);
+    const qsizetype n = text.size();
+    const auto isSpace = [](QChar c) { return isPatternSpace(c); };
+    const auto inReading = [](QChar c) { return !isPatternSpace(c) && c != u'←'; };
+    const auto inHeadword = [](QChar c) { return c != u'(' && c != u')' && c != u'\n'; };
+    const auto notClose = [](QChar c) { return c != u')'; };
+    RunEnd afterMarker(text, isSpace);
+    RunEnd readingRun(text, inReading);
+    RunEnd beforeArrow(text, isSpace);
+    RunEnd afterArrow(text, isSpace);
+    RunEnd beforeDot(text, isSpace);
+    RunEnd afterDot(text, isSpace);
+    RunEnd headwordRun(text, inHeadword);
+    RunEnd beforeNote(text, isSpace);
+    RunEnd noteRun(text, notClose);
+    // The blank a headword of nothing but blanks takes, for the last middle dot.
+    qsizetype blankDot = -1;
+    qsizetype blankAt = -1;
 
-    const text::GraphemeBoundaries characters(gloss);
+    std::optional<text::GraphemeBoundaries> characters;
     // The text of a group that took part in the match, on character boundaries.
     const auto capture = [&](qsizetype start, qsizetype end) -> std::optional<QString> {
-        if (start < 0 || !characters.isBoundary(start) || !characters.isBoundary(end))
+        if (start < 0)
+            return std::nullopt;
+        if (!characters)
+            characters.emplace(gloss);
+        if (!characters->isBoundary(start) || !characters->isBoundary(end))
             return std::nullopt;
         return text::trimmed(gloss.mid(start, end - start));
     };
 
     qsizetype from = 0;
     while (from < n) {
-        const qsizetype marker = QStringView(gloss).indexOf(u'⊞', from);
+        const qsizetype marker = text.indexOf(u'⊞', from);
         if (marker < 0)
             break;
         from = marker + 1; // where the next attempt starts when this one fails
-        const qsizetype readingStart = skipSpace(marker + 1);
-        const qsizetype readingStop = readingEnd[size_t(readingStart)];
+        const qsizetype readingStart = afterMarker.from(marker + 1);
+        const qsizetype readingStop = readingRun.from(readingStart);
         if (readingStop == readingStart)
             continue;
-        qsizetype at = skipSpace(readingStop);
-        if (at == n || t[at] != u'←')
+        qsizetype at = beforeArrow.from(readingStop);
+        if (at == n || text[at] != u'←')
             continue;
-        at = skipSpace(at + 1);
-        if (at == n || t[at] != u'∅')
+        at = afterArrow.from(at + 1);
+        if (at == n || text[at] != u'∅')
             continue;
         at += 1;
 
         qsizetype headwordStart = -1;
         qsizetype headwordStop = -1;
-        if (const qsizetype dot = skipSpace(at); dot < n && t[dot] == u'·') {
-            const qsizetype afterSpace = skipSpace(dot + 1);
-            if (headwordEnd[size_t(afterSpace)] > afterSpace) {
+        if (const qsizetype dot = beforeDot.from(at); dot < n && text[dot] == u'·') {
+            const qsizetype afterSpace = afterDot.from(dot + 1);
+            if (const qsizetype stop = headwordRun.from(afterSpace); stop > afterSpace) {
                 headwordStart = afterSpace;
-                headwordStop = headwordEnd[size_t(afterSpace)];
+                headwordStop = stop;
             } else {
                 // Nothing but '(' or ')' after the blanks: the group takes the
                 // last blank that is no line break.
-                qsizetype last = afterSpace - 1;
-                while (last > dot && t[last] == u'\n')
-                    --last;
-                if (last > dot) {
-                    headwordStart = last;
-                    headwordStop = last + 1;
+                if (dot != blankDot) {
+                    qsizetype last = afterSpace - 1;
+                    while (last > dot && text[last] == u'\n')
+                        --last;
+                    blankDot = dot;
+                    blankAt = last > dot ? last : -1;
+                }
+                if (blankAt >= 0) {
+                    headwordStart = blankAt;
+                    headwordStop = blankAt + 1;
                 }
             }
             if (headwordStart >= 0)
@@ -386,9 +426,9 @@ QList<ReadingMarker> readingMarkers(const QString& gloss)
 
         qsizetype noteStart = -1;
         qsizetype noteStop = -1;
-        at = skipSpace(at);
-        if (at < n && t[at] == u'(') {
-            const qsizetype close = closeAt[size_t(at) + 1];
+        at = beforeNote.from(at);
+        if (at < n && text[at] == u'(') {
+            const qsizetype close = noteRun.from(at + 1);
             if (close < n && close > at + 1) {
                 noteStart = at + 1;
                 noteStop = close;

@@ -79,7 +79,8 @@ std::optional<YouTubeExampleReference> YouTubeExampleReference::from(const QUrl&
     } else {
         return std::nullopt;
     }
-    static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9_-]{11}$"));
+    // Anchored at the real end: "$" would also match before a final line feed.
+    static const QRegularExpression idPattern(QRegularExpression::anchoredPattern(u"[A-Za-z0-9_-]{11}"));
     if (!idPattern.match(candidate).hasMatch())
         return std::nullopt;
 

@@ -136,10 +136,79 @@ bool hasNulInNames(int fd)
     return false;
 }
 
+// How many central-directory records libzip could read while it opens the
+// archive, counted from the raw bytes before it does. libzip tries every end
+// record in the last 64 KiB of the file; for one behind a ZIP64 locator it
+// reads as many records as the ZIP64 record declares, for any other one the
+// larger of the 16-bit count and the records that follow one another in its
+// directory (libzip reads on past a count that wrapped). Counting stops once
+// it passes `limit`.
+qint64 directoryRecordCount(int fd, qint64 limit)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return limit + 1;
+    const qint64 fileSize = status.st_size;
+    const qint64 tailSize = std::min<qint64>(fileSize, 65535 + 22 + 20);
+    const qint64 tailStart = fileSize - tailSize;
+    QByteArray tail(qsizetype(tailSize), Qt::Uninitialized);
+    if (::pread(fd, tail.data(), size_t(tailSize), off_t(tailStart)) != tailSize)
+        return limit + 1;
+    const auto u16 = [](const char* p) { return quint32(quint8(p[0])) | quint32(quint8(p[1])) << 8; };
+    const auto u32 = [&](const char* p) { return u16(p) | u16(p + 2) << 16; };
+    const auto u64 = [&](const char* p) { return quint64(u32(p)) | quint64(u32(p + 4)) << 32; };
+
+    qint64 total = 0;
+    for (qsizetype at = tail.indexOf(QByteArrayLiteral("PK\x05\x06")); at >= 0 && at + 22 <= tail.size();
+         at = tail.indexOf(QByteArrayLiteral("PK\x05\x06"), at + 1)) {
+        const char* end = tail.constData() + at;
+        const qint64 position = tailStart + at;
+        if (at >= 20 && QByteArrayView(end - 20, 4) == QByteArrayView("PK\x06\x07")) {
+            char record[56];
+            const quint64 recordOffset = u64(end - 20 + 8);
+            if (recordOffset > quint64(fileSize) || quint64(fileSize) - recordOffset < sizeof record
+                || ::pread(fd, record, sizeof record, off_t(recordOffset)) != qint64(sizeof record)
+                || QByteArrayView(record, 4) != QByteArrayView("PK\x06\x06"))
+                continue; // libzip refuses it before any entry
+            const quint64 declared = std::max(u64(record + 24), u64(record + 32));
+            if (declared > quint64(limit))
+                return limit + 1;
+            total += qint64(declared);
+        } else {
+            // libzip refuses an end record of another disk or of unequal
+            // counts, and a directory that reaches past it, before any entry.
+            if (u32(end + 4) != 0 || u16(end + 8) != u16(end + 10))
+                continue;
+            const qint64 directorySize = u32(end + 12);
+            const qint64 directoryOffset = u32(end + 16);
+            if (directoryOffset + directorySize > position)
+                continue;
+            qint64 records = 0;
+            for (qint64 consumed = 0; consumed + 46 <= directorySize; ++records) {
+                if (total + records > limit)
+                    return limit + 1;
+                char header[46];
+                if (::pread(fd, header, sizeof header, off_t(directoryOffset + consumed)) != qint64(sizeof header)
+                    || QByteArrayView(header, 4) != QByteArrayView("PK\x01\x02"))
+                    break;
+                consumed += 46 + qint64(u16(header + 28)) + u16(header + 30) + u16(header + 32);
+            }
+            total += std::max<qint64>(records, u16(end + 10));
+        }
+        if (total > limit)
+            return limit + 1;
+    }
+    return total;
+}
+
 class ArchiveReader {
 public:
     explicit ArchiveReader(int fd)
     {
+        if (directoryRecordCount(fd, SettingsArchive::maximumEntryCount) > SettingsArchive::maximumEntryCount) {
+            ::close(fd);
+            fail("the archive has more entries than an export writes");
+        }
         if (hasNulInNames(fd)) {
             ::close(fd);
             fail("an entry name holds a NUL");

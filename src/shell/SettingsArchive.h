@@ -32,6 +32,10 @@ public:
     static constexpr qint64 maximumFileSize = 50 * 1024 * 1024;  // the chosen file
     static constexpr qint64 maximumCoverSize = 10 * 1024 * 1024; // each cover entry
     static constexpr qint64 maximumReadSize = 50 * 1024 * 1024;  // all entries read together
+    // Entries of an archive, counted in its central directory before libzip
+    // reads it: an export writes the settings file, the covers folder and one
+    // file per cover, far fewer.
+    static constexpr qint64 maximumEntryCount = 10000;
 
     // Writes the archive at `path`: "settings.json" (deflated), the folder
     // "deck-covers" and each cover in it unchanged (stored). libzip writes a
@@ -52,7 +56,8 @@ public:
     // Reads the chosen file: a ZIP archive when its extension is "zip" in
     // any case, else a bare settings file (whose cover map is then of no
     // use). The file must be a regular file (a symbolic link is not) of at
-    // most 50 MiB. Throws SettingsArchiveError or ConfigurationError.
+    // most 50 MiB, and an archive of at most `maximumEntryCount` entries.
+    // Throws SettingsArchiveError or ConfigurationError.
     static Contents read(const QString& path);
 };
 

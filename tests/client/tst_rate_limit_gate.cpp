@@ -128,6 +128,8 @@ private Q_SLOTS:
         QTest::newRow("date with another day name") << true << "Fri, 01 Jan 2025 00:00:30 GMT" << qint64(30000);
         QTest::newRow("date without a zone") << true << "Wed, 01 Jan 2025 00:00:30" << qint64(1000);
         QTest::newRow("date in another zone") << true << "Wed, 01 Jan 2025 00:00:30 CET" << qint64(1000);
+        QTest::newRow("date with a final line feed") << true << "Wed, 01 Jan 2025 00:00:30 GMT\n" << qint64(1000);
+        QTest::newRow("offset with a final line feed") << true << "Wed, 01 Jan 2025 01:00:30 +0100\n" << qint64(1000);
         QTest::newRow("date with trailing text") << true << "Wed, 01 Jan 2025 00:00:30 GMT x" << qint64(1000);
         QTest::newRow("date in RFC 850 form") << true << "Wednesday, 01-Jan-25 00:00:30 GMT" << qint64(1000);
         QTest::newRow("date in asctime form") << true << "Wed Jan  1 00:00:30 2025" << qint64(1000);

@@ -216,6 +216,11 @@ private Q_SLOTS:
         QTest::newRow("blank") << " \n \r\n\t " << QStringList{};
         QTest::newRow("emoji kept whole") << QStringLiteral("\U0001F44D\U0001F3FD,e\u0301")
                                           << QStringList{QStringLiteral("\U0001F44D\U0001F3FD"), QStringLiteral("e\u0301")};
+        // A word keeps every character that is not white space around it.
+        QTest::newRow("byte order mark after a blank") << QStringLiteral(" \uFEFFa") << QStringList{QStringLiteral("\uFEFFa")};
+        QTest::newRow("byte order mark alone") << QStringLiteral(" \uFEFF") << QStringList{QStringLiteral("\uFEFF")};
+        QTest::newRow("lone surrogate") << (QStringLiteral(" a") + QChar(char16_t(0xD800)) + QStringLiteral(" "))
+                                        << QStringList{QStringLiteral("a") + QChar(char16_t(0xD800))};
     }
     void bulkSplit()
     {

@@ -144,6 +144,30 @@ private Q_SLOTS:
         QCOMPARE(N::hiraganaCandidate(QStringLiteral("xyz")), std::optional<QString>());
     }
 
+    // Romaji and hiragana are tested on the whole text: a final line break
+    // makes a text neither.
+    void wholeTextTestsEndAtTheRealEnd_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("line feed") << QStringLiteral("\n");
+        QTest::newRow("carriage return") << QStringLiteral("\r");
+        QTest::newRow("carriage return and line feed") << QStringLiteral("\r\n");
+        QTest::newRow("next line") << QStringLiteral("\u0085");
+        QTest::newRow("line separator") << QStringLiteral("\u2028");
+        QTest::newRow("paragraph separator") << QStringLiteral("\u2029");
+    }
+
+    void wholeTextTestsEndAtTheRealEnd()
+    {
+        QFETCH(QString, ending);
+        const QString query = QStringLiteral("taberu") + ending;
+        QCOMPARE(N::hiraganaCandidate(query), std::optional<QString>());
+        QCOMPARE(N::batchLookupCandidates(query), QStringList{query});
+        QVERIFY(N::completedKanaCandidates(QStringLiteral("tabek") + ending).isEmpty());
+        // Trimmed first, the same query is romaji.
+        QCOMPARE(N::lookupCandidates(query).value(0), QStringLiteral("たべる"));
+    }
+
     void testsExactMatches_data()
     {
         QTest::addColumn<QString>("query");

@@ -3,9 +3,16 @@
 #include "base/UnicodeText.h"
 #include "model/IcuRegex.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 
+#include <unicode/uchar.h>
+
+#include <cstdio>
 #include <random>
+#include <vector>
 
 using namespace korvanel;
 using namespace Qt::Literals::StringLiterals;
@@ -73,6 +80,106 @@ QList<Cleaner::ReadingMarker> regexReadingMarkers(const QString& gloss)
     while (matcher->find()) {
         if (const std::optional<QString> reading = capture(1))
             result.append(Cleaner::ReadingMarker{*reading, capture(2), capture(3)});
+    }
+    return result;
+}
+
+// The cleaner's reading markers as they were found with tables of run ends
+// (32 bytes for each unit of the text), kept to show that the one-pass scan
+// gives the same markers on texts of any length.
+QList<Cleaner::ReadingMarker> tableReadingMarkers(const QString& gloss)
+{
+    // The markers are the matches, left to right, of
+    //   ⊞\s*([^\s←]+)\s*←\s*∅(?:\s*·\s*([^()\n]+))?\s*(?:\(([^)]+)\))?
+    // found here without backtracking: each step of the pattern has one way
+    // to match, read from tables of where each kind of run ends, so every
+    // attempt costs the same whatever follows it.
+    QList<Cleaner::ReadingMarker> result;
+    if (!gloss.contains(u'⊞'))
+        return result;
+    const qsizetype n = gloss.size();
+    const QChar* t = gloss.constData();
+    // For each position i, the first position at or after i where a run of
+    // white space / of [^\s←] / of [^()\n] ends, and the first ')'.
+    std::vector<qsizetype> spaceEnd(size_t(n) + 1, n);
+    std::vector<qsizetype> readingEnd(size_t(n) + 1, n);
+    std::vector<qsizetype> headwordEnd(size_t(n) + 1, n);
+    std::vector<qsizetype> closeAt(size_t(n) + 1, n);
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        const QChar c = t[i];
+        const bool space = u_hasBinaryProperty(c.unicode(), UCHAR_WHITE_SPACE);
+        spaceEnd[size_t(i)] = space ? spaceEnd[size_t(i) + 1] : i;
+        readingEnd[size_t(i)] = space || c == u'←' ? i : readingEnd[size_t(i) + 1];
+        headwordEnd[size_t(i)] = c == u'(' || c == u')' || c == u'\n' ? i : headwordEnd[size_t(i) + 1];
+        closeAt[size_t(i)] = c == u')' ? i : closeAt[size_t(i) + 1];
+    }
+    const auto skipSpace = [&](qsizetype i) { return spaceEnd[size_t(i)]; };
+
+    const text::GraphemeBoundaries characters(gloss);
+    // The text of a group that took part in the match, on character boundaries.
+    const auto capture = [&](qsizetype start, qsizetype end) -> std::optional<QString> {
+        if (start < 0 || !characters.isBoundary(start) || !characters.isBoundary(end))
+            return std::nullopt;
+        return text::trimmed(gloss.mid(start, end - start));
+    };
+
+    qsizetype from = 0;
+    while (from < n) {
+        const qsizetype marker = QStringView(gloss).indexOf(u'⊞', from);
+        if (marker < 0)
+            break;
+        from = marker + 1; // where the next attempt starts when this one fails
+        const qsizetype readingStart = skipSpace(marker + 1);
+        const qsizetype readingStop = readingEnd[size_t(readingStart)];
+        if (readingStop == readingStart)
+            continue;
+        qsizetype at = skipSpace(readingStop);
+        if (at == n || t[at] != u'←')
+            continue;
+        at = skipSpace(at + 1);
+        if (at == n || t[at] != u'∅')
+            continue;
+        at += 1;
+
+        qsizetype headwordStart = -1;
+        qsizetype headwordStop = -1;
+        if (const qsizetype dot = skipSpace(at); dot < n && t[dot] == u'·') {
+            const qsizetype afterSpace = skipSpace(dot + 1);
+            if (headwordEnd[size_t(afterSpace)] > afterSpace) {
+                headwordStart = afterSpace;
+                headwordStop = headwordEnd[size_t(afterSpace)];
+            } else {
+                // Nothing but '(' or ')' after the blanks: the group takes the
+                // last blank that is no line break.
+                qsizetype last = afterSpace - 1;
+                while (last > dot && t[last] == u'\n')
+                    --last;
+                if (last > dot) {
+                    headwordStart = last;
+                    headwordStop = last + 1;
+                }
+            }
+            if (headwordStart >= 0)
+                at = headwordStop;
+        }
+
+        qsizetype noteStart = -1;
+        qsizetype noteStop = -1;
+        at = skipSpace(at);
+        if (at < n && t[at] == u'(') {
+            const qsizetype close = closeAt[size_t(at) + 1];
+            if (close < n && close > at + 1) {
+                noteStart = at + 1;
+                noteStop = close;
+                at = close + 1;
+            }
+        }
+        from = at;
+
+        const std::optional<QString> reading = capture(readingStart, readingStop);
+        if (!reading)
+            continue;
+        result.append(Cleaner::ReadingMarker{*reading, capture(headwordStart, headwordStop), capture(noteStart, noteStop)});
     }
     return result;
 }
@@ -250,6 +357,70 @@ private Q_SLOTS:
             const QList<Marker> expected = regexReadingMarkers(marked);
             QVERIFY2(markers == expected, qPrintable(marked));
         }
+    }
+
+    // Longer texts, where markers, runs and failed attempts cross one
+    // another: the one-pass scan finds what the tables found.
+    void readingMarkersMatchTheTableScan()
+    {
+        std::mt19937 random(20261220);
+        const QList<QString> alphabet = {u"⊞"_s,  u"⊞"_s,      u"←"_s,      u"∅"_s,   u"·"_s,   u"("_s,   u")"_s,
+                                         u"\n"_s, u" "_s,      u" "_s,      u"\r"_s,  u"a"_s,   u"カ"_s,  u"\u0301"_s,
+                                         u"😀"_s,  u"\u3000"_s, u"\u0085"_s, u" ← "_s, u" ∅ "_s, u"<b>"_s, u"{a|b}"_s};
+        for (int round = 0; round < 3000; ++round) {
+            const QString text = randomText(random, alphabet, round < 2900 ? 64 : 4000);
+            const QList<Marker> markers = Cleaner::readingMarkers(text);
+            QVERIFY2(markers == tableReadingMarkers(text), qPrintable(text));
+            if (text.size() <= 64)
+                QVERIFY2(markers == regexReadingMarkers(text), qPrintable(text));
+        }
+        // Long runs of markers that never complete, and markup before them.
+        for (const QString& unit : {u"⊞ a ← "_s, u"⊞ かな ← ∅ ("_s, u"<b>{a|b}⊞ ⊞a←"_s, u"⊞⊞ ← ∅ · "_s, u"⊞a←∅·\n\n"_s}) {
+            const QString text = unit.repeated(2000) + u"⊞ かな ← ∅ · 仮名 (устар.)"_s;
+            QVERIFY(Cleaner::readingMarkers(text) == tableReadingMarkers(text));
+        }
+    }
+
+    // A long text of markers costs no memory in proportion to its length
+    // beyond its markers: read in a child process of this test, whose
+    // resident size is read before and after.
+    void readingMarkersKeepNoTablePerUnit()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {u"scanMarkersInAChild"_s});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray output = child.readAllStandardOutput();
+        const qsizetype at = output.indexOf("markers-child ");
+        QVERIFY2(at >= 0, output.constData());
+        const QList<QByteArray> fields = output.mid(at).split('\n').value(0).split(' ');
+        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields[1], QByteArray("0"));
+        // The text is 8 MiB; tables of run ends would take 128 MiB more.
+        const qint64 growthKiB = fields[3].toLongLong() - fields[2].toLongLong();
+        QVERIFY2(growthKiB < 16 * 1024, qPrintable(QString::number(growthKiB)));
+    }
+
+    // Run by readingMarkersKeepNoTablePerUnit in a child process.
+    void scanMarkersInAChild()
+    {
+        if (!QCoreApplication::arguments().contains(u"scanMarkersInAChild"_s))
+            QSKIP("only in the child process of readingMarkersKeepNoTablePerUnit");
+        const auto residentKiB = [] {
+            QFile status(u"/proc/self/status"_s);
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:"))
+                    return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            }
+            return qint64(-1);
+        };
+        const QString text = u"⊞ a ← "_s.repeated(4 * 1024 * 1024 / 6) + u"x"_s;
+        const qint64 before = residentKiB();
+        const QList<Marker> markers = Cleaner::readingMarkers(text);
+        std::printf("markers-child %lld %lld %lld\n", qint64(markers.size()), before, residentKiB());
+        std::fflush(stdout);
     }
 
     void recognisesMetadataCodes_data()

@@ -125,6 +125,23 @@ private Q_SLOTS:
         QTest::newRow("id with a quote") << "https://youtu.be/dQw4w9Wg'cQ" << none << "" << qint64(0) << noEnd;
         QTest::newRow("encoded quote in v") << "https://www.youtube.com/watch?v=dQw4w9Wg%27cQ" << none << "" << qint64(0)
                                             << noEnd;
+        // An id is exactly eleven characters: a line break after it is no id.
+        QTest::newRow("short link, final line feed") << "https://youtu.be/dQw4w9WgXcQ\n" << none << "" << qint64(0) << noEnd;
+        QTest::newRow("short link, encoded line feed") << "https://youtu.be/dQw4w9WgXcQ%0A" << none << "" << qint64(0) << noEnd;
+        QTest::newRow("short link, carriage return") << "https://youtu.be/dQw4w9WgXcQ%0D" << none << "" << qint64(0) << noEnd;
+        QTest::newRow("short link, line separator")
+            << "https://youtu.be/dQw4w9WgXcQ%E2%80%A8" << none << "" << qint64(0) << noEnd;
+        QTest::newRow("v, encoded line feed")
+            << "https://www.youtube.com/watch?v=dQw4w9WgXcQ%0A" << none << "" << qint64(0) << noEnd;
+        QTest::newRow("v, carriage return and line feed")
+            << "https://www.youtube.com/watch?v=dQw4w9WgXcQ%0D%0A" << none << "" << qint64(0) << noEnd;
+        QTest::newRow("v, next line") << "https://www.youtube.com/watch?v=dQw4w9WgXcQ%C2%85" << none << "" << qint64(0) << noEnd;
+        QTest::newRow("v, paragraph separator")
+            << "https://www.youtube.com/watch?v=dQw4w9WgXcQ%E2%80%A9" << none << "" << qint64(0) << noEnd;
+        QTest::newRow("embed, line feed before the start")
+            << "https://www.youtube.com/embed/dQw4w9WgXcQ%0A?start=5" << none << "" << qint64(0) << noEnd;
+        QTest::newRow("shorts, line feed") << "https://www.youtube.com/shorts/dQw4w9WgXcQ%0A" << none << "" << qint64(0) << noEnd;
+        QTest::newRow("line feed before the id") << "https://youtu.be/%0AdQw4w9WgXcQ" << none << "" << qint64(0) << noEnd;
         QTest::newRow("embed without id") << "https://www.youtube.com/embed" << none << "" << qint64(0) << noEnd;
         QTest::newRow("short link without id") << "https://youtu.be/" << none << "" << qint64(0) << noEnd;
         QTest::newRow("other first part") << "https://www.youtube.com/channel/dQw4w9WgXcQ" << none << "" << qint64(0) << noEnd;

@@ -9,7 +9,7 @@ namespace {
 std::optional<QByteArray> boundaryOf(const StandInRequest& request)
 {
     const QByteArray type = request.header("Content-Type").value_or(QByteArray());
-    static const QRegularExpression form(QStringLiteral("^multipart/form-data;\\s*boundary=\"?([^\";]+)\"?$"),
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(u"multipart/form-data;\\s*boundary=\"?([^\";]+)\"?"),
                                          QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = form.match(QString::fromLatin1(type));
     if (!match.hasMatch())

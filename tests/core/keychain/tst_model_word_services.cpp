@@ -46,7 +46,10 @@ private Q_SLOTS:
         QCOMPARE(rig.service->requestCount(), 0);
         QVERIFY(!rig.model->audioPlayer());
 
+        // The clip is probed on the thread pool, never on the main thread.
+        const int mainThreadProbes = AudioClipProbe::mainThreadProbes();
         QVERIFY(rig.run(rig.model->playAudio(QStringLiteral(" 猫 "), QStringLiteral("ねこ")))->succeeded());
+        QCOMPARE(AudioClipProbe::mainThreadProbes(), mainThreadProbes);
         QVERIFY(rig.model->audioPlayer());
         QVERIFY(rig.model->audioPlayer()->isPlaying());
         QCOMPARE(rig.model->audioPlayer()->volume(), 0.3);
@@ -65,6 +68,8 @@ private Q_SLOTS:
         QTest::newRow("playlist") << QByteArray("#EXTM3U\n#EXTINF:1,\nfile:///etc/passwd\nhttp://127.0.0.1:9/a.mp3\n");
         QTest::newRow("concat script") << QByteArray("ffconcat version 1.0\nfile '/etc/passwd'\n");
         QTest::newRow("truncated") << mp3Silence(5).left(100);
+        QTest::newRow("wav asking for 2 GB") << wavWithHugeInfoItem();
+        QTest::newRow("m4a asking for 2 GB") << m4aWithHugeChunkTable();
     }
 
     void refusesHostileAudioWithTheAudioText()
@@ -72,7 +77,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         LookupRig rig;
         rig.service->route("GET", "/api/v1/audio", StandInResponse(200, bytes));
+        const int mainThreadProbes = AudioClipProbe::mainThreadProbes();
         QVERIFY(rig.run(rig.model->playAudio(QStringLiteral("猫"), std::nullopt))->succeeded());
+        QCOMPARE(AudioClipProbe::mainThreadProbes(), mainThreadProbes);
         QCOMPARE(rig.model->status(), QStringLiteral("Не удалось воспроизвести аудио."));
         QVERIFY(!rig.model->audioPlayer());
         QCOMPARE(rig.service->requestCount(), 1); // nothing else was fetched

@@ -463,14 +463,20 @@ private Q_SLOTS:
                            StandInResponse(200, wavTone(0.3)).withHeader("Content-Type", "audio/wav"));
         QUrl url = rig.service->baseUrl();
         url.setPath(QStringLiteral("/api/media/clip.wav"));
+        const int mainThreadProbes = AudioClipProbe::mainThreadProbes();
         QVERIFY(rig.run(rig.model->playSceneAudio(url))->succeeded());
+        QCOMPARE(AudioClipProbe::mainThreadProbes(), mainThreadProbes); // probed on the thread pool
         QVERIFY(rig.model->audioPlayer());
         QCOMPARE(rig.peer->activeAudioVolumeKey, QStringLiteral("wordVideoVolume"));
         QCOMPARE(rig.model->audioPlayer()->volume(), 0.25);
         // The request carries no token.
         QVERIFY(!rig.requests().last().header("Authorization"));
 
-        // A failure goes to the status only.
+        // A failure goes to the status only; a clip that asks for 2 GB is refused like any other.
+        rig.service->route("GET", "/api/media/huge.wav", StandInResponse(200, wavWithHugeInfoItem()));
+        url.setPath(QStringLiteral("/api/media/huge.wav"));
+        QVERIFY(rig.run(rig.model->playSceneAudio(url))->succeeded());
+        QCOMPARE(rig.model->status(), QStringLiteral("Не удалось воспроизвести аудио."));
         rig.service->route("GET", "/api/media/broken.wav", StandInResponse(200, "not audio"));
         url.setPath(QStringLiteral("/api/media/broken.wav"));
         QVERIFY(rig.run(rig.model->playSceneAudio(url))->succeeded());

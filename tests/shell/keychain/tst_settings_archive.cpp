@@ -12,6 +12,7 @@
 #include "core/KorvanelModel.h"
 #include "deckviews/DeckCoverStore.h"
 #include "model/KorvanelLocalization.h"
+#include "shell/SettingsArchive.h"
 #include "shell/SettingsArchiveController.h"
 #include "support/FakeClock.h"
 
@@ -201,6 +202,9 @@ private:
     QTemporaryDir m_fixtures;
     QString m_zerosArchive;      // settings.json of 1 GiB of zeros, declared truly
     QString m_lyingZerosArchive; // the same, declaring 100 bytes
+    QString m_manyEntries;       // a good archive with 20,000 empty entries more
+    QString m_manyEntriesZip64;  // the same, ended by a ZIP64 end record
+    QString m_manyEntriesHidden; // the same, declaring 4 entries
 
     QString fixture(const QString& name) const { return m_fixtures.filePath(name); }
 
@@ -230,6 +234,17 @@ private Q_SLOTS:
         m_lyingZerosArchive = fixture(QStringLiteral("lying-zeros.zip"));
         QVERIFY(QFile::copy(m_zerosArchive, m_lyingZerosArchive));
         declareSize(m_lyingZerosArchive, "settings.json", 100);
+
+        QList<ZipEntry> empty;
+        for (int i = 0; i < 20000; ++i)
+            empty.append({"extra/" + QByteArray::number(i)});
+        m_manyEntries = goodArchive(QStringLiteral("many.zip"), empty);
+        m_manyEntriesZip64 = fixture(QStringLiteral("many-zip64.zip"));
+        QVERIFY(QFile::copy(m_manyEntries, m_manyEntriesZip64));
+        useZip64End(m_manyEntriesZip64);
+        m_manyEntriesHidden = fixture(QStringLiteral("many-hidden.zip"));
+        QVERIFY(QFile::copy(m_manyEntries, m_manyEntriesHidden));
+        declareEntryCount(m_manyEntriesHidden, 4);
     }
 
     void aRoundTripRestoresTheSettingsAndCovers()
@@ -585,6 +600,9 @@ private Q_SLOTS:
             declareSize(path, "deck-covers/cover.png", 10);
             return path;
         }());
+        row("20,000 empty entries", m_manyEntries);
+        row("20,000 entries behind a ZIP64 end record", m_manyEntriesZip64);
+        row("20,000 entries under a declared count of 4", m_manyEntriesHidden);
         row("climbing name", goodArchive(QStringLiteral("climb.zip"), {{"../settings.json", "x"}}));
         row("climbing cover", goodArchive(QStringLiteral("climb-cover.zip"), {{"deck-covers/../../x.png", png()}}));
         row("absolute name", goodArchive(QStringLiteral("absolute.zip"), {{"/tmp/settings.json", "x"}}));
@@ -649,6 +667,45 @@ private Q_SLOTS:
         }());
         row("missing", fixture(QStringLiteral("missing.zip")));
     }
+    // The entry count is known from the directory's raw bytes before libzip
+    // reads a record: an archive of too many is refused for that alone.
+    void tooManyEntriesAreRefusedBeforeAnyIsRead_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("counted") << m_manyEntries;
+        QTest::newRow("counted by a ZIP64 end record") << m_manyEntriesZip64;
+        QTest::newRow("more records than the count says") << m_manyEntriesHidden;
+    }
+    void tooManyEntriesAreRefusedBeforeAnyIsRead()
+    {
+        QFETCH(QString, path);
+        QByteArray reason;
+        try {
+            SettingsArchive::read(path);
+        } catch (const SettingsArchiveError& error) {
+            reason = error.what();
+        }
+        QCOMPARE(reason, QByteArray("the archive has more entries than an export writes"));
+    }
+
+    void anArchiveAtTheEntryLimitImports()
+    {
+        QList<ZipEntry> empty;
+        for (qint64 i = 3; i < SettingsArchive::maximumEntryCount; ++i)
+            empty.append({"extra/" + QByteArray::number(i)});
+        const QString path = goodArchive(QStringLiteral("limit.zip"), empty);
+        QCOMPARE(SettingsArchive::read(path).coverFiles.keys(), QStringList{QStringLiteral("cover.png")});
+        const QString zip64 = fixture(QStringLiteral("limit-zip64.zip"));
+        QVERIFY(QFile::copy(path, zip64));
+        useZip64End(zip64);
+        QCOMPARE(SettingsArchive::read(zip64).coverFiles.keys(), QStringList{QStringLiteral("cover.png")});
+
+        ArchiveRig rig;
+        QVERIFY(rig.runImport(path));
+        QCOMPARE(rig.controller->exportStatusKey(), imported);
+        QCOMPARE(rig.settings->value(QStringLiteral("themeMode")).toString(), QStringLiteral("dark"));
+    }
+
     void hostileFilesAreRefused()
     {
         QFETCH(QString, path);

@@ -73,10 +73,28 @@ inline quint32 u32(const QByteArray& b, qsizetype at)
 {
     return u16(b, at) | u16(b, at + 2) << 16;
 }
+inline void put16(QByteArray& b, qsizetype at, quint32 v)
+{
+    for (int i = 0; i < 2; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xff);
+}
 inline void put32(QByteArray& b, qsizetype at, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + i] = char((v >> (8 * i)) & 0xff);
+}
+inline void put64(QByteArray& b, qsizetype at, quint64 v)
+{
+    put32(b, at, quint32(v & 0xffffffffu));
+    put32(b, at + 4, quint32(v >> 32));
+}
+
+inline qsizetype endRecordOf(const QByteArray& b)
+{
+    const qsizetype eocd = b.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (eocd < 0)
+        throw std::runtime_error("no end of central directory");
+    return eocd;
 }
 
 inline QByteArray readAll(const QString& path)
@@ -96,10 +114,7 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
 // The offsets of the central record and the local header of `name`.
 inline std::pair<qsizetype, qsizetype> headersOf(const QByteArray& b, const QByteArray& name)
 {
-    const qsizetype eocd = b.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
-    if (eocd < 0)
-        throw std::runtime_error("no end of central directory");
-    qsizetype at = qsizetype(u32(b, eocd + 16));
+    qsizetype at = qsizetype(u32(b, endRecordOf(b) + 16));
     while (b.mid(at, 4) == QByteArrayLiteral("PK\x01\x02")) {
         const quint32 nameLength = u16(b, at + 28);
         if (b.mid(at + 46, nameLength) == name)
@@ -180,6 +195,48 @@ inline void replaceBytes(const QString& path, const QByteArray& from, const QByt
         throw std::logic_error("replaceBytes keeps the length");
     QByteArray b = detail::readAll(path);
     b.replace(from, to);
+    detail::writeAll(path, b);
+}
+
+// Sets the entry count that the end record declares (both of its fields).
+inline void declareEntryCount(const QString& path, quint16 count)
+{
+    QByteArray b = detail::readAll(path);
+    const qsizetype eocd = detail::endRecordOf(b);
+    detail::put16(b, eocd + 8, count);
+    detail::put16(b, eocd + 10, count);
+    detail::writeAll(path, b);
+}
+
+// Ends the archive as a ZIP64 writer does: a ZIP64 end record with the
+// counts, size and offset of the directory, its locator, and an end record
+// whose fields all say "see ZIP64".
+inline void useZip64End(const QString& path)
+{
+    QByteArray b = detail::readAll(path);
+    const qsizetype eocd = detail::endRecordOf(b);
+    const quint32 count = detail::u16(b, eocd + 10);
+    const quint32 size = detail::u32(b, eocd + 12);
+    const quint32 offset = detail::u32(b, eocd + 16);
+    QByteArray end(56 + 20 + 22, '\0');
+    end.replace(0, 4, "PK\x06\x06");
+    detail::put64(end, 4, 44);  // the record's size after this field
+    detail::put16(end, 12, 45); // made by and needed: ZIP64
+    detail::put16(end, 14, 45);
+    detail::put64(end, 24, count);
+    detail::put64(end, 32, count);
+    detail::put64(end, 40, size);
+    detail::put64(end, 48, offset);
+    end.replace(56, 4, "PK\x06\x07");
+    detail::put64(end, 56 + 8, quint64(eocd));
+    detail::put32(end, 56 + 16, 1); // disks
+    end.replace(76, 4, "PK\x05\x06");
+    detail::put16(end, 76 + 8, 0xffff);
+    detail::put16(end, 76 + 10, 0xffff);
+    detail::put32(end, 76 + 12, 0xffffffffu);
+    detail::put32(end, 76 + 16, 0xffffffffu);
+    b.truncate(eocd);
+    b += end;
     detail::writeAll(path, b);
 }
 

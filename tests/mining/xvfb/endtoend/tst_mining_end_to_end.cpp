@@ -13,6 +13,7 @@
 #include "mining/MiningPanel.h"
 #include "mining/MiningPlatform.h"
 #include "mining/X11GlobalHotKey.h"
+#include "mining/X11ScreenRegionSelector.h"
 #include "model/KorvanelLocalization.h"
 #include "presentation/LookupResultCard.h"
 #include "support/SampleAccount.h"
@@ -245,7 +246,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_model->isWorking(), kNetworkWait);
         const auto selectorShown = [] {
             for (QWindow* window : QGuiApplication::topLevelWindows()) {
-                if (window->isVisible() && window->inherits("QRasterWindow"))
+                if (window->isVisible() && window->objectName() == QLatin1String(X11ScreenRegionSelector::windowName))
                     return true;
             }
             return false;
