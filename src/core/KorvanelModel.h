@@ -266,7 +266,8 @@ public:
     // refusals are http 400/409 with their texts), and one card (a refused
     // deletion is ModelError domain "Korvanel" code 1). After an account
     // change the deck deletions throw CancelledError, the card deletion
-    // returns normally.
+    // returns normally. The card deletion refuses (http 409) the card whose
+    // grade waits to be resent.
     QCoro::Task<DeckDeletionInfo> prepareDeckDeletion(QString id, CancelToken token = {});
     QCoro::Task<void> deleteDeck(DeckDeletionInfo info, DeckDeletionAction action, CancelToken token = {});
     QCoro::Task<void> deleteDeckCard(DeckCard card, QString deckID, CancelToken token = {});
@@ -447,6 +448,9 @@ public:
     const QList<DeckCard>& selectedDeckCards() const { return m_account.selectedDeckCards; }
     bool isLoadingDeckCards() const { return m_account.isLoadingDeckCards; }
     bool isLoadingMoreDeckCards() const { return m_account.isLoadingMoreDeckCards; }
+    // The deck whose cards `selectedDeckCards` holds; none after a first load
+    // that failed.
+    const std::optional<QString>& selectedDeckCardsID() const { return m_account.selectedDeckCardsID; }
     bool hasMoreDeckCards() const { return m_account.hasMoreDeckCards; }
     // Review
     const QList<QueueItem>& queueItems() const { return m_account.queueItems; }

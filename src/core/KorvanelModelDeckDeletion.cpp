@@ -128,6 +128,10 @@ QCoro::Task<void> KorvanelModel::deleteDeckCard(DeckCard card, QString deckID, C
     if (!card.cardId || card.cardId->isEmpty())
         co_return;
     const QString cardID = *card.cardId;
+    // A grade kept for resending names its card: deleting that card would
+    // leave a resend that can never succeed.
+    if (m_account.pendingReviewRequest && m_account.pendingReviewRequest->cardId == cardID)
+        throw KorvanelError::http(409, KorvanelLocalization::text(QStringLiteral("Дождитесь завершения текущей операции.")));
     const QString startToken = m_activeToken;
     const quint64 generation = m_accountGeneration;
     const BasicActionResponse response = co_await m_api.deleteDeckCard(cardID, token);

@@ -2,6 +2,7 @@
 
 #include "core/KorvanelModel.h"
 #include "library/LocalMediaLibrary.h"
+#include "deckviews/DecksModuleView.h"
 #include "presentation/MiningModuleView.h"
 #include "review/ReviewModuleView.h"
 #include "shell/AppSettingsModuleView.h"
@@ -53,7 +54,7 @@ ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModul
     case KorvanelModule::dashboard: return [this] { return new DashboardModuleView(m_model); };
     case KorvanelModule::review: return [this] { return new ReviewModuleView(m_model, m_settings); };
     case KorvanelModule::mining: return [this] { return new MiningModuleView(m_model, m_settings); };
-    case KorvanelModule::decks:
+    case KorvanelModule::decks: return [this] { return new DecksModuleView(m_model, m_settings); };
     case KorvanelModule::video:
     case KorvanelModule::books:
     case KorvanelModule::manga: break;
@@ -67,9 +68,26 @@ QWidget* ModuleContainerView::currentScreen() const
     return m_stack->currentWidget();
 }
 
+bool ModuleContainerView::isFreshEachTime(KorvanelModule module)
+{
+    // The decks screen reads its covers afresh with every showing.
+    return module == KorvanelModule::decks;
+}
+
 void ModuleContainerView::showSelectedModule()
 {
     const KorvanelModule module = m_model.selectedModule();
+    // A screen made fresh each time goes when its module is left.
+    for (auto it = m_screens.begin(); it != m_screens.end();) {
+        if (isFreshEachTime(it.key()) && (it.key() != module || m_current != module)) {
+            m_stack->removeWidget(it.value());
+            it.value()->deleteLater();
+            it = m_screens.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_current = module;
     QWidget* screen = m_screens.value(module);
     if (!screen) {
         if (const ScreenFactory factory = factoryFor(module)) {

@@ -1,8 +1,10 @@
 #pragma once
 // Shows the screen of the selected module below a divider, on the canvas.
 // Each screen is made the first time its module is selected and kept for
-// the life of the container, so switching modules keeps its state. A module
-// whose screen is not in the table shows an empty page.
+// the life of the container, so switching modules keeps its state; a screen
+// marked fresh each time (the decks screen) is made anew every time its
+// module is selected and goes when it is left. A module whose screen is not
+// in the table shows an empty page.
 
 #include "model/SettingsEnumerations.h"
 
@@ -11,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QStackedWidget;
 
@@ -45,6 +48,7 @@ protected:
 private:
     using ScreenFactory = std::function<QWidget*()>;
     ScreenFactory factoryFor(KorvanelModule module) const;
+    static bool isFreshEachTime(KorvanelModule module);
     void showSelectedModule();
     void applicationWillTerminate();
 
@@ -54,6 +58,7 @@ private:
     QWidget* m_empty;
     QMap<KorvanelModule, QWidget*> m_screens;
     std::unique_ptr<LocalMediaLibrary> m_mediaLibrary;
+    std::optional<KorvanelModule> m_current;
 };
 
 } // namespace korvanel

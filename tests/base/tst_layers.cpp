@@ -33,10 +33,11 @@ const QList<Layer>& layers()
         {6, "word views", {QStringLiteral("presentation")}},
         {7,
          "screens",
-         {QStringLiteral("review"), QStringLiteral("decks"), QStringLiteral("deckviews"), QStringLiteral("mining"),
-          QStringLiteral("library"), QStringLiteral("manga"), QStringLiteral("video")}},
-        {8, "window", {QStringLiteral("shell")}},
-        {9, "entry", {QStringLiteral("app")}},
+         {QStringLiteral("review"), QStringLiteral("decks"), QStringLiteral("mining"), QStringLiteral("library"),
+          QStringLiteral("manga"), QStringLiteral("video")}},
+        {8, "deck screens", {QStringLiteral("deckviews")}},
+        {9, "window", {QStringLiteral("shell")}},
+        {10, "entry", {QStringLiteral("app")}},
     };
     return table;
 }
@@ -128,6 +129,10 @@ private Q_SLOTS:
                                          << "model/JSONValue.h" << false;
         QTest::newRow("screen on a screen") << "mining"
                                             << "review/ReviewModuleView.h" << false;
+        QTest::newRow("deck screens on the editors") << "deckviews"
+                                                     << "decks/MoveCardsSheet.h" << true;
+        QTest::newRow("editors on the deck screens") << "decks"
+                                                     << "deckviews/DeckCoverStore.h" << false;
         QTest::newRow("unknown target") << "shell"
                                         << "gadgets/Gadget.h" << false;
         QTest::newRow("unknown folder") << "gadgets"

@@ -1,6 +1,8 @@
-// The deck covers' files and map as the settings archive uses them: the
-// file-name rule, the image check (HEIC through libheif), export from the
-// covers folder and import into it.
+// The deck covers' files and map as the settings archive uses them (the
+// file-name rule, the image check with HEIC through libheif, export from the
+// covers folder and import into it), and the store object of the decks
+// screen: decoding at tile size, choosing and removing covers, the legacy
+// migration.
 
 #include "base/SettingsStore.h"
 #include "deckviews/DeckCoverStore.h"
@@ -9,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +78,27 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A cover painted in two colours, so a decoded copy can be told by its
+// top-left pixel.
+QByteArray paintedCover(QColor color, const char* format = "PNG", QSize size = QSize(120, 80))
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), color);
+    painter.fillRect(QRect(QPoint(size.width() / 2, 0), size), Qt::white);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+bool sameColor(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 && std::abs(a.blue() - b.blue()) < 12;
 }
 
 } // namespace
@@ -235,6 +260,200 @@ private Q_SLOTS:
         DeckCoverStore::importCoverFiles({}, {{"x", "y.png"}}, *m_store);
         QCOMPARE(notified.count(), 2);
         QCOMPARE(DeckCoverStore::storedFileNames(*m_store), expected);
+    }
+
+    void anObjectDecodesTheStoredCovers()
+    {
+        QVERIFY(QDir().mkpath(m_covers));
+        writeFile(m_covers + QStringLiteral("/red.png"), paintedCover(Qt::red));
+        writeFile(m_covers + QStringLiteral("/words.png"), "no image");
+        m_store->set(QStringLiteral("deckCoverFileNames"),
+                     QVariantMap{{QStringLiteral("red"), QStringLiteral("red.png")},
+                                 {QStringLiteral("gone"), QStringLiteral("gone.png")},
+                                 {QStringLiteral("words"), QStringLiteral("words.png")},
+                                 {QStringLiteral("climb"), QStringLiteral("../red.png")}});
+        DeckCoverStore covers(*m_store);
+        QSignalSpy changed(&covers, &DeckCoverStore::imagesChanged);
+        QVERIFY(changed.wait());
+        QCOMPARE(covers.images().keys(), QStringList{QStringLiteral("red")});
+        QVERIFY(sameColor(covers.image(QStringLiteral("red"))->pixelColor(0, 0), Qt::red));
+        QVERIFY(!covers.image(QStringLiteral("gone")));
+        // Names whose file is missing stay in the map.
+        QCOMPARE(covers.fileNames().size(), 4);
+        QCOMPARE(DeckCoverStore::storedFileNames(*m_store).size(), 4);
+
+        // A file replaced under the same name (as an import does) shows anew.
+        writeFile(m_covers + QStringLiteral("/red.png"), paintedCover(Qt::blue));
+        covers.reloadImages();
+        QVERIFY(changed.wait());
+        QVERIFY(sameColor(covers.image(QStringLiteral("red"))->pixelColor(0, 0), Qt::blue));
+    }
+
+    void coversAreDecodedAtTileSize()
+    {
+        const QImage large = DeckCoverStore::decodeCover(paintedCover(Qt::green, "JPEG", QSize(1800, 1200)));
+        QCOMPARE(large.size(), QSize(900, 600));
+        const QImage small = DeckCoverStore::decodeCover(paintedCover(Qt::green, "PNG", QSize(90, 40)));
+        QCOMPARE(small.size(), QSize(90, 40));
+        QVERIFY(DeckCoverStore::decodeCover("no image").isNull());
+        const QByteArray heic = heicImage();
+        if (heic.isEmpty())
+            QSKIP("libheif has no HEVC encoder here");
+        const QImage decoded = DeckCoverStore::decodeCover(heic);
+        QCOMPARE(decoded.size(), QSize(64, 64));
+    }
+
+    void fileNamesKeepSevenExtensions_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("JPG") << "/p/Photo.JPG"
+                             << "jpg";
+        QTest::newRow("jpeg") << "/p/a.jpeg"
+                              << "jpeg";
+        QTest::newRow("heic") << "/p/a.HEIC"
+                              << "heic";
+        QTest::newRow("tiff") << "/p/a.tiff"
+                              << "tiff";
+        QTest::newRow("tif") << "/p/a.tif"
+                             << "";
+        QTest::newRow("webp") << "/p/a.webp"
+                              << "";
+        QTest::newRow("none") << "/p/a"
+                              << "";
+    }
+
+    void fileNamesKeepSevenExtensions()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, extension);
+        const std::optional<QString> name = DeckCoverStore::makeFileName(source);
+        if (extension.isEmpty()) {
+            QVERIFY(!name);
+            return;
+        }
+        QVERIFY(name);
+        static const QRegularExpression shape(
+            QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.(.+)$"));
+        const QRegularExpressionMatch match = shape.match(*name);
+        QVERIFY2(match.hasMatch(), qPrintable(*name));
+        QCOMPARE(match.captured(1), extension);
+    }
+
+    void aChosenCoverReplacesTheOldOneAfterItIsWritten()
+    {
+        QVERIFY(QDir().mkpath(m_covers));
+        writeFile(m_covers + QStringLiteral("/old.png"), paintedCover(Qt::red));
+        m_store->set(QStringLiteral("deckCoverFileNames"), QVariantMap{{QStringLiteral("d"), QStringLiteral("old.png")}});
+        DeckCoverStore covers(*m_store);
+        QSignalSpy changed(&covers, &DeckCoverStore::imagesChanged);
+        QVERIFY(changed.wait());
+
+        const QByteArray chosen = paintedCover(Qt::blue, "JPEG");
+        const QString source = m_home.filePath(QStringLiteral("Chosen.JPG"));
+        writeFile(source, chosen);
+        QSignalSpy adopted(&covers, &DeckCoverStore::coverAdopted);
+        covers.adoptCoverFile(QStringLiteral("d"), source);
+        QVERIFY(adopted.wait());
+        const QString name = covers.fileNames().value(QStringLiteral("d"));
+        QVERIFY(name.endsWith(QStringLiteral(".jpg")));
+        QCOMPARE(readFile(m_covers + u'/' + name), chosen); // the exact bytes
+        QVERIFY(!QFileInfo::exists(m_covers + QStringLiteral("/old.png")));
+        QVERIFY(sameColor(covers.image(QStringLiteral("d"))->pixelColor(0, 0), Qt::blue));
+        QCOMPARE(DeckCoverStore::storedFileNames(*m_store), (QMap<QString, QString>{{QStringLiteral("d"), name}}));
+        QCOMPARE(QDir(m_covers).entryList(QDir::Files).size(), 1);
+    }
+
+    void refusedChoicesChangeNothing_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("webp") << "a.webp" << paintedCover(Qt::blue);
+        QTest::newRow("tif") << "a.tif" << paintedCover(Qt::blue, "TIFF");
+        QTest::newRow("no image") << "a.png" << QByteArray("words, not a picture");
+        QTest::newRow("missing") << "" << QByteArray();
+    }
+
+    void refusedChoicesChangeNothing()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QVERIFY(QDir().mkpath(m_covers));
+        writeFile(m_covers + QStringLiteral("/old.png"), paintedCover(Qt::red));
+        m_store->set(QStringLiteral("deckCoverFileNames"), QVariantMap{{QStringLiteral("d"), QStringLiteral("old.png")}});
+        DeckCoverStore covers(*m_store);
+        QSignalSpy changed(&covers, &DeckCoverStore::imagesChanged);
+        QVERIFY(changed.wait());
+        QString source = m_home.filePath(QStringLiteral("absent.png"));
+        if (!fileName.isEmpty()) {
+            source = m_home.filePath(fileName);
+            writeFile(source, bytes);
+        }
+        QSignalSpy refused(&covers, &DeckCoverStore::coverRefused);
+        covers.adoptCoverFile(QStringLiteral("d"), source);
+        QVERIFY(refused.wait());
+        QCOMPARE(covers.fileNames().value(QStringLiteral("d")), QStringLiteral("old.png"));
+        QVERIFY(sameColor(covers.image(QStringLiteral("d"))->pixelColor(0, 0), Qt::red));
+        QCOMPARE(QDir(m_covers).entryList(QDir::Files), QStringList{QStringLiteral("old.png")});
+    }
+
+    void removingACoverDropsItsFileAndEntries()
+    {
+        QVERIFY(QDir().mkpath(m_covers));
+        writeFile(m_covers + QStringLiteral("/a.png"), paintedCover(Qt::red));
+        writeFile(m_covers + QStringLiteral("/b.png"), paintedCover(Qt::blue));
+        m_store->set(QStringLiteral("deckCoverFileNames"),
+                     QVariantMap{{QStringLiteral("a"), QStringLiteral("a.png")}, {QStringLiteral("b"), QStringLiteral("b.png")}});
+        DeckCoverStore covers(*m_store);
+        QSignalSpy changed(&covers, &DeckCoverStore::imagesChanged);
+        QVERIFY(changed.wait());
+        covers.removeCover(QStringLiteral("a"));
+        QVERIFY(!covers.image(QStringLiteral("a")));
+        QVERIFY(covers.image(QStringLiteral("b")));
+        QVERIFY(!QFileInfo::exists(m_covers + QStringLiteral("/a.png")));
+        QCOMPARE(DeckCoverStore::storedFileNames(*m_store), (QMap<QString, QString>{{"b", "b.png"}}));
+        // A cover already gone is removed without complaint.
+        covers.removeCover(QStringLiteral("never"));
+        QCOMPARE(covers.fileNames().size(), 1);
+    }
+
+    void legacyBookmarksMigrateThroughTheResolver()
+    {
+        const QString picture = m_home.filePath(QStringLiteral("legacy.PNG"));
+        writeFile(picture, paintedCover(Qt::red));
+        m_store->set(QStringLiteral("deckCoverFileNames"), QVariantMap{{QStringLiteral("has"), QStringLiteral("has.png")}});
+        m_store->set(QStringLiteral("deckCoverBookmarks"),
+                     QVariantMap{{QStringLiteral("new"), QByteArray("bm-ok")},
+                                 {QStringLiteral("has"), QByteArray("bm-ok")},
+                                 {QStringLiteral("lost"), QByteArray("bm-lost")}});
+        QStringList asked;
+        const auto resolver = [&](const QByteArray& bookmark) -> std::optional<QString> {
+            asked.append(QString::fromUtf8(bookmark));
+            return bookmark == "bm-ok" ? std::optional<QString>(picture) : std::nullopt;
+        };
+        {
+            DeckCoverStore covers(*m_store, resolver);
+            QSignalSpy changed(&covers, &DeckCoverStore::imagesChanged);
+            QVERIFY(changed.wait());
+            QVERIFY(covers.image(QStringLiteral("new")));
+            QVERIFY(covers.fileNames().value(QStringLiteral("new")).endsWith(QStringLiteral(".png")));
+            QCOMPARE(covers.fileNames().value(QStringLiteral("has")), QStringLiteral("has.png"));
+            QVERIFY(!covers.fileNames().contains(QStringLiteral("lost")));
+            QCOMPARE(asked.size(), 2); // the deck with a cover is skipped
+            covers.removeCover(QStringLiteral("new"));
+        }
+        // The legacy setting is never written; an unresolved bookmark and a
+        // removed cover whose bookmark resolves are tried again.
+        QCOMPARE(m_store->map(QStringLiteral("deckCoverBookmarks"))->size(), 3);
+        asked.clear();
+        DeckCoverStore again(*m_store, resolver);
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(again.fileNames().contains(QStringLiteral("new")));
+
+        // The desktop's own resolver finds nothing: the setting stays as it was.
+        const QMap<QString, QString> before = DeckCoverStore::storedFileNames(*m_store);
+        DeckCoverStore plain(*m_store);
+        QCOMPARE(plain.fileNames(), before);
     }
 
     void anUnwritableFolderFailsTheImport()

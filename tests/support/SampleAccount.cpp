@@ -799,7 +799,7 @@ StandInResponse cardAction(Account& account, const StandInRequest& request)
         return answer(QJsonObject{{"ok", true}, {"moved", count}});
     }
     static const QSet<QString> accepted{QStringLiteral("update"), QStringLiteral("suspend"), QStringLiteral("unsuspend"),
-                                        QStringLiteral("bury"), QStringLiteral("unbury")};
+                                        QStringLiteral("bury"),   QStringLiteral("unbury"),  QStringLiteral("setSuspended")};
     if (!accepted.contains(action))
         return message(400, QStringLiteral("Unknown action"));
     for (const Card& card : account.cards)

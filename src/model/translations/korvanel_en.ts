@@ -8,12 +8,20 @@
         <translation>%lld of 200 words</translation>
     </message>
     <message>
+        <source>%lld к повторению</source>
+        <translation>%lld to review</translation>
+    </message>
+    <message>
         <source>%lld карточек</source>
         <translation>%lld cards</translation>
     </message>
     <message>
         <source>%lld мин</source>
         <translation>%lld min</translation>
+    </message>
+    <message>
+        <source>%lld новых</source>
+        <translation>%lld new</translation>
     </message>
     <message>
         <source>%lld с</source>
@@ -34,6 +42,10 @@
     <message>
         <source>OCR экрана</source>
         <translation>Screen OCR</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Авто OCR</source>
@@ -82,6 +94,10 @@
     <message>
         <source>В книге не найден читаемый текст.</source>
         <translation>No readable text was found in the book.</translation>
+    </message>
+    <message>
+        <source>В колоде пока нет карточек</source>
+        <translation>The deck has no cards yet</translation>
     </message>
     <message>
         <source>В колоду по умолчанию</source>
@@ -140,6 +156,10 @@
         <translation>Turn On Immersion Mode</translation>
     </message>
     <message>
+        <source>Возобновить повторения</source>
+        <translation>Resume reviews</translation>
+    </message>
+    <message>
         <source>Войти</source>
         <translation>Sign In</translation>
     </message>
@@ -150,6 +170,10 @@
     <message>
         <source>Все колоды</source>
         <translation>All decks</translation>
+    </message>
+    <message>
+        <source>Все системы</source>
+        <translation>All scripts</translation>
     </message>
     <message>
         <source>Все слова</source>
@@ -186,6 +210,18 @@
     <message>
         <source>Выберите реплику до 400 символов.</source>
         <translation>Select a line of up to 400 characters.</translation>
+    </message>
+    <message>
+        <source>Выбрано: %lld</source>
+        <translation>Selected: %lld</translation>
+    </message>
+    <message>
+        <source>Выбрать карточки</source>
+        <translation>Select cards</translation>
+    </message>
+    <message>
+        <source>Выбрать обложку</source>
+        <translation>Choose cover</translation>
     </message>
     <message>
         <source>Выделение</source>
@@ -260,6 +296,10 @@
         <translation>Added: %lld</translation>
     </message>
     <message>
+        <source>Добавьте слова в эту колоду, чтобы они появились здесь.</source>
+        <translation>Add words to this deck to see them here.</translation>
+    </message>
+    <message>
         <source>Добро пожаловать в Korvanel</source>
         <translation>Welcome to Korvanel</translation>
     </message>
@@ -282,6 +322,10 @@
     <message>
         <source>За 7 дней: %@</source>
         <translation>7 days: %@</translation>
+    </message>
+    <message>
+        <source>Завершить выбор</source>
+        <translation>Finish selecting</translation>
     </message>
     <message>
         <source>Закат</source>
@@ -316,6 +360,14 @@
         <translation>From clipboard</translation>
     </message>
     <message>
+        <source>Измените поиск или фильтры.</source>
+        <translation>Change the search or the filters.</translation>
+    </message>
+    <message>
+        <source>Изображения</source>
+        <translation>Images</translation>
+    </message>
+    <message>
         <source>Изучено</source>
         <translation>Learned</translation>
     </message>
@@ -344,6 +396,10 @@
         <translation>Due</translation>
     </message>
     <message>
+        <source>Кандзи</source>
+        <translation>Kanji</translation>
+    </message>
+    <message>
         <source>Кандзи, кана, ромадзи или русское слово — найдите нужное слово и сразу добавьте его в повторения.</source>
         <translation>Kanji, kana, romaji or a Russian word — find the word you need and add it to your reviews right away.</translation>
     </message>
@@ -352,8 +408,16 @@
         <translation>Card</translation>
     </message>
     <message>
+        <source>Карточка и её прогресс SRS будут удалены. Это действие нельзя отменить.</source>
+        <translation>The card and its SRS progress will be deleted. This cannot be undone.</translation>
+    </message>
+    <message>
         <source>Карточки готовы к повторению.</source>
         <translation>Cards are ready for review.</translation>
+    </message>
+    <message>
+        <source>Катакана</source>
+        <translation>Katakana</translation>
     </message>
     <message>
         <source>Классика</source>
@@ -376,6 +440,14 @@
         <translation>Deck</translation>
     </message>
     <message>
+        <source>Колода «%@» пуста. Будет удалена только колода.</source>
+        <translation>The deck “%@” is empty. Only the deck will be deleted.</translation>
+    </message>
+    <message>
+        <source>Колода «%@» содержит %lld карточек. Удаление колоды вместе с карточками и их прогрессом SRS нельзя отменить.</source>
+        <translation>The deck “%@” contains %lld cards. Deleting the deck together with its cards and their SRS progress cannot be undone.</translation>
+    </message>
+    <message>
         <source>Колода не пуста. Выберите, что сделать с карточками.</source>
         <translation>The deck is not empty. Choose what to do with its cards.</translation>
     </message>
@@ -390,6 +462,10 @@
     <message>
         <source>Колода удалена.</source>
         <translation>Deck deleted.</translation>
+    </message>
+    <message>
+        <source>Колоду по умолчанию нельзя удалить.</source>
+        <translation>The default deck cannot be deleted.</translation>
     </message>
     <message>
         <source>Колоды</source>
@@ -426,6 +502,10 @@
     <message>
         <source>Лицевая сторона</source>
         <translation>Front</translation>
+    </message>
+    <message>
+        <source>Личные колоды</source>
+        <translation>My decks</translation>
     </message>
     <message>
         <source>Логотип Korvanel</source>
@@ -474,6 +554,10 @@
     <message>
         <source>Название колоды</source>
         <translation>Deck name</translation>
+    </message>
+    <message>
+        <source>Название новой колоды</source>
+        <translation>New deck name</translation>
     </message>
     <message>
         <source>Найдено</source>
@@ -612,6 +696,14 @@
         <translation>No words for the selected filter.</translation>
     </message>
     <message>
+        <source>Ничего не найдено</source>
+        <translation>Nothing found</translation>
+    </message>
+    <message>
+        <source>Ничего не найдено. Попробуйте другое название.</source>
+        <translation>Nothing found. Try another title.</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>New grammar</translation>
     </message>
@@ -626,6 +718,10 @@
     <message>
         <source>Новых</source>
         <translation>New</translation>
+    </message>
+    <message>
+        <source>Обновить данные</source>
+        <translation>Refresh data</translation>
     </message>
     <message>
         <source>Обратная сторона</source>
@@ -658,6 +754,10 @@
     <message>
         <source>Открыть настройки профиля на сайте</source>
         <translation>Open profile settings on the website</translation>
+    </message>
+    <message>
+        <source>Отложить до завтра</source>
+        <translation>Bury until tomorrow</translation>
     </message>
     <message>
         <source>Отмена</source>
@@ -712,12 +812,28 @@
         <translation>Move</translation>
     </message>
     <message>
+        <source>Перенести в</source>
+        <translation>Move to</translation>
+    </message>
+    <message>
+        <source>Перенести и удалить</source>
+        <translation>Move and delete</translation>
+    </message>
+    <message>
         <source>Перенести карточки</source>
         <translation>Move cards</translation>
     </message>
     <message>
         <source>План на сегодня</source>
         <translation>Today's plan</translation>
+    </message>
+    <message>
+        <source>По названию</source>
+        <translation>By title</translation>
+    </message>
+    <message>
+        <source>По умолчанию</source>
+        <translation>Default</translation>
     </message>
     <message>
         <source>Повторений пока нет</source>
@@ -756,6 +872,14 @@
         <translation>Later</translation>
     </message>
     <message>
+        <source>Поиск в библиотеке</source>
+        <translation>Search the library</translation>
+    </message>
+    <message>
+        <source>Поиск в колоде</source>
+        <translation>Search the deck</translation>
+    </message>
+    <message>
         <source>Показать ответ</source>
         <translation>Show answer</translation>
     </message>
@@ -788,6 +912,10 @@
         <translation>Practice</translation>
     </message>
     <message>
+        <source>При переносе карточки и их прогресс SRS сохранятся. После переноса исходная колода будет удалена.</source>
+        <translation>Moving keeps the cards and their SRS progress. After the move the original deck will be deleted.</translation>
+    </message>
+    <message>
         <source>Привет, %@!</source>
         <translation>Hi, %@!</translation>
     </message>
@@ -802,6 +930,10 @@
     <message>
         <source>Примеры</source>
         <translation>Examples</translation>
+    </message>
+    <message>
+        <source>Приостановить повторения</source>
+        <translation>Suspend reviews</translation>
     </message>
     <message>
         <source>Проверить</source>
@@ -846,6 +978,10 @@
     <message>
         <source>Распознано слов: %lld</source>
         <translation>Recognized words: %lld</translation>
+    </message>
+    <message>
+        <source>Редактировать</source>
+        <translation>Edit</translation>
     </message>
     <message>
         <source>Редактировать карточку</source>
@@ -932,12 +1068,20 @@
         <translation>Dictionary</translation>
     </message>
     <message>
+        <source>Сначала перенесите или удалите вложенные колоды.</source>
+        <translation>Move or delete the nested decks first.</translation>
+    </message>
+    <message>
         <source>Совет: выделите текст в любом приложении и нажмите %@ для быстрого поиска.</source>
         <translation>Tip: select text in any app and press %@ for a quick lookup.</translation>
     </message>
     <message>
         <source>Создайте колоду в разделе «Колоды», затем добавьте слово.</source>
         <translation>Create a deck in the Decks section, then add the word.</translation>
+    </message>
+    <message>
+        <source>Сортировка</source>
+        <translation>Sorting</translation>
     </message>
     <message>
         <source>Сохранить</source>
@@ -1012,6 +1156,34 @@
         <translation>Dark</translation>
     </message>
     <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Удалить колоду</source>
+        <translation>Delete deck</translation>
+    </message>
+    <message>
+        <source>Удалить колоду?</source>
+        <translation>Delete deck?</translation>
+    </message>
+    <message>
+        <source>Удалить обложку</source>
+        <translation>Remove cover</translation>
+    </message>
+    <message>
+        <source>Удалить слово из колоды</source>
+        <translation>Delete the word from the deck</translation>
+    </message>
+    <message>
+        <source>Удалить слово из колоды?</source>
+        <translation>Delete the word from the deck?</translation>
+    </message>
+    <message>
+        <source>Удаляю колоду…</source>
+        <translation>Deleting deck…</translation>
+    </message>
+    <message>
         <source>Удержание</source>
         <translation>Retention</translation>
     </message>
@@ -1042,6 +1214,10 @@
     <message>
         <source>Форма</source>
         <translation>Form</translation>
+    </message>
+    <message>
+        <source>Хирагана</source>
+        <translation>Hiragana</translation>
     </message>
     <message>
         <source>Цвет системы</source>

@@ -8,12 +8,20 @@
         <translation>%lld / 200 語</translation>
     </message>
     <message>
+        <source>%lld к повторению</source>
+        <translation>復習 %lld</translation>
+    </message>
+    <message>
         <source>%lld карточек</source>
         <translation>%lld 枚のカード</translation>
     </message>
     <message>
         <source>%lld мин</source>
         <translation>%lld 分</translation>
+    </message>
+    <message>
+        <source>%lld новых</source>
+        <translation>新規 %lld</translation>
     </message>
     <message>
         <source>%lld с</source>
@@ -34,6 +42,10 @@
     <message>
         <source>OCR экрана</source>
         <translation>画面OCR</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Авто OCR</source>
@@ -82,6 +94,10 @@
     <message>
         <source>В книге не найден читаемый текст.</source>
         <translation>本に読み取れるテキストが見つかりません。</translation>
+    </message>
+    <message>
+        <source>В колоде пока нет карточек</source>
+        <translation>このデッキにはまだカードがありません</translation>
     </message>
     <message>
         <source>В колоду по умолчанию</source>
@@ -140,6 +156,10 @@
         <translation>イマージョンモードをオンにする</translation>
     </message>
     <message>
+        <source>Возобновить повторения</source>
+        <translation>復習を再開</translation>
+    </message>
+    <message>
         <source>Войти</source>
         <translation>ログイン</translation>
     </message>
@@ -150,6 +170,10 @@
     <message>
         <source>Все колоды</source>
         <translation>すべてのデッキ</translation>
+    </message>
+    <message>
+        <source>Все системы</source>
+        <translation>すべての文字</translation>
     </message>
     <message>
         <source>Все слова</source>
@@ -186,6 +210,18 @@
     <message>
         <source>Выберите реплику до 400 символов.</source>
         <translation>400文字までのセリフを選んでください。</translation>
+    </message>
+    <message>
+        <source>Выбрано: %lld</source>
+        <translation>選択中: %lld</translation>
+    </message>
+    <message>
+        <source>Выбрать карточки</source>
+        <translation>カードを選択</translation>
+    </message>
+    <message>
+        <source>Выбрать обложку</source>
+        <translation>カバーを選択</translation>
     </message>
     <message>
         <source>Выделение</source>
@@ -260,6 +296,10 @@
         <translation>追加: %lld</translation>
     </message>
     <message>
+        <source>Добавьте слова в эту колоду, чтобы они появились здесь.</source>
+        <translation>このデッキに単語を追加すると、ここに表示されます。</translation>
+    </message>
+    <message>
         <source>Добро пожаловать в Korvanel</source>
         <translation>Korvanel へようこそ</translation>
     </message>
@@ -282,6 +322,10 @@
     <message>
         <source>За 7 дней: %@</source>
         <translation>7日間: %@</translation>
+    </message>
+    <message>
+        <source>Завершить выбор</source>
+        <translation>選択を終了</translation>
     </message>
     <message>
         <source>Закат</source>
@@ -316,6 +360,14 @@
         <translation>クリップボードから</translation>
     </message>
     <message>
+        <source>Измените поиск или фильтры.</source>
+        <translation>検索またはフィルターを変更してください。</translation>
+    </message>
+    <message>
+        <source>Изображения</source>
+        <translation>画像</translation>
+    </message>
+    <message>
         <source>Изучено</source>
         <translation>習得済み</translation>
     </message>
@@ -344,6 +396,10 @@
         <translation>復習待ち</translation>
     </message>
     <message>
+        <source>Кандзи</source>
+        <translation>漢字</translation>
+    </message>
+    <message>
         <source>Кандзи, кана, ромадзи или русское слово — найдите нужное слово и сразу добавьте его в повторения.</source>
         <translation>漢字、かな、ローマ字、またはロシア語で単語を探して、すぐに復習に追加できます。</translation>
     </message>
@@ -352,8 +408,16 @@
         <translation>カード</translation>
     </message>
     <message>
+        <source>Карточка и её прогресс SRS будут удалены. Это действие нельзя отменить.</source>
+        <translation>カードとSRSの進捗が削除されます。この操作は元に戻せません。</translation>
+    </message>
+    <message>
         <source>Карточки готовы к повторению.</source>
         <translation>カードの復習準備ができました。</translation>
+    </message>
+    <message>
+        <source>Катакана</source>
+        <translation>カタカナ</translation>
     </message>
     <message>
         <source>Классика</source>
@@ -376,6 +440,14 @@
         <translation>デッキ</translation>
     </message>
     <message>
+        <source>Колода «%@» пуста. Будет удалена только колода.</source>
+        <translation>デッキ「%@」は空です。デッキだけが削除されます。</translation>
+    </message>
+    <message>
+        <source>Колода «%@» содержит %lld карточек. Удаление колоды вместе с карточками и их прогрессом SRS нельзя отменить.</source>
+        <translation>デッキ「%@」には%lld枚のカードがあります。カードとSRSの進捗ごとデッキを削除すると元に戻せません。</translation>
+    </message>
+    <message>
         <source>Колода не пуста. Выберите, что сделать с карточками.</source>
         <translation>デッキは空ではありません。カードの扱いを選んでください。</translation>
     </message>
@@ -390,6 +462,10 @@
     <message>
         <source>Колода удалена.</source>
         <translation>デッキを削除しました。</translation>
+    </message>
+    <message>
+        <source>Колоду по умолчанию нельзя удалить.</source>
+        <translation>デフォルトのデッキは削除できません。</translation>
     </message>
     <message>
         <source>Колоды</source>
@@ -426,6 +502,10 @@
     <message>
         <source>Лицевая сторона</source>
         <translation>表面</translation>
+    </message>
+    <message>
+        <source>Личные колоды</source>
+        <translation>マイデッキ</translation>
     </message>
     <message>
         <source>Логотип Korvanel</source>
@@ -474,6 +554,10 @@
     <message>
         <source>Название колоды</source>
         <translation>デッキ名</translation>
+    </message>
+    <message>
+        <source>Название новой колоды</source>
+        <translation>新しいデッキ名</translation>
     </message>
     <message>
         <source>Найдено</source>
@@ -612,6 +696,14 @@
         <translation>選択したフィルターに該当する単語はありません。</translation>
     </message>
     <message>
+        <source>Ничего не найдено</source>
+        <translation>見つかりませんでした</translation>
+    </message>
+    <message>
+        <source>Ничего не найдено. Попробуйте другое название.</source>
+        <translation>見つかりませんでした。別の名前をお試しください。</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>新しい文法</translation>
     </message>
@@ -626,6 +718,10 @@
     <message>
         <source>Новых</source>
         <translation>新規</translation>
+    </message>
+    <message>
+        <source>Обновить данные</source>
+        <translation>データを更新</translation>
     </message>
     <message>
         <source>Обратная сторона</source>
@@ -658,6 +754,10 @@
     <message>
         <source>Открыть настройки профиля на сайте</source>
         <translation>サイトでプロフィール設定を開く</translation>
+    </message>
+    <message>
+        <source>Отложить до завтра</source>
+        <translation>明日まで延期</translation>
     </message>
     <message>
         <source>Отмена</source>
@@ -712,12 +812,28 @@
         <translation>移動</translation>
     </message>
     <message>
+        <source>Перенести в</source>
+        <translation>移動先</translation>
+    </message>
+    <message>
+        <source>Перенести и удалить</source>
+        <translation>移動して削除</translation>
+    </message>
+    <message>
         <source>Перенести карточки</source>
         <translation>カードを移動</translation>
     </message>
     <message>
         <source>План на сегодня</source>
         <translation>今日のプラン</translation>
+    </message>
+    <message>
+        <source>По названию</source>
+        <translation>タイトル順</translation>
+    </message>
+    <message>
+        <source>По умолчанию</source>
+        <translation>デフォルト</translation>
     </message>
     <message>
         <source>Повторений пока нет</source>
@@ -756,6 +872,14 @@
         <translation>後で</translation>
     </message>
     <message>
+        <source>Поиск в библиотеке</source>
+        <translation>ライブラリを検索</translation>
+    </message>
+    <message>
+        <source>Поиск в колоде</source>
+        <translation>デッキ内を検索</translation>
+    </message>
+    <message>
         <source>Показать ответ</source>
         <translation>答えを表示</translation>
     </message>
@@ -788,6 +912,10 @@
         <translation>練習</translation>
     </message>
     <message>
+        <source>При переносе карточки и их прогресс SRS сохранятся. После переноса исходная колода будет удалена.</source>
+        <translation>移動するとカードとSRSの進捗は保持されます。移動後、元のデッキは削除されます。</translation>
+    </message>
+    <message>
         <source>Привет, %@!</source>
         <translation>こんにちは、%@！</translation>
     </message>
@@ -802,6 +930,10 @@
     <message>
         <source>Примеры</source>
         <translation>例文</translation>
+    </message>
+    <message>
+        <source>Приостановить повторения</source>
+        <translation>復習を一時停止</translation>
     </message>
     <message>
         <source>Проверить</source>
@@ -846,6 +978,10 @@
     <message>
         <source>Распознано слов: %lld</source>
         <translation>認識された単語: %lld</translation>
+    </message>
+    <message>
+        <source>Редактировать</source>
+        <translation>編集</translation>
     </message>
     <message>
         <source>Редактировать карточку</source>
@@ -932,12 +1068,20 @@
         <translation>辞書</translation>
     </message>
     <message>
+        <source>Сначала перенесите или удалите вложенные колоды.</source>
+        <translation>先にサブデッキを移動または削除してください。</translation>
+    </message>
+    <message>
         <source>Совет: выделите текст в любом приложении и нажмите %@ для быстрого поиска.</source>
         <translation>ヒント：任意のアプリでテキストを選択し、%@ を押すとすばやく検索できます。</translation>
     </message>
     <message>
         <source>Создайте колоду в разделе «Колоды», затем добавьте слово.</source>
         <translation>「デッキ」でデッキを作成してから、単語を追加してください。</translation>
+    </message>
+    <message>
+        <source>Сортировка</source>
+        <translation>並べ替え</translation>
     </message>
     <message>
         <source>Сохранить</source>
@@ -1012,6 +1156,34 @@
         <translation>ダーク</translation>
     </message>
     <message>
+        <source>Удалить</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Удалить колоду</source>
+        <translation>デッキを削除</translation>
+    </message>
+    <message>
+        <source>Удалить колоду?</source>
+        <translation>デッキを削除しますか？</translation>
+    </message>
+    <message>
+        <source>Удалить обложку</source>
+        <translation>カバーを削除</translation>
+    </message>
+    <message>
+        <source>Удалить слово из колоды</source>
+        <translation>単語をデッキから削除</translation>
+    </message>
+    <message>
+        <source>Удалить слово из колоды?</source>
+        <translation>単語をデッキから削除しますか？</translation>
+    </message>
+    <message>
+        <source>Удаляю колоду…</source>
+        <translation>デッキを削除しています…</translation>
+    </message>
+    <message>
         <source>Удержание</source>
         <translation>定着率</translation>
     </message>
@@ -1042,6 +1214,10 @@
     <message>
         <source>Форма</source>
         <translation>形</translation>
+    </message>
+    <message>
+        <source>Хирагана</source>
+        <translation>ひらがな</translation>
     </message>
     <message>
         <source>Цвет системы</source>

@@ -1,0 +1,407 @@
+#include "deckviews/DeckCardGrid.h"
+
+#include "deckviews/DeckCardDeletion.h"
+#include "presentation/FrequencyChart.h"
+#include "presentation/PitchAccentGraph.h"
+#include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelStyles.h"
+#include "ui/KorvanelSymbol.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QTimer>
+
+namespace korvanel {
+
+namespace {
+
+const QColor systemRed(255, 59, 48);
+constexpr int menuWidth = 24;
+constexpr int rowSpacing = 12;
+
+void drawSymbol(QPainter& painter, const QRect& rect, const QString& name, const QColor& color, qreal pixelSize)
+{
+    painter.setFont(KorvanelSymbol::font(pixelSize));
+    painter.setPen(color);
+    painter.drawText(rect, Qt::AlignCenter, KorvanelSymbol::iconName(name));
+}
+
+void fillButton(QPainter& painter, const QRect& rect, const QColor& color, qreal opacity)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect), 9, 9);
+    painter.save();
+    painter.setOpacity(opacity);
+    painter.fillPath(path, color);
+    painter.restore();
+}
+
+// Up to `lines` lines of `text`, wrapped at words, centred; the last one elided.
+void drawWrapped(QPainter& painter, const QRect& rect, const QString& text, int lines)
+{
+    const QFontMetrics metrics(painter.font());
+    QTextLayout layout(text, painter.font());
+    QTextOption wrap(Qt::AlignHCenter);
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    int y = rect.top();
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(rect.width());
+        QString shown = text.mid(line.textStart(), line.textLength()).trimmed();
+        if (i == lines - 1 && line.textStart() + line.textLength() < text.size())
+            shown = metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, rect.width());
+        painter.drawText(QRect(rect.left(), y, rect.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop, shown);
+        y += metrics.height();
+    }
+    layout.endLayout();
+}
+
+} // namespace
+
+int DeckCardListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_cards.size());
+}
+
+QVariant DeckCardListModel::data(const QModelIndex& index, int role) const
+{
+    const DeckCard* shown = card(index);
+    if (!shown)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return shown->displayFront();
+    case Qt::ToolTipRole: return shown->displayBack();
+    case Qt::UserRole: return shown->id();
+    default: return {};
+    }
+}
+
+const DeckCard* DeckCardListModel::card(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_cards.size())
+        return nullptr;
+    return &m_cards[index.row()];
+}
+
+void DeckCardListModel::setCards(const QList<DeckCard>& cards)
+{
+    const auto sameIDs = [&](qsizetype count) {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (m_cards[i].id() != cards[i].id())
+                return false;
+        }
+        return true;
+    };
+    if (!m_cards.isEmpty() && cards.size() >= m_cards.size() && sameIDs(m_cards.size())) {
+        const qsizetype kept = m_cards.size();
+        for (qsizetype i = 0; i < kept; ++i)
+            m_cards[i] = cards[i];
+        Q_EMIT dataChanged(index(0), index(int(kept) - 1));
+        if (cards.size() > kept) {
+            beginInsertRows(QModelIndex(), int(kept), int(cards.size()) - 1);
+            m_cards.append(cards.mid(kept));
+            endInsertRows();
+        }
+        return;
+    }
+    beginResetModel();
+    m_cards = cards;
+    endResetModel();
+}
+
+DeckCardTileDelegate::DeckCardTileDelegate(const DeckCardTileState& state, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_state(state)
+{
+}
+
+DeckCardTileDelegate::~DeckCardTileDelegate() = default;
+
+QSize DeckCardTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return m_state.cellSize;
+}
+
+QRect DeckCardTileDelegate::tileRect(const QRect& cell)
+{
+    return cell.adjusted(0, 0, -spacing, -spacing);
+}
+
+QRect DeckCardTileDelegate::menuRect(const QRect& cell)
+{
+    const QRect tile = tileRect(cell);
+    return QRect(tile.left() + inset, tile.bottom() - inset - rowHeight + 1, menuWidth, rowHeight);
+}
+
+QRect DeckCardTileDelegate::removeRect(const QRect& cell)
+{
+    const QRect menu = menuRect(cell);
+    return QRect(menu.right() + 1 + rowSpacing, menu.top(), rowHeight, rowHeight);
+}
+
+QRect DeckCardTileDelegate::badgeRect(const QRect& cell)
+{
+    const QRect tile = tileRect(cell);
+    const QRect menu = menuRect(cell);
+    return QRect(tile.right() - inset - FrequencyChart::badgeWidth + 1, menu.center().y() - FrequencyChart::badgeHeight / 2,
+                 FrequencyChart::badgeWidth, FrequencyChart::badgeHeight);
+}
+
+QRect DeckCardTileDelegate::pronounceRect(const QRect& cell, const DeckCard& card)
+{
+    const QRect remove = removeRect(cell);
+    const int right = card.frequencyInfo() ? badgeRect(cell).left() - rowSpacing : tileRect(cell).right() - inset + 1;
+    return QRect(remove.right() + 1 + rowSpacing, remove.top(), std::max(0, right - remove.right() - 1 - rowSpacing), rowHeight);
+}
+
+DeckCardTileDelegate::Zone DeckCardTileDelegate::zoneAt(const QRect& cell, const QPoint& point, const DeckCard& card)
+{
+    const QRect tile = tileRect(cell);
+    if (!tile.contains(point))
+        return Zone::none;
+    if (menuRect(cell).contains(point))
+        return Zone::menu;
+    if (removeRect(cell).contains(point))
+        return Zone::remove;
+    if (!card.displayFront().isEmpty() && pronounceRect(cell, card).contains(point))
+        return Zone::pronounce;
+    if (point.y() < menuRect(cell).top() - rowSpacing / 2)
+        return Zone::card;
+    return Zone::none;
+}
+
+QPixmap DeckCardTileDelegate::stamp(QWidget& widget, const QString& key, qreal ratio) const
+{
+    const auto found = m_stamps.constFind(key);
+    if (found != m_stamps.constEnd())
+        return *found;
+    if (m_stamps.size() > 512)
+        m_stamps.clear();
+    widget.resize(widget.sizeHint());
+    QPixmap picture(widget.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    widget.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    m_stamps.insert(key, picture);
+    return picture;
+}
+
+void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* cards = qobject_cast<const DeckCardListModel*>(index.model());
+    const DeckCard* card = cards ? cards->card(index) : nullptr;
+    if (!card)
+        return;
+    const KorvanelEnvironment environment = KorvanelEnvironment::of(option.widget);
+    const QColor accent = environment.korvanelAccent;
+    const QColor primary = resolve(KorvanelTextStyle::primary, environment);
+    const QColor secondary = resolve(KorvanelTextStyle::secondary, environment);
+    const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    const QRect tile = tileRect(option.rect);
+    KorvanelStyles::paintCard(*painter, tile, 10, 0.35, environment);
+
+    const QRect area(tile.left() + inset, tile.top() + inset, tile.width() - 2 * inset,
+                     menuRect(option.rect).top() - rowSpacing - tile.top() - inset);
+    int y = area.top();
+    const QString front = card->displayFront();
+    QFont frontFont = KorvanelStyles::systemFont(32, QFont::DemiBold);
+    painter->setFont(frontFont);
+    painter->setPen(primary);
+    const QFontMetrics frontMetrics(frontFont);
+    const int sideRoom = m_state.selecting ? 26 : 0;
+    painter->drawText(QRect(area.left() + sideRoom, y, area.width() - 2 * sideRoom, frontMetrics.height()), Qt::AlignCenter,
+                      frontMetrics.elidedText(front, Qt::ElideRight, area.width() - 2 * sideRoom));
+    y += frontMetrics.height() + 6;
+
+    const QString reading = card->displayReading();
+    const QFont callout = KorvanelStyles::font(KorvanelFont::callout);
+    const QFontMetrics calloutMetrics(callout);
+    if (const std::optional<qint64> accentPosition = card->pitchAccent()) {
+        const QString key = QStringLiteral("pitch|%1|%2|%3|%4").arg(reading).arg(*accentPosition).arg(accent.name()).arg(ratio);
+        PitchAccentGraph graph(reading, int(*accentPosition), accent, true, 14);
+        const QPixmap picture = stamp(graph, key, ratio);
+        const QSize size = picture.deviceIndependentSize().toSize();
+        painter->drawPixmap(QPoint(area.center().x() - size.width() / 2, y), picture);
+        y += size.height() + 6;
+    } else if (!reading.isEmpty()) {
+        painter->setFont(callout);
+        painter->setPen(secondary);
+        painter->drawText(QRect(area.left(), y, area.width(), calloutMetrics.height()), Qt::AlignCenter,
+                          calloutMetrics.elidedText(reading, Qt::ElideRight, area.width()));
+        y += calloutMetrics.height() + 6;
+    }
+    const QString back = card->displayBack();
+    if (!back.isEmpty()) {
+        painter->setFont(callout);
+        painter->setPen(secondary);
+        drawWrapped(*painter, QRect(area.left(), y, area.width(), std::max(0, area.bottom() - y)), back, 2);
+    }
+
+    if (m_state.selecting) {
+        const bool selected = card->cardId && m_state.selectedIDs.contains(*card->cardId);
+        drawSymbol(*painter, QRect(tile.right() - 8 - 24, tile.top() + 8, 24, 24),
+                   selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), accent, 22);
+    }
+
+    // The actions row.
+    const bool menuEnabled = m_state.menusEnabled && DeckCardDeletion::canDelete(*card);
+    painter->save();
+    painter->setOpacity(menuEnabled ? 1.0 : 0.45);
+    drawSymbol(*painter, menuRect(option.rect), QStringLiteral("ellipsis"), accent, 22);
+    painter->restore();
+    const bool deleting = card->cardId && m_state.deletingIDs.contains(*card->cardId);
+    const QRect remove = removeRect(option.rect);
+    fillButton(*painter, remove, systemRed, !deleting && DeckCardDeletion::canDelete(*card) ? 1.0 : 0.45);
+    if (deleting) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::white);
+        for (int dot = -1; dot <= 1; ++dot)
+            painter->drawEllipse(QPointF(remove.center().x() + dot * 8, remove.center().y()), 2.5, 2.5);
+    } else {
+        drawSymbol(*painter, remove, QStringLiteral("trash"), Qt::white, 20);
+    }
+    if (!front.isEmpty()) {
+        const QRect pronounce = pronounceRect(option.rect, *card);
+        if (pronounce.width() > 0) {
+            fillButton(*painter, pronounce, accent, 1.0);
+            drawSymbol(*painter, pronounce, QStringLiteral("speaker.wave.2.fill"), Qt::white, 20);
+        }
+    }
+    if (const std::optional<FrequencyInfo> frequency = card->frequencyInfo()) {
+        const QString key = QStringLiteral("badge|%1|%2|%3|%4")
+                                .arg(frequency->value.value_or(QString()))
+                                .arg(frequency->isCommon)
+                                .arg(accent.name())
+                                .arg(ratio);
+        FrequencyChart chart(*frequency, accent);
+        chart.setPalette(option.palette);
+        painter->drawPixmap(badgeRect(option.rect).topLeft(), stamp(chart, key, ratio));
+    }
+    painter->restore();
+}
+
+DeckCardGridView::DeckCardGridView(DeckCardTileState& state, QWidget* parent) : QListView(parent), m_state(state)
+{
+    setViewMode(QListView::IconMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setSpacing(0);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(24);
+}
+
+QRect DeckCardGridView::tileRectOf(int row) const
+{
+    return model() ? DeckCardTileDelegate::tileRect(visualRect(model()->index(row, 0))) : QRect();
+}
+
+void DeckCardGridView::placeGrid()
+{
+    const int width = viewport()->width();
+    const int step = DeckCardTileDelegate::minimumTileWidth + DeckCardTileDelegate::spacing;
+    const int columns = std::max(1, width / step);
+    // The cells fill the width; each holds its tile and the gap after it.
+    const QSize cell(std::max(1, width / columns), DeckCardTileDelegate::tileHeight + DeckCardTileDelegate::spacing);
+    if (cell != m_state.cellSize || gridSize() != cell) {
+        m_state.cellSize = cell;
+        setGridSize(cell);
+    }
+}
+
+void DeckCardGridView::resizeEvent(QResizeEvent* event)
+{
+    placeGrid();
+    QListView::resizeEvent(event);
+    scheduleCheck();
+}
+
+void DeckCardGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !model())
+        return;
+    const QPoint point = event->position().toPoint();
+    const QModelIndex index = indexAt(point);
+    const auto* cards = qobject_cast<const DeckCardListModel*>(model());
+    const DeckCard* card = cards ? cards->card(index) : nullptr;
+    if (!card)
+        return;
+    const QRect cell = visualRect(index);
+    switch (DeckCardTileDelegate::zoneAt(cell, point, *card)) {
+    case DeckCardTileDelegate::Zone::card: Q_EMIT cardClicked(index.row()); break;
+    case DeckCardTileDelegate::Zone::menu:
+        Q_EMIT menuClicked(index.row(), viewport()->mapToGlobal(DeckCardTileDelegate::menuRect(cell).bottomLeft()));
+        break;
+    case DeckCardTileDelegate::Zone::remove: Q_EMIT removeClicked(index.row()); break;
+    case DeckCardTileDelegate::Zone::pronounce: Q_EMIT pronounceClicked(index.row()); break;
+    case DeckCardTileDelegate::Zone::none: break;
+    }
+}
+
+void DeckCardGridView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    scheduleCheck();
+}
+
+void DeckCardGridView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QListView::rowsInserted(parent, start, end);
+    scheduleCheck();
+}
+
+void DeckCardGridView::reset()
+{
+    QListView::reset();
+    scheduleCheck();
+}
+
+void DeckCardGridView::updateGeometries()
+{
+    QListView::updateGeometries();
+    scheduleCheck();
+}
+
+void DeckCardGridView::scheduleCheck()
+{
+    if (m_checkScheduled)
+        return;
+    m_checkScheduled = true;
+    // After the layout the change starts: the tiles stand where they are drawn.
+    QTimer::singleShot(0, this, [this] {
+        m_checkScheduled = false;
+        checkLastTile();
+    });
+}
+
+void DeckCardGridView::checkLastTile()
+{
+    if (!model() || model()->rowCount() == 0 || !isVisible())
+        return;
+    const QRect last = visualRect(model()->index(model()->rowCount() - 1, 0));
+    if (last.isValid() && viewport()->rect().intersects(last))
+        Q_EMIT lastTileVisible();
+}
+
+} // namespace korvanel

@@ -1,0 +1,121 @@
+#pragma once
+// The deck detail screen's tiles: one list model of the shown cards, one
+// delegate that paints every tile (front, reading or pitch graph, meaning,
+// selection mark, and the actions row: card menu, delete, pronunciation,
+// frequency badge), and the icon-mode list view that lays them out in
+// columns of at least 200 pixels, tells which part of a tile was clicked,
+// and reports when the last tile is in sight (after scrolling, resizing,
+// layout and model changes). No widget is made per card.
+
+#include "model/DeckCard.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QPixmap>
+#include <QListView>
+#include <QSet>
+#include <QStyledItemDelegate>
+
+#include <memory>
+
+namespace korvanel {
+
+class FrequencyChart;
+class PitchAccentGraph;
+
+class DeckCardListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    const QList<DeckCard>& cards() const { return m_cards; }
+    const DeckCard* card(const QModelIndex& index) const;
+    // Replaces the cards: appended pages are inserted, unchanged ids keep
+    // their rows (their data changes), anything else resets the model.
+    void setCards(const QList<DeckCard>& cards);
+
+private:
+    QList<DeckCard> m_cards;
+};
+
+// What a tile shows beyond its card: selection and running deletions.
+struct DeckCardTileState {
+    bool selecting = false;
+    QSet<QString> selectedIDs;
+    QSet<QString> deletingIDs;
+    bool menusEnabled = true;
+    // The grid cell every tile fills, set by the view from its width.
+    QSize cellSize{200 + 10, 224 + 10};
+};
+
+class DeckCardTileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int minimumTileWidth = 200;
+    static constexpr int tileHeight = 224;
+    static constexpr int spacing = 10;
+    static constexpr int inset = 14;
+    static constexpr int rowHeight = 44;
+
+    enum class Zone { none, card, menu, remove, pronounce };
+
+    explicit DeckCardTileDelegate(const DeckCardTileState& state, QObject* parent = nullptr);
+    ~DeckCardTileDelegate() override;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The tile's rectangle inside its grid cell, and its parts.
+    static QRect tileRect(const QRect& cell);
+    static QRect menuRect(const QRect& cell);
+    static QRect removeRect(const QRect& cell);
+    static QRect pronounceRect(const QRect& cell, const DeckCard& card);
+    static QRect badgeRect(const QRect& cell);
+    static Zone zoneAt(const QRect& cell, const QPoint& point, const DeckCard& card);
+
+private:
+    QPixmap stamp(QWidget& widget, const QString& key, qreal ratio) const;
+
+    const DeckCardTileState& m_state;
+    // Pitch graphs and frequency badges drawn once per look and kept.
+    mutable QHash<QString, QPixmap> m_stamps;
+};
+
+class DeckCardGridView : public QListView {
+    Q_OBJECT
+public:
+    // `state` is the delegate's; the view sets its cell size.
+    explicit DeckCardGridView(DeckCardTileState& state, QWidget* parent = nullptr);
+
+    // The rectangle a row's tile takes in the viewport.
+    QRect tileRectOf(int row) const;
+
+Q_SIGNALS:
+    void cardClicked(int row);
+    void menuClicked(int row, QPoint globalBottomLeft);
+    void removeClicked(int row);
+    void pronounceClicked(int row);
+    // The last tile is in the viewport.
+    void lastTileVisible();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void reset() override;
+    void updateGeometries() override;
+
+private:
+    void placeGrid();
+    void scheduleCheck();
+    void checkLastTile();
+
+    DeckCardTileState& m_state;
+    bool m_checkScheduled = false;
+};
+
+} // namespace korvanel
