@@ -91,7 +91,8 @@ KorvanelSheet* DeckCardDeletion::showFailure(QWidget* anchor, const QString& tex
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(message);
     auto* row = new QHBoxLayout;
-    auto* ok = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("OK")), std::nullopt, 32);
+    // "OK" reads the same in every interface language.
+    auto* ok = new SettingsPrimaryButton(InterfaceText::verbatim(QStringLiteral("OK")), std::nullopt, 32);
     row->addStretch(1);
     row->addWidget(ok);
     column->addLayout(row);

@@ -44,10 +44,6 @@
         <translation>Screen OCR</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
         <source>Авто OCR</source>
         <translation>Auto OCR</translation>
     </message>

@@ -44,10 +44,6 @@
         <translation>画面OCR</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
         <source>Авто OCR</source>
         <translation>自動OCR</translation>
     </message>

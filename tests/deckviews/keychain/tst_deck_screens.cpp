@@ -111,8 +111,10 @@ private Q_SLOTS:
         QCOMPARE(ids(DecksModuleView::visibleDecks(decks, QStringLiteral("   "), false)), (QStringList{"a", "b", "c", "d"}));
         QCOMPARE(ids(DecksModuleView::visibleDecks(decks, QStringLiteral("ГЛАГОЛЫ"), false)), QStringList{"d"});
         QCOMPARE(ids(DecksModuleView::visibleDecks(decks, QStringLiteral("Урок 2"), false)), (QStringList{"b", "c"}));
-        // By path, else name, numbers by value; equal keys keep the model's order.
-        QCOMPARE(ids(DecksModuleView::visibleDecks(decks, QString(), true)), (QStringList{"d", "b", "c", "a"}));
+        // By path, else name, numbers by value; as in the file browser's order,
+        // case only decides between keys that are otherwise equal ("урок 2"
+        // before "Урок 2").
+        QCOMPARE(ids(DecksModuleView::visibleDecks(decks, QString(), true)), (QStringList{"d", "c", "b", "a"}));
     }
 
     void coverCardsShowTheDecksAndTheirActions()
