@@ -206,23 +206,13 @@ private:
 };
 
 // The web engine is a library of its own (Chromium, built without the
-// sanitizers) that runs inside this process. Two of its habits trip the
-// sanitizers of this build, and are set aside for this test only:
-// - it deletes some of its objects through a type of another size, which
-//   AddressSanitizer's sized-delete check reports (and which no suppression
-//   can name), so that one check is off here;
-// - it keeps the objects of its process-wide context and of its device
-//   monitor (udev) until the process ends, so leaks allocated inside it are
-//   not reported here.
+// sanitizers) that runs inside this process. It deletes some of its objects
+// through a type of another size, which AddressSanitizer's sized-delete check
+// reports (and which no suppression can name), so that one check is off
+// here. The leak check is off for this test too (see its CMakeLists.txt).
 extern "C" const char* __asan_default_options() // NOLINT(bugprone-reserved-identifier): the sanitizer's hook
 {
     return "new_delete_type_mismatch=0";
-}
-
-extern "C" const char* __lsan_default_suppressions() // NOLINT(bugprone-reserved-identifier): the sanitizer's hook
-{
-    return "leak:libQt6WebEngineCore.so\n"
-           "leak:libudev.so\n";
 }
 
 int main(int argc, char* argv[])
