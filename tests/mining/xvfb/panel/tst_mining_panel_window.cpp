@@ -431,9 +431,12 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(x.property(panelID, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).size() == 4, 10000);
             QTRY_COMPARE_WITH_TIMEOUT(x.frameOf(mainID), mainFrame, 10000);
             QTRY_COMPARE_WITH_TIMEOUT(x.frameOf(panelID), panelFrame, 10000);
-            // Qt hears of the same places.
-            QTRY_COMPARE_WITH_TIMEOUT(main.frameGeometry(), mainFrame, 10000);
-            QTRY_COMPARE_WITH_TIMEOUT(panel->frameGeometry(), panelFrame, 10000);
+            // Qt's windows hear of the same places (what the capture reads to
+            // find our windows over a region). A widget's own frame strut is
+            // only refreshed by a move or resize, which a frame put back at its
+            // old place never sends, so it is not what is compared.
+            QTRY_COMPARE_WITH_TIMEOUT(main.windowHandle()->frameGeometry(), mainFrame, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(panel->windowHandle()->frameGeometry(), panelFrame, 10000);
             // The panel stays above the others and on every desktop.
             QVERIFY(x.property(panelID, "_NET_WM_STATE", XCB_ATOM_ATOM).contains(x.atom("_NET_WM_STATE_ABOVE")));
             QCOMPARE(x.property(panelID, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), QList<quint32>{0xFFFFFFFF});
