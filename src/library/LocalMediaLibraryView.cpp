@@ -159,7 +159,8 @@ public:
         m_progress = progress;
         m_fraction = std::clamp(fraction, 0.0, 1.0);
         setAccessibleName(title);
-        setAccessibleDescription(progress);
+        setAccessibleDescription(progress + QStringLiteral(", ") + KorvanelLocalization::text(QStringLiteral("Прогресс"))
+                                 + QStringLiteral(" ") + QString::number(qRound(m_fraction * 100)) + QStringLiteral(" %"));
         update();
     }
 
@@ -709,6 +710,16 @@ void LocalMediaLibraryView::placeCards()
     // The add tile is a square as wide as a cell, at the top of its cell.
     const QRect tileCell = cellRect(int(m_shown.size()));
     m_addTile->setGeometry(QRect(tileCell.topLeft(), QSize(tileCell.width(), std::min(tileCell.width(), tileCell.height()))));
+}
+
+void LocalMediaLibraryView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The texts composed here (progress labels, filters) follow the language.
+    if (event->type() == QEvent::LanguageChange) {
+        refreshAddButtons();
+        refreshItems();
+    }
 }
 
 void LocalMediaLibraryView::showEvent(QShowEvent* event)
