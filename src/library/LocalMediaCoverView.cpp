@@ -123,8 +123,7 @@ QPixmap LocalMediaCoverView::filledPixmap(const QSize& size, qreal ratio)
     }
     // Scaled to fill the square, centred, the overflow cut off.
     const QImage filled = m_image->scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QRect middle((filled.width() - size.width()) / 2, (filled.height() - size.height()) / 2, size.width(),
-                       size.height());
+    const QRect middle((filled.width() - size.width()) / 2, (filled.height() - size.height()) / 2, size.width(), size.height());
     m_scaled = QPixmap::fromImage(filled.copy(middle));
     QPixmapCache::insert(shared, m_scaled);
     m_scaled.setDevicePixelRatio(ratio);

@@ -270,7 +270,7 @@ void LocalMediaLibraryCard::paintEvent(QPaintEvent*)
 // The screen.
 
 LocalMediaLibraryView::LocalMediaLibraryView(LocalMediaLibrary& library, LocalMediaKind kind, OpenFunction onOpen,
-    QWidget* parent)
+                                             QWidget* parent)
     : QWidget(parent)
     , m_library(library)
     , m_kind(kind)
@@ -444,17 +444,15 @@ QString LocalMediaLibraryView::progressLabel(const LocalMediaItem& item)
 QStringList LocalMediaLibraryView::importNameFilters(LocalMediaKind kind)
 {
     const QStringList extensions(localMediaKind::extensions(kind).cbegin(), localMediaKind::extensions(kind).cend());
-    return {KorvanelLocalization::text(textsOf(kind).title) + QStringLiteral(" (") + patternsOf(extensions)
-            + QLatin1Char(')')};
+    return {KorvanelLocalization::text(textsOf(kind).title) + QStringLiteral(" (") + patternsOf(extensions) + QLatin1Char(')')};
 }
 
 QStringList LocalMediaLibraryView::imageNameFilters()
 {
     // What the cover's decoding reads: Qt's formats and, through libheif, HEIC and AVIF.
-    const QStringList extensions{QStringLiteral("avif"), QStringLiteral("bmp"),  QStringLiteral("gif"),
-                                 QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("jpeg"),
-                                 QStringLiteral("jpg"),  QStringLiteral("png"),  QStringLiteral("tif"),
-                                 QStringLiteral("tiff"), QStringLiteral("webp")};
+    const QStringList extensions{QStringLiteral("avif"), QStringLiteral("bmp"),  QStringLiteral("gif"), QStringLiteral("heic"),
+                                 QStringLiteral("heif"), QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("png"),
+                                 QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("webp")};
     return {KorvanelLocalization::text(QStringLiteral("Изображения")) + QStringLiteral(" (") + patternsOf(extensions)
             + QLatin1Char(')')};
 }
@@ -644,8 +642,7 @@ QRect LocalMediaLibraryView::cellRect(int index) const
     const int column = index % std::max(1, m_columns);
     const int used = m_columns * m_cell.width() + (m_columns - 1) * spacing;
     const int left = std::max(0, (m_gridContent->width() - used) / 2);
-    return QRect(left + column * (m_cell.width() + spacing), row * (m_cell.height() + spacing), m_cell.width(),
-                 m_cell.height());
+    return QRect(left + column * (m_cell.width() + spacing), row * (m_cell.height() + spacing), m_cell.width(), m_cell.height());
 }
 
 int LocalMediaLibraryView::cardHeight(int cellWidth) const

@@ -68,8 +68,7 @@ public:
     using FileChooser = std::function<FileChoice(QWidget* parent, const FileRequest& request)>;
 
     // `library` must outlive the view.
-    LocalMediaLibraryView(LocalMediaLibrary& library, LocalMediaKind kind, OpenFunction onOpen,
-        QWidget* parent = nullptr);
+    LocalMediaLibraryView(LocalMediaLibrary& library, LocalMediaKind kind, OpenFunction onOpen, QWidget* parent = nullptr);
     ~LocalMediaLibraryView() override;
 
     LocalMediaKind kind() const { return m_kind; }

@@ -30,15 +30,15 @@ inline QByteArray pngOf(const QColor& colour, int width = 120, int height = 180)
 inline QString writeCoveredBook(const QString& folder, const QString& fileName, const QString& title, const QColor& colour)
 {
     const QString path = QDir(folder).filePath(fileName);
-    const bool written = EpubBuilder()
-                             .container(QStringLiteral("OEBPS/content.opf"))
-                             .package(QStringLiteral("OEBPS/content.opf"), title,
-                                      QStringLiteral("<meta name=\"cover\" content=\"cover\"/>"))
-                             .chapter(QStringLiteral("c1"), QStringLiteral("OEBPS/c1.xhtml"),
-                                      QStringLiteral("<p>吾輩は猫である。名前はまだ無い。</p>"))
-                             .item(QStringLiteral("cover"), QStringLiteral("cover.png"))
-                             .entry(QStringLiteral("OEBPS/cover.png"), pngOf(colour))
-                             .write(path);
+    const bool written =
+        EpubBuilder()
+            .container(QStringLiteral("OEBPS/content.opf"))
+            .package(QStringLiteral("OEBPS/content.opf"), title, QStringLiteral("<meta name=\"cover\" content=\"cover\"/>"))
+            .chapter(QStringLiteral("c1"), QStringLiteral("OEBPS/c1.xhtml"),
+                     QStringLiteral("<p>吾輩は猫である。名前はまだ無い。</p>"))
+            .item(QStringLiteral("cover"), QStringLiteral("cover.png"))
+            .entry(QStringLiteral("OEBPS/cover.png"), pngOf(colour))
+            .write(path);
     return written ? path : QString();
 }
 

@@ -72,12 +72,14 @@ struct Screen {
     Screen(LocalMediaLibrary& library, QSize size = QSize(760, 900))
     {
         window.resize(size);
-        view = new LocalMediaLibraryView(library, LocalMediaKind::book, [this](const LocalMediaItem& item) {
-            opened.append(item);
-            if (whenOpened)
-                whenOpened();
-        },
-                                         &window);
+        view = new LocalMediaLibraryView(
+            library, LocalMediaKind::book,
+            [this](const LocalMediaItem& item) {
+                opened.append(item);
+                if (whenOpened)
+                    whenOpened();
+            },
+            &window);
         view->setGeometry(QRect(QPoint(0, 0), size));
         view->setFileChooser([this](QWidget*, const LocalMediaLibraryView::FileRequest& request) {
             requests.append(request);
@@ -135,15 +137,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         const QDateTime yesterday = today.addDays(-1);
         QTest::newRow("spaces keep every item of the kind")
-            << QList<LocalMediaItem>{dated(QStringLiteral("a"), today), dated(QStringLiteral("v"), today, {}, LocalMediaKind::video),
+            << QList<LocalMediaItem>{dated(QStringLiteral("a"), today),
+                                     dated(QStringLiteral("v"), today, {}, LocalMediaKind::video),
                                      dated(QStringLiteral("b"), today)}
             << QStringLiteral("   ") << false << QStringList{QStringLiteral("a"), QStringLiteral("b")};
         QTest::newRow("the title is searched without case")
             << QList<LocalMediaItem>{dated(QStringLiteral("Кокоро"), today), dated(QStringLiteral("Мелос"), today)}
             << QStringLiteral("кок") << false << QStringList{QStringLiteral("Кокоро")};
-        QTest::newRow("romaji finds kana")
-            << QList<LocalMediaItem>{dated(QStringLiteral("こころ"), today), dated(QStringLiteral("めろす"), today)}
-            << QStringLiteral("kokoro") << false << QStringList{QStringLiteral("こころ")};
+        QTest::newRow("romaji finds kana") << QList<LocalMediaItem>{dated(QStringLiteral("こころ"), today),
+                                                                    dated(QStringLiteral("めろす"), today)}
+                                           << QStringLiteral("kokoro") << false << QStringList{QStringLiteral("こころ")};
         QTest::newRow("opened yesterday comes after added today")
             << QList<LocalMediaItem>{dated(QStringLiteral("opened"), yesterday.addDays(-3), yesterday),
                                      dated(QStringLiteral("new"), today)}
@@ -156,8 +159,8 @@ private Q_SLOTS:
                                      dated(QStringLiteral("third"), today)}
             << QString() << false << QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
         QTest::newRow("by title: Том 2 before Том 10")
-            << QList<LocalMediaItem>{dated(QStringLiteral("Том 10"), today), dated(QStringLiteral("Том 2"), yesterday)} << QString()
-            << true << QStringList{QStringLiteral("Том 2"), QStringLiteral("Том 10")};
+            << QList<LocalMediaItem>{dated(QStringLiteral("Том 10"), today), dated(QStringLiteral("Том 2"), yesterday)}
+            << QString() << true << QStringList{QStringLiteral("Том 2"), QStringLiteral("Том 10")};
         QTest::newRow("by title: equal titles keep the store's order")
             << QList<LocalMediaItem>{dated(QStringLiteral("b"), today), dated(QStringLiteral("a"), today),
                                      dated(QStringLiteral("b"), yesterday)}
@@ -482,8 +485,9 @@ private Q_SLOTS:
         QStringList texts;
         for (KorvanelLabel* label : sheet->findChildren<KorvanelLabel*>())
             texts.append(label->text());
-        QCOMPARE(texts, (QStringList{QStringLiteral("Удалить из библиотеки?"),
-                                     QStringLiteral("Локальная копия и прогресс будут удалены. Исходный файл останется на месте.")}));
+        QCOMPARE(texts,
+                 (QStringList{QStringLiteral("Удалить из библиотеки?"),
+                              QStringLiteral("Локальная копия и прогресс будут удалены. Исходный файл останется на месте.")}));
         auto* cancel = sheet->findChild<SettingsPrimaryButton*>(QStringLiteral("cancel"));
         QCOMPARE(cancel->title().shown(), QStringLiteral("Отмена"));
         QTest::mouseClick(cancel, Qt::LeftButton);

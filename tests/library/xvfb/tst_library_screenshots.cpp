@@ -35,8 +35,7 @@ private Q_SLOTS:
                                                       {QStringLiteral("Снежная страна"), QColor(40, 70, 200)}};
         int number = 0;
         for (const auto& [title, colour] : books) {
-            const QString path =
-                writeCoveredBook(sources.path(), QStringLiteral("book%1.epub").arg(++number), title, colour);
+            const QString path = writeCoveredBook(sources.path(), QStringLiteral("book%1.epub").arg(++number), title, colour);
             QVERIFY(completed(library.importFile(path, LocalMediaKind::book)));
         }
 
