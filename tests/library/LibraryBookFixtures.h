@@ -29,7 +29,7 @@ inline QByteArray pngOf(const QColor& colour, int width = 120, int height = 180)
 // An EPUB titled `title` whose cover is one colour; its path.
 inline QString writeCoveredBook(const QString& folder, const QString& fileName, const QString& title, const QColor& colour)
 {
-    const QString path = QDir(folder).filePath(fileName);
+    QString path = QDir(folder).filePath(fileName);
     const bool written =
         EpubBuilder()
             .container(QStringLiteral("OEBPS/content.opf"))
@@ -45,7 +45,7 @@ inline QString writeCoveredBook(const QString& folder, const QString& fileName, 
 // A TXT book (its title is its file name); its path.
 inline QString writeTextBook(const QString& folder, const QString& fileName)
 {
-    const QString path = QDir(folder).filePath(fileName);
+    QString path = QDir(folder).filePath(fileName);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QString();
@@ -56,7 +56,7 @@ inline QString writeTextBook(const QString& folder, const QString& fileName)
 // An image file of one colour; its path.
 inline QString writeImage(const QString& folder, const QString& fileName, const QColor& colour)
 {
-    const QString path = QDir(folder).filePath(fileName);
+    QString path = QDir(folder).filePath(fileName);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QString();
