@@ -72,7 +72,7 @@ struct Rig {
         for (const LocalMediaItem& item : library->items()) {
             const QString path = library->coverPath(item);
             LocalMediaCoverCache::shared().insert(LocalMediaCoverView::keyOf(path, item.coverVersion),
-                                                  LocalMediaFiles::thumbnailFromFile(path, LocalMediaCoverView::thumbnailSize));
+                                                  LocalMediaCoverView::decode(path));
         }
     }
 };
@@ -127,6 +127,7 @@ void BM_BareListFirstFrame(benchmark::State& state)
 void BM_LibraryGridFirstFrame(benchmark::State& state)
 {
     int cards = 0;
+    int decodes = 0;
     for (auto _ : state) {
         QWidget window;
         window.resize(windowSize);
@@ -135,9 +136,28 @@ void BM_LibraryGridFirstFrame(benchmark::State& state)
         window.show();
         render(window);
         cards = int(view->cards().size());
+        for (LocalMediaLibraryCard* card : view->cards())
+            decodes += card->coverView()->decodeCount();
     }
     state.counters["cards"] = cards;
+    state.counters["decodes"] = decodes;
 }
+
+// The screen without cards (the manga grid of a books-only library): the
+// share of the title, search, sort and empty panel in the figure above.
+void BM_EmptyScreenFirstFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(windowSize);
+        auto* view = new LocalMediaLibraryView(*rig->library, LocalMediaKind::manga, {}, &window);
+        view->resize(windowSize);
+        window.show();
+        render(window);
+    }
+}
+BENCHMARK(BM_EmptyScreenFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 
 BENCHMARK(BM_BareListFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LibraryGridFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -94,13 +94,19 @@ void LocalMediaCoverView::setCover(const QString& path, qint64 version)
         }
         Q_EMIT coverLoaded();
     });
-    watcher->setFuture(QtConcurrent::run([path] {
-        try {
-            return LocalMediaFiles::thumbnailFromFile(path, thumbnailSize);
-        } catch (...) {
-            return QImage();
-        }
-    }));
+    watcher->setFuture(QtConcurrent::run([path] { return decode(path); }));
+}
+
+QImage LocalMediaCoverView::decode(const QString& path)
+{
+    try {
+        const QImage thumbnail = LocalMediaFiles::thumbnailFromFile(path, thumbnailSize);
+        // In the raster engine's own formats, so that drawing converts nothing.
+        return thumbnail.convertToFormat(thumbnail.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                     : QImage::Format_RGB32);
+    } catch (...) {
+        return QImage();
+    }
 }
 
 void LocalMediaCoverView::setImage(std::optional<QImage> image)
@@ -109,22 +115,36 @@ void LocalMediaCoverView::setImage(std::optional<QImage> image)
         return;
     m_image = std::move(image);
     m_scaled = QPixmap();
+    m_scaledKey.clear();
     update();
 }
 
-QPixmap LocalMediaCoverView::filledPixmap(const QSize& size, qreal ratio)
+QPixmap LocalMediaCoverView::filledPixmap(const QSize& size, qreal ratio, const QColor& tint)
 {
-    if (!m_scaled.isNull() && m_scaled.size() == size)
+    const QString shared = scaledKey(m_key + QLatin1Char('|') + tint.name(QColor::HexArgb), size);
+    if (m_scaledKey == shared && !m_scaled.isNull())
         return m_scaled;
-    const QString shared = scaledKey(m_key, size);
-    if (QPixmapCache::find(shared, &m_scaled) && m_scaled.size() == size) {
+    m_scaledKey = shared;
+    if (QPixmapCache::find(shared, &m_scaled)) {
         m_scaled.setDevicePixelRatio(ratio);
         return m_scaled;
     }
-    // Scaled to fill the square, centred, the overflow cut off.
+    // Scaled to fill the square, centred, the overflow cut off, and the
+    // rounded corners drawn in once: painting the card then only copies it.
     const QImage filled = m_image->scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QRect middle((filled.width() - size.width()) / 2, (filled.height() - size.height()) / 2, size.width(), size.height());
-    m_scaled = QPixmap::fromImage(filled.copy(middle));
+    const QRect middle((filled.width() - size.width()) / 2, (filled.height() - size.height()) / 2, size.width(),
+                       size.height());
+    QImage rounded(size, QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    {
+        QPainter painter(&rounded);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), cornerRadius * ratio, cornerRadius * ratio);
+        painter.fillPath(clip, tint);
+        painter.fillPath(clip, QBrush(filled.copy(middle)));
+    }
+    m_scaled = QPixmap::fromImage(std::move(rounded));
     QPixmapCache::insert(shared, m_scaled);
     m_scaled.setDevicePixelRatio(ratio);
     return m_scaled;
@@ -133,20 +153,19 @@ QPixmap LocalMediaCoverView::filledPixmap(const QSize& size, qreal ratio)
 void LocalMediaCoverView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = KorvanelEnvironment::of(this).korvanelAccent;
+    QColor tint = accent;
+    tint.setAlphaF(0.11);
+    if (m_image && !m_image->isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        painter.drawPixmap(QPointF(0, 0), filledPixmap((QSizeF(size()) * ratio).toSize(), ratio, tint));
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = rect();
     QPainterPath clip;
     clip.addRoundedRect(area, cornerRadius, cornerRadius);
-    painter.setClipPath(clip);
-    QColor tint = accent;
-    tint.setAlphaF(0.11);
-    painter.fillRect(area, tint);
-    if (m_image && !m_image->isNull()) {
-        const qreal ratio = devicePixelRatioF();
-        painter.drawPixmap(QPointF(0, 0), filledPixmap((QSizeF(size()) * ratio).toSize(), ratio));
-        return;
-    }
+    painter.fillPath(clip, tint);
     KorvanelSymbol::paint(painter, area, m_symbol, accent, KorvanelSymbol::pixelSizeFor(38));
 }
 

@@ -54,6 +54,10 @@ public:
     // cached cover at once, or starts a decode; the same key does nothing.
     void setCover(const QString& path, qint64 version);
     static QString keyOf(const QString& path, qint64 version);
+    // The cover at `path` as the view shows it: a thumbnail of at most 600
+    // pixels in a format the raster engine draws directly; null when the
+    // file is missing or no picture. Any thread.
+    static QImage decode(const QString& path);
 
     QString key() const { return m_key; }
     const std::optional<QImage>& image() const { return m_image; }
@@ -71,12 +75,13 @@ protected:
 
 private:
     void setImage(std::optional<QImage> image);
-    QPixmap filledPixmap(const QSize& size, qreal ratio);
+    QPixmap filledPixmap(const QSize& size, qreal ratio, const QColor& tint);
 
     QString m_symbol;
     QString m_key;
     std::optional<QImage> m_image;
     QPixmap m_scaled;
+    QString m_scaledKey;
     // The run of the current key; a new key drops the old run's watcher, so
     // its result is never applied.
     QFutureWatcher<QImage>* m_watcher = nullptr;

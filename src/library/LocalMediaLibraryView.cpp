@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -262,9 +263,30 @@ void LocalMediaLibraryCard::resizeEvent(QResizeEvent* event)
 
 void LocalMediaLibraryCard::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    KorvanelStyles::paintCard(painter, rect(), 14, 0.45, KorvanelEnvironment::of(this));
+    // Every card of a grid has the same size and look: its background is
+    // drawn once and copied.
+    const KorvanelEnvironment environment = KorvanelEnvironment::of(this);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QString key = QStringLiteral("korvanel-library-card|%1x%2|%3")
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(KorvanelCardStyle{0.45}.resolve(environment).name(QColor::HexArgb));
+    QPixmap background;
+    if (!QPixmapCache::find(key, &background)) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            KorvanelStyles::paintCard(painter, rect(), 14, 0.45, environment);
+        }
+        background = QPixmap::fromImage(std::move(image));
+        QPixmapCache::insert(key, background);
+    }
+    background.setDevicePixelRatio(ratio);
+    QPainter(this).drawPixmap(QPointF(0, 0), background);
 }
 
 // The screen.
@@ -664,6 +686,9 @@ void LocalMediaLibraryView::placeGrid()
 
 void LocalMediaLibraryView::placeCards()
 {
+    // Cards are made for the size the screen is shown at.
+    if (!isVisible())
+        return;
     // The rows in sight and one more at each edge.
     const int top = m_scroll->verticalScrollBar()->value();
     const int bottom = top + m_scroll->viewport()->height();

@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 
 #include <cmath>
@@ -259,16 +260,30 @@ private Q_SLOTS:
     {
         QTemporaryDir root;
         LocalMediaLibrary library(root.path());
-        Screen screen(library);
-        // Shown: the load runs on the pool.
-        QVERIFY(library.isLoading());
-        QVERIFY(screen.view->loadingIndicator()->isVisible());
-        QVERIFY(!screen.view->emptyState()->isVisible());
-        QVERIFY(!screen.view->emptyAddButton()->isEnabled());
-        QTRY_VERIFY(!library.isLoading());
-        QVERIFY(!screen.view->loadingIndicator()->isVisible());
-        QVERIFY(screen.view->emptyState()->isVisible());
-        QVERIFY(screen.view->emptyAddButton()->isEnabled());
+        QWidget window;
+        window.resize(760, 900);
+        auto* view = new LocalMediaLibraryView(library, LocalMediaKind::book, {}, &window);
+        view->resize(window.size());
+        // What the screen shows at each change of the store's loading state
+        // (this connection runs after the screen's own).
+        struct Seen {
+            bool loading, indicator, empty, addEnabled;
+        };
+        QList<Seen> seen;
+        connect(&library, &LocalMediaLibrary::isLoadingChanged, view, [&] {
+            seen.append({library.isLoading(), view->loadingIndicator()->isVisibleTo(view),
+                         view->emptyState()->isVisibleTo(view), view->emptyAddButton()->isEnabled()});
+        });
+        // Shown, the screen loads the store, on the pool.
+        window.show();
+        QTRY_COMPARE(seen.size(), 2);
+        QVERIFY(seen[0].loading && seen[0].indicator && !seen[0].empty && !seen[0].addEnabled);
+        QVERIFY(!seen[1].loading && !seen[1].indicator && seen[1].empty && seen[1].addEnabled);
+        // Shown again, it reads nothing again (a loaded store returns at once).
+        window.hide();
+        window.show();
+        QVERIFY(!library.isLoading());
+        QCOMPARE(seen.size(), 2);
     }
 
     void columnsAreAtLeast220PixelsWide_data()
@@ -454,8 +469,11 @@ private Q_SLOTS:
         cover.setCover(redCover, 0);
         cover.setCover(greenCover, 0);
         QTRY_COMPARE(loaded.size(), 1);
-        // Only the current key's run reports; the red one's result never shows.
-        QTest::qWait(50);
+        // Only the current key's run reports: once both decodes have ended
+        // and their signals are through, the red one's result shows nowhere.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(loaded.size(), 1);
         QVERIFY(centreIs(*cover.image(), Qt::green));
 
