@@ -158,7 +158,6 @@ void BM_EmptyScreenFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyScreenFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-
 BENCHMARK(BM_BareListFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LibraryGridFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

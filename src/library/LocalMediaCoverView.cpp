@@ -132,8 +132,7 @@ QPixmap LocalMediaCoverView::filledPixmap(const QSize& size, qreal ratio, const 
     // Scaled to fill the square, centred, the overflow cut off, and the
     // rounded corners drawn in once: painting the card then only copies it.
     const QImage filled = m_image->scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QRect middle((filled.width() - size.width()) / 2, (filled.height() - size.height()) / 2, size.width(),
-                       size.height());
+    const QRect middle((filled.width() - size.width()) / 2, (filled.height() - size.height()) / 2, size.width(), size.height());
     QImage rounded(size, QImage::Format_ARGB32_Premultiplied);
     rounded.fill(Qt::transparent);
     {

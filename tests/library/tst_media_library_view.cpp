@@ -271,8 +271,8 @@ private Q_SLOTS:
         };
         QList<Seen> seen;
         connect(&library, &LocalMediaLibrary::isLoadingChanged, view, [&] {
-            seen.append({library.isLoading(), view->loadingIndicator()->isVisibleTo(view),
-                         view->emptyState()->isVisibleTo(view), view->emptyAddButton()->isEnabled()});
+            seen.append({library.isLoading(), view->loadingIndicator()->isVisibleTo(view), view->emptyState()->isVisibleTo(view),
+                         view->emptyAddButton()->isEnabled()});
         });
         // Shown, the screen loads the store, on the pool.
         window.show();
