@@ -2,7 +2,11 @@
 // through the store's own import: the visible items and their two orders,
 // the progress labels, the lazy grid and its columns, the chooser's
 // requests, the import batch and its banner lines, the cover choice with
-// the cover decoding, the delete confirmation and opening a card.
+// the cover decoding, the delete confirmation and opening a card. Mouse
+// events go through the window system, so each click reaches the widget
+// under the pointer, as a user's would.
+
+#define QTEST_QPA_MOUSE_HANDLING
 
 #include "library/LocalMediaCoverView.h"
 #include "library/LocalMediaLibrary.h"
@@ -513,12 +517,10 @@ private Q_SLOTS:
         QVERIFY(!view.deletionTarget());
         QCOMPARE(library->items().size(), 2);
 
-        // The sheet also goes with a click beside it (the sheet's own rule);
-        // however it goes, the item stays.
+        // A click beside the sheet dismisses it too; the item stays.
         view.confirmDeletion(red);
         sheet = view.deletionSheet();
-        QVERIFY(sheet->dismissesOnOutsideClick());
-        sheet->dismiss();
+        QTest::mouseClick(&screen.window, Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!sheet);
         QVERIFY(!view.deletionTarget());
         QCOMPARE(library->items().size(), 2);
