@@ -1,6 +1,7 @@
-// The books grid with three covered books as the X server shows it, written
-// to the build folder's screenshots; it fails when the frame is one colour
-// or a cover is not where its card is.
+// The books grid with three covered books as the X server shows it, in the
+// light and the dark appearance, written to the build folder's screenshots
+// (library-books.png, library-books-dark.png); it fails when the frame is one
+// colour or a cover is not where its card is.
 
 #include "library/LocalMediaCoverView.h"
 #include "library/LocalMediaLibrary.h"
@@ -8,6 +9,8 @@
 #include "library/LibraryBookFixtures.h"
 #include "library/LibraryFixtures.h"
 #include "support/ScreenPictures.h"
+#include "ui/KorvanelAppearanceModifier.h"
+#include "ui/KorvanelSystemAppearance.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -22,8 +25,17 @@ class LibraryScreenshotsTest : public QObject {
     RussianInterface m_russian;
 
 private Q_SLOTS:
+    void theBooksGridPaints_data()
+    {
+        QTest::addColumn<QString>("themeMode");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("light") << QStringLiteral("light") << QStringLiteral("library-books.png");
+        QTest::newRow("dark") << QStringLiteral("dark") << QStringLiteral("library-books-dark.png");
+    }
     void theBooksGridPaints()
     {
+        QFETCH(QString, themeMode);
+        QFETCH(QString, file);
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(QDir().mkpath(QStringLiteral(KORVANEL_SCREENSHOT_DIR)));
         QTemporaryDir sources;
@@ -39,26 +51,33 @@ private Q_SLOTS:
             QVERIFY(completed(library.importFile(path, LocalMediaKind::book)));
         }
 
-        LocalMediaLibraryView view(library, LocalMediaKind::book, [](const LocalMediaItem&) {});
-        view.resize(900, 720);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QCOMPARE(view.cards().size(), 3);
-        for (LocalMediaLibraryCard* card : view.cards())
+        m_russian.settings.set(QStringLiteral("themeMode"), themeMode);
+        QWidget window;
+        KorvanelSystemAppearance system;
+        new KorvanelAppearanceModifier(&window, m_russian.settings, system);
+        window.setAutoFillBackground(true);
+        window.resize(900, 720);
+        auto* view = new LocalMediaLibraryView(
+            library, LocalMediaKind::book, [](const LocalMediaItem&) {}, &window);
+        view->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(view->cards().size(), 3);
+        for (LocalMediaLibraryCard* card : view->cards())
             QTRY_VERIFY(card->coverView()->image());
 
         QImage frame;
         const auto painted = [&] {
-            frame = grabFromScreen(view);
+            frame = grabFromScreen(window);
             if (frame.isNull() || distinctColours(frame, 16) < 16)
                 return false;
             // Each card's cover in its own colour, at the middle of its square.
             for (const auto& [title, colour] : books) {
-                for (LocalMediaLibraryCard* card : view.cards()) {
+                for (LocalMediaLibraryCard* card : view->cards()) {
                     if (card->item().title != title)
                         continue;
                     LocalMediaCoverView* cover = card->coverView();
-                    const QPoint middle = cover->mapTo(&view, cover->rect().center()) * view.devicePixelRatio();
+                    const QPoint middle = cover->mapTo(&window, cover->rect().center()) * window.devicePixelRatio();
                     const QColor seen = frame.pixelColor(middle);
                     if (std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green())
                             + std::abs(seen.blue() - colour.blue())
@@ -69,7 +88,7 @@ private Q_SLOTS:
             return true;
         };
         const bool wasPainted = QTest::qWaitFor(painted, 5000);
-        const QString name = QStringLiteral(KORVANEL_SCREENSHOT_DIR "/library-books.png");
+        const QString name = QStringLiteral(KORVANEL_SCREENSHOT_DIR "/") + file;
         QVERIFY2(frame.save(name), qPrintable(name));
         QVERIFY2(distinctColours(frame, 2) > 1, "the frame is one colour");
         QVERIFY2(wasPainted, "the covers are not shown on their cards");
