@@ -12,6 +12,7 @@
 #include "ui/KorvanelSheet.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/SettingsPickerMenu.h"
+#include "ui/SettingsSelectLabel.h"
 #include "ui/SettingsSearchField.h"
 #include "ui/StatusCard.h"
 #include "ui/SymbolButton.h"
@@ -331,6 +332,7 @@ LocalMediaLibraryView::LocalMediaLibraryView(LocalMediaLibrary& library, LocalMe
     controls->setSpacing(12);
     controls->addWidget(m_searchField, 1);
     m_sortPicker->setFixedWidth(170);
+    m_sortPicker->selectLabel()->setWordWrap(false);
     m_sortPicker->setSelection(QStringLiteral("recent"));
     controls->addWidget(m_sortPicker);
     column->addLayout(controls);
