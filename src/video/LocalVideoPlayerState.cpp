@@ -282,7 +282,9 @@ void LocalVideoPlayerState::replayCurrentCue(const VideoSubtitleTrack& cues)
 void LocalVideoPlayerState::updatePlaybackState()
 {
     const std::optional<double> position = m_backend->position();
-    if (!m_isRestoringPosition && position && std::isfinite(*position))
+    // While an explicit seek is on its way the target stays published, as
+    // the player would report it; the old position is not shown again.
+    if (!m_isRestoringPosition && !m_seekResume && position && std::isfinite(*position))
         setCurrentTime(std::max(*position, 0.0));
     setPlaying(m_backend->hasItem() && !m_backend->isPaused());
     if (const std::optional<double> length = m_backend->duration(); length && std::isfinite(*length))

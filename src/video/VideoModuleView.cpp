@@ -401,6 +401,7 @@ void VideoModuleView::applyLayout()
         const int columnWidth = std::max(0, rootWidth - 2 * outerInset);
         m_body->setDirection(QBoxLayout::TopToBottom);
         m_body->setSpacing(14);
+        m_body->setStretchFactor(m_playerColumn, 0);
         m_picture->setFixedHeight(int(std::lround(columnWidth * 9.0 / 16)));
         m_panel->setMinimumWidth(0);
         m_panel->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -409,6 +410,7 @@ void VideoModuleView::applyLayout()
     } else {
         m_body->setDirection(QBoxLayout::LeftToRight);
         m_body->setSpacing(panelGap);
+        m_body->setStretchFactor(m_playerColumn, 1);
         const double pictureHeight = playerWidth * 9.0 / 16;
         m_picture->setFixedHeight(int(std::lround(pictureHeight)));
         m_panel->setFixedSize(panelWidth, int(std::lround(pictureHeight + 8 + 30)));

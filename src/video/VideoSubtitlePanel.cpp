@@ -131,9 +131,18 @@ VideoSubtitlePanel::VideoSubtitlePanel(KorvanelModel& model, QWidget* parent)
     connect(m_replace, &QAbstractButton::clicked, this, &VideoSubtitlePanel::subtitlesRequested);
     connect(m_load, &QAbstractButton::clicked, this, &VideoSubtitlePanel::subtitlesRequested);
     connect(m_transcript, &SubtitleTranscriptView::cueSelected, this, &VideoSubtitlePanel::cueSelected);
-    connect(m_pauseAtEnd, &QAbstractButton::toggled, this, &VideoSubtitlePanel::pauseAtCueEndToggled);
-    connect(m_skipSilence, &QAbstractButton::toggled, this, &VideoSubtitlePanel::skipSilenceToggled);
-    connect(m_pauseOnHover, &QAbstractButton::toggled, this, &VideoSubtitlePanel::pauseOnSubtitleHoverToggled);
+    connect(m_pauseAtEnd, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!m_applying)
+            Q_EMIT pauseAtCueEndToggled(on);
+    });
+    connect(m_skipSilence, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!m_applying)
+            Q_EMIT skipSilenceToggled(on);
+    });
+    connect(m_pauseOnHover, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!m_applying)
+            Q_EMIT pauseOnSubtitleHoverToggled(on);
+    });
     refresh();
 }
 
@@ -158,20 +167,26 @@ void VideoSubtitlePanel::setCurrentCueIndex(std::optional<qsizetype> index)
 
 void VideoSubtitlePanel::setPauseAtCueEnd(bool on)
 {
-    const QSignalBlocker quiet(m_pauseAtEnd);
+    // Not the user's change: nothing is written back.
+    m_applying = true;
     m_pauseAtEnd->setChecked(on);
+    m_applying = false;
 }
 
 void VideoSubtitlePanel::setSkipSilence(bool on)
 {
-    const QSignalBlocker quiet(m_skipSilence);
+    // Not the user's change: nothing is written back.
+    m_applying = true;
     m_skipSilence->setChecked(on);
+    m_applying = false;
 }
 
 void VideoSubtitlePanel::setPauseOnSubtitleHover(bool on)
 {
-    const QSignalBlocker quiet(m_pauseOnHover);
+    // Not the user's change: nothing is written back.
+    m_applying = true;
     m_pauseOnHover->setChecked(on);
+    m_applying = false;
 }
 
 void VideoSubtitlePanel::refresh()

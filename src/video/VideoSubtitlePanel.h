@@ -98,6 +98,7 @@ private:
     CompactToggle* m_skipSilence;
     CompactToggle* m_pauseOnHover;
     VideoDropOverlay* m_overlay;
+    bool m_applying = false;
 };
 
 } // namespace korvanel
