@@ -28,7 +28,8 @@ VideoSubtitleTrack track()
     VideoSubtitleTrack cues;
     for (int i = 0; i < lines; ++i) {
         cues.append({QUuid::createUuid(), i * 2.5, i * 2.5 + 2,
-                     i % 3 == 0 ? QStringLiteral("今日はいい天気ですね。駅まで一緒に歩いて行きましょう。") : QStringLiteral("また明日。")});
+                     i % 3 == 0 ? QStringLiteral("今日はいい天気ですね。駅まで一緒に歩いて行きましょう。")
+                                : QStringLiteral("また明日。")});
     }
     return cues;
 }

@@ -70,9 +70,8 @@ ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModul
     case KorvanelModule::mining: return [this] { return new MiningModuleView(m_model, m_settings); };
     case KorvanelModule::decks: return [this] { return new DecksModuleView(m_model, m_settings); };
     case KorvanelModule::video:
-        return [this] {
-            return new VideoLibraryModuleView(m_model, *m_mediaLibrary, *m_videoPlayer, *m_videoValues, m_settings);
-        };
+        return
+            [this] { return new VideoLibraryModuleView(m_model, *m_mediaLibrary, *m_videoPlayer, *m_videoValues, m_settings); };
     case KorvanelModule::books:
     case KorvanelModule::manga: break;
     case KorvanelModule::appSettings: return [this] { return new AppSettingsModuleView(m_model, m_settings); };

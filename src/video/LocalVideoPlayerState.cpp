@@ -24,8 +24,7 @@ double seekTarget(double time)
 
 } // namespace
 
-LocalVideoPlayerState::LocalVideoPlayerState(SettingsStore& settings, std::unique_ptr<PlaybackBackend> backend,
-                                             QObject* parent)
+LocalVideoPlayerState::LocalVideoPlayerState(SettingsStore& settings, std::unique_ptr<PlaybackBackend> backend, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_backend(backend ? std::move(backend) : std::make_unique<MpvPlaybackBackend>())

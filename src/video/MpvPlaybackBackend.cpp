@@ -38,13 +38,9 @@ void MpvPlaybackBackend::setDefaultOutputs(const QString& videoOutput, const QSt
     defaultOutputs() = Outputs{videoOutput, audioOutput};
 }
 
-MpvPlaybackBackend::MpvPlaybackBackend(QObject* parent)
-    : MpvPlaybackBackend(optionsFromDefaults(), parent)
-{
-}
+MpvPlaybackBackend::MpvPlaybackBackend(QObject* parent) : MpvPlaybackBackend(optionsFromDefaults(), parent) {}
 
-MpvPlaybackBackend::MpvPlaybackBackend(const MpvSession::Options& options, QObject* parent)
-    : PlaybackBackend(parent)
+MpvPlaybackBackend::MpvPlaybackBackend(const MpvSession::Options& options, QObject* parent) : PlaybackBackend(parent)
 {
     MpvSession::Options own = options;
     own.extra.append(std::pair<QByteArray, QByteArray>("hr-seek", "yes"));
@@ -91,7 +87,11 @@ void MpvPlaybackBackend::start(const Pending& pending)
         // Reported later, as every failure is.
         const quint64 load = pending.load;
         QMetaObject::invokeMethod(
-            this, [this, load] { Q_EMIT failed(load, Failure{false, MPV_ERROR_UNINITIALIZED}); }, Qt::QueuedConnection);
+            this,
+            [this, load] {
+                Q_EMIT failed(load, Failure{false, MPV_ERROR_UNINITIALIZED});
+            },
+            Qt::QueuedConnection);
         return;
     }
     m_session->setProperty("start", numberText(pending.startTime));
@@ -102,13 +102,16 @@ void MpvPlaybackBackend::start(const Pending& pending)
     if (status < 0) {
         const quint64 load = pending.load;
         QMetaObject::invokeMethod(
-            this, [this, load, status] { Q_EMIT failed(load, Failure{false, status}); }, Qt::QueuedConnection);
+            this,
+            [this, load, status] {
+                Q_EMIT failed(load, Failure{false, status});
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (result.format == MPV_FORMAT_NODE_MAP) {
         for (int i = 0; i < result.u.list->num; ++i) {
-            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0
-                && result.u.list->values[i].format == MPV_FORMAT_INT64)
+            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0 && result.u.list->values[i].format == MPV_FORMAT_INT64)
                 m_loadOfEntry.insert(result.u.list->values[i].u.int64, pending.load);
         }
     }

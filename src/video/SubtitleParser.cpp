@@ -220,14 +220,13 @@ VideoSubtitleTrack SubtitleParser::parse(const QString& text)
     return cues;
 }
 
-std::optional<qsizetype> currentCueIndex(const VideoSubtitleTrack& cues, double time, bool pauseAtCueEnd,
-                                         bool isPlaying)
+std::optional<qsizetype> currentCueIndex(const VideoSubtitleTrack& cues, double time, bool pauseAtCueEnd, bool isPlaying)
 {
     if (std::isnan(time))
         return std::nullopt;
     // The last line whose start is at most the time: the track is sorted.
-    const auto after = std::upper_bound(cues.cbegin(), cues.cend(), time,
-                                        [](double t, const VideoSubtitleCue& cue) { return t < cue.start; });
+    const auto after =
+        std::upper_bound(cues.cbegin(), cues.cend(), time, [](double t, const VideoSubtitleCue& cue) { return t < cue.start; });
     if (after == cues.cbegin())
         return std::nullopt;
     const qsizetype index = std::distance(cues.cbegin(), after) - 1;

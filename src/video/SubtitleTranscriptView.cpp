@@ -81,11 +81,7 @@ QString SubtitleTranscriptModel::formatTime(double seconds)
     return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-SubtitleTranscriptDelegate::SubtitleTranscriptDelegate(QListView* view)
-    : QStyledItemDelegate(view)
-    , m_view(view)
-{
-}
+SubtitleTranscriptDelegate::SubtitleTranscriptDelegate(QListView* view) : QStyledItemDelegate(view), m_view(view) {}
 
 QRect SubtitleTranscriptDelegate::textRect(int rowWidth, const QString& text, const QFontMetrics& metrics) const
 {
@@ -123,9 +119,9 @@ void SubtitleTranscriptDelegate::paint(QPainter* painter, const QStyleOptionView
     // Plain text: the line is drawn as it is, never read as markup.
     painter->setFont(KorvanelStyles::font(KorvanelFont::callout));
     painter->setPen(resolve(KorvanelTextStyle::primary, environment));
-    painter->drawText(QRect(inner.left() + timeWidth + columnGap, inner.top(), inner.width() - timeWidth - columnGap,
-                            inner.height()),
-                      Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
+    painter->drawText(
+        QRect(inner.left() + timeWidth + columnGap, inner.top(), inner.width() - timeWidth - columnGap, inner.height()),
+        Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
     painter->restore();
 }
 

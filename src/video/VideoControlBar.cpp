@@ -46,8 +46,8 @@ VideoControlBar::VideoControlBar(LocalVideoPlayerState& player, QWidget* parent)
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(8);
     for (QWidget* item : {static_cast<QWidget*>(m_back), static_cast<QWidget*>(m_play), static_cast<QWidget*>(m_forward),
-                          static_cast<QWidget*>(m_timeLine), static_cast<QWidget*>(m_readOut),
-                          static_cast<QWidget*>(m_replay), static_cast<QWidget*>(m_mute), static_cast<QWidget*>(m_volume)})
+                          static_cast<QWidget*>(m_timeLine), static_cast<QWidget*>(m_readOut), static_cast<QWidget*>(m_replay),
+                          static_cast<QWidget*>(m_mute), static_cast<QWidget*>(m_volume)})
         row->addWidget(item, item == m_timeLine ? 1 : 0, Qt::AlignVCenter);
     m_readOut->setTextFormat(Qt::PlainText);
     QFont caption = KorvanelStyles::font(KorvanelFont::caption);
@@ -166,7 +166,9 @@ void VideoControlBar::refresh()
     if (!m_timeLine->isSliderDown())
         m_timeLine->setValue(int(std::lround(std::clamp(m_player.currentTime(), 0.0, span) * timeUnits)));
     m_readOut->setText(formatTime(m_player.currentTime()) + QStringLiteral(" / ") + formatTime(m_player.duration()));
-    m_readOut->setStyleSheet(QStringLiteral("color: %1").arg(resolve(KorvanelTextStyle::secondary, KorvanelEnvironment::of(this)).name(QColor::HexArgb)));
+    m_readOut->setStyleSheet(
+        QStringLiteral("color: %1")
+            .arg(resolve(KorvanelTextStyle::secondary, KorvanelEnvironment::of(this)).name(QColor::HexArgb)));
 
     if (!m_volume->isSliderDown())
         m_volume->setValue(int(std::lround(m_player.volume() * volumeUnits)));

@@ -8,9 +8,7 @@
 
 namespace korvanel {
 
-VideoDropOverlay::VideoDropOverlay(Form form, QWidget* parent)
-    : QWidget(parent)
-    , m_form(form)
+VideoDropOverlay::VideoDropOverlay(Form form, QWidget* parent) : QWidget(parent), m_form(form)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
@@ -39,8 +37,8 @@ void VideoDropOverlay::paintEvent(QPaintEvent*)
     painter.drawPath(shape);
 
     const bool video = m_form == Form::video;
-    const QFont font = video ? KorvanelStyles::font(KorvanelFont::headline)
-                             : KorvanelStyles::font(KorvanelFont::callout, QFont::Medium);
+    const QFont font =
+        video ? KorvanelStyles::font(KorvanelFont::headline) : KorvanelStyles::font(KorvanelFont::callout, QFont::Medium);
     painter.setFont(font);
     const QString text = labelText();
     const QSize textSize = QFontMetrics(font).size(Qt::TextSingleLine, text);

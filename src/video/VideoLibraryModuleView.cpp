@@ -46,9 +46,8 @@ qint64 wholeSeconds(double time)
 
 } // namespace
 
-VideoLibraryModuleView::VideoLibraryModuleView(KorvanelModel& model, LocalMediaLibrary& library,
-                                               LocalVideoPlayerState& player, VideoModuleValues& values,
-                                               SettingsStore& settings, QWidget* parent)
+VideoLibraryModuleView::VideoLibraryModuleView(KorvanelModel& model, LocalMediaLibrary& library, LocalVideoPlayerState& player,
+                                               VideoModuleValues& values, SettingsStore& settings, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_library(&library)
@@ -56,8 +55,7 @@ VideoLibraryModuleView::VideoLibraryModuleView(KorvanelModel& model, LocalMediaL
     , m_values(&values)
     , m_settings(settings)
     , m_stack(new QStackedLayout(this))
-    , m_grid(new LocalMediaLibraryView(library, LocalMediaKind::video,
-                                       [this](const LocalMediaItem& item) { openVideo(item); }))
+    , m_grid(new LocalMediaLibraryView(library, LocalMediaKind::video, [this](const LocalMediaItem& item) { openVideo(item); }))
     , m_wholeSecond(wholeSeconds(player.currentTime()))
 {
     m_stack->addWidget(m_grid);
@@ -85,8 +83,7 @@ void VideoLibraryModuleView::showContent()
 {
     const bool open = m_values && m_values->selectedItemID().has_value();
     if (open && !m_screen) {
-        m_screen = new VideoModuleView(m_model, *m_library, *m_player, *m_values, m_settings,
-                                       [this] { returnToLibrary(); });
+        m_screen = new VideoModuleView(m_model, *m_library, *m_player, *m_values, m_settings, [this] { returnToLibrary(); });
         m_stack->addWidget(m_screen);
     } else if (!open && m_screen) {
         m_screen->disappear();

@@ -45,8 +45,8 @@ public:
 
 private:
     static QCoro::Task<void> readSubtitles(QPointer<VideoLibraryModuleView> module, QPointer<LocalMediaLibrary> library,
-                                           QPointer<LocalVideoPlayerState> player, QPointer<VideoModuleValues> values,
-                                           QUuid id, QString path);
+                                           QPointer<LocalVideoPlayerState> player, QPointer<VideoModuleValues> values, QUuid id,
+                                           QString path);
     void showContent();
     void timeChanged(double time);
 

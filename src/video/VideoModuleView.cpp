@@ -464,8 +464,8 @@ void VideoModuleView::loadSubtitle(const std::optional<QString>& path)
 }
 
 QCoro::Task<void> VideoModuleView::runLoadVideo(QPointer<VideoModuleView> screen, QPointer<LocalMediaLibrary> library,
-                                                QPointer<LocalVideoPlayerState> player,
-                                                QPointer<VideoModuleValues> values, SettingsStore* settings, QString path)
+                                                QPointer<LocalVideoPlayerState> player, QPointer<VideoModuleValues> values,
+                                                SettingsStore* settings, QString path)
 {
     const std::optional<QUuid> openAtStart = values->selectedItemID();
     std::optional<LocalMediaItem> item = co_await library->importFile(path, LocalMediaKind::video);
@@ -495,8 +495,8 @@ QCoro::Task<void> VideoModuleView::runLoadVideo(QPointer<VideoModuleView> screen
 }
 
 QCoro::Task<void> VideoModuleView::runLoadSubtitle(QPointer<VideoModuleView> screen, QPointer<LocalMediaLibrary> library,
-                                                   QPointer<LocalVideoPlayerState> player,
-                                                   QPointer<VideoModuleValues> values, QString path, QUuid id)
+                                                   QPointer<LocalVideoPlayerState> player, QPointer<VideoModuleValues> values,
+                                                   QString path, QUuid id)
 {
     QString text;
     try {
@@ -514,9 +514,9 @@ QCoro::Task<void> VideoModuleView::runLoadSubtitle(QPointer<VideoModuleView> scr
     values->setSubtitles(cues);
     player->setSubtitleCues(cues);
     if (screen) {
-        screen->setSubtitleError(cues.isEmpty() ? std::optional<QString>(KorvanelLocalization::text(
-                                                      QStringLiteral("В файле не найдено субтитров.")))
-                                                : std::nullopt);
+        screen->setSubtitleError(
+            cues.isEmpty() ? std::optional<QString>(KorvanelLocalization::text(QStringLiteral("В файле не найдено субтитров.")))
+                           : std::nullopt);
     }
 }
 

@@ -81,9 +81,8 @@ public:
     static void setFileChooser(FileChooser chooser);
 
     // All references must outlive the screen.
-    VideoModuleView(KorvanelModel& model, LocalMediaLibrary& library, LocalVideoPlayerState& player,
-                    VideoModuleValues& values, SettingsStore& settings, std::function<void()> onBack,
-                    QWidget* parent = nullptr);
+    VideoModuleView(KorvanelModel& model, LocalMediaLibrary& library, LocalVideoPlayerState& player, VideoModuleValues& values,
+                    SettingsStore& settings, std::function<void()> onBack, QWidget* parent = nullptr);
     ~VideoModuleView() override;
 
     // The index of the line shown now (the one rule the panel shares).

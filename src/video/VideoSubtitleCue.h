@@ -26,7 +26,6 @@ using VideoSubtitleTrack = QList<VideoSubtitleCue>;
 // begun, while it runs, or up to 0.35 s after its end when playback is
 // paused with pause-at-line-end on. An earlier line that still runs is not
 // shown. Nothing for an empty track or a time that is not a number.
-std::optional<qsizetype> currentCueIndex(const VideoSubtitleTrack& cues, double time, bool pauseAtCueEnd,
-                                         bool isPlaying);
+std::optional<qsizetype> currentCueIndex(const VideoSubtitleTrack& cues, double time, bool pauseAtCueEnd, bool isPlaying);
 
 } // namespace korvanel

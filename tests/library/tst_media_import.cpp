@@ -388,9 +388,9 @@ private Q_SLOTS:
         QVERIFY(writeFile(source(QStringLiteral("Movie")), "no extension"));
         QVERIFY(writeFile(source(QStringLiteral("movie.mp4")), "1 --> 2\nline\n"));
         QVERIFY(writeFile(source(QStringLiteral("movie.ass")), "1 --> 2\nline\n"));
-        for (const QString& name : {QStringLiteral("over.vtt"), QStringLiteral("sjis.srt"), QStringLiteral("movie.s\\rt"),
-                                    QStringLiteral("movie.срт"), QStringLiteral("folder.zip"), QStringLiteral("Movie"),
-                                    QStringLiteral("movie.mp4"), QStringLiteral("movie.ass")}) {
+        for (const QString& name :
+             {QStringLiteral("over.vtt"), QStringLiteral("sjis.srt"), QStringLiteral("movie.s\\rt"), QStringLiteral("movie.срт"),
+              QStringLiteral("folder.zip"), QStringLiteral("Movie"), QStringLiteral("movie.mp4"), QStringLiteral("movie.ass")}) {
             QCOMPARE(failureOf([&] { completed(library.importSubtitles(source(name), video->id)); }), unsupported);
         }
         QCOMPARE(failureOf([&] { completed(library.importSubtitles(source(QStringLiteral("Movie.vtt")), QUuid::createUuid())); }),

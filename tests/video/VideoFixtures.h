@@ -24,19 +24,26 @@ inline bool makeClip(const QString& path, const ClipShape& shape = {})
     const QString picture = shape.frameShade
         ? QStringLiteral("color=c=black:size=320x180:rate=25:duration=%1,format=gray,geq=lum='16+mod(N,100)*2'").arg(length)
         : QStringLiteral("testsrc2=size=320x180:rate=25:duration=%1").arg(length);
-    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                          QStringLiteral("lavfi"), QStringLiteral("-i"), picture, QStringLiteral("-f"),
-                          QStringLiteral("lavfi"), QStringLiteral("-i"),
+    QStringList arguments{QStringLiteral("-v"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-y"),
+                          QStringLiteral("-f"),
+                          QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),
+                          picture,
+                          QStringLiteral("-f"),
+                          QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),
                           QStringLiteral("sine=frequency=440:duration=%1").arg(length)};
     if (!shape.frameShade)
         arguments << QStringLiteral("-vf")
                   << QStringLiteral("drawtext=text='%{frame_num}':x=10:y=10:fontsize=40:fontcolor=white:box=1:boxcolor=black");
     const QString interval = QString::number(shape.keyframeInterval);
-    arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-              << QStringLiteral("ultrafast") << QStringLiteral("-g") << interval << QStringLiteral("-keyint_min")
-              << interval << QStringLiteral("-sc_threshold") << QStringLiteral("0") << QStringLiteral("-bf")
-              << QStringLiteral("0") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-c:a")
-              << QStringLiteral("aac") << QStringLiteral("-shortest") << path;
+    arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+              << QStringLiteral("-g") << interval << QStringLiteral("-keyint_min") << interval << QStringLiteral("-sc_threshold")
+              << QStringLiteral("0") << QStringLiteral("-bf") << QStringLiteral("0") << QStringLiteral("-pix_fmt")
+              << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest")
+              << path;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
     return ffmpeg.waitForFinished(120'000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0

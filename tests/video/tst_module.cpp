@@ -183,7 +183,8 @@ private Q_SLOTS:
         const LocalMediaItem first = rig.import(m_clip);
         const LocalMediaItem second = rig.import(m_otherClip);
         const QString srt = m_home.filePath(QStringLiteral("lines.srt"));
-        QVERIFY(test::writeText(srt, "1\n00:00:01,000 --> 00:00:02,000\nこんにちは\n\n2\n00:00:03,000 --> 00:00:04,000\n<i>世界</i>\n"));
+        QVERIFY(test::writeText(
+            srt, "1\n00:00:01,000 --> 00:00:02,000\nこんにちは\n\n2\n00:00:03,000 --> 00:00:04,000\n<i>世界</i>\n"));
         test::completed(rig.library().importSubtitles(srt, first.id));
         VideoLibraryModuleView* module = rig.module();
         module->openVideo(*rig.library().item(first.id));
@@ -252,7 +253,8 @@ private Q_SLOTS:
         const QString headerOnly = m_home.filePath(QStringLiteral("empty.vtt"));
         QVERIFY(test::writeText(headerOnly, "WEBVTT\n\nWEBVTT again\n"));
         screen->loadSubtitle(headerOnly);
-        QTRY_COMPARE_WITH_TIMEOUT(screen->subtitleError(), std::optional<QString>(QStringLiteral("В файле не найдено субтитров.")), wait);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->subtitleError(),
+                                  std::optional<QString>(QStringLiteral("В файле не найдено субтитров.")), wait);
         QVERIFY(rig.container->videoValues().subtitles().isEmpty());
         QVERIFY(screen->subtitleErrorLabel()->isVisibleTo(screen));
 

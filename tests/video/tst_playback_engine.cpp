@@ -63,10 +63,7 @@ class PlaybackEngineTest : public QObject {
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<LocalizationStore> m_scope;
 
-    std::unique_ptr<LocalVideoPlayerState> player()
-    {
-        return std::make_unique<LocalVideoPlayerState>(*m_settings);
-    }
+    std::unique_ptr<LocalVideoPlayerState> player() { return std::make_unique<LocalVideoPlayerState>(*m_settings); }
 
 private Q_SLOTS:
     void initTestCase()

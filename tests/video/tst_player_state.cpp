@@ -193,7 +193,7 @@ private Q_SLOTS:
     void stepsByLines_data()
     {
         QTest::addColumn<double>("time");
-        QTest::addColumn<int>("step"); // -1 previous, 0 replay, 1 next
+        QTest::addColumn<int>("step");      // -1 previous, 0 replay, 1 next
         QTest::addColumn<double>("target"); // NaN: no seek
         const double none = std::numeric_limits<double>::quiet_NaN();
         QTest::newRow("previous skips a line within the margin") << 10.2 << -1 << 8.0;
@@ -264,7 +264,8 @@ private Q_SLOTS:
         QVERIFY(!player.playbackError());
         QVERIFY(player.isRestoringPosition());
         fixture.backend->fail(PlaybackBackend::Failure{false, -13});
-        QCOMPARE(player.playbackError(), std::optional<QString>(QStringLiteral("Не удалось открыть видеофайл: файл не удалось прочитать")));
+        QCOMPARE(player.playbackError(),
+                 std::optional<QString>(QStringLiteral("Не удалось открыть видеофайл: файл не удалось прочитать")));
         QVERIFY(!player.isRestoringPosition());
         player.load(QStringLiteral("/c.mp4"), false, 0);
         QVERIFY(!player.playbackError());

@@ -51,11 +51,12 @@ QList<DemuxedCue> demux(const QString& path)
 
 QString stamp(qint64 ms, QChar decimal, bool hours)
 {
-    const QString base = hours ? QStringLiteral("%1:%2:%3").arg(ms / 3'600'000, 2, 10, QLatin1Char('0'))
-                                     .arg(ms / 60'000 % 60, 2, 10, QLatin1Char('0'))
-                                     .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-                               : QStringLiteral("%1:%2").arg(ms / 60'000, 2, 10, QLatin1Char('0'))
-                                     .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'));
+    const QString base = hours
+        ? QStringLiteral("%1:%2:%3")
+              .arg(ms / 3'600'000, 2, 10, QLatin1Char('0'))
+              .arg(ms / 60'000 % 60, 2, 10, QLatin1Char('0'))
+              .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        : QStringLiteral("%1:%2").arg(ms / 60'000, 2, 10, QLatin1Char('0')).arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'));
     return base + decimal + QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
@@ -63,7 +64,7 @@ QString stamp(qint64 ms, QChar decimal, bool hours)
 // one or two lines.
 QString generated(int count, bool vtt, QList<std::pair<qint64, qint64>>* times)
 {
-    static const QStringList words{QStringLiteral("今日は"), QStringLiteral("雨"), QStringLiteral("word"),
+    static const QStringList words{QStringLiteral("今日は"), QStringLiteral("雨"),      QStringLiteral("word"),
                                    QStringLiteral("привет"), QStringLiteral("a&amp;b"), QStringLiteral("{\\an8}x")};
     QRandomGenerator random(count);
     QString text = vtt ? QStringLiteral("WEBVTT\n\n") : QString();
@@ -106,21 +107,23 @@ private Q_SLOTS:
         const QList<double> none;
         QTest::newRow("empty") << QString() << none << none << QStringList();
         QTest::newRow("no arrow") << QStringLiteral("1\nhello\n\n2\nworld") << none << none << QStringList();
-        QTest::newRow("srt with CRLF")
-            << QStringLiteral("1\r\n00:00:01,500 --> 00:00:02,000\r\nOne\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,250\r\nTwo\r\n")
-            << QList<double>{1.5, 3.0} << QList<double>{2.0, 4.25} << QStringList{QStringLiteral("One"), QStringLiteral("Two")};
+        QTest::newRow("srt with CRLF") << QStringLiteral(
+            "1\r\n00:00:01,500 --> 00:00:02,000\r\nOne\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,250\r\nTwo\r\n")
+                                       << QList<double>{1.5, 3.0} << QList<double>{2.0, 4.25}
+                                       << QStringList{QStringLiteral("One"), QStringLiteral("Two")};
         QTest::newRow("lone CR") << QStringLiteral("00:01.000 --> 00:02.000\rA\r\r00:03.000 --> 00:04.000\rB")
-                                 << QList<double>{1, 3} << QList<double>{2, 4} << QStringList{QStringLiteral("A"), QStringLiteral("B")};
-        QTest::newRow("timing line first") << QStringLiteral("00:00:01,000 --> 00:00:02,000\nText")
-                                           << QList<double>{1} << QList<double>{2} << QStringList{QStringLiteral("Text")};
+                                 << QList<double>{1, 3} << QList<double>{2, 4}
+                                 << QStringList{QStringLiteral("A"), QStringLiteral("B")};
+        QTest::newRow("timing line first") << QStringLiteral("00:00:01,000 --> 00:00:02,000\nText") << QList<double>{1}
+                                           << QList<double>{2} << QStringList{QStringLiteral("Text")};
         QTest::newRow("webvtt header, ids and settings")
             << QStringLiteral("WEBVTT - a title\nX-TIMESTAMP-MAP=LOCAL:00:00:00.000,MPEGTS:0\n\nintro\n00:01.000 --> "
                               "00:04.000 align:start position:10%\nHello\n")
             << QList<double>{1} << QList<double>{4} << QStringList{QStringLiteral("Hello")};
-        QTest::newRow("no spaces around the arrow") << QStringLiteral("00:00:02,000-->00:00:03,000\nx")
-                                                    << QList<double>{2} << QList<double>{3} << QStringList{QStringLiteral("x")};
-        QTest::newRow("settings after a tab") << QStringLiteral("00:01.000 --> 00:04.000\talign:start\nx") << none << none
-                                              << QStringList();
+        QTest::newRow("no spaces around the arrow") << QStringLiteral("00:00:02,000-->00:00:03,000\nx") << QList<double>{2}
+                                                    << QList<double>{3} << QStringList{QStringLiteral("x")};
+        QTest::newRow("settings after a tab")
+            << QStringLiteral("00:01.000 --> 00:04.000\talign:start\nx") << none << none << QStringList();
         QTest::newRow("end before start") << QStringLiteral("00:05.000 --> 00:04.000\nx") << none << none << QStringList();
         QTest::newRow("zero length") << QStringLiteral("00:05.000 --> 00:05.000\nx") << QList<double>{5} << QList<double>{5}
                                      << QStringList{QStringLiteral("x")};
@@ -137,37 +140,32 @@ private Q_SLOTS:
         QTest::newRow("infinity") << QStringLiteral("1 --> inf\nx") << none << none << QStringList();
         QTest::newRow("overflow") << QStringLiteral("1e400 --> 1e401\nx") << none << none << QStringList();
         QTest::newRow("hex") << QStringLiteral("0x10 --> 20\nx") << none << none << QStringList();
-        QTest::newRow("trailing text in a field") << QStringLiteral("00:01.0s --> 00:02.0\nx") << none << none
-                                                  << QStringList();
-        QTest::newRow("tags and lines") << QStringLiteral("1 --> 2\nword\n<i>second</i>") << QList<double>{1}
-                                        << QList<double>{2} << QStringList{QStringLiteral("word second")};
+        QTest::newRow("trailing text in a field") << QStringLiteral("00:01.0s --> 00:02.0\nx") << none << none << QStringList();
+        QTest::newRow("tags and lines") << QStringLiteral("1 --> 2\nword\n<i>second</i>") << QList<double>{1} << QList<double>{2}
+                                        << QStringList{QStringLiteral("word second")};
         QTest::newRow("only an empty tag pair") << QStringLiteral("1 --> 2\n<i></i>") << none << none << QStringList();
-        QTest::newRow("trailing space kept") << QStringLiteral("1 --> 2\nword <i></i>") << QList<double>{1}
-                                             << QList<double>{2} << QStringList{QStringLiteral("word ")};
+        QTest::newRow("trailing space kept") << QStringLiteral("1 --> 2\nword <i></i>") << QList<double>{1} << QList<double>{2}
+                                             << QStringList{QStringLiteral("word ")};
         QTest::newRow("entities and braces stay")
-            << QStringLiteral("1 --> 2\n{\\an8}a &amp; <c.red>b</c> <00:00:01.500>c <>d") << QList<double>{1}
-            << QList<double>{2} << QStringList{QStringLiteral("{\\an8}a &amp; b c <>d")};
+            << QStringLiteral("1 --> 2\n{\\an8}a &amp; <c.red>b</c> <00:00:01.500>c <>d") << QList<double>{1} << QList<double>{2}
+            << QStringList{QStringLiteral("{\\an8}a &amp; b c <>d")};
         QTest::newRow("webvtt lines dropped, digits kept")
             << QStringLiteral("1 --> 2\nWEBVTT\nwebvtt and more\n12345") << QList<double>{1} << QList<double>{2}
             << QStringList{QStringLiteral("12345")};
         QTest::newRow("no blank line between cues")
-            << QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB")
-            << QList<double>{1} << QList<double>{2}
-            << QStringList{QStringLiteral("A 2 00:00:03,000 --> 00:00:04,000 B")};
+            << QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB") << QList<double>{1}
+            << QList<double>{2} << QStringList{QStringLiteral("A 2 00:00:03,000 --> 00:00:04,000 B")};
         QTest::newRow("a line of spaces does not separate")
             << QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nA\n  \t\n2\n00:00:03,000 --> 00:00:04,000\nB")
-            << QList<double>{1} << QList<double>{2}
-            << QStringList{QStringLiteral("A 2 00:00:03,000 --> 00:00:04,000 B")};
-        QTest::newRow("BOM before a sequence number")
-            << QStringLiteral("\uFEFF1\n00:00:01,000 --> 00:00:02,000\nA") << QList<double>{1} << QList<double>{2}
-            << QStringList{QStringLiteral("A")};
+            << QList<double>{1} << QList<double>{2} << QStringList{QStringLiteral("A 2 00:00:03,000 --> 00:00:04,000 B")};
+        QTest::newRow("BOM before a sequence number") << QStringLiteral("\uFEFF1\n00:00:01,000 --> 00:00:02,000\nA")
+                                                      << QList<double>{1} << QList<double>{2} << QStringList{QStringLiteral("A")};
         QTest::newRow("BOM before a timing line")
-            << QStringLiteral("\uFEFF00:00:01,000 --> 00:00:02,000\nA\n\n00:00:03,000 --> 00:00:04,000\nB")
-            << QList<double>{3} << QList<double>{4} << QStringList{QStringLiteral("B")};
+            << QStringLiteral("\uFEFF00:00:01,000 --> 00:00:02,000\nA\n\n00:00:03,000 --> 00:00:04,000\nB") << QList<double>{3}
+            << QList<double>{4} << QStringList{QStringLiteral("B")};
         QTest::newRow("sorted by start, ties in file order")
-            << QStringLiteral("5 --> 6\nlate\n\n1 --> 2\nfirst\n\n1 --> 3\nsecond")
-            << QList<double>{1, 1, 5} << QList<double>{2, 3, 6}
-            << QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("late")};
+            << QStringLiteral("5 --> 6\nlate\n\n1 --> 2\nfirst\n\n1 --> 3\nsecond") << QList<double>{1, 1, 5}
+            << QList<double>{2, 3, 6} << QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("late")};
         QTest::newRow("three line feeds") << QStringLiteral("1 --> 2\nA\n\n\n3 --> 4\nB") << QList<double>{1, 3}
                                           << QList<double>{2, 4} << QStringList{QStringLiteral("A"), QStringLiteral("B")};
     }

@@ -15,7 +15,8 @@ QCoro::Task<void> import(LocalMediaLibrary& library, QString video, bool* done)
 {
     co_await library.load();
     const std::optional<LocalMediaItem> item = co_await library.importFile(video, LocalMediaKind::video);
-    const QString subtitles = QFileInfo(video).path() + QLatin1Char('/') + QFileInfo(video).completeBaseName() + QStringLiteral(".srt");
+    const QString subtitles =
+        QFileInfo(video).path() + QLatin1Char('/') + QFileInfo(video).completeBaseName() + QStringLiteral(".srt");
     if (item && QFileInfo::exists(subtitles)) {
         try {
             co_await library.importSubtitles(subtitles, item->id);

@@ -84,8 +84,7 @@ void MpvRenderWidget::ensureRenderContext()
     }
     mpv_render_context_set_update_callback(m_render, renderWanted, m_updateContext.get());
     // The GL context may go before the widget (a new top-level window).
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvRenderWidget::freeRenderContext,
-            Qt::UniqueConnection);
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvRenderWidget::freeRenderContext, Qt::UniqueConnection);
     Q_EMIT renderContextReady();
 }
 

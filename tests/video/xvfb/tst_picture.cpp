@@ -123,8 +123,8 @@ private Q_SLOTS:
             const QImage image = picture->grabFramebuffer();
             const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
             const double seen = frameOfGrey(centre.red());
-            QVERIFY2(std::abs(seen - frame) <= 1.0, qPrintable(QStringLiteral("frame %1, grey %2 reads as %3")
-                                                                   .arg(frame).arg(centre.red()).arg(seen)));
+            QVERIFY2(std::abs(seen - frame) <= 1.0,
+                     qPrintable(QStringLiteral("frame %1, grey %2 reads as %3").arg(frame).arg(centre.red()).arg(seen)));
         }
     }
 
@@ -145,10 +145,10 @@ private Q_SLOTS:
             QVERIFY(test::makeClip(clip));
         auto shown = screen(clip, size);
         QVERIFY(QTest::qWaitForWindowExposed(&shown->window));
-        const VideoSubtitleTrack cues = SubtitleParser::parse(QStringLiteral(
-            "1\n00:00:00,500 --> 00:00:02,000\nこんにちは、世界。\n\n2\n00:00:02,500 --> 00:00:04,000\n"
-            "今日は<i>いい天気</i>ですね。\n\n3\n00:00:05,000 --> 00:00:07,000\n駅まで歩いて行きましょう。\n\n"
-            "4\n00:00:08,000 --> 00:00:10,500\nまた明日。\n"));
+        const VideoSubtitleTrack cues = SubtitleParser::parse(
+            QStringLiteral("1\n00:00:00,500 --> 00:00:02,000\nこんにちは、世界。\n\n2\n00:00:02,500 --> 00:00:04,000\n"
+                           "今日は<i>いい天気</i>ですね。\n\n3\n00:00:05,000 --> 00:00:07,000\n駅まで歩いて行きましょう。\n\n"
+                           "4\n00:00:08,000 --> 00:00:10,500\nまた明日。\n"));
         shown->values.setSubtitles(cues);
         shown->player->setSubtitleCues(cues);
         VideoPictureView* picture = shown->view->pictureArea()->picture();
