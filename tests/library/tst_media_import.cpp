@@ -405,6 +405,24 @@ private Q_SLOTS:
         QCOMPARE(reopened.items(), library.items());
     }
 
+    void neverWritesSubtitlesOverTheMediaFile()
+    {
+        QTemporaryDir root;
+        LocalMediaItem item = sampleItem(LocalMediaKind::video, QStringLiteral("Clip"));
+        item.fileName = QStringLiteral("subtitles.srt"); // a manifest edited by hand
+        QVERIFY(writeLibrary(root.path(), {item}));
+        LocalMediaLibrary library(root.path());
+        completed(library.load());
+        QVERIFY(library.canWrite());
+        const QString media = library.mediaPath(item);
+        QVERIFY(writeFile(media, "the video"));
+        QVERIFY(writeFile(source(QStringLiteral("lines.srt")), "1 --> 2\nline\n"));
+        QCOMPARE(failureOf([&] { completed(library.importSubtitles(source(QStringLiteral("lines.srt")), item.id)); }),
+                 unsupported);
+        QCOMPARE(readFile(media), QByteArray("the video"));
+        QVERIFY(!library.item(item.id)->subtitleFileName);
+    }
+
     void replacesACoverOrKeepsTheOld()
     {
         QTemporaryDir root;
