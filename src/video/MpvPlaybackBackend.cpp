@@ -53,15 +53,23 @@ MpvPlaybackBackend::~MpvPlaybackBackend() = default;
 void MpvPlaybackBackend::setPictureTarget(bool present)
 {
     m_pictureTarget = present;
-    if (!present || !m_session->rendersThroughApi())
+    if (!m_session->rendersThroughApi())
         return;
+    if (!present) {
+        // mpv turns the picture off when the render context goes: remember the track.
+        if (m_hasItem && m_currentLoaded)
+            m_videoTrack = m_session->text("vid").toUtf8();
+        return;
+    }
     if (m_waiting) {
         const Pending pending = *m_waiting;
         m_waiting.reset();
         start(pending);
     } else if (m_hasItem && m_currentLoaded) {
-        // mpv turned the picture off when the last widget went.
-        m_session->setProperty("vid", "auto");
+        // Select the track anew, so mpv opens its video output on the new context.
+        const QByteArray track = m_videoTrack.isEmpty() || m_videoTrack == "no" ? QByteArray("auto") : m_videoTrack;
+        m_session->setProperty("vid", "no");
+        m_session->setProperty("vid", track);
     }
 }
 

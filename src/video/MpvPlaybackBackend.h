@@ -63,6 +63,7 @@ private:
     QHash<qint64, quint64> m_loadOfEntry;
     qint64 m_currentEntry = -1;
     bool m_currentLoaded = false;
+    QByteArray m_videoTrack;
 };
 
 } // namespace korvanel

@@ -128,6 +128,34 @@ private Q_SLOTS:
         }
     }
 
+    // Leaving the module ends the picture widget and its render context; the
+    // screen made on return draws the loaded video again.
+    void drawsAgainAfterTheScreenWasRebuilt()
+    {
+        const QString clip = m_folder.filePath(QStringLiteral("shaded.mp4"));
+        auto shown = screen(clip, QSize(1100, 800));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown->window));
+        QTRY_VERIFY_WITH_TIMEOUT(shown->view->pictureArea()->picture()->hasRenderContext(), wait);
+        shown->player->load(clip, false, 20 / 25.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown->player->isRestoringPosition(), wait);
+        delete shown->view;
+        shown->view = new VideoModuleView(*m_model, *shown->library, *shown->player, shown->values, *m_settings, {});
+        shown->window.layout()->addWidget(shown->view);
+        VideoPictureView* picture = shown->view->pictureArea()->picture();
+        QTRY_VERIFY_WITH_TIMEOUT(picture->hasRenderContext(), wait);
+        QSignalSpy landed(&shown->player->backend(), &PlaybackBackend::seekLanded);
+        shown->player->seek(61 / 25.0, false);
+        QTRY_VERIFY_WITH_TIMEOUT(landed.size() >= 1, wait);
+        QTRY_VERIFY_WITH_TIMEOUT(picture->renderedFrames() >= 1, wait);
+        QTest::qWait(300);
+        QSignalSpy drawn(picture, &MpvRenderWidget::frameRendered);
+        picture->update();
+        QTRY_VERIFY_WITH_TIMEOUT(drawn.size() >= 1, wait);
+        const QImage image = picture->grabFramebuffer();
+        const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+        QVERIFY2(std::abs(frameOfGrey(centre.red()) - 61) <= 1.0, qPrintable(QString::number(centre.red())));
+    }
+
     void photographsTheScreen_data()
     {
         QTest::addColumn<QSize>("size");
