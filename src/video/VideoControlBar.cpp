@@ -1,6 +1,7 @@
 #include "video/VideoControlBar.h"
 
 #include "model/KorvanelLocalization.h"
+#include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/SymbolButton.h"
 #include "video/LocalVideoPlayerState.h"
@@ -166,9 +167,12 @@ void VideoControlBar::refresh()
     if (!m_timeLine->isSliderDown())
         m_timeLine->setValue(int(std::lround(std::clamp(m_player.currentTime(), 0.0, span) * timeUnits)));
     m_readOut->setText(formatTime(m_player.currentTime()) + QStringLiteral(" / ") + formatTime(m_player.duration()));
-    m_readOut->setStyleSheet(
-        QStringLiteral("color: %1")
-            .arg(resolve(KorvanelTextStyle::secondary, KorvanelEnvironment::of(this)).name(QColor::HexArgb)));
+    // Set again only when the appearance changed it: the ticks come ten times a second.
+    const QColor secondary = resolve(KorvanelTextStyle::secondary, KorvanelEnvironment::of(this));
+    if (secondary != m_readOutColor) {
+        m_readOutColor = secondary;
+        setTextColor(m_readOut, secondary);
+    }
 
     if (!m_volume->isSliderDown())
         m_volume->setValue(int(std::lround(m_player.volume() * volumeUnits)));

@@ -7,6 +7,7 @@
 
 #include "video/VideoSubtitleCue.h"
 
+#include <QColor>
 #include <QWidget>
 
 class QLabel;
@@ -62,6 +63,7 @@ private:
     SymbolButton* m_replay;
     SymbolButton* m_mute;
     QSlider* m_volume;
+    QColor m_readOutColor;
 };
 
 } // namespace korvanel

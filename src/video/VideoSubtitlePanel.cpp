@@ -158,6 +158,8 @@ void VideoSubtitlePanel::setCurrentCueIndex(std::optional<qsizetype> index)
 {
     if (index && (*index < 0 || *index >= m_cues.size()))
         index.reset();
+    if (index == m_current && m_translate->isVisible() == index.has_value())
+        return; // the ticks bring the same line ten times a second
     m_current = index;
     m_transcript->setCurrentCueIndex(index);
     m_translate->setVisible(index.has_value());

@@ -7,6 +7,7 @@
 #include "video/LocalVideoPlayerState.h"
 #include "video/MpvPlaybackBackend.h"
 #include "video/SubtitleParser.h"
+#include "video/VideoLibraryModuleView.h"
 #include "video/VideoModuleValues.h"
 #include "video/VideoModuleView.h"
 #include "video/VideoPictureView.h"
@@ -17,6 +18,7 @@
 #include "client/KeychainTokenStore.h"
 #include "core/KorvanelModel.h"
 #include "library/LocalMediaLibrary.h"
+#include "shell/ModuleContainerView.h"
 #include "support/FakeClock.h"
 #include "support/LocalizationStore.h"
 #include "ui/KorvanelAppearanceModifier.h"
@@ -154,6 +156,53 @@ private Q_SLOTS:
         const QImage image = picture->grabFramebuffer();
         const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
         QVERIFY2(std::abs(frameOfGrey(centre.red()) - 61) <= 1.0, qPrintable(QString::number(centre.red())));
+    }
+
+    // The way a person gets there: the window's container opens a library
+    // video in the module, which draws once its screen is on show.
+    void theModuleDrawsAnOpenedVideo()
+    {
+        const QString data = m_folder.filePath(QStringLiteral("module-data"));
+        qputenv("XDG_DATA_HOME", data.toUtf8());
+        const QString clip = m_folder.filePath(QStringLiteral("shaded.mp4"));
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* container = new ModuleContainerView(*m_model, *m_settings);
+        column->addWidget(container);
+        window.resize(1100, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        LocalMediaLibrary& library = container->mediaLibrary();
+        bool loaded = false;
+        const auto load = [](LocalMediaLibrary& into, bool* done) -> QCoro::Task<void> {
+            co_await into.load();
+            *done = true;
+        };
+        load(library, &loaded);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded, wait);
+        std::optional<LocalMediaItem> item;
+        const auto import = [](LocalMediaLibrary& into, QString path, std::optional<LocalMediaItem>* made) -> QCoro::Task<void> {
+            *made = co_await into.importFile(path, LocalMediaKind::video);
+        };
+        import(library, clip, &item);
+        QTRY_VERIFY_WITH_TIMEOUT(item.has_value(), wait);
+        library.update(item->id, true, [](LocalMediaItem& changed) { changed.videoTime = 45 / 25.0; });
+        m_model->setSelectedModule(KorvanelModule::video);
+        auto* module = qobject_cast<VideoLibraryModuleView*>(container->currentScreen());
+        QVERIFY(module);
+        module->openVideo(*library.item(item->id));
+        QTRY_VERIFY_WITH_TIMEOUT(!container->videoPlayer().isRestoringPosition(), wait);
+        VideoPictureView* picture = module->screen()->pictureArea()->picture();
+        QVERIFY(picture);
+        QTRY_VERIFY_WITH_TIMEOUT(picture->renderedFrames() >= 1, wait);
+        QTest::qWait(300);
+        QSignalSpy drawn(picture, &MpvRenderWidget::frameRendered);
+        picture->update();
+        QTRY_VERIFY_WITH_TIMEOUT(drawn.size() >= 1, wait);
+        const QImage image = picture->grabFramebuffer();
+        const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+        QVERIFY2(std::abs(frameOfGrey(centre.red()) - 45) <= 1.0, qPrintable(QString::number(centre.red())));
+        delete container;
     }
 
     void photographsTheScreen_data()
