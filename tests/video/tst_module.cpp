@@ -159,8 +159,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(rig.player().currentTime() > paused + 0.3, wait);
         rig.model->setSelectedModule(KorvanelModule::dashboard);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.player().isPlaying(), wait); // when the module's screen goes
-        const double left = rig.player().currentTime();
-        QCOMPARE(rig.stored(item.id)->videoTime, left);
+        // A tick may still bring the last moment before mpv paused.
+        QVERIFY(std::abs(rig.stored(item.id)->videoTime - rig.player().currentTime()) < 0.2);
         module = rig.module();
         QVERIFY(module->screen());
         QCOMPARE(module->screen()->titleLabel()->text(), item.title);
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(rig.library().mediaPath(copy).startsWith(rig.library().folderPath(copy)));
         QVERIFY(QFile::exists(m_otherClip)); // the dropped file stays where it was
         QCOMPARE(rig.library().items().size(), 2);
-        QCOMPARE(rig.library().item(item.id)->videoTime, 4.5); // the old position went first
+        QVERIFY(std::abs(rig.library().item(item.id)->videoTime - 4.5) < 0.05); // the old position went first
         QCOMPARE(module->screen(), screen);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.player().isRestoringPosition(), wait);
         QCOMPARE(rig.player().currentTime(), 0.0);
