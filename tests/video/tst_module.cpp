@@ -307,6 +307,30 @@ private Q_SLOTS:
         QCOMPARE(asked, QList<MediaImportKind>({MediaImportKind::video, MediaImportKind::subtitles}));
     }
 
+    void writesTheManifestEveryFiveSeconds()
+    {
+        Rig rig;
+        LocalMediaItem item = rig.import(m_clip);
+        rig.library().update(item.id, true, [](LocalMediaItem& changed) { changed.videoTime = 3.2; });
+        rig.settings.set(QStringLiteral("videoAutoplay"), true);
+        VideoLibraryModuleView* module = rig.module();
+        module->openVideo(*rig.library().item(item.id));
+        // While the import of another file runs, "Добавить видео" is off.
+        std::optional<bool> addEnabledWhileImporting;
+        connect(&rig.library(), &LocalMediaLibrary::isImportingChanged, this, [&] {
+            if (rig.library().isImporting())
+                addEnabledWhileImporting = module->screen()->addButton()->isEnabled();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(rig.library().item(item.id)->videoTime >= 4.0, wait);
+        QCOMPARE(rig.stored(item.id)->videoTime, 3.2); // 3 and 4 are in one span
+        QTRY_VERIFY_WITH_TIMEOUT(rig.stored(item.id)->videoTime >= 5.0, wait);
+        QVERIFY(rig.player().isPlaying());
+        module->screen()->loadVideo(m_otherClip);
+        QTRY_VERIFY_WITH_TIMEOUT(addEnabledWhileImporting.has_value(), wait);
+        QVERIFY(!*addEnabledWhileImporting);
+        QTRY_VERIFY_WITH_TIMEOUT(module->screen()->addButton()->isEnabled(), wait);
+    }
+
     void followsTheStoredOptionsAndVolume()
     {
         Rig rig;
