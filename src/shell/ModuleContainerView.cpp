@@ -2,6 +2,8 @@
 
 #include "core/KorvanelModel.h"
 #include "library/LocalMediaLibrary.h"
+#include "manga/MangaModuleView.h"
+#include "manga/MangaReaderState.h"
 #include "deckviews/DecksModuleView.h"
 #include "presentation/MiningModuleView.h"
 #include "review/ReviewModuleView.h"
@@ -26,6 +28,7 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     , m_stack(new QStackedWidget)
     , m_empty(new QWidget)
     , m_mediaLibrary(std::make_unique<LocalMediaLibrary>())
+    , m_mangaReaderState(std::make_unique<MangaReaderState>())
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +48,12 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     showSelectedModule();
 }
 
-ModuleContainerView::~ModuleContainerView() = default;
+ModuleContainerView::~ModuleContainerView()
+{
+    // The screens end (and store what they hold) while the library and the
+    // readers' states are still there.
+    delete m_stack;
+}
 
 ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModule module) const
 {
@@ -56,8 +64,9 @@ ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModul
     case KorvanelModule::mining: return [this] { return new MiningModuleView(m_model, m_settings); };
     case KorvanelModule::decks: return [this] { return new DecksModuleView(m_model, m_settings); };
     case KorvanelModule::video:
-    case KorvanelModule::books:
-    case KorvanelModule::manga: break;
+    case KorvanelModule::books: break;
+    case KorvanelModule::manga:
+        return [this] { return new MangaModuleView(m_model, m_settings, *m_mediaLibrary, *m_mangaReaderState); };
     case KorvanelModule::appSettings: return [this] { return new AppSettingsModuleView(m_model, m_settings); };
     }
     return {};
@@ -70,8 +79,9 @@ QWidget* ModuleContainerView::currentScreen() const
 
 bool ModuleContainerView::isFreshEachTime(KorvanelModule module)
 {
-    // The decks screen reads its covers afresh with every showing.
-    return module == KorvanelModule::decks;
+    // The decks screen reads its covers afresh with every showing; the
+    // manga screen's view state starts afresh (its reader state stays).
+    return module == KorvanelModule::decks || module == KorvanelModule::manga;
 }
 
 void ModuleContainerView::showSelectedModule()

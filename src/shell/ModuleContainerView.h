@@ -21,6 +21,7 @@ namespace korvanel {
 
 class KorvanelModel;
 class LocalMediaLibrary;
+class MangaReaderState;
 class SettingsStore;
 
 class ModuleContainerView : public QWidget {
@@ -33,6 +34,8 @@ public:
     // The one media library of the window, shared by the books, manga and
     // video screens; saved when the application ends.
     LocalMediaLibrary& mediaLibrary() const { return *m_mediaLibrary; }
+    // The manga reader's state, kept while its screen comes and goes.
+    MangaReaderState& mangaReaderState() const { return *m_mangaReaderState; }
 
     // The screen shown now (an empty page for a module without a screen).
     QWidget* currentScreen() const;
@@ -58,6 +61,7 @@ private:
     QWidget* m_empty;
     QMap<KorvanelModule, QWidget*> m_screens;
     std::unique_ptr<LocalMediaLibrary> m_mediaLibrary;
+    std::unique_ptr<MangaReaderState> m_mangaReaderState;
     std::optional<KorvanelModule> m_current;
 };
 

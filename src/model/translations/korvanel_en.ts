@@ -68,6 +68,10 @@
         <translation>Audio from the context</translation>
     </message>
     <message>
+        <source>Библиотека</source>
+        <translation>Library</translation>
+    </message>
+    <message>
         <source>Буфер обмена</source>
         <translation>Clipboard</translation>
     </message>
@@ -130,6 +134,10 @@
     <message>
         <source>Вернуться к результатам поиска</source>
         <translation>Back to search results</translation>
+    </message>
+    <message>
+        <source>Вертикальная прокрутка</source>
+        <translation>Vertical scrolling</translation>
     </message>
     <message>
         <source>Видео</source>
@@ -328,6 +336,18 @@
         <translation>Sunset</translation>
     </message>
     <message>
+        <source>Закладка страницы</source>
+        <translation>Bookmark page</translation>
+    </message>
+    <message>
+        <source>Закладки</source>
+        <translation>Bookmarks</translation>
+    </message>
+    <message>
+        <source>Закладок пока нет</source>
+        <translation>No bookmarks yet</translation>
+    </message>
+    <message>
         <source>Закрыть</source>
         <translation>Close</translation>
     </message>
@@ -358,6 +378,10 @@
     <message>
         <source>Измените поиск или фильтры.</source>
         <translation>Change the search or the filters.</translation>
+    </message>
+    <message>
+        <source>Изображение реплики повреждено или слишком велико.</source>
+        <translation>The speech bubble image is damaged or too large.</translation>
     </message>
     <message>
         <source>Изображения</source>
@@ -512,6 +536,14 @@
         <translation>Best streak</translation>
     </message>
     <message>
+        <source>Майнинг</source>
+        <translation>Mining</translation>
+    </message>
+    <message>
+        <source>Майнинг манги</source>
+        <translation>Manga mining</translation>
+    </message>
+    <message>
         <source>Манга</source>
         <translation>Manga</translation>
     </message>
@@ -544,6 +576,10 @@
         <translation>Press refresh to check the queue on Korvanel.</translation>
     </message>
     <message>
+        <source>Нажмите подсвеченное слово или выделите реплику мышью. Текст можно исправить перед поиском.</source>
+        <translation>Click a highlighted word or select a speech bubble with the mouse. You can correct the text before searching.</translation>
+    </message>
+    <message>
         <source>Нажмите сочетание…</source>
         <translation>Press a shortcut…</translation>
     </message>
@@ -558,6 +594,10 @@
     <message>
         <source>Найдено</source>
         <translation>Found</translation>
+    </message>
+    <message>
+        <source>Найти</source>
+        <translation>Search</translation>
     </message>
     <message>
         <source>Найти слова из скопированного текста.</source>
@@ -578,6 +618,10 @@
     <message>
         <source>Настройки отображения чтений кандзи.</source>
         <translation>How kanji readings are displayed.</translation>
+    </message>
+    <message>
+        <source>Настройки чтения</source>
+        <translation>Reading settings</translation>
     </message>
     <message>
         <source>Не выбрана</source>
@@ -716,12 +760,20 @@
         <translation>New</translation>
     </message>
     <message>
+        <source>Обложка отдельно</source>
+        <translation>Cover alone</translation>
+    </message>
+    <message>
         <source>Обновить данные</source>
         <translation>Refresh data</translation>
     </message>
     <message>
         <source>Обратная сторона</source>
         <translation>Back</translation>
+    </message>
+    <message>
+        <source>Одна страница</source>
+        <translation>Single page</translation>
     </message>
     <message>
         <source>Операция отменена.</source>
@@ -738,6 +790,10 @@
     <message>
         <source>Остальные</source>
         <translation>Others</translation>
+    </message>
+    <message>
+        <source>Открываю мангу…</source>
+        <translation>Opening manga…</translation>
     </message>
     <message>
         <source>Открыть %@</source>
@@ -832,6 +888,10 @@
         <translation>Default</translation>
     </message>
     <message>
+        <source>По ширине</source>
+        <translation>Fit width</translation>
+    </message>
+    <message>
         <source>Повторений пока нет</source>
         <translation>No reviews yet</translation>
     </message>
@@ -888,6 +948,10 @@
         <translation>Show readings</translation>
     </message>
     <message>
+        <source>Полный экран</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
         <source>Пользовательский</source>
         <translation>Custom</translation>
     </message>
@@ -906,6 +970,10 @@
     <message>
         <source>Практика</source>
         <translation>Practice</translation>
+    </message>
+    <message>
+        <source>Предыдущая страница</source>
+        <translation>Previous page</translation>
     </message>
     <message>
         <source>При переносе карточки и их прогресс SRS сохранятся. После переноса исходная колода будет удалена.</source>
@@ -960,6 +1028,14 @@
         <translation>Profile</translation>
     </message>
     <message>
+        <source>Разворот</source>
+        <translation>Spread</translation>
+    </message>
+    <message>
+        <source>Разворот справа налево</source>
+        <translation>Right-to-left spreads</translation>
+    </message>
+    <message>
         <source>Разделы</source>
         <translation>Sections</translation>
     </message>
@@ -974,6 +1050,10 @@
     <message>
         <source>Распознано слов: %lld</source>
         <translation>Recognized words: %lld</translation>
+    </message>
+    <message>
+        <source>Распознать слова на странице. Для реплики выделите область мышью.</source>
+        <translation>Recognise the words on the page. For a speech bubble, select the area with the mouse.</translation>
     </message>
     <message>
         <source>Редактировать</source>
@@ -996,6 +1076,10 @@
         <translation>Immersion Mode</translation>
     </message>
     <message>
+        <source>Режим чтения</source>
+        <translation>Reading mode</translation>
+    </message>
+    <message>
         <source>Результат готов.</source>
         <translation>Result ready.</translation>
     </message>
@@ -1010,6 +1094,10 @@
     <message>
         <source>Сакура</source>
         <translation>Sakura</translation>
+    </message>
+    <message>
+        <source>Сбросить масштаб</source>
+        <translation>Reset zoom</translation>
     </message>
     <message>
         <source>Светлая</source>
@@ -1044,6 +1132,10 @@
         <translation>Hide frequent words</translation>
     </message>
     <message>
+        <source>Следующая страница</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
         <source>Следующий пример</source>
         <translation>Next example</translation>
     </message>
@@ -1062,6 +1154,10 @@
     <message>
         <source>Словарь</source>
         <translation>Dictionary</translation>
+    </message>
+    <message>
+        <source>Слово не найдено. Проверьте распознанный текст.</source>
+        <translation>Word not found. Check the recognised text.</translation>
     </message>
     <message>
         <source>Сначала перенесите или удалите вложенные колоды.</source>
@@ -1096,8 +1192,20 @@
         <translation>Statistics updated.</translation>
     </message>
     <message>
+        <source>Страница</source>
+        <translation>Page</translation>
+    </message>
+    <message>
+        <source>Страница %lld</source>
+        <translation>Page %lld</translation>
+    </message>
+    <message>
         <source>Страница в архиве слишком велика или повреждена.</source>
         <translation>A page in the archive is too large or damaged.</translation>
+    </message>
+    <message>
+        <source>Страница манги</source>
+        <translation>Manga page</translation>
     </message>
     <message>
         <source>Структура</source>
@@ -1114,6 +1222,14 @@
     <message>
         <source>Текст</source>
         <translation>Text</translation>
+    </message>
+    <message>
+        <source>Текст для поиска</source>
+        <translation>Text to search</translation>
+    </message>
+    <message>
+        <source>Текст не распознан. Выделите реплику крупнее или введите текст вручную.</source>
+        <translation>No text recognised. Select the speech bubble larger or type the text by hand.</translation>
     </message>
     <message>
         <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
@@ -1150,6 +1266,10 @@
     <message>
         <source>Тёмная</source>
         <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Увеличить</source>
+        <translation>Zoom in</translation>
     </message>
     <message>
         <source>Удалить</source>
@@ -1194,6 +1314,10 @@
     <message>
         <source>Уже в колоде: %lld</source>
         <translation>Already in deck: %lld</translation>
+    </message>
+    <message>
+        <source>Уменьшить</source>
+        <translation>Zoom out</translation>
     </message>
     <message>
         <source>Уровень</source>

@@ -68,6 +68,10 @@
         <translation>文脈の音声</translation>
     </message>
     <message>
+        <source>Библиотека</source>
+        <translation>ライブラリ</translation>
+    </message>
+    <message>
         <source>Буфер обмена</source>
         <translation>クリップボード</translation>
     </message>
@@ -130,6 +134,10 @@
     <message>
         <source>Вернуться к результатам поиска</source>
         <translation>検索結果に戻る</translation>
+    </message>
+    <message>
+        <source>Вертикальная прокрутка</source>
+        <translation>縦スクロール</translation>
     </message>
     <message>
         <source>Видео</source>
@@ -328,6 +336,18 @@
         <translation>夕焼け</translation>
     </message>
     <message>
+        <source>Закладка страницы</source>
+        <translation>ページをブックマーク</translation>
+    </message>
+    <message>
+        <source>Закладки</source>
+        <translation>ブックマーク</translation>
+    </message>
+    <message>
+        <source>Закладок пока нет</source>
+        <translation>ブックマークはまだありません</translation>
+    </message>
+    <message>
         <source>Закрыть</source>
         <translation>閉じる</translation>
     </message>
@@ -358,6 +378,10 @@
     <message>
         <source>Измените поиск или фильтры.</source>
         <translation>検索またはフィルターを変更してください。</translation>
+    </message>
+    <message>
+        <source>Изображение реплики повреждено или слишком велико.</source>
+        <translation>吹き出しの画像が破損しているか、大きすぎます。</translation>
     </message>
     <message>
         <source>Изображения</source>
@@ -512,6 +536,14 @@
         <translation>最高記録</translation>
     </message>
     <message>
+        <source>Майнинг</source>
+        <translation>マイニング</translation>
+    </message>
+    <message>
+        <source>Майнинг манги</source>
+        <translation>マンガのマイニング</translation>
+    </message>
+    <message>
         <source>Манга</source>
         <translation>マンガ</translation>
     </message>
@@ -544,6 +576,10 @@
         <translation>更新を押して Korvanel のキューを確認してください。</translation>
     </message>
     <message>
+        <source>Нажмите подсвеченное слово или выделите реплику мышью. Текст можно исправить перед поиском.</source>
+        <translation>ハイライトされた単語をクリックするか、マウスで吹き出しを選択してください。検索前にテキストを修正できます。</translation>
+    </message>
+    <message>
         <source>Нажмите сочетание…</source>
         <translation>ショートカットを押してください…</translation>
     </message>
@@ -558,6 +594,10 @@
     <message>
         <source>Найдено</source>
         <translation>見つかった件数</translation>
+    </message>
+    <message>
+        <source>Найти</source>
+        <translation>検索</translation>
     </message>
     <message>
         <source>Найти слова из скопированного текста.</source>
@@ -578,6 +618,10 @@
     <message>
         <source>Настройки отображения чтений кандзи.</source>
         <translation>漢字の読みの表示設定。</translation>
+    </message>
+    <message>
+        <source>Настройки чтения</source>
+        <translation>読書設定</translation>
     </message>
     <message>
         <source>Не выбрана</source>
@@ -716,12 +760,20 @@
         <translation>新規</translation>
     </message>
     <message>
+        <source>Обложка отдельно</source>
+        <translation>表紙を単独表示</translation>
+    </message>
+    <message>
         <source>Обновить данные</source>
         <translation>データを更新</translation>
     </message>
     <message>
         <source>Обратная сторона</source>
         <translation>裏面</translation>
+    </message>
+    <message>
+        <source>Одна страница</source>
+        <translation>単ページ</translation>
     </message>
     <message>
         <source>Операция отменена.</source>
@@ -738,6 +790,10 @@
     <message>
         <source>Остальные</source>
         <translation>その他</translation>
+    </message>
+    <message>
+        <source>Открываю мангу…</source>
+        <translation>マンガを開いています…</translation>
     </message>
     <message>
         <source>Открыть %@</source>
@@ -832,6 +888,10 @@
         <translation>デフォルト</translation>
     </message>
     <message>
+        <source>По ширине</source>
+        <translation>幅に合わせる</translation>
+    </message>
+    <message>
         <source>Повторений пока нет</source>
         <translation>まだ復習はありません</translation>
     </message>
@@ -888,6 +948,10 @@
         <translation>読みを表示</translation>
     </message>
     <message>
+        <source>Полный экран</source>
+        <translation>フルスクリーン</translation>
+    </message>
+    <message>
         <source>Пользовательский</source>
         <translation>カスタム</translation>
     </message>
@@ -906,6 +970,10 @@
     <message>
         <source>Практика</source>
         <translation>練習</translation>
+    </message>
+    <message>
+        <source>Предыдущая страница</source>
+        <translation>前のページ</translation>
     </message>
     <message>
         <source>При переносе карточки и их прогресс SRS сохранятся. После переноса исходная колода будет удалена.</source>
@@ -960,6 +1028,14 @@
         <translation>プロフィール</translation>
     </message>
     <message>
+        <source>Разворот</source>
+        <translation>見開き</translation>
+    </message>
+    <message>
+        <source>Разворот справа налево</source>
+        <translation>右から左への見開き</translation>
+    </message>
+    <message>
         <source>Разделы</source>
         <translation>セクション</translation>
     </message>
@@ -974,6 +1050,10 @@
     <message>
         <source>Распознано слов: %lld</source>
         <translation>認識された単語: %lld</translation>
+    </message>
+    <message>
+        <source>Распознать слова на странице. Для реплики выделите область мышью.</source>
+        <translation>ページの単語を認識します。吹き出しはマウスで範囲を選択してください。</translation>
     </message>
     <message>
         <source>Редактировать</source>
@@ -996,6 +1076,10 @@
         <translation>イマージョンモード</translation>
     </message>
     <message>
+        <source>Режим чтения</source>
+        <translation>読書モード</translation>
+    </message>
+    <message>
         <source>Результат готов.</source>
         <translation>結果が出ました。</translation>
     </message>
@@ -1010,6 +1094,10 @@
     <message>
         <source>Сакура</source>
         <translation>桜</translation>
+    </message>
+    <message>
+        <source>Сбросить масштаб</source>
+        <translation>倍率をリセット</translation>
     </message>
     <message>
         <source>Светлая</source>
@@ -1044,6 +1132,10 @@
         <translation>頻出語を隠す</translation>
     </message>
     <message>
+        <source>Следующая страница</source>
+        <translation>次のページ</translation>
+    </message>
+    <message>
         <source>Следующий пример</source>
         <translation>次の例</translation>
     </message>
@@ -1062,6 +1154,10 @@
     <message>
         <source>Словарь</source>
         <translation>辞書</translation>
+    </message>
+    <message>
+        <source>Слово не найдено. Проверьте распознанный текст.</source>
+        <translation>単語が見つかりません。認識されたテキストを確認してください。</translation>
     </message>
     <message>
         <source>Сначала перенесите или удалите вложенные колоды.</source>
@@ -1096,8 +1192,20 @@
         <translation>統計を更新しました。</translation>
     </message>
     <message>
+        <source>Страница</source>
+        <translation>ページ</translation>
+    </message>
+    <message>
+        <source>Страница %lld</source>
+        <translation>%lld ページ</translation>
+    </message>
+    <message>
         <source>Страница в архиве слишком велика или повреждена.</source>
         <translation>アーカイブ内のページが大きすぎるか、破損しています。</translation>
+    </message>
+    <message>
+        <source>Страница манги</source>
+        <translation>マンガのページ</translation>
     </message>
     <message>
         <source>Структура</source>
@@ -1114,6 +1222,14 @@
     <message>
         <source>Текст</source>
         <translation>テキスト</translation>
+    </message>
+    <message>
+        <source>Текст для поиска</source>
+        <translation>検索するテキスト</translation>
+    </message>
+    <message>
+        <source>Текст не распознан. Выделите реплику крупнее или введите текст вручную.</source>
+        <translation>テキストを認識できませんでした。吹き出しを大きめに選択するか、手動で入力してください。</translation>
     </message>
     <message>
         <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
@@ -1150,6 +1266,10 @@
     <message>
         <source>Тёмная</source>
         <translation>ダーク</translation>
+    </message>
+    <message>
+        <source>Увеличить</source>
+        <translation>拡大</translation>
     </message>
     <message>
         <source>Удалить</source>
@@ -1194,6 +1314,10 @@
     <message>
         <source>Уже в колоде: %lld</source>
         <translation>デッキに既存: %lld</translation>
+    </message>
+    <message>
+        <source>Уменьшить</source>
+        <translation>縮小</translation>
     </message>
     <message>
         <source>Уровень</source>
