@@ -292,7 +292,7 @@ QWidget* MangaModuleView::buildReader()
     column->addWidget(m_errorLabel);
     column->addWidget(buildNavigation());
     m_panel = buildPanel();
-    m_panelScroll = new QScrollArea;
+    m_panelScroll = new QScrollArea(reader);
     m_panelScroll->setWidgetResizable(true);
     m_panelScroll->setFrameShape(QFrame::NoFrame);
     m_panelScroll->setFocusPolicy(Qt::NoFocus);
@@ -480,8 +480,9 @@ void MangaModuleView::rebuildPageArea()
     }
     // Mining moves the canvas into or out of the split view, and the
     // continuous column replaces the paged layout: a new canvas each time.
-    m_panelScroll->setParent(nullptr);
+    // The panel, with what it shows, outlives the split view.
     m_panelScroll->hide();
+    m_panelScroll->setParent(m_readerPage ? m_readerPage : m_pageAreaHost->parentWidget());
     delete m_splitter;
     m_splitter = nullptr;
     delete m_canvas;
@@ -510,8 +511,10 @@ void MangaModuleView::rebuildPageArea()
         m_splitter->setStretchFactor(1, 0);
         m_splitter->setSizes({std::max(320, m_pageAreaHost->width() - 440), 440});
         m_pageArea->addWidget(m_splitter);
+        m_splitter->show();
     } else {
         m_pageArea->addWidget(m_canvas);
+        m_canvas->show();
     }
     m_canvasMode = item->mangaMode;
     m_canvasMining = mining;

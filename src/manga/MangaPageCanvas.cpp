@@ -106,6 +106,7 @@ void MangaPageCanvas::rebuild()
         m_views.clear();
         m_displayed.clear();
         m_reportedTop.reset();
+        m_wantedTop.reset();
         m_builtMode = m_item.mangaMode;
         m_scroll->horizontalScrollBar()->setValue(0);
         m_scroll->verticalScrollBar()->setValue(0);
@@ -184,8 +185,9 @@ void MangaPageCanvas::layoutContinuous()
     const QStringList& paths = m_state.pagePaths();
     const int width = m_scroll->viewport()->width();
     // The page at the top stays where it is while heights above it change.
-    const std::optional<qint64> anchor = topPage();
-    const int anchorOffset = anchor ? m_scroll->verticalScrollBar()->value() - int(m_tops.value(*anchor)) : 0;
+    const std::optional<qint64> anchor = m_wantedTop ? m_wantedTop : topPage();
+    const int anchorOffset =
+        anchor && !m_wantedTop ? m_scroll->verticalScrollBar()->value() - int(m_tops.value(*anchor)) : 0;
     m_columnWidth = width;
     m_tops.clear();
     qint64 y = 0;
@@ -276,6 +278,7 @@ void MangaPageCanvas::setContinuousPosition(std::optional<qint64> page)
     relayout();
     if (*page < 0 || *page + 1 >= m_tops.size())
         return;
+    m_wantedTop = *page;
     m_scrollingByCode = true;
     m_scroll->verticalScrollBar()->setValue(int(m_tops.at(*page)));
     m_scrollingByCode = false;
@@ -290,6 +293,7 @@ void MangaPageCanvas::scrolled()
     refreshContinuousViews();
     if (m_scrollingByCode)
         return;
+    m_wantedTop.reset();
     const std::optional<qint64> top = topPage();
     if (!top || top == m_reportedTop)
         return;

@@ -97,6 +97,9 @@ private:
     QList<qint64> m_tops;
     int m_columnWidth = 0;
     std::optional<qint64> m_reportedTop;
+    // The page the column was asked to show at its top, kept until the
+    // user scrolls, so that layouts before the real size still end there.
+    std::optional<qint64> m_wantedTop;
     bool m_scrollingByCode = false;
 };
 

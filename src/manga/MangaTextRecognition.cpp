@@ -99,6 +99,20 @@ QImage greyOverWhite(const QImage& image)
     return grey;
 }
 
+// Whether any pixel is ink. A single-line read of a picture without ink
+// makes up text ("ーー"), so such a picture is not read at all.
+bool hasInk(const QImage& grey)
+{
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            if (row[x] < inkLevel)
+                return true;
+        }
+    }
+    return false;
+}
+
 QList<std::pair<QString, float>> readLines(const QImage& image, tesseract::PageSegMode mode)
 {
     tesseract::TessBaseAPI* engine = BubbleEngines::shared().engine();
@@ -106,7 +120,7 @@ QList<std::pair<QString, float>> readLines(const QImage& image, tesseract::PageS
         throw ModelError(QStringLiteral("Не удалось распознать текст: ") + QStringLiteral("jpn"));
     QList<std::pair<QString, float>> lines;
     const QImage grey = greyOverWhite(image);
-    if (grey.isNull() || grey.width() < 1 || grey.height() < 1)
+    if (grey.isNull() || grey.width() < 1 || grey.height() < 1 || !hasInk(grey))
         return lines;
     omp_set_dynamic(1);
     engine->SetPageSegMode(mode);

@@ -146,6 +146,10 @@ private Q_SLOTS:
 
     void readsRenderedBubbles()
     {
+        // A picture without ink has no text in either pass.
+        QImage blank(300, 200, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        QCOMPARE(MangaTextRecognition::recognizeNow(blank, std::nullopt), std::optional<QString>());
         const QImage line = horizontalText({QStringLiteral("猫が本を読む")}, 48);
         const std::optional<QString> horizontal = MangaTextRecognition::recognizeNow(line, false);
         QVERIFY(horizontal);
@@ -156,8 +160,7 @@ private Q_SLOTS:
         const MangaTextRecognition::Pass rows = MangaTextRecognition::recognizeLines({bubble}, false);
         const MangaTextRecognition::Pass columns =
             MangaTextRecognition::recognizeLines(MangaTextRecognition::horizontalColumns(bubble), true);
-        qInfo("rows %s %f, columns %s %f", qPrintable(rows.text.value_or(QString())), double(rows.score),
-              qPrintable(columns.text.value_or(QString())), double(columns.score));
+        QVERIFY(columns.score > rows.score);
         const std::optional<QString> both = MangaTextRecognition::recognizeNow(bubble, std::nullopt);
         QVERIFY(both);
         QVERIFY2(both->startsWith(QStringLiteral("今日は雨")), qPrintable(*both));
