@@ -52,8 +52,9 @@ void BM_TesseractCommandLine(benchmark::State& state)
     bubble().save(png);
     for (auto _ : state) {
         QProcess tesseract;
-        tesseract.start(QStringLiteral("tesseract"), {png, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("jpn"),
-                                                       QStringLiteral("--psm"), QStringLiteral("6")});
+        tesseract.start(QStringLiteral("tesseract"),
+                        {png, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("jpn"), QStringLiteral("--psm"),
+                         QStringLiteral("6")});
         tesseract.waitForFinished(60000);
         benchmark::DoNotOptimize(tesseract.readAllStandardOutput().size());
     }

@@ -91,12 +91,12 @@ void waitFor(const std::function<bool()>& done)
 
 void BM_OpenToFirstPage(benchmark::State& state)
 {
-    const QString path = archive();
+    const QString& path = archive();
     for (auto _ : state) {
         MangaReaderState reader;
         MangaPageCanvas canvas(reader, nullptr, path, {});
         canvas.resize(1000, 800);
-    canvas.show();
+        canvas.show();
         canvas.show();
         canvas.setItem(singleItem());
         auto listing = listInto(reader, path);
@@ -142,7 +142,7 @@ void BM_FloorListingAndDecode(benchmark::State& state)
 
 void BM_TurnToCachedPage(benchmark::State& state)
 {
-    const QString path = archive();
+    const QString& path = archive();
     MangaReaderState reader;
     MangaPageCanvas canvas(reader, nullptr, path, {});
     canvas.resize(1000, 800);
@@ -194,14 +194,15 @@ void BM_BarePaintOfThePage(benchmark::State& state)
     const QSize size = canvas.pageViews().value(0)->sizeHint();
     BarePicture bare;
     bare.resize(size);
-    bare.pixmap = QPixmap::fromImage(canvas.pageViews().value(0)->image().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    bare.pixmap =
+        QPixmap::fromImage(canvas.pageViews().value(0)->image().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     for (auto _ : state)
         benchmark::DoNotOptimize(bare.grab().size());
 }
 
 void BM_MainThreadGapWhileDecoding(benchmark::State& state)
 {
-    const QString path = archive();
+    const QString& path = archive();
     const QStringList pages = LocalMangaArchive::pagePaths(path);
     qint64 longest = 0;
     int next = 0;
@@ -225,6 +226,7 @@ void BM_MainThreadGapWhileDecoding(benchmark::State& state)
             ++count;
         };
         std::vector<QCoro::Task<void>> reads;
+        reads.reserve(4);
         for (int i = 0; i < 4; ++i)
             reads.push_back(read(reader, path, pages.at((next++) % pages.size()), finished));
         waitFor([&] { return finished == 4; });

@@ -117,8 +117,8 @@ private:
 
 } // namespace
 
-MangaModuleView::MangaModuleView(KorvanelModel& model, SettingsStore& settings, LocalMediaLibrary& library, MangaReaderState& state,
-                                 QWidget* parent)
+MangaModuleView::MangaModuleView(KorvanelModel& model, SettingsStore& settings, LocalMediaLibrary& library,
+                                 MangaReaderState& state, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_settings(settings)
@@ -135,7 +135,8 @@ MangaModuleView::MangaModuleView(KorvanelModel& model, SettingsStore& settings, 
     m_pages = new QStackedWidget;
     column->addWidget(m_pages);
 
-    m_libraryView = new LocalMediaLibraryView(m_library, LocalMediaKind::manga, [this](const LocalMediaItem& item) { openManga(item); });
+    m_libraryView =
+        new LocalMediaLibraryView(m_library, LocalMediaKind::manga, [this](const LocalMediaItem& item) { openManga(item); });
     m_pages->addWidget(m_libraryView);
 
     m_progressPage = new QWidget;
@@ -326,9 +327,8 @@ QWidget* MangaModuleView::buildToolbar()
     m_modePicker->setFixedWidth(175);
     for (int i = 0; i < 3; ++i)
         m_modePicker->addItem(QString());
-    connect(m_modePicker, &QComboBox::activated, this, [this](int index) {
-        setMode(mangaReadingMode::allCases.at(size_t(std::clamp(index, 0, 2))));
-    });
+    connect(m_modePicker, &QComboBox::activated, this,
+            [this](int index) { setMode(mangaReadingMode::allCases.at(size_t(std::clamp(index, 0, 2)))); });
     row->addWidget(m_modePicker);
 
     m_settingsButton = symbolToolButton(QStringLiteral("slider.horizontal.3"));
@@ -543,7 +543,8 @@ void MangaModuleView::refreshReader()
     }
     const bool mining = m_state.miningEnabled();
     m_miningButton->setChecked(mining);
-    m_miningButton->setIcon(symbolIcon(m_miningButton, mining ? QStringLiteral("text.viewfinder") : QStringLiteral("viewfinder")));
+    m_miningButton->setIcon(
+        symbolIcon(m_miningButton, mining ? QStringLiteral("text.viewfinder") : QStringLiteral("viewfinder")));
     m_miningButton->setAccessibleDescription(localized(mining ? "Включено" : "Выключено"));
     retranslate();
     rebuildPageArea();
@@ -566,7 +567,8 @@ void MangaModuleView::refreshNavigation()
     }
     m_pageLabel->setInterfaceText(InterfaceText::verbatim(QStringLiteral("%1 / %2").arg(page + 1).arg(count)));
     const bool marked = item && item->bookmarks.contains(page);
-    m_bookmarkToggle->setIcon(symbolIcon(m_bookmarkToggle, marked ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark")));
+    m_bookmarkToggle->setIcon(
+        symbolIcon(m_bookmarkToggle, marked ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark")));
 }
 
 void MangaModuleView::refreshBookmarksMenu()
@@ -603,8 +605,7 @@ void MangaModuleView::refreshPanel()
     m_translateButton->setText(m_selectedText);
     m_findButton->setEnabled(!text::trimmed(m_selectedText).isEmpty() && !m_isLookingUp);
     m_lookupProgress->setVisible(m_isLookingUp);
-    m_lookupErrorLabel->setInterfaceText(
-        m_lookupError ? InterfaceText::key(*m_lookupError) : InterfaceText::verbatim(QString()));
+    m_lookupErrorLabel->setInterfaceText(m_lookupError ? InterfaceText::key(*m_lookupError) : InterfaceText::verbatim(QString()));
     m_lookupErrorLabel->setVisible(m_lookupError.has_value());
     if (!m_lookupHit) {
         delete m_card;

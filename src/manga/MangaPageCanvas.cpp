@@ -117,8 +117,8 @@ void MangaPageCanvas::rebuild()
         relayout();
         return;
     }
-    const QList<qint64> displayed = mangaPages::displayedPages(m_state.pageIndex(), count, m_item.mangaMode,
-                                                               m_item.mangaCoverAlone, m_item.mangaRightToLeft);
+    const QList<qint64> displayed =
+        mangaPages::displayedPages(m_state.pageIndex(), count, m_item.mangaMode, m_item.mangaCoverAlone, m_item.mangaRightToLeft);
     if (displayed != m_displayed || m_views.size() != displayed.size()) {
         // A new list of pages is a new scroll view: fresh page views, back at the top.
         qDeleteAll(m_views);
@@ -186,8 +186,7 @@ void MangaPageCanvas::layoutContinuous()
     const int width = m_scroll->viewport()->width();
     // The page at the top stays where it is while heights above it change.
     const std::optional<qint64> anchor = m_wantedTop ? m_wantedTop : topPage();
-    const int anchorOffset =
-        anchor && !m_wantedTop ? m_scroll->verticalScrollBar()->value() - int(m_tops.value(*anchor)) : 0;
+    const int anchorOffset = anchor && !m_wantedTop ? m_scroll->verticalScrollBar()->value() - int(m_tops.value(*anchor)) : 0;
     m_columnWidth = width;
     m_tops.clear();
     qint64 y = 0;

@@ -229,8 +229,7 @@ QCoro::Task<void> MangaPageView::recognizePage(CancelToken token)
     m_spin.start();
     update();
     try {
-        QCoro::Task<std::optional<ScreenOCRResult>> running =
-            m_state.recognitionQueue().recognize(m_recognition, m_image, token);
+        QCoro::Task<std::optional<ScreenOCRResult>> running = m_state.recognitionQueue().recognize(m_recognition, m_image, token);
         const std::optional<ScreenOCRResult> result = co_await std::move(running);
         if (token.isCancelled() || !self)
             co_return;

@@ -23,7 +23,7 @@ MangaRecognitionQueue::~MangaRecognitionQueue()
 }
 
 QCoro::Task<std::optional<ScreenOCRResult>> MangaRecognitionQueue::recognize(std::shared_ptr<TextRecognition> recognition,
-                                                                              QImage image, CancelToken token)
+                                                                             QImage image, CancelToken token)
 {
     const QPointer<MangaRecognitionQueue> self(this);
     while (m_running >= runningLimit) {

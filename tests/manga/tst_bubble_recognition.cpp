@@ -131,8 +131,8 @@ private Q_SLOTS:
     void scoresPasses()
     {
         using Lines = QList<std::pair<QString, float>>;
-        const MangaTextRecognition::Pass horizontal =
-            MangaTextRecognition::scored(Lines{{QStringLiteral("今日は"), 0.9f}, {QStringLiteral("  "), 0.1f}, {QStringLiteral("雨"), 0.5f}}, false);
+        const MangaTextRecognition::Pass horizontal = MangaTextRecognition::scored(
+            Lines{{QStringLiteral("今日は"), 0.9f}, {QStringLiteral("  "), 0.1f}, {QStringLiteral("雨"), 0.5f}}, false);
         QCOMPARE(horizontal.text, std::optional<QString>(QStringLiteral("今日は    雨")));
         // Blank lines add no characters: (3 × 0.9 + 1 × 0.5) / √4.
         QVERIFY(std::abs(horizontal.score - 1.6f) < 0.0001f);
@@ -141,7 +141,8 @@ private Q_SLOTS:
         QCOMPARE(vertical.text, std::optional<QString>(QStringLiteral("降っている")));
         QCOMPARE(MangaTextRecognition::scored(Lines{}, true).text, std::optional<QString>());
         QCOMPARE(MangaTextRecognition::scored(Lines{}, true).score, 0.0f);
-        QCOMPARE(MangaTextRecognition::withoutCJKSpaces(QStringLiteral("今 日 は rain cats")), QStringLiteral("今日は rain cats"));
+        QCOMPARE(MangaTextRecognition::withoutCJKSpaces(QStringLiteral("今 日 は rain cats")),
+                 QStringLiteral("今日は rain cats"));
     }
 
     void readsRenderedBubbles()

@@ -59,9 +59,10 @@ private Q_SLOTS:
         QTest::addColumn<Pages>("back");
         QTest::newRow("single, ten pages") << MangaReadingMode::single << true << qint64(10)
                                            << Pages{0, 1, 2, 3, 4, 5, 6, 7, 8, 9} << Pages{9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-        QTest::newRow("cover alone, six pages") << MangaReadingMode::spread << true << qint64(6) << Pages{0, 1, 3, 5}
-                                                << Pages{5, 3, 1, 0};
-        QTest::newRow("no cover, five pages") << MangaReadingMode::spread << false << qint64(5) << Pages{0, 2, 4} << Pages{4, 2, 0};
+        QTest::newRow("cover alone, six pages")
+            << MangaReadingMode::spread << true << qint64(6) << Pages{0, 1, 3, 5} << Pages{5, 3, 1, 0};
+        QTest::newRow("no cover, five pages")
+            << MangaReadingMode::spread << false << qint64(5) << Pages{0, 2, 4} << Pages{4, 2, 0};
         QTest::newRow("continuous") << MangaReadingMode::continuous << true << qint64(3) << Pages{0, 1, 2} << Pages{2, 1, 0};
     }
     void movesStepThroughSpreads()

@@ -113,7 +113,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no image") << QStringLiteral("not-an-image.png") << LocalMediaError::text(LocalMediaError::Case::invalidImage);
+        QTest::newRow("no image") << QStringLiteral("not-an-image.png")
+                                  << LocalMediaError::text(LocalMediaError::Case::invalidImage);
         QTest::newRow("missing") << QStringLiteral("p9.png") << LocalMediaError::text(LocalMediaError::Case::unsafeArchive);
         QTest::newRow("bad checksum") << QStringLiteral("damaged.png")
                                       << QStringLiteral("Архив повреждён: контрольная сумма не совпадает.");

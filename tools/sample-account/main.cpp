@@ -104,24 +104,26 @@ void addSampleManga()
     };
     QEventLoop loop;
     auto loading = load(library, loaded);
-    while (!loaded)
+    // The flag is set by the task, which the event loop resumes.
+    while (!loaded) // NOLINT(bugprone-infinite-loop)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     for (const LocalMediaItem& item : library.items()) {
         if (item.kind == LocalMediaKind::manga)
             return;
     }
-    const QStringList lines{QStringLiteral("猫が本を食べる"), QStringLiteral("犬と猫"), QStringLiteral("日本語の本"),
+    const QStringList lines{QStringLiteral("猫が本を食べる"),   QStringLiteral("犬と猫"), QStringLiteral("日本語の本"),
                             QStringLiteral("ラーメンを食べる"), QStringLiteral("橋の猫"), QStringLiteral("本を食べる犬")};
     test::ZipBuilder zip;
     for (int i = 0; i < lines.size(); ++i)
-        zip.file(QStringLiteral("%1.png").arg(i + 1), sampleMangaPage(i + 1, lines.at(i), {QStringLiteral("猫が本を"), QStringLiteral("食べる")}));
+        zip.file(QStringLiteral("%1.png").arg(i + 1),
+                 sampleMangaPage(i + 1, lines.at(i), {QStringLiteral("猫が本を"), QStringLiteral("食べる")}));
     QTemporaryDir folder;
     const QString archive = folder.filePath(QStringLiteral("Кошачья манга.cbz"));
     if (!zip.write(archive))
         return;
     bool done = false;
     auto importing = importSampleManga(library, archive, done);
-    while (!done)
+    while (!done) // NOLINT(bugprone-infinite-loop)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 

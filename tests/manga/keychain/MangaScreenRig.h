@@ -90,7 +90,7 @@ public:
             const QImage page = test::mangaPage(size.width(), size.height(), sampleLine, sampleBubble, &bubble);
             zip.file(QStringLiteral("pages/p%1.png").arg(i), test::encodedAs(page, "png"));
         }
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         if (!zip.write(path))
             return QString();
         return path;
@@ -100,8 +100,7 @@ public:
     std::optional<LocalMediaItem> importManga(const QString& name, int count, QSize size = QSize(600, 900))
     {
         const QString path = writeArchive(name, count, size);
-        std::optional<std::optional<LocalMediaItem>> item =
-            test::awaitValue(library->importFile(path, LocalMediaKind::manga));
+        std::optional<std::optional<LocalMediaItem>> item = test::awaitValue(library->importFile(path, LocalMediaKind::manga));
         if (!item || !*item)
             return std::nullopt;
         return **item;
@@ -129,9 +128,11 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         const QJsonArray items = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("items")).toArray();
-        for (const QJsonValue& value : items) {
-            if (value.toObject().value(QStringLiteral("id")).toString().compare(id.toString(QUuid::WithoutBraces),
-                                                                                 Qt::CaseInsensitive)
+        for (const auto& value : items) {
+            if (value.toObject()
+                    .value(QStringLiteral("id"))
+                    .toString()
+                    .compare(id.toString(QUuid::WithoutBraces), Qt::CaseInsensitive)
                 == 0)
                 return value.toObject();
         }

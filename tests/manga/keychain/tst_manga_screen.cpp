@@ -191,7 +191,8 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction* action : screen.bookmarksMenu()->actions())
             titles.append(action->text());
-        QCOMPARE(titles, (QStringList{QStringLiteral("Страница 4"), QStringLiteral("Страница 8"), QStringLiteral("Страница 13")}));
+        QCOMPARE(titles,
+                 (QStringList{QStringLiteral("Страница 4"), QStringLiteral("Страница 8"), QStringLiteral("Страница 13")}));
         screen.bookmarksMenu()->actions().first()->trigger();
         QCOMPARE(rig.state->pageIndex(), qint64(3));
         screen.bookmarkToggle()->click();
@@ -367,7 +368,8 @@ private Q_SLOTS:
         screen.searchField()->lineEdit()->setFocus();
         QTest::keyClick(screen.searchField()->lineEdit(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(screen.lookupError().has_value(), kNetworkWait);
-        QCOMPARE(screen.lookupErrorLabel()->interfaceText().shown(), QStringLiteral("Слово не найдено. Проверьте распознанный текст."));
+        QCOMPARE(screen.lookupErrorLabel()->interfaceText().shown(),
+                 QStringLiteral("Слово не найдено. Проверьте распознанный текст."));
         QCOMPARE(screen.miningDraft()->snippet(), QStringLiteral("ぬぬぬ"));
 
         // Editing the text while a lookup runs drops its result and ends the loading state.
