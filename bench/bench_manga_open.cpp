@@ -83,6 +83,18 @@ QCoro::Task<void> listInto(MangaReaderState& state, QString path)
     state.setPagePaths(co_await std::move(running));
 }
 
+// The window the canvases are shown in, as the reader is in the main window.
+QWidget& host()
+{
+    static QWidget* window = [] {
+        auto* made = new QWidget;
+        made->resize(1000, 800);
+        made->show();
+        return made;
+    }();
+    return *window;
+}
+
 void waitFor(const std::function<bool()>& done)
 {
     while (!done())
@@ -140,11 +152,25 @@ void BM_FloorListingAndDecode(benchmark::State& state)
     }
 }
 
+// The two steps of an open that run on the thread pool, each alone.
+void BM_PartListing(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LocalMangaArchive::pagePaths(archive()).size());
+}
+
+void BM_PartDecode(benchmark::State& state)
+{
+    const QString first = LocalMangaArchive::pagePaths(archive()).first();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MangaReaderState::decodePage(archive(), first).size());
+}
+
 void BM_TurnToCachedPage(benchmark::State& state)
 {
     const QString& path = archive();
     MangaReaderState reader;
-    MangaPageCanvas canvas(reader, nullptr, path, {});
+    MangaPageCanvas canvas(reader, nullptr, path, {}, &host());
     canvas.resize(1000, 800);
     canvas.show();
     canvas.setItem(singleItem());
@@ -182,7 +208,7 @@ protected:
 void BM_BarePaintOfThePage(benchmark::State& state)
 {
     MangaReaderState reader;
-    MangaPageCanvas canvas(reader, nullptr, archive(), {});
+    MangaPageCanvas canvas(reader, nullptr, archive(), {}, &host());
     canvas.resize(1000, 800);
     canvas.show();
     canvas.setItem(singleItem());
@@ -239,6 +265,8 @@ void BM_MainThreadGapWhileDecoding(benchmark::State& state)
 
 BENCHMARK(BM_OpenToFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorListingAndDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartListing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurnToCachedPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePaintOfThePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainThreadGapWhileDecoding)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "manga/MangaPageView.h"
 
 #include "base/Errors.h"
+#include "base/ThreadPoolWork.h"
 #include "core/ErrorText.h"
 #include "manga/MangaFailureText.h"
 #include "manga/MangaPageLogic.h"
@@ -194,7 +195,10 @@ QCoro::Task<void> MangaPageView::loadImage(CancelToken token)
         if (token.isCancelled() || !self)
             co_return;
         m_image = std::move(loaded);
+        m_scale.cancel();
         m_scaled = QPixmap();
+        m_scaledFor = QSize();
+        m_scalingFor.reset();
         refreshSize();
         refreshErrorView();
         Q_EMIT imageChanged();
@@ -314,6 +318,22 @@ QCoro::Task<void> MangaPageView::recognizeBubble(QImage crop, CancelToken token)
     }
 }
 
+QCoro::Task<void> MangaPageView::scalePage(QImage image, QSize target, CancelToken token)
+{
+    const QPointer<MangaPageView> self(this);
+    const auto scale = [image, target] { return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); };
+    QCoro::Task<QImage> scaling = onThreadPool(scale);
+    const QImage scaled = co_await std::move(scaling);
+    if (token.isCancelled() || !self)
+        co_return;
+    m_scaled = QPixmap::fromImage(scaled);
+    m_scaled.setDevicePixelRatio(devicePixelRatioF());
+    m_scaledFor = target;
+    m_scalingFor.reset();
+    ++m_scaleCount;
+    update();
+}
+
 void MangaPageView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -326,13 +346,17 @@ void MangaPageView::paintEvent(QPaintEvent*)
     const QSizeF page = pageSize();
     const qreal ratio = devicePixelRatioF();
     const QSize target(std::max(1, int(std::lround(page.width() * ratio))), std::max(1, int(std::lround(page.height() * ratio))));
-    if (m_scaled.isNull() || m_scaledFor != target) {
-        m_scaled = QPixmap::fromImage(m_image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        m_scaled.setDevicePixelRatio(ratio);
-        m_scaledFor = target;
-        ++m_scaleCount;
+    if (!m_scaled.isNull() && m_scaledFor == target) {
+        painter.drawPixmap(QPointF(0, 0), m_scaled);
+    } else {
+        // A smooth scale of a large page takes tens of milliseconds: it is
+        // made away from the main thread, and the page shows meanwhile.
+        if (m_scalingFor != target) {
+            m_scalingFor = target;
+            m_scale.start([this, target](CancelToken token) { return scalePage(m_image, target, token); });
+        }
+        painter.drawImage(QRectF(QPointF(0, 0), page), m_image);
     }
-    painter.drawPixmap(QPointF(0, 0), m_scaled);
     if (!m_state.miningEnabled())
         return;
     const QColor accent = KorvanelEnvironment::of(this).korvanelAccent;

@@ -1,7 +1,8 @@
 #pragma once
 // One page of the open manga: loads its decoded image from the reader
-// state, draws it at the size its room, fit and zoom give (the scaled
-// picture is kept until that size changes), and while word mining is on
+// state, draws it at the size its room, fit and zoom give (the smoothly
+// scaled picture is made on the thread pool and kept until that size
+// changes; until it is there the page is drawn unsmoothed), and while word mining is on
 // recognises its words (at most two pages at a time, through the reader
 // state's queue), draws them as boxes, and reads a speech bubble dragged
 // over with the mouse. A clicked word or a read bubble goes to `onSelect`;
@@ -98,6 +99,7 @@ private:
     QCoro::Task<void> loadImage(CancelToken token);
     QCoro::Task<void> recognizePage(CancelToken token);
     QCoro::Task<void> recognizeBubble(QImage crop, CancelToken token);
+    QCoro::Task<void> scalePage(QImage image, QSize target, CancelToken token);
     void restartRecognition();
     void setError(const std::optional<QString>& error);
     void refreshSize();
@@ -122,6 +124,7 @@ private:
 
     QPixmap m_scaled;
     QSize m_scaledFor;
+    std::optional<QSize> m_scalingFor;
     int m_scaleCount = 0;
     QTimer m_spin;
     int m_spinPhase = 0;
@@ -132,6 +135,7 @@ private:
     KorvanelLabel* m_errorText = nullptr;
     QPushButton* m_retry = nullptr;
 
+    TaskHandle m_scale;
     TaskHandle m_region;
     TaskHandle m_recognize;
     TaskHandle m_load;
