@@ -198,16 +198,21 @@ void MangaModuleView::openManga(const LocalMediaItem& item)
     m_state.setLoading(true);
     const QUuid token = QUuid::createUuid();
     m_state.setGeneration(token);
-    // Held nowhere: the newest open's token alone decides what is applied.
-    listPages(item, archivePath(item), token);
+    // Held nowhere, and started on the next turn of the event loop like any
+    // task: the newest open's token alone decides what is applied.
+    const QPointer<MangaModuleView> view(this);
+    const QPointer<MangaReaderState> state(&m_state);
+    const QPointer<LocalMediaLibrary> library(&m_library);
+    const QString archive = archivePath(item);
+    QTimer::singleShot(0, &m_state,
+                       [view, state, library, item, archive, token] { listPages(view, state, library, item, archive, token); });
     refreshPanel();
 }
 
-QCoro::Task<void> MangaModuleView::listPages(LocalMediaItem item, QString archive, QUuid token)
+QCoro::Task<void> MangaModuleView::listPages(QPointer<MangaModuleView> self, QPointer<MangaReaderState> state,
+                                             QPointer<LocalMediaLibrary> library, LocalMediaItem item, QString archive,
+                                             QUuid token)
 {
-    const QPointer<MangaModuleView> self(this);
-    const QPointer<MangaReaderState> state(&m_state);
-    const QPointer<LocalMediaLibrary> library(&m_library);
     QStringList paths;
     std::exception_ptr failure;
     try {

@@ -130,7 +130,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QCoro::Task<void> listPages(LocalMediaItem item, QString archive, QUuid token);
+    static QCoro::Task<void> listPages(QPointer<MangaModuleView> view, QPointer<MangaReaderState> state,
+                                       QPointer<LocalMediaLibrary> library, LocalMediaItem item, QString archive, QUuid token);
     QCoro::Task<void> lookUp(QString text, CancelToken token);
     QWidget* buildReader();
     QWidget* buildToolbar();
