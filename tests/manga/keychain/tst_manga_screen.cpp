@@ -392,6 +392,8 @@ private Q_SLOTS:
         const int stores = rig.requestsFor("/api/media/store");
         screen.lookupCard()->addToDefaultDeck();
         QTRY_COMPARE_WITH_TIMEOUT(rig.requestsFor("/api/vocab/add"), 1, kNetworkWait);
+        // The add ends (its answer read) before the model goes.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.model->isWorking(), kNetworkWait);
         const QList<StandInRequest> uploads = rig.requests("/api/media/store");
         QCOMPARE(uploads.size(), stores + 1);
         const std::optional<QList<FormPart>> parts = formParts(uploads.last());
