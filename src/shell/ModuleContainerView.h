@@ -21,8 +21,10 @@ namespace korvanel {
 
 class KorvanelModel;
 class LocalMediaLibrary;
+class LocalVideoPlayerState;
 class MangaReaderState;
 class SettingsStore;
+class VideoModuleValues;
 
 class ModuleContainerView : public QWidget {
     Q_OBJECT
@@ -36,6 +38,10 @@ public:
     LocalMediaLibrary& mediaLibrary() const { return *m_mediaLibrary; }
     // The manga reader's state, kept while its screen comes and goes.
     MangaReaderState& mangaReaderState() const { return *m_mangaReaderState; }
+    // The window's one video player and the open video's values, kept
+    // while the video screen is rebuilt on every visit.
+    LocalVideoPlayerState& videoPlayer() const { return *m_videoPlayer; }
+    VideoModuleValues& videoValues() const { return *m_videoValues; }
 
     // The screen shown now (an empty page for a module without a screen).
     QWidget* currentScreen() const;
@@ -62,6 +68,8 @@ private:
     QMap<KorvanelModule, QWidget*> m_screens;
     std::unique_ptr<LocalMediaLibrary> m_mediaLibrary;
     std::unique_ptr<MangaReaderState> m_mangaReaderState;
+    std::unique_ptr<LocalVideoPlayerState> m_videoPlayer;
+    std::unique_ptr<VideoModuleValues> m_videoValues;
     std::optional<KorvanelModule> m_current;
 };
 

@@ -33,9 +33,8 @@ const QList<Layer>& layers()
         {6, "word views", {QStringLiteral("presentation")}},
         {7,
          "screens",
-         {QStringLiteral("review"), QStringLiteral("decks"), QStringLiteral("mining"), QStringLiteral("library"),
-          QStringLiteral("video")}},
-        {8, "deck and manga screens", {QStringLiteral("deckviews"), QStringLiteral("manga")}},
+         {QStringLiteral("review"), QStringLiteral("decks"), QStringLiteral("mining"), QStringLiteral("library")}},
+        {8, "screens over screens", {QStringLiteral("deckviews"), QStringLiteral("video"), QStringLiteral("manga")}},
         {9, "window", {QStringLiteral("shell")}},
         {10, "entry", {QStringLiteral("app")}},
     };
