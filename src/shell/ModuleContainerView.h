@@ -67,9 +67,9 @@ private:
     QWidget* m_empty;
     QMap<KorvanelModule, QWidget*> m_screens;
     std::unique_ptr<LocalMediaLibrary> m_mediaLibrary;
-    std::unique_ptr<MangaReaderState> m_mangaReaderState;
     std::unique_ptr<LocalVideoPlayerState> m_videoPlayer;
     std::unique_ptr<VideoModuleValues> m_videoValues;
+    std::unique_ptr<MangaReaderState> m_mangaReaderState;
     std::optional<KorvanelModule> m_current;
 };
 

@@ -161,12 +161,13 @@ int main(int argc, char* argv[])
 
     // The video made for this run (tools/run-sample-account.sh), in this run's library.
     sample::addSampleVideo(QString::fromLocal8Bit(qgetenv("KORVANEL_SAMPLE_VIDEO")));
+    // A manga of six pages whose words the sample dictionary knows, in the same library.
+    addSampleManga();
 
     int status = 0;
     {
         SettingsStore& settings = SettingsStore::shared();
         InterfaceLanguageFollower language(settings);
-        addSampleManga();
         // Screen mining as the application has it: the hot key (Ctrl+Alt+N)
         // reads a selection or a dragged region into the mining panel.
         KeychainTokenStore tokenStore;
