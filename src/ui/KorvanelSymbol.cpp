@@ -74,6 +74,13 @@ const QHash<QString, QString>& table()
         {QStringLiteral("textformat"), QStringLiteral("text_format")},
         {QStringLiteral("trash"), QStringLiteral("delete")},
         {QStringLiteral("viewfinder"), QStringLiteral("center_focus_weak")},
+        {QStringLiteral("text.viewfinder"), QStringLiteral("center_focus_strong")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("tune")},
+        {QStringLiteral("list.bullet"), QStringLiteral("format_list_bulleted")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning")},
+        {QStringLiteral("bookmark.fill"), QStringLiteral("bookmark")},
+        {QStringLiteral("bookmark"), QStringLiteral("bookmark_border")},
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("fullscreen")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
     };
     return symbols;

@@ -140,6 +140,10 @@
         <translation>Back to search results</translation>
     </message>
     <message>
+        <source>Вертикальная прокрутка</source>
+        <translation>Vertical scrolling</translation>
+    </message>
+    <message>
         <source>Видео</source>
         <translation>Video</translation>
     </message>
@@ -404,6 +408,18 @@
         <translation>Sunset</translation>
     </message>
     <message>
+        <source>Закладка страницы</source>
+        <translation>Bookmark page</translation>
+    </message>
+    <message>
+        <source>Закладки</source>
+        <translation>Bookmarks</translation>
+    </message>
+    <message>
+        <source>Закладок пока нет</source>
+        <translation>No bookmarks yet</translation>
+    </message>
+    <message>
         <source>Закрыть</source>
         <translation>Close</translation>
     </message>
@@ -442,6 +458,10 @@
     <message>
         <source>Измените поиск или фильтры.</source>
         <translation>Change the search or the filters.</translation>
+    </message>
+    <message>
+        <source>Изображение реплики повреждено или слишком велико.</source>
+        <translation>The speech bubble image is damaged or too large.</translation>
     </message>
     <message>
         <source>Изображения</source>
@@ -600,6 +620,14 @@
         <translation>Best streak</translation>
     </message>
     <message>
+        <source>Майнинг</source>
+        <translation>Mining</translation>
+    </message>
+    <message>
+        <source>Майнинг манги</source>
+        <translation>Manga mining</translation>
+    </message>
+    <message>
         <source>Манга</source>
         <translation>Manga</translation>
     </message>
@@ -632,6 +660,10 @@
         <translation>Press refresh to check the queue on Korvanel.</translation>
     </message>
     <message>
+        <source>Нажмите подсвеченное слово или выделите реплику мышью. Текст можно исправить перед поиском.</source>
+        <translation>Click a highlighted word or select a speech bubble with the mouse. You can correct the text before searching.</translation>
+    </message>
+    <message>
         <source>Нажмите сочетание…</source>
         <translation>Press a shortcut…</translation>
     </message>
@@ -652,6 +684,10 @@
         <translation>Found</translation>
     </message>
     <message>
+        <source>Найти</source>
+        <translation>Search</translation>
+    </message>
+    <message>
         <source>Найти слова из скопированного текста.</source>
         <translation>Find words from the copied text.</translation>
     </message>
@@ -670,6 +706,10 @@
     <message>
         <source>Настройки отображения чтений кандзи.</source>
         <translation>How kanji readings are displayed.</translation>
+    </message>
+    <message>
+        <source>Настройки чтения</source>
+        <translation>Reading settings</translation>
     </message>
     <message>
         <source>Начать сначала</source>
@@ -828,12 +868,20 @@
         <translation>New</translation>
     </message>
     <message>
+        <source>Обложка отдельно</source>
+        <translation>Cover alone</translation>
+    </message>
+    <message>
         <source>Обновить данные</source>
         <translation>Refresh data</translation>
     </message>
     <message>
         <source>Обратная сторона</source>
         <translation>Back</translation>
+    </message>
+    <message>
+        <source>Одна страница</source>
+        <translation>Single page</translation>
     </message>
     <message>
         <source>Операция отменена.</source>
@@ -858,6 +906,10 @@
     <message>
         <source>Откройте видеофайл, чтобы начать просмотр</source>
         <translation>Open a video file to start watching</translation>
+    </message>
+    <message>
+        <source>Открываю мангу…</source>
+        <translation>Opening manga…</translation>
     </message>
     <message>
         <source>Открыть %@</source>
@@ -968,6 +1020,10 @@
         <translation>Default</translation>
     </message>
     <message>
+        <source>По ширине</source>
+        <translation>Fit width</translation>
+    </message>
+    <message>
         <source>Повторений пока нет</source>
         <translation>No reviews yet</translation>
     </message>
@@ -1028,6 +1084,10 @@
         <translation>Show readings</translation>
     </message>
     <message>
+        <source>Полный экран</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
         <source>Пользовательский</source>
         <translation>Custom</translation>
     </message>
@@ -1050,6 +1110,10 @@
     <message>
         <source>Предыдущая реплика</source>
         <translation>Previous line</translation>
+    </message>
+    <message>
+        <source>Предыдущая страница</source>
+        <translation>Previous page</translation>
     </message>
     <message>
         <source>При переносе карточки и их прогресс SRS сохранятся. После переноса исходная колода будет удалена.</source>
@@ -1112,6 +1176,14 @@
         <translation>Profile</translation>
     </message>
     <message>
+        <source>Разворот</source>
+        <translation>Spread</translation>
+    </message>
+    <message>
+        <source>Разворот справа налево</source>
+        <translation>Right-to-left spreads</translation>
+    </message>
+    <message>
         <source>Разделы</source>
         <translation>Sections</translation>
     </message>
@@ -1126,6 +1198,10 @@
     <message>
         <source>Распознано слов: %lld</source>
         <translation>Recognized words: %lld</translation>
+    </message>
+    <message>
+        <source>Распознать слова на странице. Для реплики выделите область мышью.</source>
+        <translation>Recognise the words on the page. For a speech bubble, select the area with the mouse.</translation>
     </message>
     <message>
         <source>Редактировать</source>
@@ -1148,6 +1224,10 @@
         <translation>Immersion Mode</translation>
     </message>
     <message>
+        <source>Режим чтения</source>
+        <translation>Reading mode</translation>
+    </message>
+    <message>
         <source>Результат готов.</source>
         <translation>Result ready.</translation>
     </message>
@@ -1162,6 +1242,10 @@
     <message>
         <source>Сакура</source>
         <translation>Sakura</translation>
+    </message>
+    <message>
+        <source>Сбросить масштаб</source>
+        <translation>Reset zoom</translation>
     </message>
     <message>
         <source>Светлая</source>
@@ -1200,6 +1284,10 @@
         <translation>Next line</translation>
     </message>
     <message>
+        <source>Следующая страница</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
         <source>Следующий пример</source>
         <translation>Next example</translation>
     </message>
@@ -1218,6 +1306,10 @@
     <message>
         <source>Словарь</source>
         <translation>Dictionary</translation>
+    </message>
+    <message>
+        <source>Слово не найдено. Проверьте распознанный текст.</source>
+        <translation>Word not found. Check the recognised text.</translation>
     </message>
     <message>
         <source>Сначала перенесите или удалите вложенные колоды.</source>
@@ -1252,12 +1344,24 @@
         <translation>Statistics updated.</translation>
     </message>
     <message>
+        <source>Страница</source>
+        <translation>Page</translation>
+    </message>
+    <message>
+        <source>Страница %lld</source>
+        <translation>Page %lld</translation>
+    </message>
+    <message>
         <source>Страница %lld из %lld</source>
         <translation>Page %lld of %lld</translation>
     </message>
     <message>
         <source>Страница в архиве слишком велика или повреждена.</source>
         <translation>A page in the archive is too large or damaged.</translation>
+    </message>
+    <message>
+        <source>Страница манги</source>
+        <translation>Manga page</translation>
     </message>
     <message>
         <source>Структура</source>
@@ -1282,6 +1386,14 @@
     <message>
         <source>Текст</source>
         <translation>Text</translation>
+    </message>
+    <message>
+        <source>Текст для поиска</source>
+        <translation>Text to search</translation>
+    </message>
+    <message>
+        <source>Текст не распознан. Выделите реплику крупнее или введите текст вручную.</source>
+        <translation>No text recognised. Select the speech bubble larger or type the text by hand.</translation>
     </message>
     <message>
         <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
@@ -1318,6 +1430,10 @@
     <message>
         <source>Тёмная</source>
         <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Увеличить</source>
+        <translation>Zoom in</translation>
     </message>
     <message>
         <source>Удалить</source>
@@ -1370,6 +1486,10 @@
     <message>
         <source>Уже в колоде: %lld</source>
         <translation>Already in deck: %lld</translation>
+    </message>
+    <message>
+        <source>Уменьшить</source>
+        <translation>Zoom out</translation>
     </message>
     <message>
         <source>Уровень</source>

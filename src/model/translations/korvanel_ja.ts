@@ -140,6 +140,10 @@
         <translation>検索結果に戻る</translation>
     </message>
     <message>
+        <source>Вертикальная прокрутка</source>
+        <translation>縦スクロール</translation>
+    </message>
+    <message>
         <source>Видео</source>
         <translation>動画</translation>
     </message>
@@ -404,6 +408,18 @@
         <translation>夕焼け</translation>
     </message>
     <message>
+        <source>Закладка страницы</source>
+        <translation>ページをブックマーク</translation>
+    </message>
+    <message>
+        <source>Закладки</source>
+        <translation>ブックマーク</translation>
+    </message>
+    <message>
+        <source>Закладок пока нет</source>
+        <translation>ブックマークはまだありません</translation>
+    </message>
+    <message>
         <source>Закрыть</source>
         <translation>閉じる</translation>
     </message>
@@ -442,6 +458,10 @@
     <message>
         <source>Измените поиск или фильтры.</source>
         <translation>検索またはフィルターを変更してください。</translation>
+    </message>
+    <message>
+        <source>Изображение реплики повреждено или слишком велико.</source>
+        <translation>吹き出しの画像が破損しているか、大きすぎます。</translation>
     </message>
     <message>
         <source>Изображения</source>
@@ -600,6 +620,14 @@
         <translation>最高記録</translation>
     </message>
     <message>
+        <source>Майнинг</source>
+        <translation>マイニング</translation>
+    </message>
+    <message>
+        <source>Майнинг манги</source>
+        <translation>マンガのマイニング</translation>
+    </message>
+    <message>
         <source>Манга</source>
         <translation>マンガ</translation>
     </message>
@@ -632,6 +660,10 @@
         <translation>更新を押して Korvanel のキューを確認してください。</translation>
     </message>
     <message>
+        <source>Нажмите подсвеченное слово или выделите реплику мышью. Текст можно исправить перед поиском.</source>
+        <translation>ハイライトされた単語をクリックするか、マウスで吹き出しを選択してください。検索前にテキストを修正できます。</translation>
+    </message>
+    <message>
         <source>Нажмите сочетание…</source>
         <translation>ショートカットを押してください…</translation>
     </message>
@@ -652,6 +684,10 @@
         <translation>見つかった件数</translation>
     </message>
     <message>
+        <source>Найти</source>
+        <translation>検索</translation>
+    </message>
+    <message>
         <source>Найти слова из скопированного текста.</source>
         <translation>コピーしたテキストから単語を探します。</translation>
     </message>
@@ -670,6 +706,10 @@
     <message>
         <source>Настройки отображения чтений кандзи.</source>
         <translation>漢字の読みの表示設定。</translation>
+    </message>
+    <message>
+        <source>Настройки чтения</source>
+        <translation>読書設定</translation>
     </message>
     <message>
         <source>Начать сначала</source>
@@ -828,12 +868,20 @@
         <translation>新規</translation>
     </message>
     <message>
+        <source>Обложка отдельно</source>
+        <translation>表紙を単独表示</translation>
+    </message>
+    <message>
         <source>Обновить данные</source>
         <translation>データを更新</translation>
     </message>
     <message>
         <source>Обратная сторона</source>
         <translation>裏面</translation>
+    </message>
+    <message>
+        <source>Одна страница</source>
+        <translation>単ページ</translation>
     </message>
     <message>
         <source>Операция отменена.</source>
@@ -858,6 +906,10 @@
     <message>
         <source>Откройте видеофайл, чтобы начать просмотр</source>
         <translation>動画ファイルを開いて視聴を始めましょう</translation>
+    </message>
+    <message>
+        <source>Открываю мангу…</source>
+        <translation>マンガを開いています…</translation>
     </message>
     <message>
         <source>Открыть %@</source>
@@ -968,6 +1020,10 @@
         <translation>デフォルト</translation>
     </message>
     <message>
+        <source>По ширине</source>
+        <translation>幅に合わせる</translation>
+    </message>
+    <message>
         <source>Повторений пока нет</source>
         <translation>まだ復習はありません</translation>
     </message>
@@ -1028,6 +1084,10 @@
         <translation>読みを表示</translation>
     </message>
     <message>
+        <source>Полный экран</source>
+        <translation>フルスクリーン</translation>
+    </message>
+    <message>
         <source>Пользовательский</source>
         <translation>カスタム</translation>
     </message>
@@ -1050,6 +1110,10 @@
     <message>
         <source>Предыдущая реплика</source>
         <translation>前のセリフ</translation>
+    </message>
+    <message>
+        <source>Предыдущая страница</source>
+        <translation>前のページ</translation>
     </message>
     <message>
         <source>При переносе карточки и их прогресс SRS сохранятся. После переноса исходная колода будет удалена.</source>
@@ -1112,6 +1176,14 @@
         <translation>プロフィール</translation>
     </message>
     <message>
+        <source>Разворот</source>
+        <translation>見開き</translation>
+    </message>
+    <message>
+        <source>Разворот справа налево</source>
+        <translation>右から左への見開き</translation>
+    </message>
+    <message>
         <source>Разделы</source>
         <translation>セクション</translation>
     </message>
@@ -1126,6 +1198,10 @@
     <message>
         <source>Распознано слов: %lld</source>
         <translation>認識された単語: %lld</translation>
+    </message>
+    <message>
+        <source>Распознать слова на странице. Для реплики выделите область мышью.</source>
+        <translation>ページの単語を認識します。吹き出しはマウスで範囲を選択してください。</translation>
     </message>
     <message>
         <source>Редактировать</source>
@@ -1148,6 +1224,10 @@
         <translation>イマージョンモード</translation>
     </message>
     <message>
+        <source>Режим чтения</source>
+        <translation>読書モード</translation>
+    </message>
+    <message>
         <source>Результат готов.</source>
         <translation>結果が出ました。</translation>
     </message>
@@ -1162,6 +1242,10 @@
     <message>
         <source>Сакура</source>
         <translation>桜</translation>
+    </message>
+    <message>
+        <source>Сбросить масштаб</source>
+        <translation>倍率をリセット</translation>
     </message>
     <message>
         <source>Светлая</source>
@@ -1200,6 +1284,10 @@
         <translation>次のセリフ</translation>
     </message>
     <message>
+        <source>Следующая страница</source>
+        <translation>次のページ</translation>
+    </message>
+    <message>
         <source>Следующий пример</source>
         <translation>次の例</translation>
     </message>
@@ -1218,6 +1306,10 @@
     <message>
         <source>Словарь</source>
         <translation>辞書</translation>
+    </message>
+    <message>
+        <source>Слово не найдено. Проверьте распознанный текст.</source>
+        <translation>単語が見つかりません。認識されたテキストを確認してください。</translation>
     </message>
     <message>
         <source>Сначала перенесите или удалите вложенные колоды.</source>
@@ -1252,12 +1344,24 @@
         <translation>統計を更新しました。</translation>
     </message>
     <message>
+        <source>Страница</source>
+        <translation>ページ</translation>
+    </message>
+    <message>
+        <source>Страница %lld</source>
+        <translation>%lld ページ</translation>
+    </message>
+    <message>
         <source>Страница %lld из %lld</source>
         <translation>%lld / %lld ページ</translation>
     </message>
     <message>
         <source>Страница в архиве слишком велика или повреждена.</source>
         <translation>アーカイブ内のページが大きすぎるか、破損しています。</translation>
+    </message>
+    <message>
+        <source>Страница манги</source>
+        <translation>マンガのページ</translation>
     </message>
     <message>
         <source>Структура</source>
@@ -1282,6 +1386,14 @@
     <message>
         <source>Текст</source>
         <translation>テキスト</translation>
+    </message>
+    <message>
+        <source>Текст для поиска</source>
+        <translation>検索するテキスト</translation>
+    </message>
+    <message>
+        <source>Текст не распознан. Выделите реплику крупнее или введите текст вручную.</source>
+        <translation>テキストを認識できませんでした。吹き出しを大きめに選択するか、手動で入力してください。</translation>
     </message>
     <message>
         <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
@@ -1318,6 +1430,10 @@
     <message>
         <source>Тёмная</source>
         <translation>ダーク</translation>
+    </message>
+    <message>
+        <source>Увеличить</source>
+        <translation>拡大</translation>
     </message>
     <message>
         <source>Удалить</source>
@@ -1370,6 +1486,10 @@
     <message>
         <source>Уже в колоде: %lld</source>
         <translation>デッキに既存: %lld</translation>
+    </message>
+    <message>
+        <source>Уменьшить</source>
+        <translation>縮小</translation>
     </message>
     <message>
         <source>Уровень</source>
