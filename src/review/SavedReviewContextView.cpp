@@ -4,6 +4,7 @@
 #include "core/KorvanelModel.h"
 #include "presentation/FuriganaText.h"
 #include "review/ReviewQuotedBlock.h"
+#include "review/SavedSceneImage.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
 #include "ui/KorvanelFocusRing.h"
@@ -164,9 +165,15 @@ SavedReviewContextView::SavedReviewContextView(KorvanelModel& model, SettingsSto
         snippet->setSelectable(true);
         column->addWidget(snippet);
     }
-    // The scene image comes with the deck screens' saved-image view.
-    if (context)
+    if (context) {
+        m_imageURL = mediaURL(context->image);
         m_audioURL = mediaURL(context->audio);
+    }
+    if (m_imageURL) {
+        auto* image = new SavedSceneImage(*m_imageURL, block);
+        image->setObjectName(QStringLiteral("sceneImage"));
+        column->addWidget(image);
+    }
     if (m_audioURL) {
         auto* audio =
             new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Аудио из контекста")), std::nullopt, 30, block);
