@@ -309,10 +309,7 @@ DeckCardDetailSheet::DeckCardDetailSheet(KorvanelModel& model, SettingsStore& se
     connect(this, &KorvanelSheet::dismissed, this, [this] { m_load.cancel(); });
     connect(&m_model, &KorvanelModel::selectedDeckCardsChanged, this, &DeckCardDetailSheet::rebuild);
     connect(&m_model, &KorvanelModel::deckCardsCacheChanged, this, &DeckCardDetailSheet::rebuild);
-    connect(&m_model, &KorvanelModel::frequencyByWordChanged, this, [this] {
-        m_builtSignature.clear();
-        rebuild();
-    });
+    connect(&m_model, &KorvanelModel::frequencyByWordChanged, this, [this] { buildHeader(currentCard()); });
 
     rebuild();
     const QPointer<DeckCardDetailSheet> self(this);
@@ -352,8 +349,8 @@ QCoro::Task<void> DeckCardDetailSheet::load(QPointer<DeckCardDetailSheet> sheet,
         sheet->m_contextLoadError = errorText(std::current_exception());
     }
     sheet->m_isLoadingLookup = true;
-    sheet->m_builtSignature.clear();
     sheet->rebuild();
+    sheet->refreshSlots();
     const DeckCard current = sheet->currentCard();
     const QString reading = current.displayReading();
     QCoro::Task<std::optional<LookupHit>> lookup = model->lookupCardDetails(current.displayFront(), reading, token);
@@ -362,8 +359,7 @@ QCoro::Task<void> DeckCardDetailSheet::load(QPointer<DeckCardDetailSheet> sheet,
         co_return;
     sheet->m_lookupHit = std::move(hit);
     sheet->m_isLoadingLookup = false;
-    sheet->m_builtSignature.clear();
-    sheet->rebuild();
+    sheet->refreshSlots();
 }
 
 void DeckCardDetailSheet::rebuild()
@@ -447,34 +443,19 @@ void DeckCardDetailSheet::buildRows(const DeckCard& card)
             layout->addWidget(new MetadataCell(entries[i].label, entries[i].value, grid), i / 3, i % 3);
         column->addWidget(grid);
     }
-    if (m_contextLoadError) {
-        KorvanelLabel* error = selectableLabel(*m_contextLoadError, KorvanelStyles::font(KorvanelFont::callout), m_rows);
-        error->setObjectName(QStringLiteral("contextLoadError"));
-        error->setTextColor(systemRed);
-        column->addWidget(error);
-    }
+    // The refresh error and the look-up change without the card: they have
+    // slots of their own, so the images and players are not made again.
+    m_errorSlot = new QWidget(m_rows);
+    (new QVBoxLayout(m_errorSlot))->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_errorSlot);
     const std::optional<MiningContext> saved = card.savedMiningContext();
     if (saved) {
         auto* context = new SavedReviewContextView(m_model, m_settings, saved, card.miningVideoContext());
         column->addWidget(section(QStringLiteral("Контекст"), context, m_rows));
     }
-    if (m_isLoadingLookup) {
-        auto* progress = new QProgressBar(m_rows);
-        progress->setObjectName(QStringLiteral("lookupProgress"));
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedSize(80, 6);
-        column->addWidget(progress, 0, Qt::AlignHCenter);
-    } else if (m_lookupHit) {
-        LookupResultCard::Options options;
-        options.showsContainer = false;
-        options.showsHeader = false;
-        options.showsActions = false;
-        auto* lookup = new LookupResultCard(m_model, m_settings, *m_lookupHit, options, m_rows);
-        lookup->setObjectName(QStringLiteral("lookupCard"));
-        lookup->setStatusText(QString());
-        column->addWidget(lookup);
-    }
+    m_lookupSlot = new QWidget(m_rows);
+    (new QVBoxLayout(m_lookupSlot))->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_lookupSlot);
     const QString back = card.displayBack();
     if (!back.isEmpty()) {
         auto* text = new FuriganaText(m_settings, back);
@@ -557,6 +538,45 @@ void DeckCardDetailSheet::buildRows(const DeckCard& card)
     delete m_scroll->takeWidget();
     m_scroll->setWidget(m_rows);
     m_scroll->verticalScrollBar()->setValue(scrollPosition);
+    refreshSlots();
+}
+
+void DeckCardDetailSheet::refreshSlots()
+{
+    if (!m_rows)
+        return;
+    for (QWidget* slot : {m_errorSlot, m_lookupSlot}) {
+        while (QLayoutItem* item = slot->layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    }
+    m_errorSlot->setVisible(m_contextLoadError.has_value());
+    if (m_contextLoadError) {
+        KorvanelLabel* error = selectableLabel(*m_contextLoadError, KorvanelStyles::font(KorvanelFont::callout), m_errorSlot);
+        error->setObjectName(QStringLiteral("contextLoadError"));
+        error->setTextColor(systemRed);
+        m_errorSlot->layout()->addWidget(error);
+    }
+    m_lookupSlot->setVisible(m_isLoadingLookup || m_lookupHit.has_value());
+    QVBoxLayout* column = static_cast<QVBoxLayout*>(m_lookupSlot->layout());
+    if (m_isLoadingLookup) {
+        auto* progress = new QProgressBar(m_lookupSlot);
+        progress->setObjectName(QStringLiteral("lookupProgress"));
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedSize(80, 6);
+        column->addWidget(progress, 0, Qt::AlignHCenter);
+    } else if (m_lookupHit) {
+        LookupResultCard::Options options;
+        options.showsContainer = false;
+        options.showsHeader = false;
+        options.showsActions = false;
+        auto* lookup = new LookupResultCard(m_model, m_settings, *m_lookupHit, options, m_lookupSlot);
+        lookup->setObjectName(QStringLiteral("lookupCard"));
+        lookup->setStatusText(QString());
+        column->addWidget(lookup);
+    }
 }
 
 QStringList DeckCardDetailSheet::shownRows() const
@@ -565,8 +585,17 @@ QStringList DeckCardDetailSheet::shownRows() const
     if (!m_rows)
         return names;
     for (QObject* child : m_rows->children()) {
-        if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->objectName().isEmpty())
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget)
+            continue;
+        if (widget == m_errorSlot || widget == m_lookupSlot) {
+            for (QObject* inner : widget->children()) {
+                if (auto* shown = qobject_cast<QWidget*>(inner); shown && !shown->objectName().isEmpty())
+                    names.append(shown->objectName());
+            }
+        } else if (!widget->objectName().isEmpty()) {
             names.append(widget->objectName());
+        }
     }
     return names;
 }

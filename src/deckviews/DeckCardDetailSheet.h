@@ -90,6 +90,7 @@ private:
     void rebuild();
     void buildHeader(const DeckCard& card);
     void buildRows(const DeckCard& card);
+    void refreshSlots();
     static QCoro::Task<void> load(QPointer<DeckCardDetailSheet> sheet, QPointer<KorvanelModel> model, DeckCard card,
                                   QString deckID, CancelToken token);
 
@@ -108,6 +109,8 @@ private:
     QHBoxLayout* m_headerRow;
     QScrollArea* m_scroll;
     QWidget* m_rows = nullptr;
+    QWidget* m_errorSlot = nullptr;
+    QWidget* m_lookupSlot = nullptr;
     DeckCardDeleteButton* m_delete = nullptr;
     QHBoxLayout* m_bar;
     LookupHeaderButton* m_pronounce;

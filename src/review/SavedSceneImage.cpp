@@ -2,6 +2,7 @@
 
 #include "client/KorvanelAPIClient.h"
 #include "model/KorvanelLocalization.h"
+#include "presentation/WordVideoProcess.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
 #include "ui/KorvanelLabel.h"
@@ -128,9 +129,20 @@ bool SceneImageWebPage::acceptNavigationRequest(const QUrl&, NavigationType type
     return false;
 }
 
+namespace {
+
+QWebEngineProfile* offTheRecordProfile(QObject* parent)
+{
+    // Chromium refuses to start its sandbox as root.
+    WordVideoProcess::disableSandboxWhenRoot();
+    return new QWebEngineProfile(parent); // no storage name: off the record
+}
+
+} // namespace
+
 SceneImageWebView::SceneImageWebView(QWidget* parent)
     : QWebEngineView(parent)
-    , m_profile(new QWebEngineProfile(this)) // no storage name: off the record
+    , m_profile(offTheRecordProfile(this))
     , m_page(new SceneImageWebPage(m_profile, m_profile))
 {
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);

@@ -818,7 +818,7 @@ StandInResponse createDeck(Account& account, const StandInRequest& request)
     return answer(QJsonObject{{"id", id}, {"name", name}});
 }
 
-// PUT (name and description), PATCH (the default deck: accepted, the
+// PUT (name and description, or the study limits), PATCH (the default deck: accepted, the
 // sample keeps its own) and DELETE of one deck.
 StandInResponse editDeck(Account& account, const QString& id, const StandInRequest& request)
 {
@@ -826,6 +826,9 @@ StandInResponse editDeck(Account& account, const QString& id, const StandInReque
         return message(404, QStringLiteral("Not found"));
     if (request.method == "PUT") {
         const QJsonObject body = bodyOf(request);
+        // A deck's study limits: accepted, the sample keeps its own.
+        if (!body.contains(QStringLiteral("name")))
+            return answer(QJsonObject{{"ok", true}, {"id", id}});
         DeckEdit texts{body.value(QStringLiteral("name")).toString(), body.value(QStringLiteral("description")).toString()};
         for (auto& made : account.madeDecks) {
             if (made.first == id)
@@ -1411,6 +1414,8 @@ void SampleAccount::install(StandInService& service, const QDateTime& now)
     write("POST", "/api/v1/vocab/cards", cardActions);
     write("POST", "/api/v1/vocab/decks", [account](const StandInRequest& request) { return createDeck(*account, request); });
     write("POST", "/api/vocab/add", [account](const StandInRequest& request) { return addWord(*account, request); });
+    // The account's study limits: accepted, the profile keeps its own.
+    write("PATCH", "/api/v1/settings", [](const StandInRequest&) { return answer(QJsonObject{{"ok", true}}); });
     for (const QString& id : SampleAccount::deckIDs() + QStringList{QStringLiteral("made-1"), QStringLiteral("made-2")}) {
         const QByteArray path = "/api/v1/vocab/decks/" + id.toUtf8();
         const Handler edit = [account, id](const StandInRequest& request) { return editDeck(*account, id, request); };

@@ -312,6 +312,10 @@
         <translation>Other matches</translation>
     </message>
     <message>
+        <source>Желаемое усвоение, %</source>
+        <translation>Desired retention, %</translation>
+    </message>
+    <message>
         <source>За 30 дней: %@</source>
         <translation>30 days: %@</translation>
     </message>
@@ -360,8 +364,16 @@
         <translation>Change the search or the filters.</translation>
     </message>
     <message>
+        <source>Изображение</source>
+        <translation>Image</translation>
+    </message>
+    <message>
         <source>Изображения</source>
         <translation>Images</translation>
+    </message>
+    <message>
+        <source>Изучается</source>
+        <translation>Learning</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -568,12 +580,24 @@
         <translation>For example, どの, saitei or a Russian word</translation>
     </message>
     <message>
+        <source>Наследовать</source>
+        <translation>Inherit</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>Settings</translation>
     </message>
     <message>
+        <source>Настройки SRS на сайте</source>
+        <translation>SRS settings on the website</translation>
+    </message>
+    <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>The system's screen recording settings are unavailable.</translation>
+    </message>
+    <message>
+        <source>Настройки колоды</source>
+        <translation>Deck settings</translation>
     </message>
     <message>
         <source>Настройки отображения чтений кандзи.</source>
@@ -602,6 +626,10 @@
     <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>Could not load the whole review queue.</translation>
+    </message>
+    <message>
+        <source>Не удалось загрузить изображение</source>
+        <translation>Could not load the image</translation>
     </message>
     <message>
         <source>Не удалось записать файл.</source>
@@ -700,6 +728,10 @@
         <translation>Nothing found. Try another title.</translation>
     </message>
     <message>
+        <source>Новая</source>
+        <translation>New</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>New grammar</translation>
     </message>
@@ -714,6 +746,18 @@
     <message>
         <source>Новых</source>
         <translation>New</translation>
+    </message>
+    <message>
+        <source>Новых карточек в день</source>
+        <translation>New cards per day</translation>
+    </message>
+    <message>
+        <source>Новых слов в день</source>
+        <translation>New words per day</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>Reload</translation>
     </message>
     <message>
         <source>Обновить данные</source>
@@ -796,6 +840,10 @@
         <translation>Translate line</translation>
     </message>
     <message>
+        <source>Перевод</source>
+        <translation>Translation</translation>
+    </message>
+    <message>
         <source>Перевод примера</source>
         <translation>Example translation</translation>
     </message>
@@ -820,6 +868,10 @@
         <translation>Move cards</translation>
     </message>
     <message>
+        <source>Переучивание</source>
+        <translation>Relearning</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>Today's plan</translation>
     </message>
@@ -830,6 +882,14 @@
     <message>
         <source>По умолчанию</source>
         <translation>Default</translation>
+    </message>
+    <message>
+        <source>Повторение</source>
+        <translation>Review</translation>
+    </message>
+    <message>
+        <source>Повторений в день</source>
+        <translation>Reviews per day</translation>
     </message>
     <message>
         <source>Повторений пока нет</source>
@@ -920,6 +980,10 @@
         <translation>Application</translation>
     </message>
     <message>
+        <source>Пример</source>
+        <translation>Example</translation>
+    </message>
+    <message>
         <source>Пример на японском</source>
         <translation>Japanese example</translation>
     </message>
@@ -958,6 +1022,10 @@
     <message>
         <source>Профиль</source>
         <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Развернуть</source>
+        <translation>Expand</translation>
     </message>
     <message>
         <source>Разделы</source>
@@ -1044,6 +1112,10 @@
         <translation>Hide frequent words</translation>
     </message>
     <message>
+        <source>Следующий показ</source>
+        <translation>Next review</translation>
+    </message>
+    <message>
         <source>Следующий пример</source>
         <translation>Next example</translation>
     </message>
@@ -1080,6 +1152,10 @@
         <translation>Sorting</translation>
     </message>
     <message>
+        <source>Состояние</source>
+        <translation>State</translation>
+    </message>
+    <message>
         <source>Сохранить</source>
         <translation>Save</translation>
     </message>
@@ -1110,6 +1186,10 @@
     <message>
         <source>Танабата</source>
         <translation>Tanabata</translation>
+    </message>
+    <message>
+        <source>Теги</source>
+        <translation>Tags</translation>
     </message>
     <message>
         <source>Текст</source>

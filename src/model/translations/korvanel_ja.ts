@@ -312,6 +312,10 @@
         <translation>その他の候補</translation>
     </message>
     <message>
+        <source>Желаемое усвоение, %</source>
+        <translation>目標定着率（%）</translation>
+    </message>
+    <message>
         <source>За 30 дней: %@</source>
         <translation>30日間: %@</translation>
     </message>
@@ -360,8 +364,16 @@
         <translation>検索またはフィルターを変更してください。</translation>
     </message>
     <message>
+        <source>Изображение</source>
+        <translation>画像</translation>
+    </message>
+    <message>
         <source>Изображения</source>
         <translation>画像</translation>
+    </message>
+    <message>
+        <source>Изучается</source>
+        <translation>学習中</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -568,12 +580,24 @@
         <translation>例：どの、saitei、またはロシア語の単語</translation>
     </message>
     <message>
+        <source>Наследовать</source>
+        <translation>継承</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>設定</translation>
     </message>
     <message>
+        <source>Настройки SRS на сайте</source>
+        <translation>ウェブサイトのSRS設定</translation>
+    </message>
+    <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>システムの画面収録設定は利用できません。</translation>
+    </message>
+    <message>
+        <source>Настройки колоды</source>
+        <translation>デッキの設定</translation>
     </message>
     <message>
         <source>Настройки отображения чтений кандзи.</source>
@@ -602,6 +626,10 @@
     <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>復習キューをすべて読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось загрузить изображение</source>
+        <translation>画像を読み込めませんでした</translation>
     </message>
     <message>
         <source>Не удалось записать файл.</source>
@@ -700,6 +728,10 @@
         <translation>見つかりませんでした。別の名前をお試しください。</translation>
     </message>
     <message>
+        <source>Новая</source>
+        <translation>新規</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>新しい文法</translation>
     </message>
@@ -714,6 +746,18 @@
     <message>
         <source>Новых</source>
         <translation>新規</translation>
+    </message>
+    <message>
+        <source>Новых карточек в день</source>
+        <translation>1日の新しいカード数</translation>
+    </message>
+    <message>
+        <source>Новых слов в день</source>
+        <translation>1日の新しい単語数</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>再読み込み</translation>
     </message>
     <message>
         <source>Обновить данные</source>
@@ -796,6 +840,10 @@
         <translation>セリフを翻訳</translation>
     </message>
     <message>
+        <source>Перевод</source>
+        <translation>訳</translation>
+    </message>
+    <message>
         <source>Перевод примера</source>
         <translation>例文の訳</translation>
     </message>
@@ -820,6 +868,10 @@
         <translation>カードを移動</translation>
     </message>
     <message>
+        <source>Переучивание</source>
+        <translation>再学習</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>今日のプラン</translation>
     </message>
@@ -830,6 +882,14 @@
     <message>
         <source>По умолчанию</source>
         <translation>デフォルト</translation>
+    </message>
+    <message>
+        <source>Повторение</source>
+        <translation>復習</translation>
+    </message>
+    <message>
+        <source>Повторений в день</source>
+        <translation>1日の復習数</translation>
     </message>
     <message>
         <source>Повторений пока нет</source>
@@ -920,6 +980,10 @@
         <translation>アプリ</translation>
     </message>
     <message>
+        <source>Пример</source>
+        <translation>例文</translation>
+    </message>
+    <message>
         <source>Пример на японском</source>
         <translation>日本語の例文</translation>
     </message>
@@ -958,6 +1022,10 @@
     <message>
         <source>Профиль</source>
         <translation>プロフィール</translation>
+    </message>
+    <message>
+        <source>Развернуть</source>
+        <translation>拡大</translation>
     </message>
     <message>
         <source>Разделы</source>
@@ -1044,6 +1112,10 @@
         <translation>頻出語を隠す</translation>
     </message>
     <message>
+        <source>Следующий показ</source>
+        <translation>次の復習</translation>
+    </message>
+    <message>
         <source>Следующий пример</source>
         <translation>次の例</translation>
     </message>
@@ -1080,6 +1152,10 @@
         <translation>並べ替え</translation>
     </message>
     <message>
+        <source>Состояние</source>
+        <translation>状態</translation>
+    </message>
+    <message>
         <source>Сохранить</source>
         <translation>保存</translation>
     </message>
@@ -1110,6 +1186,10 @@
     <message>
         <source>Танабата</source>
         <translation>七夕</translation>
+    </message>
+    <message>
+        <source>Теги</source>
+        <translation>タグ</translation>
     </message>
     <message>
         <source>Текст</source>
