@@ -361,6 +361,18 @@ QJsonObject wordJSON(const Word& word)
 }
 
 // A card as a deck's card page describes it.
+// The saved context of the mined card: a reading source, a snippet, the
+// scene image and the clip.
+QJsonObject savedContextJSON()
+{
+    return QJsonObject{{"kind", "reading"},
+                       {"sourceUrl", "https://www3.nhk.or.jp/news/easy/"},
+                       {"sourceTitle", "NHK News Web Easy"},
+                       {"snippet", text("この{店|みせ}のカレーはとても{辛|から}い。")},
+                       {"image", "/api/media/sample-scene.png"},
+                       {"audio", "/api/media/sample-context.wav"}};
+}
+
 QJsonObject deckCardJSON(const Card& card)
 {
     const Word& word = *card.word;
@@ -381,6 +393,10 @@ QJsonObject deckCardJSON(const Card& card)
     };
     if (card.due)
         json.insert(QStringLiteral("due"), isoTime(*card.due));
+    // The mined card shows its saved context, with the scene image and the
+    // clip, in the deck's card detail too.
+    if (card.id == contextCardID)
+        json.insert(QStringLiteral("textContext"), savedContextJSON());
     return json;
 }
 
@@ -420,13 +436,7 @@ QJsonObject queueItemJSON(const Card& card, bool withContext)
     if (card.id == contextCardID) {
         json.insert(QStringLiteral("ru"),
                     QStringLiteral("острый JMdict (ru): острый; пряный; жгучий Kenrowa: о вкусе: острый, солёный"));
-        json.insert(QStringLiteral("textContext"),
-                    QJsonObject{{"kind", "reading"},
-                                {"sourceUrl", "https://www3.nhk.or.jp/news/easy/"},
-                                {"sourceTitle", "NHK News Web Easy"},
-                                {"snippet", text("この{店|みせ}のカレーはとても{辛|から}い。")},
-                                {"image", "/api/media/sample-scene.png"},
-                                {"audio", "/api/media/sample-context.wav"}});
+        json.insert(QStringLiteral("textContext"), savedContextJSON());
     }
     // The sentence context only where the word stands in it as written.
     if (withContext && text(word.exampleJp).contains(text(word.jp))) {
