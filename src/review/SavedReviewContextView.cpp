@@ -4,7 +4,6 @@
 #include "core/KorvanelModel.h"
 #include "presentation/FuriganaText.h"
 #include "review/ReviewQuotedBlock.h"
-#include "review/SavedSceneImage.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
 #include "ui/KorvanelFocusRing.h"
@@ -165,15 +164,10 @@ SavedReviewContextView::SavedReviewContextView(KorvanelModel& model, SettingsSto
         snippet->setSelectable(true);
         column->addWidget(snippet);
     }
-    if (context) {
-        m_imageURL = mediaURL(context->image);
+    // The scene image (`SavedSceneImage`) is not shown here yet: its web
+    // view takes the window's keyboard focus away on the review screen.
+    if (context)
         m_audioURL = mediaURL(context->audio);
-    }
-    if (m_imageURL) {
-        auto* image = new SavedSceneImage(*m_imageURL, block);
-        image->setObjectName(QStringLiteral("sceneImage"));
-        column->addWidget(image);
-    }
     if (m_audioURL) {
         auto* audio =
             new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Аудио из контекста")), std::nullopt, 30, block);

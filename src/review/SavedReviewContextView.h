@@ -1,8 +1,8 @@
 #pragma once
 // What was saved with a card when it was mined: the source title (a link
-// for an https address), the snippet, the scene image, the context audio
-// button and the video subtitle, in a quoted block. Media addresses count
-// only when they point into the service's own media path.
+// for an https address), the snippet, the context audio button and the
+// video subtitle, in a quoted block. Media addresses count only when they
+// point into the service's own media path.
 
 #include "model/MiningContext.h"
 
@@ -35,13 +35,10 @@ public:
 
     // The context audio address the button plays; none when it is left out.
     std::optional<QUrl> audioURL() const { return m_audioURL; }
-    // The scene image's address; none when it is left out.
-    std::optional<QUrl> imageURL() const { return m_imageURL; }
 
 private:
     KorvanelModel& m_model;
     std::optional<QUrl> m_audioURL;
-    std::optional<QUrl> m_imageURL;
 };
 
 } // namespace korvanel

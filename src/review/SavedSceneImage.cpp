@@ -5,6 +5,7 @@
 #include "presentation/WordVideoProcess.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSymbol.h"
@@ -63,6 +64,8 @@ QToolButton* plainButton(const QString& symbol, const QString& title, QWidget* p
     const KorvanelEnvironment& environment = KorvanelEnvironment::of(parent);
     button->setIcon(KorvanelSymbol::icon(symbol, environment.korvanelAccent, KorvanelSymbol::pixelSizeFor(13)));
     button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::StrongFocus);
+    KorvanelFocusRing::attach(button, 6);
     return button;
 }
 
@@ -157,6 +160,11 @@ SceneImageWebView::SceneImageWebView(QWidget* parent)
     m_page->setBackgroundColor(Qt::transparent);
     setPage(m_page);
     setContextMenuPolicy(Qt::NoContextMenu);
+    // A picture: nothing in it takes the keyboard or the mouse (the engine's
+    // own child widget, which would take the focus with Tab, is disabled
+    // with the view; the page is drawn all the same).
+    setFocusPolicy(Qt::NoFocus);
+    setEnabled(false);
 }
 
 SceneImageWebView::~SceneImageWebView()

@@ -7,6 +7,7 @@
 #include "model/KorvanelLocalization.h"
 #include "review/ReviewSettingsView.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/SettingsSection.h"
@@ -53,6 +54,7 @@ public:
         setFixedSize(100, 32);
         setAttribute(Qt::WA_MacShowFocusRect, false);
         setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+        KorvanelFocusRing::attach(this, 9);
     }
 
 protected:
@@ -198,8 +200,9 @@ ServerStudySettingsView::ServerStudySettingsView(KorvanelModel& model, QWidget* 
     m_slider = new QSlider(Qt::Horizontal, m_retentionRow);
     m_slider->setObjectName(QStringLiteral("deckRetentionSlider"));
     m_slider->setRange(int(retentionMinimum * sliderScale), int(retentionMaximum * sliderScale));
-    m_slider->setFixedWidth(180);
+    m_slider->setFixedSize(180, 22);
     m_slider->setTracking(true);
+    KorvanelFocusRing::attach(m_slider, 8);
     retention->addWidget(m_slider, 0, Qt::AlignVCenter);
     m_retentionValue = new KorvanelLabel(InterfaceText(), m_retentionRow);
     m_retentionValue->setObjectName(QStringLiteral("deckRetentionValue"));
@@ -218,6 +221,7 @@ ServerStudySettingsView::ServerStudySettingsView(KorvanelModel& model, QWidget* 
     link->setObjectName(QStringLiteral("srsSettingsLink"));
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
+    KorvanelFocusRing::attach(link, 4);
     link->setFont(KorvanelStyles::font(KorvanelFont::callout));
     link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
                             .arg(KorvanelEnvironment::of(this).korvanelAccent.name()));
