@@ -68,8 +68,7 @@ std::optional<QString> referenceText(const std::optional<JSONValue>& value)
 // One cell of the metadata grid: the label over the value, on a card.
 class MetadataCell : public QWidget {
 public:
-    MetadataCell(const QString& label, const QString& value, QWidget* parent)
-        : QWidget(parent)
+    MetadataCell(const QString& label, const QString& value, QWidget* parent) : QWidget(parent)
     {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(10, 10, 10, 10);
@@ -94,10 +93,7 @@ protected:
 // The example: a column beside a thin accent bar.
 class ExampleBlock : public QWidget {
 public:
-    explicit ExampleBlock(QWidget* parent)
-        : QWidget(parent)
-    {
-    }
+    explicit ExampleBlock(QWidget* parent) : QWidget(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -504,8 +500,7 @@ void DeckCardDetailSheet::buildRows(const DeckCard& card)
         if (const std::optional<QUrl> image = resourceURL(referenceText(card.image)))
             column->addWidget(section(QStringLiteral("Изображение"), new SavedSceneImage(*image), m_rows));
         if (const std::optional<QUrl> audio = resourceURL(referenceText(card.audio))) {
-            auto* button =
-                new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Аудио из контекста")), std::nullopt, 30);
+            auto* button = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Аудио из контекста")), std::nullopt, 30);
             button->setObjectName(QStringLiteral("contextAudio"));
             button->setSymbolName(QStringLiteral("speaker.wave.2.fill"));
             const QUrl url = *audio;
@@ -531,8 +526,8 @@ void DeckCardDetailSheet::buildRows(const DeckCard& card)
     }
     const QString note = display(card.note);
     if (!note.isEmpty())
-        column->addWidget(section(QStringLiteral("Заметка"), selectableLabel(note, KorvanelStyles::font(KorvanelFont::body), nullptr),
-                                  m_rows));
+        column->addWidget(
+            section(QStringLiteral("Заметка"), selectableLabel(note, KorvanelStyles::font(KorvanelFont::body), nullptr), m_rows));
     column->addStretch(1);
     m_rows->setAutoFillBackground(false);
     delete m_scroll->takeWidget();

@@ -210,7 +210,7 @@ const DeckCardTileDelegate::Fonts& DeckCardTileDelegate::fonts() const
 }
 
 const DeckCardTileDelegate::Look& DeckCardTileDelegate::lookOf(const DeckCard& card, quint64 version, int width,
-                                                              int sideRoom) const
+                                                               int sideRoom) const
 {
     Look& look = m_looks[card.id()];
     if (look.version == version && look.width == width && look.sideRoom == sideRoom && look.width >= 0)
@@ -266,9 +266,8 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
     if (look.accent) {
         const QString key = QStringLiteral("pitch|%1|%2|%3|%4").arg(look.reading).arg(*look.accent).arg(accent.name()).arg(ratio);
-        const QPixmap picture = stamp(key, ratio, [&] {
-            return std::make_unique<PitchAccentGraph>(look.reading, int(*look.accent), accent, true, 14);
-        });
+        const QPixmap picture = stamp(
+            key, ratio, [&] { return std::make_unique<PitchAccentGraph>(look.reading, int(*look.accent), accent, true, 14); });
         const QSize size = picture.deviceIndependentSize().toSize();
         painter->drawPixmap(QPoint(area.center().x() - size.width() / 2, y), picture);
         y += size.height() + 6;
@@ -326,10 +325,10 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                                 .arg(ratio);
         const QPalette palette = option.palette;
         painter->drawPixmap(badgeRect(option.rect).topLeft(), stamp(key, ratio, [&] {
-            auto chart = std::make_unique<FrequencyChart>(*frequency, accent);
-            chart->setPalette(palette);
-            return chart;
-        }));
+                                auto chart = std::make_unique<FrequencyChart>(*frequency, accent);
+                                chart->setPalette(palette);
+                                return chart;
+                            }));
     }
     painter->restore();
 }

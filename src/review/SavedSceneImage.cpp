@@ -73,9 +73,8 @@ QToolButton* plainButton(const QString& symbol, const QString& title, QWidget* p
 
 bool SceneImagePage::isServiceMedia(const QUrl& url, const QUrl& serviceBase)
 {
-    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()
-        && url.host() == serviceBase.host() && url.port(443) == serviceBase.port(443)
-        && url.path().startsWith(mediaPrefix, Qt::CaseSensitive);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && url.host() == serviceBase.host()
+        && url.port(443) == serviceBase.port(443) && url.path().startsWith(mediaPrefix, Qt::CaseSensitive);
 }
 
 bool SceneImagePage::isServiceMedia(const QUrl& url)
@@ -106,12 +105,10 @@ QString SceneImagePage::html(const QUrl& url, const QString& serviceOrigin, cons
         + escapedAttribute(altText, true) + QStringLiteral("\">");
 }
 
-SceneImageWebPage::SceneImageWebPage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent)
+SceneImageWebPage::SceneImageWebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
 {
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
-        setFeaturePermission(origin, feature, PermissionDeniedByUser);
-    });
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, Feature feature) { setFeaturePermission(origin, feature, PermissionDeniedByUser); });
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest&) { ++m_refused; });
 }
 
@@ -275,10 +272,7 @@ QWidget* SavedSceneImage::makeImageView(const QUrl& url, QWidget* parent)
     return new AsyncSceneImage(url, parent);
 }
 
-SavedSceneImage::SavedSceneImage(QUrl url, QWidget* parent)
-    : QWidget(parent)
-    , m_url(std::move(url))
-    , m_frame(new QWidget(this))
+SavedSceneImage::SavedSceneImage(QUrl url, QWidget* parent) : QWidget(parent), m_url(std::move(url)), m_frame(new QWidget(this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -290,7 +284,8 @@ SavedSceneImage::SavedSceneImage(QUrl url, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QToolButton* expandButton = plainButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("Развернуть"), this);
+    QToolButton* expandButton =
+        plainButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("Развернуть"), this);
     expandButton->setObjectName(QStringLiteral("expandSceneImage"));
     connect(expandButton, &QToolButton::clicked, this, &SavedSceneImage::expand);
     buttons->addWidget(expandButton);

@@ -45,8 +45,7 @@ constexpr int sliderScale = 100;
 // A number field: borderless, right-aligned, on a rounded canvas.
 class LimitField : public QLineEdit {
 public:
-    explicit LimitField(QWidget* parent)
-        : QLineEdit(parent)
+    explicit LimitField(QWidget* parent) : QLineEdit(parent)
     {
         setFrame(false);
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -75,11 +74,7 @@ protected:
 // The retention row answers a right click with its one action.
 class RetentionRow : public QWidget {
 public:
-    RetentionRow(QMenu* menu, QWidget* parent)
-        : QWidget(parent)
-        , m_menu(menu)
-    {
-    }
+    RetentionRow(QMenu* menu, QWidget* parent) : QWidget(parent), m_menu(menu) {}
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override { m_menu->popup(event->globalPos()); }
@@ -170,8 +165,8 @@ ServerStudySettingsView::ServerStudySettingsView(KorvanelModel& model, QWidget* 
     };
     m_accountField->setObjectName(QStringLiteral("accountVocabPerDay"));
     // "0–500" reads the same in every language.
-    column->addLayout(limitRow(this, QStringLiteral("Новых слов в день"), m_accountField,
-                               InterfaceText::verbatim(QStringLiteral("0–500"))));
+    column->addLayout(
+        limitRow(this, QStringLiteral("Новых слов в день"), m_accountField, InterfaceText::verbatim(QStringLiteral("0–500"))));
     column->addWidget(new SettingsDivider(this));
 
     auto* deckRow = new QHBoxLayout;
@@ -481,8 +476,8 @@ void ServerStudySettingsView::refresh()
     m_deckRows->setVisible(!m_deckID.isEmpty());
 
     const QString shown = m_deckRetention.isEmpty() ? QStringLiteral("—") : m_deckRetention + QLatin1Char('%');
-    const QString spoken =
-        m_deckRetention.isEmpty() ? KorvanelLocalization::text(QStringLiteral("Наследовать")) : m_deckRetention + QLatin1Char('%');
+    const QString spoken = m_deckRetention.isEmpty() ? KorvanelLocalization::text(QStringLiteral("Наследовать"))
+                                                     : m_deckRetention + QLatin1Char('%');
     m_retentionValue->setInterfaceText(InterfaceText::verbatim(shown));
     m_retentionValue->setToolTip(spoken);
     m_slider->setAccessibleName(KorvanelLocalization::text(QStringLiteral("Желаемое усвоение, %")));

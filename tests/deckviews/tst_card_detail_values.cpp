@@ -42,13 +42,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("label");
-        QTest::newRow("review") << "Review" << "Повторение";
-        QTest::newRow("capitals") << "REVIEW" << "Повторение";
-        QTest::newRow("new") << "new" << "Новая";
-        QTest::newRow("learning") << "Learning" << "Изучается";
-        QTest::newRow("relearning") << "relearning" << "Переучивание";
-        QTest::newRow("other, as it is") << "Suspended" << "Suspended";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("review") << "Review"
+                                << "Повторение";
+        QTest::newRow("capitals") << "REVIEW"
+                                  << "Повторение";
+        QTest::newRow("new") << "new"
+                             << "Новая";
+        QTest::newRow("learning") << "Learning"
+                                  << "Изучается";
+        QTest::newRow("relearning") << "relearning"
+                                    << "Переучивание";
+        QTest::newRow("other, as it is") << "Suspended"
+                                         << "Suspended";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void stateLabels()
     {
@@ -65,12 +72,18 @@ private Q_SLOTS:
         QTest::newRow("fraction") << "2025-03-01T09:30:00.250Z" << medium;
         QTest::newRow("whole seconds") << "2025-03-01T09:30:00Z" << medium;
         QTest::newRow("offset") << "2025-03-01T12:30:00+03:00" << medium;
-        QTest::newRow("no zone") << "2025-03-01T09:30:00" << "2025-03-01T09:30:00";
-        QTest::newRow("no zone, fraction") << "2025-03-01T09:30:00.250" << "2025-03-01T09:30:00.250";
-        QTest::newRow("date only") << "2025-03-01" << "2025-03-01";
-        QTest::newRow("word") << "soon" << "soon";
-        QTest::newRow("no such day") << "2025-02-30T09:30:00Z" << "2025-02-30T09:30:00Z";
-        QTest::newRow("blank around") << " 2025-03-01T09:30:00Z" << " 2025-03-01T09:30:00Z";
+        QTest::newRow("no zone") << "2025-03-01T09:30:00"
+                                 << "2025-03-01T09:30:00";
+        QTest::newRow("no zone, fraction") << "2025-03-01T09:30:00.250"
+                                           << "2025-03-01T09:30:00.250";
+        QTest::newRow("date only") << "2025-03-01"
+                                   << "2025-03-01";
+        QTest::newRow("word") << "soon"
+                              << "soon";
+        QTest::newRow("no such day") << "2025-02-30T09:30:00Z"
+                                     << "2025-02-30T09:30:00Z";
+        QTest::newRow("blank around") << " 2025-03-01T09:30:00Z"
+                                      << " 2025-03-01T09:30:00Z";
     }
     void datesAreReadStrictly()
     {
@@ -96,8 +109,8 @@ private Q_SLOTS:
         QTest::newRow("relative") << some("api/media/a.jpg") << "https://korvanel.example/api/media/a.jpg";
         QTest::newRow("http") << some("http://korvanel.example/api/media/a.jpg") << QString();
         QTest::newRow("other host, https") << some("https://other.example/a.jpg") << "https://other.example/a.jpg";
-        QTest::newRow("capitals are no absolute prefix") << some("HTTPS://other.example/a.jpg")
-                                                         << "https://korvanel.example/HTTPS://other.example/a.jpg";
+        QTest::newRow("capitals are no absolute prefix")
+            << some("HTTPS://other.example/a.jpg") << "https://korvanel.example/HTTPS://other.example/a.jpg";
     }
     void resourceURLs()
     {

@@ -35,8 +35,9 @@ private Q_SLOTS:
     void thePageIsExact()
     {
         const QUrl url(QStringLiteral("https://korvanel.example/api/media/a.jpg?x=1&y=2"));
-        const QString page = SceneImagePage::html(url, SceneImagePage::serviceOrigin(QUrl(QStringLiteral("https://korvanel.example/"))),
-                                                  QStringLiteral("Не \"удалось\" <b>&"));
+        const QString page =
+            SceneImagePage::html(url, SceneImagePage::serviceOrigin(QUrl(QStringLiteral("https://korvanel.example/"))),
+                                 QStringLiteral("Не \"удалось\" <b>&"));
         const QString expected = QStringLiteral(
             "<!doctype html><meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
             "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src https://korvanel.example; "

@@ -146,10 +146,11 @@ private Q_SLOTS:
         foreign.route("GET", "/api/media/scene.png", StandInResponse(200, pngBytes(), {{"Content-Type", "image/png"}}));
         foreign.route("GET", "/api/media/voice.wav", StandInResponse(200, QByteArray("RIFF"), {{"Content-Type", "audio/wav"}}));
         const QString origin = QStringLiteral("https://127.0.0.1:%1").arg(foreign.port());
-        const QByteArray json = QStringLiteral("{\"cardId\":\"foreign-1\",\"front\":\"辛い\",\"image\":\"%1/api/media/scene.png\","
-                                               "\"audio\":\"%1/api/media/voice.wav\",\"video\":\"%1/api/media/v.mp4\"}")
-                                    .arg(origin)
-                                    .toUtf8();
+        const QByteArray json =
+            QStringLiteral("{\"cardId\":\"foreign-1\",\"front\":\"辛い\",\"image\":\"%1/api/media/scene.png\","
+                           "\"audio\":\"%1/api/media/voice.wav\",\"video\":\"%1/api/media/v.mp4\"}")
+                .arg(origin)
+                .toUtf8();
         const DeckCard card = json::decode<DeckCard>(json);
         DeckCardDetailSheet* sheet = present(card, QStringLiteral("food"));
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), kNetworkWait);

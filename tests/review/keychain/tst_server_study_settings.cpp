@@ -74,10 +74,13 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, drafts);
         QFETCH(QString, sent);
-        const std::optional<DeckStudyLimitsRequest> request = ServerStudySettingsView::deckLimits(drafts[0], drafts[1], drafts[2]);
-        const auto text = [](const std::optional<qint64>& value) { return value ? QString::number(*value) : QStringLiteral("-"); };
+        const std::optional<DeckStudyLimitsRequest> request =
+            ServerStudySettingsView::deckLimits(drafts[0], drafts[1], drafts[2]);
+        const auto text = [](const std::optional<qint64>& value) {
+            return value ? QString::number(*value) : QStringLiteral("-");
+        };
         QCOMPARE(request ? text(request->newPerDay) + '/' + text(request->reviewsPerDay) + '/'
-                               + text(request->desiredRetentionPercent)
+                         + text(request->desiredRetentionPercent)
                          : QString(),
                  sent);
     }
@@ -139,7 +142,8 @@ private Q_SLOTS:
         quiet(rig);
         QTRY_COMPARE_WITH_TIMEOUT(rig.requestsTo(deckPath).size(), 1, kNetworkWait);
         const QJsonObject sent = body(rig.requestsTo(deckPath).first());
-        const QJsonObject limits = sent.contains(QStringLiteral("limits")) ? sent.value(QStringLiteral("limits")).toObject() : sent;
+        const QJsonObject limits =
+            sent.contains(QStringLiteral("limits")) ? sent.value(QStringLiteral("limits")).toObject() : sent;
         QCOMPARE(limits.value(QStringLiteral("newPerDay")).toInteger(), 12);
         QCOMPARE(limits.value(QStringLiteral("reviewsPerDay")).toInteger(), 100);
         QVERIFY(limits.value(QStringLiteral("desiredRetentionPercent")).isNull());
