@@ -231,13 +231,13 @@ QList<DeckCardDetailSheet::MetadataEntry> DeckCardDetailSheet::metadata(const De
 std::optional<QUrl> DeckCardDetailSheet::videoURL(const DeckCard& card, const QUrl& serviceBase)
 {
     if (const std::optional<MiningVideoContext> context = card.miningVideoContext()) {
-        if (const std::optional<QUrl> url = context->url())
+        if (std::optional<QUrl> url = context->url())
             return url;
     }
     if (!card.video || !card.video->string())
         return std::nullopt;
     // Any other address could load an arbitrary page into the player's web view.
-    const std::optional<QUrl> url = resourceURL(*card.video->string(), serviceBase);
+    std::optional<QUrl> url = resourceURL(*card.video->string(), serviceBase);
     if (!url || !SceneImagePage::isServiceMedia(*url, serviceBase))
         return std::nullopt;
     return url;
@@ -503,8 +503,7 @@ void DeckCardDetailSheet::buildRows(const DeckCard& card)
             auto* button = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Аудио из контекста")), std::nullopt, 30);
             button->setObjectName(QStringLiteral("contextAudio"));
             button->setSymbolName(QStringLiteral("speaker.wave.2.fill"));
-            const QUrl url = *audio;
-            connect(button, &QAbstractButton::clicked, this, [this, url] {
+            connect(button, &QAbstractButton::clicked, this, [this, url = *audio] {
                 // The model downloads service media only, and never with the token elsewhere.
                 QCoro::Task<void> play = m_model.playSceneAudio(url);
                 Q_UNUSED(play);
