@@ -22,11 +22,23 @@ const QColor systemRed(255, 59, 48);
 constexpr int menuWidth = 24;
 constexpr int rowSpacing = 12;
 
-void drawSymbol(QPainter& painter, const QRect& rect, const QString& name, const QColor& color, const QFont& font)
+// Text laid out once, drawn centred in `rect` (or at its top) as drawText
+// would place it.
+QStaticText laidOut(const QString& text, const QFont& font)
 {
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(rect, Qt::AlignCenter, KorvanelSymbol::iconName(name));
+    QStaticText prepared(text);
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+    prepared.prepare(QTransform(), font);
+    return prepared;
+}
+
+void drawCentred(QPainter& painter, const QRect& rect, const QStaticText& text, const QFontMetrics& metrics, bool top = false)
+{
+    const qreal width = text.size().width();
+    const qreal x = rect.left() + (rect.width() - width) / 2;
+    const qreal y = top ? rect.top() : rect.top() + (rect.height() - metrics.height()) / 2.0;
+    painter.drawStaticText(QPointF(x, y), text);
 }
 
 void fillButton(QPainter& painter, const QRect& rect, const QColor& color, qreal opacity)
@@ -209,6 +221,30 @@ const DeckCardTileDelegate::Fonts& DeckCardTileDelegate::fonts() const
     return *m_fonts;
 }
 
+const QStaticText& DeckCardTileDelegate::symbolText(const QString& name, int pixelSize) const
+{
+    const QString key = name + QLatin1Char('|') + QString::number(pixelSize);
+    auto found = m_symbols.find(key);
+    if (found == m_symbols.end()) {
+        const Fonts& font = fonts();
+        found = m_symbols.insert(key, laidOut(KorvanelSymbol::iconName(name), pixelSize == 22 ? font.symbol22 : font.symbol20));
+    }
+    return *found;
+}
+
+void DeckCardTileDelegate::drawSymbol(QPainter& painter, const QRect& rect, const QString& name, const QColor& color,
+                                      int pixelSize) const
+{
+    const Fonts& font = fonts();
+    const QFont& symbolFont = pixelSize == 22 ? font.symbol22 : font.symbol20;
+    painter.setFont(symbolFont);
+    painter.setPen(color);
+    const QStaticText& glyph = symbolText(name, pixelSize);
+    const QSizeF size = glyph.size();
+    painter.drawStaticText(
+        QPointF(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2), glyph);
+}
+
 const DeckCardTileDelegate::Look& DeckCardTileDelegate::lookOf(const DeckCard& card, quint64 version, int width,
                                                                int sideRoom) const
 {
@@ -224,11 +260,15 @@ const DeckCardTileDelegate::Look& DeckCardTileDelegate::lookOf(const DeckCard& c
     look.width = width;
     look.sideRoom = sideRoom;
     look.front = card.displayFront();
-    look.shownFront = font.frontMetrics.elidedText(look.front, Qt::ElideRight, width - 2 * sideRoom);
+    look.shownFront = laidOut(font.frontMetrics.elidedText(look.front, Qt::ElideRight, width - 2 * sideRoom), font.front);
     look.reading = card.displayReading();
-    look.shownReading = font.calloutMetrics.elidedText(look.reading, Qt::ElideRight, width);
+    look.shownReading = laidOut(font.calloutMetrics.elidedText(look.reading, Qt::ElideRight, width), font.callout);
     const QString back = card.displayBack();
-    look.backLines = back.isEmpty() ? QStringList() : wrappedLines(font.callout, font.calloutMetrics, width, back, 2);
+    look.backLines.clear();
+    if (!back.isEmpty()) {
+        for (const QString& line : wrappedLines(font.callout, font.calloutMetrics, width, back, 2))
+            look.backLines.append(laidOut(line, font.callout));
+    }
     look.accent = card.pitchAccent();
     look.frequency = card.frequencyInfo();
     look.canDelete = DeckCardDeletion::canDelete(card);
@@ -260,8 +300,8 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     int y = area.top();
     painter->setFont(font.front);
     painter->setPen(primary);
-    painter->drawText(QRect(area.left() + sideRoom, y, area.width() - 2 * sideRoom, font.frontMetrics.height()), Qt::AlignCenter,
-                      look.shownFront);
+    drawCentred(*painter, QRect(area.left() + sideRoom, y, area.width() - 2 * sideRoom, font.frontMetrics.height()),
+                look.shownFront, font.frontMetrics);
     y += font.frontMetrics.height() + 6;
 
     if (look.accent) {
@@ -274,15 +314,16 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     } else if (!look.reading.isEmpty()) {
         painter->setFont(font.callout);
         painter->setPen(secondary);
-        painter->drawText(QRect(area.left(), y, area.width(), font.calloutMetrics.height()), Qt::AlignCenter, look.shownReading);
+        drawCentred(*painter, QRect(area.left(), y, area.width(), font.calloutMetrics.height()), look.shownReading,
+                    font.calloutMetrics);
         y += font.calloutMetrics.height() + 6;
     }
     if (!look.backLines.isEmpty()) {
         painter->setFont(font.callout);
         painter->setPen(secondary);
         const int lineHeight = font.calloutMetrics.height();
-        for (const QString& line : look.backLines) {
-            painter->drawText(QRect(area.left(), y, area.width(), lineHeight), Qt::AlignHCenter | Qt::AlignTop, line);
+        for (const QStaticText& line : look.backLines) {
+            drawCentred(*painter, QRect(area.left(), y, area.width(), lineHeight), line, font.calloutMetrics, true);
             y += lineHeight;
         }
     }
@@ -290,14 +331,14 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     if (m_state.selecting) {
         const bool selected = card->cardId && m_state.selectedIDs.contains(*card->cardId);
         drawSymbol(*painter, QRect(tile.right() - 8 - 24, tile.top() + 8, 24, 24),
-                   selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), accent, font.symbol22);
+                   selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), accent, 22);
     }
 
     // The actions row.
     const bool menuEnabled = m_state.menusEnabled && look.canDelete;
     painter->save();
     painter->setOpacity(menuEnabled ? 1.0 : 0.45);
-    drawSymbol(*painter, menuRect(option.rect), QStringLiteral("ellipsis"), accent, font.symbol22);
+    drawSymbol(*painter, menuRect(option.rect), QStringLiteral("ellipsis"), accent, 22);
     painter->restore();
     const bool deleting = card->cardId && m_state.deletingIDs.contains(*card->cardId);
     const QRect remove = removeRect(option.rect);
@@ -308,13 +349,13 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         for (int dot = -1; dot <= 1; ++dot)
             painter->drawEllipse(QPointF(remove.center().x() + dot * 8, remove.center().y()), 2.5, 2.5);
     } else {
-        drawSymbol(*painter, remove, QStringLiteral("trash"), Qt::white, font.symbol20);
+        drawSymbol(*painter, remove, QStringLiteral("trash"), Qt::white, 20);
     }
     if (!look.front.isEmpty()) {
         const QRect pronounce = pronounceRect(option.rect, *card);
         if (pronounce.width() > 0) {
             fillButton(*painter, pronounce, accent, 1.0);
-            drawSymbol(*painter, pronounce, QStringLiteral("speaker.wave.2.fill"), Qt::white, font.symbol20);
+            drawSymbol(*painter, pronounce, QStringLiteral("speaker.wave.2.fill"), Qt::white, 20);
         }
     }
     if (const std::optional<FrequencyInfo>& frequency = look.frequency) {

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QListView>
 #include <QSet>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -91,10 +92,10 @@ private:
         int width = -1;
         int sideRoom = -1;
         QString front;
-        QString shownFront;
+        QStaticText shownFront;
         QString reading;
-        QString shownReading;
-        QStringList backLines;
+        QStaticText shownReading;
+        QList<QStaticText> backLines;
         std::optional<qint64> accent;
         std::optional<FrequencyInfo> frequency;
         bool canDelete = false;
@@ -109,6 +110,9 @@ private:
         QFont symbol20;
     };
     const Fonts& fonts() const;
+    // A symbol's glyph laid out once per name and size.
+    const QStaticText& symbolText(const QString& name, int pixelSize) const;
+    void drawSymbol(QPainter& painter, const QRect& rect, const QString& name, const QColor& color, int pixelSize) const;
     const Look& lookOf(const DeckCard& card, quint64 version, int width, int sideRoom) const;
     QPixmap stamp(const QString& key, qreal ratio, const std::function<std::unique_ptr<QWidget>()>& make) const;
 
@@ -117,6 +121,7 @@ private:
     mutable QHash<QString, QPixmap> m_stamps;
     mutable QHash<QString, Look> m_looks;
     mutable std::unique_ptr<Fonts> m_fonts;
+    mutable QHash<QString, QStaticText> m_symbols;
 };
 
 class DeckCardGridView : public QListView {
