@@ -356,6 +356,10 @@
         <translation>Other matches</translation>
     </message>
     <message>
+        <source>Желаемое усвоение, %</source>
+        <translation>Desired retention, %</translation>
+    </message>
+    <message>
         <source>За 30 дней: %@</source>
         <translation>30 days: %@</translation>
     </message>
@@ -428,12 +432,20 @@
         <translation>Change the search or the filters.</translation>
     </message>
     <message>
+        <source>Изображение</source>
+        <translation>Image</translation>
+    </message>
+    <message>
         <source>Изображение реплики повреждено или слишком велико.</source>
         <translation>The speech bubble image is damaged or too large.</translation>
     </message>
     <message>
         <source>Изображения</source>
         <translation>Images</translation>
+    </message>
+    <message>
+        <source>Изучается</source>
+        <translation>Learning</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -660,12 +672,24 @@
         <translation>For example, どの, saitei or a Russian word</translation>
     </message>
     <message>
+        <source>Наследовать</source>
+        <translation>Inherit</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>Settings</translation>
     </message>
     <message>
+        <source>Настройки SRS на сайте</source>
+        <translation>SRS settings on the website</translation>
+    </message>
+    <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>The system's screen recording settings are unavailable.</translation>
+    </message>
+    <message>
+        <source>Настройки колоды</source>
+        <translation>Deck settings</translation>
     </message>
     <message>
         <source>Настройки отображения чтений кандзи.</source>
@@ -702,6 +726,10 @@
     <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>Could not load the whole review queue.</translation>
+    </message>
+    <message>
+        <source>Не удалось загрузить изображение</source>
+        <translation>Could not load the image</translation>
     </message>
     <message>
         <source>Не удалось записать файл.</source>
@@ -808,6 +836,10 @@
         <translation>Nothing found. Try another title.</translation>
     </message>
     <message>
+        <source>Новая</source>
+        <translation>New</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>New grammar</translation>
     </message>
@@ -824,8 +856,20 @@
         <translation>New</translation>
     </message>
     <message>
+        <source>Новых карточек в день</source>
+        <translation>New cards per day</translation>
+    </message>
+    <message>
+        <source>Новых слов в день</source>
+        <translation>New words per day</translation>
+    </message>
+    <message>
         <source>Обложка отдельно</source>
         <translation>Cover alone</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>Reload</translation>
     </message>
     <message>
         <source>Обновить данные</source>
@@ -940,6 +984,10 @@
         <translation>Translate line</translation>
     </message>
     <message>
+        <source>Перевод</source>
+        <translation>Translation</translation>
+    </message>
+    <message>
         <source>Перевод примера</source>
         <translation>Example translation</translation>
     </message>
@@ -964,6 +1012,10 @@
         <translation>Move cards</translation>
     </message>
     <message>
+        <source>Переучивание</source>
+        <translation>Relearning</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>Today's plan</translation>
     </message>
@@ -978,6 +1030,14 @@
     <message>
         <source>По ширине</source>
         <translation>Fit width</translation>
+    </message>
+    <message>
+        <source>Повторение</source>
+        <translation>Review</translation>
+    </message>
+    <message>
+        <source>Повторений в день</source>
+        <translation>Reviews per day</translation>
     </message>
     <message>
         <source>Повторений пока нет</source>
@@ -1084,6 +1144,10 @@
         <translation>Application</translation>
     </message>
     <message>
+        <source>Пример</source>
+        <translation>Example</translation>
+    </message>
+    <message>
         <source>Пример на японском</source>
         <translation>Japanese example</translation>
     </message>
@@ -1126,6 +1190,10 @@
     <message>
         <source>Профиль</source>
         <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Развернуть</source>
+        <translation>Expand</translation>
     </message>
     <message>
         <source>Разворот</source>
@@ -1240,6 +1308,10 @@
         <translation>Next page</translation>
     </message>
     <message>
+        <source>Следующий показ</source>
+        <translation>Next review</translation>
+    </message>
+    <message>
         <source>Следующий пример</source>
         <translation>Next example</translation>
     </message>
@@ -1278,6 +1350,10 @@
     <message>
         <source>Сортировка</source>
         <translation>Sorting</translation>
+    </message>
+    <message>
+        <source>Состояние</source>
+        <translation>State</translation>
     </message>
     <message>
         <source>Сохранить</source>
@@ -1330,6 +1406,10 @@
     <message>
         <source>Танабата</source>
         <translation>Tanabata</translation>
+    </message>
+    <message>
+        <source>Теги</source>
+        <translation>Tags</translation>
     </message>
     <message>
         <source>Текст</source>
