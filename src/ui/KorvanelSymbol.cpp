@@ -19,8 +19,10 @@ const QString fontPath = QStringLiteral("/usr/share/fonts/truetype/material-desi
 const QHash<QString, QString>& table()
 {
     static const QHash<QString, QString> symbols{
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("refresh")},
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("replay")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("fullscreen")},
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("open_in_new")},
         {QStringLiteral("backward.end.fill"), QStringLiteral("skip_previous")},
         {QStringLiteral("book.pages"), QStringLiteral("auto_stories")},

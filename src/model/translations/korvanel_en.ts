@@ -384,6 +384,10 @@
         <translation>Not opened yet</translation>
     </message>
     <message>
+        <source>Желаемое усвоение, %</source>
+        <translation>Desired retention, %</translation>
+    </message>
+    <message>
         <source>За 30 дней: %@</source>
         <translation>30 days: %@</translation>
     </message>
@@ -460,12 +464,20 @@
         <translation>Change the search or the filters.</translation>
     </message>
     <message>
+        <source>Изображение</source>
+        <translation>Image</translation>
+    </message>
+    <message>
         <source>Изображение реплики повреждено или слишком велико.</source>
         <translation>The speech bubble image is damaged or too large.</translation>
     </message>
     <message>
         <source>Изображения</source>
         <translation>Images</translation>
+    </message>
+    <message>
+        <source>Изучается</source>
+        <translation>Learning</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -696,12 +708,24 @@
         <translation>For example, どの, saitei or a Russian word</translation>
     </message>
     <message>
+        <source>Наследовать</source>
+        <translation>Inherit</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>Settings</translation>
     </message>
     <message>
+        <source>Настройки SRS на сайте</source>
+        <translation>SRS settings on the website</translation>
+    </message>
+    <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>The system's screen recording settings are unavailable.</translation>
+    </message>
+    <message>
+        <source>Настройки колоды</source>
+        <translation>Deck settings</translation>
     </message>
     <message>
         <source>Настройки отображения чтений кандзи.</source>
@@ -742,6 +766,10 @@
     <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>Could not load the whole review queue.</translation>
+    </message>
+    <message>
+        <source>Не удалось загрузить изображение</source>
+        <translation>Could not load the image</translation>
     </message>
     <message>
         <source>Не удалось записать файл.</source>
@@ -852,6 +880,10 @@
         <translation>Nothing found. Try another title.</translation>
     </message>
     <message>
+        <source>Новая</source>
+        <translation>New</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>New grammar</translation>
     </message>
@@ -868,8 +900,20 @@
         <translation>New</translation>
     </message>
     <message>
+        <source>Новых карточек в день</source>
+        <translation>New cards per day</translation>
+    </message>
+    <message>
+        <source>Новых слов в день</source>
+        <translation>New words per day</translation>
+    </message>
+    <message>
         <source>Обложка отдельно</source>
         <translation>Cover alone</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>Reload</translation>
     </message>
     <message>
         <source>Обновить данные</source>
@@ -984,6 +1028,10 @@
         <translation>Translate line</translation>
     </message>
     <message>
+        <source>Перевод</source>
+        <translation>Translation</translation>
+    </message>
+    <message>
         <source>Перевод примера</source>
         <translation>Example translation</translation>
     </message>
@@ -1008,6 +1056,10 @@
         <translation>Move cards</translation>
     </message>
     <message>
+        <source>Переучивание</source>
+        <translation>Relearning</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>Today's plan</translation>
     </message>
@@ -1022,6 +1074,14 @@
     <message>
         <source>По ширине</source>
         <translation>Fit width</translation>
+    </message>
+    <message>
+        <source>Повторение</source>
+        <translation>Review</translation>
+    </message>
+    <message>
+        <source>Повторений в день</source>
+        <translation>Reviews per day</translation>
     </message>
     <message>
         <source>Повторений пока нет</source>
@@ -1128,6 +1188,10 @@
         <translation>Application</translation>
     </message>
     <message>
+        <source>Пример</source>
+        <translation>Example</translation>
+    </message>
+    <message>
         <source>Пример на японском</source>
         <translation>Japanese example</translation>
     </message>
@@ -1174,6 +1238,10 @@
     <message>
         <source>Профиль</source>
         <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Развернуть</source>
+        <translation>Expand</translation>
     </message>
     <message>
         <source>Разворот</source>
@@ -1288,6 +1356,10 @@
         <translation>Next page</translation>
     </message>
     <message>
+        <source>Следующий показ</source>
+        <translation>Next review</translation>
+    </message>
+    <message>
         <source>Следующий пример</source>
         <translation>Next example</translation>
     </message>
@@ -1326,6 +1398,10 @@
     <message>
         <source>Сортировка</source>
         <translation>Sorting</translation>
+    </message>
+    <message>
+        <source>Состояние</source>
+        <translation>State</translation>
     </message>
     <message>
         <source>Сохранить</source>
@@ -1382,6 +1458,10 @@
     <message>
         <source>Танабата</source>
         <translation>Tanabata</translation>
+    </message>
+    <message>
+        <source>Теги</source>
+        <translation>Tags</translation>
     </message>
     <message>
         <source>Текст</source>

@@ -384,6 +384,10 @@
         <translation>未読</translation>
     </message>
     <message>
+        <source>Желаемое усвоение, %</source>
+        <translation>目標定着率（%）</translation>
+    </message>
+    <message>
         <source>За 30 дней: %@</source>
         <translation>30日間: %@</translation>
     </message>
@@ -460,12 +464,20 @@
         <translation>検索またはフィルターを変更してください。</translation>
     </message>
     <message>
+        <source>Изображение</source>
+        <translation>画像</translation>
+    </message>
+    <message>
         <source>Изображение реплики повреждено или слишком велико.</source>
         <translation>吹き出しの画像が破損しているか、大きすぎます。</translation>
     </message>
     <message>
         <source>Изображения</source>
         <translation>画像</translation>
+    </message>
+    <message>
+        <source>Изучается</source>
+        <translation>学習中</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -696,12 +708,24 @@
         <translation>例：どの、saitei、またはロシア語の単語</translation>
     </message>
     <message>
+        <source>Наследовать</source>
+        <translation>継承</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>設定</translation>
     </message>
     <message>
+        <source>Настройки SRS на сайте</source>
+        <translation>ウェブサイトのSRS設定</translation>
+    </message>
+    <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>システムの画面収録設定は利用できません。</translation>
+    </message>
+    <message>
+        <source>Настройки колоды</source>
+        <translation>デッキの設定</translation>
     </message>
     <message>
         <source>Настройки отображения чтений кандзи.</source>
@@ -742,6 +766,10 @@
     <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>復習キューをすべて読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось загрузить изображение</source>
+        <translation>画像を読み込めませんでした</translation>
     </message>
     <message>
         <source>Не удалось записать файл.</source>
@@ -852,6 +880,10 @@
         <translation>見つかりませんでした。別の名前をお試しください。</translation>
     </message>
     <message>
+        <source>Новая</source>
+        <translation>新規</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>新しい文法</translation>
     </message>
@@ -868,8 +900,20 @@
         <translation>新規</translation>
     </message>
     <message>
+        <source>Новых карточек в день</source>
+        <translation>1日の新しいカード数</translation>
+    </message>
+    <message>
+        <source>Новых слов в день</source>
+        <translation>1日の新しい単語数</translation>
+    </message>
+    <message>
         <source>Обложка отдельно</source>
         <translation>表紙を単独表示</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>再読み込み</translation>
     </message>
     <message>
         <source>Обновить данные</source>
@@ -984,6 +1028,10 @@
         <translation>セリフを翻訳</translation>
     </message>
     <message>
+        <source>Перевод</source>
+        <translation>訳</translation>
+    </message>
+    <message>
         <source>Перевод примера</source>
         <translation>例文の訳</translation>
     </message>
@@ -1008,6 +1056,10 @@
         <translation>カードを移動</translation>
     </message>
     <message>
+        <source>Переучивание</source>
+        <translation>再学習</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>今日のプラン</translation>
     </message>
@@ -1022,6 +1074,14 @@
     <message>
         <source>По ширине</source>
         <translation>幅に合わせる</translation>
+    </message>
+    <message>
+        <source>Повторение</source>
+        <translation>復習</translation>
+    </message>
+    <message>
+        <source>Повторений в день</source>
+        <translation>1日の復習数</translation>
     </message>
     <message>
         <source>Повторений пока нет</source>
@@ -1128,6 +1188,10 @@
         <translation>アプリ</translation>
     </message>
     <message>
+        <source>Пример</source>
+        <translation>例文</translation>
+    </message>
+    <message>
         <source>Пример на японском</source>
         <translation>日本語の例文</translation>
     </message>
@@ -1174,6 +1238,10 @@
     <message>
         <source>Профиль</source>
         <translation>プロフィール</translation>
+    </message>
+    <message>
+        <source>Развернуть</source>
+        <translation>拡大</translation>
     </message>
     <message>
         <source>Разворот</source>
@@ -1288,6 +1356,10 @@
         <translation>次のページ</translation>
     </message>
     <message>
+        <source>Следующий показ</source>
+        <translation>次の復習</translation>
+    </message>
+    <message>
         <source>Следующий пример</source>
         <translation>次の例</translation>
     </message>
@@ -1326,6 +1398,10 @@
     <message>
         <source>Сортировка</source>
         <translation>並べ替え</translation>
+    </message>
+    <message>
+        <source>Состояние</source>
+        <translation>状態</translation>
     </message>
     <message>
         <source>Сохранить</source>
@@ -1382,6 +1458,10 @@
     <message>
         <source>Танабата</source>
         <translation>七夕</translation>
+    </message>
+    <message>
+        <source>Теги</source>
+        <translation>タグ</translation>
     </message>
     <message>
         <source>Текст</source>
