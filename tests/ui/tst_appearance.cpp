@@ -350,6 +350,38 @@ private Q_SLOTS:
         QCOMPARE(drawn(*QApplication::style()), drawn(*fusion));
     }
 
+    // A tall card, filled in bands, comes out as one rounded rectangle drawn
+    // whole, at one and two device pixels a point.
+    void cardsFilledInBandsLookWhole_data()
+    {
+        QTest::addColumn<qreal>("density");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+    void cardsFilledInBandsLookWhole()
+    {
+        QFETCH(qreal, density);
+        const KorvanelEnvironment environment =
+            environmentFor(KorvanelAppearanceModifier::evaluate("light", "brand", "", ColorScheme::light, {}));
+        const QRectF card(3, 2, 420, 233);
+        const auto drawn = [&](bool whole) {
+            QImage image(QSize(430, 240) * density, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(density);
+            image.fill(Qt::magenta);
+            QPainter painter(&image);
+            if (whole) {
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(KorvanelCardStyle{0.45}.resolve(environment));
+                painter.drawRoundedRect(card, 16, 16);
+            } else {
+                KorvanelStyles::paintCard(painter, card, 16, 0.45, environment);
+            }
+            return image;
+        };
+        QCOMPARE(drawn(false), drawn(true));
+    }
+
     // The themed palette reaches the whole application (menus included) at
     // once, and leaving it puts the platform's palette back.
     void applicationPaletteFollowsTheSettings()
