@@ -594,8 +594,8 @@ void ReviewModuleView::updateCard()
         m_revealButton->hide();
         showAnswer(item);
     } else {
-        for (QWidget* going : {static_cast<QWidget*>(m_answerArea), static_cast<QWidget*>(m_dontKnowButton),
-                               static_cast<QWidget*>(m_knowButton)})
+        for (QWidget* going :
+             {static_cast<QWidget*>(m_answerArea), static_cast<QWidget*>(m_dontKnowButton), static_cast<QWidget*>(m_knowButton)})
             parkFocusLeaving(going);
         m_divider->hide();
         m_answerArea->hide();

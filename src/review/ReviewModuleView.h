@@ -96,10 +96,10 @@ private:
     SettingsStore& m_settings;
     bool m_revealed = false;
     bool m_isShown = false;
-    std::optional<QString> m_shownCardID; // identity of the first card last seen
+    std::optional<QString> m_shownCardID;  // identity of the first card last seen
     std::optional<QString> m_cardContents; // identity of the card the card widgets show
     bool m_showsAudio = false;
-    QString m_levelFilter;                // the stored selections last seen
+    QString m_levelFilter; // the stored selections last seen
     QString m_deckSelection;
     Qt::ApplicationState m_applicationState;
     // The focus left a control that went and waits on the screen for the card.

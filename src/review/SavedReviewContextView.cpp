@@ -244,8 +244,7 @@ QWidget* SavedReviewContextView::part(Part which)
         alignment = Qt::AlignLeading;
         break;
     }
-    case partCount:
-        break;
+    case partCount: break;
     }
     // In the block's order, after the parts before it that exist.
     int index = 0;
