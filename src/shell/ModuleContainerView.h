@@ -21,7 +21,9 @@ namespace korvanel {
 
 class KorvanelModel;
 class LocalMediaLibrary;
+class LocalVideoPlayerState;
 class SettingsStore;
+class VideoModuleValues;
 
 class ModuleContainerView : public QWidget {
     Q_OBJECT
@@ -33,6 +35,10 @@ public:
     // The one media library of the window, shared by the books, manga and
     // video screens; saved when the application ends.
     LocalMediaLibrary& mediaLibrary() const { return *m_mediaLibrary; }
+    // The window's one video player and the open video's values, kept
+    // while the video screen is rebuilt on every visit.
+    LocalVideoPlayerState& videoPlayer() const { return *m_videoPlayer; }
+    VideoModuleValues& videoValues() const { return *m_videoValues; }
 
     // The screen shown now (an empty page for a module without a screen).
     QWidget* currentScreen() const;
@@ -58,6 +64,8 @@ private:
     QWidget* m_empty;
     QMap<KorvanelModule, QWidget*> m_screens;
     std::unique_ptr<LocalMediaLibrary> m_mediaLibrary;
+    std::unique_ptr<LocalVideoPlayerState> m_videoPlayer;
+    std::unique_ptr<VideoModuleValues> m_videoValues;
     std::optional<KorvanelModule> m_current;
 };
 

@@ -19,6 +19,7 @@
 #include "shell/KorvanelMainWindow.h"
 #include "shell/PlatformChoice.h"
 #include "shell/TerminationSignals.h"
+#include "SampleVideo.h"
 #include "support/SampleAccount.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
@@ -78,6 +79,9 @@ int main(int argc, char* argv[])
                 "its keyring, settings and caches go with it.\n",
                 qPrintable(service.baseUrl().toString()), qPrintable(SampleAccount::token()));
     std::fflush(stdout);
+
+    // The video made for this run (tools/run-sample-account.sh), in this run's library.
+    sample::addSampleVideo(QString::fromLocal8Bit(qgetenv("KORVANEL_SAMPLE_VIDEO")));
 
     int status = 0;
     {
