@@ -182,7 +182,8 @@ void SavedReviewContextView::setContext(const std::optional<MiningContext>& cont
     } else {
         hidePart(snippetPart);
     }
-    // The scene image comes with the deck screens' saved-image view.
+    // The scene image (`SavedSceneImage`) is not shown here yet: its web
+    // view takes the window's keyboard focus away on the review screen.
     if (m_audioURL)
         part(audioPart)->show();
     else

@@ -3,6 +3,8 @@
 #include "base/SettingsStore.h"
 #include "core/KorvanelModel.h"
 #include "library/LocalMediaLibrary.h"
+#include "manga/MangaModuleView.h"
+#include "manga/MangaReaderState.h"
 #include "deckviews/DecksModuleView.h"
 #include "presentation/MiningModuleView.h"
 #include "review/ReviewModuleView.h"
@@ -32,6 +34,7 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     , m_mediaLibrary(std::make_unique<LocalMediaLibrary>())
     , m_videoPlayer(std::make_unique<LocalVideoPlayerState>(settings))
     , m_videoValues(std::make_unique<VideoModuleValues>())
+    , m_mangaReaderState(std::make_unique<MangaReaderState>())
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -59,7 +62,12 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     showSelectedModule();
 }
 
-ModuleContainerView::~ModuleContainerView() = default;
+ModuleContainerView::~ModuleContainerView()
+{
+    // The screens end (and store what they hold) while the library and the
+    // readers' states are still there.
+    delete m_stack;
+}
 
 ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModule module) const
 {
@@ -72,8 +80,9 @@ ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModul
     case KorvanelModule::video:
         return
             [this] { return new VideoLibraryModuleView(m_model, *m_mediaLibrary, *m_videoPlayer, *m_videoValues, m_settings); };
-    case KorvanelModule::books:
-    case KorvanelModule::manga: break;
+    case KorvanelModule::books: break;
+    case KorvanelModule::manga:
+        return [this] { return new MangaModuleView(m_model, m_settings, *m_mediaLibrary, *m_mangaReaderState); };
     case KorvanelModule::appSettings: return [this] { return new AppSettingsModuleView(m_model, m_settings); };
     }
     return {};
@@ -88,8 +97,9 @@ bool ModuleContainerView::isFreshEachTime(KorvanelModule module)
 {
     // The decks screen reads its covers afresh with every showing; the
     // video screen starts its view state afresh (leaving it stores the
-    // position), while the player and the open video stay here.
-    return module == KorvanelModule::decks || module == KorvanelModule::video;
+    // position), while the player and the open video stay here; so does the
+    // manga screen (its reader state stays).
+    return module == KorvanelModule::decks || module == KorvanelModule::video || module == KorvanelModule::manga;
 }
 
 void ModuleContainerView::showSelectedModule()

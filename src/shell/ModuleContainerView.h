@@ -22,6 +22,7 @@ namespace korvanel {
 class KorvanelModel;
 class LocalMediaLibrary;
 class LocalVideoPlayerState;
+class MangaReaderState;
 class SettingsStore;
 class VideoModuleValues;
 
@@ -35,6 +36,8 @@ public:
     // The one media library of the window, shared by the books, manga and
     // video screens; saved when the application ends.
     LocalMediaLibrary& mediaLibrary() const { return *m_mediaLibrary; }
+    // The manga reader's state, kept while its screen comes and goes.
+    MangaReaderState& mangaReaderState() const { return *m_mangaReaderState; }
     // The window's one video player and the open video's values, kept
     // while the video screen is rebuilt on every visit.
     LocalVideoPlayerState& videoPlayer() const { return *m_videoPlayer; }
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<LocalMediaLibrary> m_mediaLibrary;
     std::unique_ptr<LocalVideoPlayerState> m_videoPlayer;
     std::unique_ptr<VideoModuleValues> m_videoValues;
+    std::unique_ptr<MangaReaderState> m_mangaReaderState;
     std::optional<KorvanelModule> m_current;
 };
 
