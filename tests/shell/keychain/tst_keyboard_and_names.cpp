@@ -397,7 +397,9 @@ private Q_SLOTS:
         }
         if (screen.startsWith(QStringLiteral("review"))) {
             rig.model->setSelectedModule(KorvanelModule::review);
-            QTRY_VERIFY_WITH_TIMEOUT(rig.screen<ReviewModuleView>() && rig.screen<ReviewModuleView>()->card(), kNetworkWait);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.screen<ReviewModuleView>() && rig.screen<ReviewModuleView>()->card()
+                                         && rig.screen<ReviewModuleView>()->card()->isVisible(),
+                                     kNetworkWait);
             if (screen == QStringLiteral("review-answer"))
                 QTest::keyClick(rig.screen<ReviewModuleView>()->card(), Qt::Key_Space);
         } else if (screen == QStringLiteral("dictionary") || screen == QStringLiteral("lookup")
