@@ -377,6 +377,9 @@ public:
     CancelToken lifetimeToken() const { return m_lifetime.token(); }
     // The clock the model was made with (wall time for views that show "today").
     Clock& clock() const { return m_clock; }
+    // The context capture tools the readers build their word drafts with;
+    // none on a platform without them.
+    MiningCaptureTools* miningCaptureTools() const { return m_platform.captureTools.get(); }
 
     // ---- Screen mining (KorvanelModelMining.cpp, …MiningMonitors.cpp,
     // …MiningLookup.cpp) ----

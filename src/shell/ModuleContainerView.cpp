@@ -1,8 +1,10 @@
 #include "shell/ModuleContainerView.h"
 
 #include "core/KorvanelModel.h"
-#include "library/LocalMediaLibrary.h"
 #include "deckviews/DecksModuleView.h"
+#include "library/BookReaderState.h"
+#include "library/BooksModuleView.h"
+#include "library/LocalMediaLibrary.h"
 #include "presentation/MiningModuleView.h"
 #include "review/ReviewModuleView.h"
 #include "shell/AppSettingsModuleView.h"
@@ -26,6 +28,7 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     , m_stack(new QStackedWidget)
     , m_empty(new QWidget)
     , m_mediaLibrary(std::make_unique<LocalMediaLibrary>())
+    , m_bookReader(std::make_unique<BookReaderState>())
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +48,14 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     showSelectedModule();
 }
 
-ModuleContainerView::~ModuleContainerView() = default;
+ModuleContainerView::~ModuleContainerView()
+{
+    // The screens go while the library and the readers' states they use
+    // still exist (the books screen saves its place as it goes).
+    const QList<QWidget*> screens = m_screens.values();
+    m_screens.clear();
+    qDeleteAll(screens);
+}
 
 ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModule module) const
 {
@@ -55,8 +65,9 @@ ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModul
     case KorvanelModule::review: return [this] { return new ReviewModuleView(m_model, m_settings); };
     case KorvanelModule::mining: return [this] { return new MiningModuleView(m_model, m_settings); };
     case KorvanelModule::decks: return [this] { return new DecksModuleView(m_model, m_settings); };
-    case KorvanelModule::video:
     case KorvanelModule::books:
+        return [this] { return new BooksModuleView(*m_bookReader, *m_mediaLibrary, m_model, m_settings); };
+    case KorvanelModule::video:
     case KorvanelModule::manga: break;
     case KorvanelModule::appSettings: return [this] { return new AppSettingsModuleView(m_model, m_settings); };
     }

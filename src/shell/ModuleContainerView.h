@@ -19,6 +19,7 @@ class QStackedWidget;
 
 namespace korvanel {
 
+class BookReaderState;
 class KorvanelModel;
 class LocalMediaLibrary;
 class SettingsStore;
@@ -33,6 +34,8 @@ public:
     // The one media library of the window, shared by the books, manga and
     // video screens; saved when the application ends.
     LocalMediaLibrary& mediaLibrary() const { return *m_mediaLibrary; }
+    // The open book of the books module, kept across module switches.
+    BookReaderState& bookReader() const { return *m_bookReader; }
 
     // The screen shown now (an empty page for a module without a screen).
     QWidget* currentScreen() const;
@@ -58,6 +61,7 @@ private:
     QWidget* m_empty;
     QMap<KorvanelModule, QWidget*> m_screens;
     std::unique_ptr<LocalMediaLibrary> m_mediaLibrary;
+    std::unique_ptr<BookReaderState> m_bookReader;
     std::optional<KorvanelModule> m_current;
 };
 

@@ -68,6 +68,10 @@
         <translation>Audio from the context</translation>
     </message>
     <message>
+        <source>Библиотека</source>
+        <translation>Library</translation>
+    </message>
+    <message>
         <source>Буфер обмена</source>
         <translation>Clipboard</translation>
     </message>
@@ -740,6 +744,10 @@
         <translation>Others</translation>
     </message>
     <message>
+        <source>Открываю книгу…</source>
+        <translation>Opening the book…</translation>
+    </message>
+    <message>
         <source>Открыть %@</source>
         <translation>Open %@</translation>
     </message>
@@ -908,6 +916,10 @@
         <translation>Practice</translation>
     </message>
     <message>
+        <source>Предыдущая страница</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
         <source>При переносе карточки и их прогресс SRS сохранятся. После переноса исходная колода будет удалена.</source>
         <translation>Moving keeps the cards and their SRS progress. After the move the original deck will be deleted.</translation>
     </message>
@@ -1042,6 +1054,10 @@
     <message>
         <source>Скрыть частотные</source>
         <translation>Hide frequent words</translation>
+    </message>
+    <message>
+        <source>Следующая страница</source>
+        <translation>Next page</translation>
     </message>
     <message>
         <source>Следующий пример</source>

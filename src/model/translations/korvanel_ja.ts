@@ -68,6 +68,10 @@
         <translation>文脈の音声</translation>
     </message>
     <message>
+        <source>Библиотека</source>
+        <translation>ライブラリ</translation>
+    </message>
+    <message>
         <source>Буфер обмена</source>
         <translation>クリップボード</translation>
     </message>
@@ -740,6 +744,10 @@
         <translation>その他</translation>
     </message>
     <message>
+        <source>Открываю книгу…</source>
+        <translation>本を開いています…</translation>
+    </message>
+    <message>
         <source>Открыть %@</source>
         <translation>%@を開く</translation>
     </message>
@@ -908,6 +916,10 @@
         <translation>練習</translation>
     </message>
     <message>
+        <source>Предыдущая страница</source>
+        <translation>前のページ</translation>
+    </message>
+    <message>
         <source>При переносе карточки и их прогресс SRS сохранятся. После переноса исходная колода будет удалена.</source>
         <translation>移動するとカードとSRSの進捗は保持されます。移動後、元のデッキは削除されます。</translation>
     </message>
@@ -1042,6 +1054,10 @@
     <message>
         <source>Скрыть частотные</source>
         <translation>頻出語を隠す</translation>
+    </message>
+    <message>
+        <source>Следующая страница</source>
+        <translation>次のページ</translation>
     </message>
     <message>
         <source>Следующий пример</source>
