@@ -227,7 +227,8 @@ QWidget* BooksModuleView::buildReaderScreen()
     m_cardScroll->setFrameShape(QFrame::NoFrame);
     m_cardScroll->setFocusPolicy(Qt::NoFocus);
     m_cardScroll->setWidgetResizable(true);
-    m_cardScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A card wider than the panel scrolls rather than losing its buttons.
+    m_cardScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_cardScroll->viewport()->setAutoFillBackground(false);
     m_panelContent->addWidget(m_cardScroll);
     m_readerLayout->addWidget(m_panel);
