@@ -80,17 +80,22 @@ void BookNativeTextView::configure(const QString& text, const QColor& foreground
     const bool newText = text != m_text || (text.isEmpty() && !m_previousForeground);
     if (newText) {
         m_text = text;
-        setPlainText(text);
-        QTextCursor all(document());
-        all.select(QTextCursor::Document);
+        // Plain text into a block that has the line spacing already, so the
+        // paragraph is laid out once; every line break keeps the spacing.
+        QTextDocument* paragraph = document();
+        paragraph->clear();
+        QTextCursor cursor(paragraph);
         QTextBlockFormat spacing;
         spacing.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
-        all.setBlockFormat(spacing);
+        cursor.beginEditBlock();
+        cursor.setBlockFormat(spacing);
+        cursor.insertText(text);
+        cursor.endEditBlock();
         m_tokens = JapaneseWordTokenizer::shared().tokens(text);
     } else if (m_previousForeground == foreground && m_previousAccent == accent && m_previousSelection == selectedWord) {
         return;
     }
-    if (newText || m_previousForeground != foreground) {
+    if (m_previousForeground != foreground) {
         // The colour lives in the palette: a new one repaints without a new layout.
         QPalette colours = palette();
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})

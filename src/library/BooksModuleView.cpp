@@ -509,7 +509,6 @@ void BooksModuleView::refreshPage()
         BookParagraphView* paragraph = m_paragraphViews[i];
         if (i < texts.size()) {
             paragraph->update(texts[i], m_selectedWord, onSelect, BookNativeTextView::TranslateAction(onTranslate));
-            paragraph->setTextCursor(QTextCursor(paragraph->document()));
             paragraph->show();
         } else {
             paragraph->hide();

@@ -23,6 +23,8 @@
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
 
+#include "SampleLibrary.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -85,6 +87,8 @@ int main(int argc, char* argv[])
         InterfaceLanguageFollower language(settings);
         // Screen mining as the application has it: the hot key (Ctrl+Alt+N)
         // reads a selection or a dragged region into the mining panel.
+        // The books module's sample books, in this run's data folder.
+        sample::installSampleLibrary();
         KeychainTokenStore tokenStore;
         KorvanelModel model(settings, Clock::system(), tokenStore, MiningPlatform::services());
         model.setHotKey(std::make_unique<X11GlobalHotKey>(model.globalShortcutKeyCode(), model.globalShortcutModifiers(),
