@@ -35,8 +35,7 @@ bool holdsAlphanumeric(QStringView text)
 
 } // namespace
 
-BookNativeTextView::BookNativeTextView(QWidget* parent)
-    : QTextEdit(parent)
+BookNativeTextView::BookNativeTextView(QWidget* parent) : QTextEdit(parent)
 {
     setReadOnly(true);
     setAcceptRichText(false);

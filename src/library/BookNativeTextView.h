@@ -39,8 +39,7 @@ public:
     // Keeps the actions and restyles only when the text, a colour or the
     // selected word changed; a new text is tokenized again.
     void configure(const QString& text, const QColor& foreground, const QColor& accent,
-                   const std::optional<QString>& selectedWord, SelectAction onSelect,
-                   std::optional<TranslateAction> onTranslate);
+                   const std::optional<QString>& selectedWord, SelectAction onSelect, std::optional<TranslateAction> onTranslate);
 
     const QString& paragraphText() const { return m_text; }
     const SelectAction& selectAction() const { return m_onSelect; }

@@ -9,10 +9,7 @@
 
 namespace korvanel {
 
-BookParagraphView::BookParagraphView(QWidget* parent)
-    : BookNativeTextView(parent)
-{
-}
+BookParagraphView::BookParagraphView(QWidget* parent) : BookNativeTextView(parent) {}
 
 void BookParagraphView::update(const QString& text, const std::optional<QString>& selectedWord, SelectAction onSelect,
                                std::optional<TranslateAction> onTranslate)

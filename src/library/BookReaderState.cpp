@@ -8,10 +8,7 @@
 
 namespace korvanel {
 
-BookReaderState::BookReaderState(QObject* parent)
-    : QObject(parent)
-{
-}
+BookReaderState::BookReaderState(QObject* parent) : QObject(parent) {}
 
 BookReaderState::~BookReaderState() = default;
 
@@ -131,7 +128,8 @@ QCoro::Task<void> BookReaderState::readChapter(QPointer<BookReaderState> state, 
 {
     std::optional<LocalBookPages::Opening> opening;
     try {
-        auto reading = onThreadPool([bookPath, indexPath, firstPage] { return LocalBookPages::open(bookPath, indexPath, firstPage); });
+        auto reading =
+            onThreadPool([bookPath, indexPath, firstPage] { return LocalBookPages::open(bookPath, indexPath, firstPage); });
         opening = co_await std::move(reading);
     } catch (...) {
         // The check of the whole book reports what is wrong with it.

@@ -79,8 +79,8 @@ Q_SIGNALS:
     void pagesChanged();
 
 private:
-    static QCoro::Task<void> readChapter(QPointer<BookReaderState> state, QUuid generation, qint64 firstPage,
-                                         QString bookPath, QString indexPath);
+    static QCoro::Task<void> readChapter(QPointer<BookReaderState> state, QUuid generation, qint64 firstPage, QString bookPath,
+                                         QString indexPath);
     void merge(const LocalBookPages::Opening& opening);
 
     std::optional<QString> m_title;

@@ -51,7 +51,8 @@ QProgressBar* busyIndicator(QWidget* parent)
 QPushButton* borderedButton(const QString& symbol, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
-    button->setIcon(KorvanelSymbol::icon(symbol, QApplication::palette().color(QPalette::ButtonText), KorvanelSymbol::pixelSizeFor(13)));
+    button->setIcon(
+        KorvanelSymbol::icon(symbol, QApplication::palette().color(QPalette::ButtonText), KorvanelSymbol::pixelSizeFor(13)));
     return button;
 }
 
@@ -152,9 +153,9 @@ QWidget* BooksModuleView::buildReaderScreen()
         m_state.setShowsLibrary(true);
     });
     titleRow->addWidget(m_libraryButton);
-    auto* titleSymbol = new KorvanelSymbolView(QStringLiteral("books.vertical"),
-                                               KorvanelSymbol::pixelSizeFor(KorvanelStyles::interfacePoints(KorvanelFont::title2)),
-                                               m_readerColumn);
+    auto* titleSymbol = new KorvanelSymbolView(
+        QStringLiteral("books.vertical"), KorvanelSymbol::pixelSizeFor(KorvanelStyles::interfacePoints(KorvanelFont::title2)),
+        m_readerColumn);
     titleSymbol->setTextStyle(KorvanelTextStyle::primary);
     titleRow->addWidget(titleSymbol);
     m_titleLabel = new KorvanelLabel({}, m_readerColumn);
@@ -256,7 +257,7 @@ void BooksModuleView::refreshScreen()
 {
     const bool wasReading = m_screens->currentWidget() == m_readerScreen;
     QWidget* screen = m_state.showsLibrary() ? static_cast<QWidget*>(m_libraryView)
-                      : m_state.isLoading()  ? m_loadingScreen
+        : m_state.isLoading()                ? m_loadingScreen
                                              : m_readerScreen;
     m_screens->setCurrentWidget(screen);
     if (screen == m_readerScreen && !wasReading) {
@@ -373,7 +374,8 @@ QCoro::Task<void> BooksModuleView::runOpen(QPointer<BooksModuleView> view, QUuid
     // failure there is a failed open.
     std::optional<QStringList> pages;
     try {
-        auto checking = onThreadPool([bookPath, indexPath] { return LocalBookPages::checkWhole(bookPath, indexPath).document.pages; });
+        auto checking =
+            onThreadPool([bookPath, indexPath] { return LocalBookPages::checkWhole(bookPath, indexPath).document.pages; });
         pages = co_await std::move(checking);
     } catch (const MediaFailure& error) {
         failure = error.localizedDescription();
@@ -586,8 +588,8 @@ void BooksModuleView::selectWord(const QString& word)
     }
     m_miningDraft.reset();
     if (MiningCaptureTools* tools = m_model.miningCaptureTools())
-        m_miningDraft = ReaderContextDrafts::book(*tools, m_state.title().value_or(QString()), int(m_state.pageIndex()),
-                                                  paragraph, page);
+        m_miningDraft =
+            ReaderContextDrafts::book(*tools, m_state.title().value_or(QString()), int(m_state.pageIndex()), paragraph, page);
     m_lookupHit.reset();
     m_isLookingUp = true;
     refreshPanel();
@@ -616,9 +618,9 @@ void BooksModuleView::refreshPanel()
             holder->setAutoFillBackground(false);
             auto* padding = new QVBoxLayout(holder);
             padding->setContentsMargins(14, 14, 14, 14);
-            m_card = new LookupResultCard(m_model, m_settings, *m_lookupHit,
-                                          LookupResultCard::Options{.showsContainer = false, .showsHeader = true, .showsActions = true},
-                                          holder);
+            m_card = new LookupResultCard(
+                m_model, m_settings, *m_lookupHit,
+                LookupResultCard::Options{.showsContainer = false, .showsHeader = true, .showsActions = true}, holder);
             padding->addWidget(m_card);
             padding->addStretch(1);
             m_cardScroll->setWidget(holder);

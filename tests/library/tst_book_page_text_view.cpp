@@ -77,16 +77,16 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("word");
         QTest::addColumn<QList<qsizetype>>("starts");
         // MeCab reads 日本 as one word: its 本 stays unmarked.
-        QTest::newRow("inside a longer word") << QStringLiteral("日本の本を読む。") << std::optional<QString>(QStringLiteral("本"))
-                                              << QList<qsizetype>{3};
+        QTest::newRow("inside a longer word")
+            << QStringLiteral("日本の本を読む。") << std::optional<QString>(QStringLiteral("本")) << QList<qsizetype>{3};
         QTest::newRow("every occurrence") << QStringLiteral("猫が猫を見た。") << std::optional<QString>(QStringLiteral("猫"))
                                           << QList<qsizetype>{0, 2};
         QTest::newRow("spanning two words") << QStringLiteral("本を読む") << std::optional<QString>(QStringLiteral("本を"))
                                             << QList<qsizetype>{};
         QTest::newRow("empty word") << QStringLiteral("本を読む") << std::optional<QString>(QString()) << QList<qsizetype>{};
         QTest::newRow("no word") << QStringLiteral("本を読む") << std::optional<QString>() << QList<qsizetype>{};
-        QTest::newRow("Latin, case-sensitive") << QStringLiteral("Tokyo and tokyo") << std::optional<QString>(QStringLiteral("Tokyo"))
-                                               << QList<qsizetype>{0};
+        QTest::newRow("Latin, case-sensitive")
+            << QStringLiteral("Tokyo and tokyo") << std::optional<QString>(QStringLiteral("Tokyo")) << QList<qsizetype>{0};
     }
 
     void marksOnlyWholeWords()
@@ -95,7 +95,8 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, word);
         QFETCH(QList<qsizetype>, starts);
         BookNativeTextView view;
-        view.configure(text, ink, accent, word, [](const QString&) {}, std::nullopt);
+        view.configure(
+            text, ink, accent, word, [](const QString&) {}, std::nullopt);
         QList<qsizetype> marked;
         for (const TextRange& range : view.highlightedRanges()) {
             QCOMPARE(range.end - range.start, word->size());
@@ -111,12 +112,15 @@ private Q_SLOTS:
     {
         BookNativeTextView view;
         const QString text = QStringLiteral("猫が猫を見た。");
-        view.configure(text, ink, accent, QStringLiteral("猫"), [](const QString&) {}, std::nullopt);
+        view.configure(
+            text, ink, accent, QStringLiteral("猫"), [](const QString&) {}, std::nullopt);
         QCOMPARE(view.highlightedRanges().size(), 2);
         const int styled = view.styleCount();
-        view.configure(text, ink, accent, QStringLiteral("猫"), [](const QString&) {}, std::nullopt);
+        view.configure(
+            text, ink, accent, QStringLiteral("猫"), [](const QString&) {}, std::nullopt);
         QCOMPARE(view.styleCount(), styled);
-        view.configure(text, ink, accent, std::nullopt, [](const QString&) {}, std::nullopt);
+        view.configure(
+            text, ink, accent, std::nullopt, [](const QString&) {}, std::nullopt);
         QVERIFY(view.highlightedRanges().isEmpty());
         QVERIFY(view.extraSelections().isEmpty());
         QCOMPARE(view.styleCount(), styled + 1);
@@ -140,7 +144,8 @@ private Q_SLOTS:
         // A kanji beyond the basic plane is two UTF-16 units.
         QTest::newRow("surrogate pair") << QStringLiteral("「\U00020B9F」") << qsizetype(2)
                                         << std::optional<QString>(QStringLiteral("\U00020B9F"));
-        QTest::newRow("Cyrillic") << QStringLiteral("Привет, мир") << qsizetype(9) << std::optional<QString>(QStringLiteral("мир"));
+        QTest::newRow("Cyrillic") << QStringLiteral("Привет, мир") << qsizetype(9)
+                                  << std::optional<QString>(QStringLiteral("мир"));
         QTest::newRow("white space") << QStringLiteral("猫 　犬") << qsizetype(2) << std::optional<QString>();
     }
 
@@ -150,7 +155,8 @@ private Q_SLOTS:
         QFETCH(qsizetype, offset);
         QFETCH(std::optional<QString>, word);
         BookNativeTextView view;
-        view.configure(text, ink, accent, std::nullopt, [](const QString&) {}, std::nullopt);
+        view.configure(
+            text, ink, accent, std::nullopt, [](const QString&) {}, std::nullopt);
         QCOMPARE(view.word(offset), word);
     }
 
@@ -219,7 +225,8 @@ private Q_SLOTS:
         QCOMPARE(paragraph.translated, QStringList{QStringLiteral("本を読む")});
 
         // Without a translate action only the standard items.
-        paragraph.view.configure(paragraph.view.paragraphText(), ink, accent, std::nullopt, [](const QString&) {}, std::nullopt);
+        paragraph.view.configure(
+            paragraph.view.paragraphText(), ink, accent, std::nullopt, [](const QString&) {}, std::nullopt);
         paragraph.view.setTextCursor(selection);
         std::unique_ptr<QMenu> without(paragraph.view.menu(QPoint(5, 5)));
         QCOMPARE(without->actions().size(), plain->actions().size());
@@ -228,7 +235,8 @@ private Q_SLOTS:
     void measuresOnceForAWidth()
     {
         BookNativeTextView view;
-        view.configure(QString(300, QChar(0x732B)), ink, accent, std::nullopt, [](const QString&) {}, std::nullopt);
+        view.configure(
+            QString(300, QChar(0x732B)), ink, accent, std::nullopt, [](const QString&) {}, std::nullopt);
         QCOMPARE(view.fittingSize(0).width(), 1);
         QCOMPARE(view.fittingSize(-20).width(), 1);
         const QSize wide = view.fittingSize(700);
@@ -238,7 +246,8 @@ private Q_SLOTS:
         QVERIFY(view.fittingSize(300).height() > wide.height());
 
         BookParagraphView paragraph;
-        paragraph.update(QStringLiteral("猫"), std::nullopt, [](const QString&) {}, std::nullopt);
+        paragraph.update(
+            QStringLiteral("猫"), std::nullopt, [](const QString&) {}, std::nullopt);
         QCOMPARE(paragraph.sizeHint().width(), 760);
         QCOMPARE(paragraph.heightForWidth(760), paragraph.fittingSize(760).height());
     }

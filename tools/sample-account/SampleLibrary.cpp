@@ -56,7 +56,8 @@ QCoro::Task<void> import(LocalMediaLibrary& library, QStringList paths)
 QString writeEpub(const QTemporaryDir& folder)
 {
     test::EpubBuilder epub;
-    epub.container(QStringLiteral("OEBPS/content.opf")).package(QStringLiteral("OEBPS/content.opf"), QStringLiteral("吾輩は猫である（見本）"));
+    epub.container(QStringLiteral("OEBPS/content.opf"))
+        .package(QStringLiteral("OEBPS/content.opf"), QStringLiteral("吾輩は猫である（見本）"));
     // Enough chapters that the book opens at one page and reads the rest.
     for (int chapter = 0; chapter < 4; ++chapter) {
         QString body = QStringLiteral("<h1>第%1章</h1>").arg(chapter + 1);
@@ -89,8 +90,9 @@ void installSampleLibrary()
     LocalMediaLibrary library;
     wait(library.load());
     const QList<LocalMediaItem>& items = library.items();
-    if (!library.canWrite()
-        || std::any_of(items.cbegin(), items.cend(), [](const LocalMediaItem& item) { return item.kind == LocalMediaKind::book; }))
+    if (!library.canWrite() || std::any_of(items.cbegin(), items.cend(), [](const LocalMediaItem& item) {
+            return item.kind == LocalMediaKind::book;
+        }))
         return;
     QTemporaryDir folder;
     const QStringList paths{writeEpub(folder), writeText(folder)};

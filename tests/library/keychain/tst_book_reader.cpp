@@ -59,7 +59,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("paragraphs");
-        QTest::newRow("blank runs and spaces") << QStringLiteral("A\n\n\n\n  B  \n\n   ") << QStringList{QStringLiteral("A"), QStringLiteral("B")};
+        QTest::newRow("blank runs and spaces")
+            << QStringLiteral("A\n\n\n\n  B  \n\n   ") << QStringList{QStringLiteral("A"), QStringLiteral("B")};
         QTest::newRow("three line feeds") << QStringLiteral("A\n\n\nB") << QStringList{QStringLiteral("A"), QStringLiteral("B")};
         QTest::newRow("one line feed stays") << QStringLiteral("A\nB") << QStringList{QStringLiteral("A\nB")};
         QTest::newRow("empty") << QString() << QStringList{};
@@ -298,7 +299,8 @@ private Q_SLOTS:
         QCOMPARE(draft->kind(), QStringLiteral("reading"));
         QCOMPARE(draft->title(), QStringLiteral("人間失格 · 3"));
         const QStringList page = rig.view->currentPageParagraphs();
-        const auto holder = std::find_if(page.cbegin(), page.cend(), [](const QString& text) { return text.contains(QStringLiteral("日本語")); });
+        const auto holder =
+            std::find_if(page.cbegin(), page.cend(), [](const QString& text) { return text.contains(QStringLiteral("日本語")); });
         QCOMPARE(draft->snippet(), *holder);
         QCOMPARE(rig.view->lookupCard()->miningDraft(), draft);
         // Nothing is rendered or sent before the word is added.
