@@ -62,13 +62,13 @@ template<typename T>
 std::optional<T> run(QCoro::Task<T> task)
 {
     std::optional<T> result;
-    bool done = false;
-    auto driver = [](QCoro::Task<T> inner, std::optional<T>& into, bool& finished) -> QCoro::Task<void> {
+    const auto done = std::make_shared<bool>(false);
+    auto driver = [](QCoro::Task<T> inner, std::optional<T>& into, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
         into = co_await std::move(inner);
-        finished = true;
+        *finished = true;
     };
     auto running = driver(std::move(task), result, done);
-    while (!done)
+    while (!*done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return result;
 }
@@ -88,13 +88,13 @@ struct Fixture {
         model->setSelectedModule(KorvanelModule::books);
         library = std::make_unique<LocalMediaLibrary>(directory.filePath(QStringLiteral("library")));
         auto loading = library->load();
-        bool loaded = false;
-        auto waitLoad = [](QCoro::Task<void> inner, bool& finished) -> QCoro::Task<void> {
+        const auto loaded = std::make_shared<bool>(false);
+        auto waitLoad = [](QCoro::Task<void> inner, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
             co_await std::move(inner);
-            finished = true;
+            *finished = true;
         };
         auto waiting = waitLoad(std::move(loading), loaded);
-        while (!loaded)
+        while (!*loaded)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         QStringList pages;
         for (int p = 0; p < 10; ++p)
@@ -142,12 +142,20 @@ void PageTurn(benchmark::State& state)
     QImage image(f.view->size(), QImage::Format_ARGB32_Premultiplied);
     paint(*f.view, image);
     qint64 step = +1;
+    QElapsedTimer timer;
+    qint64 turning = 0;
+    qint64 count = 0;
     for (auto _ : state) {
         // Back and forth between two pages: each turn shows new text.
+        timer.start();
         f.view->turnPage(step);
+        turning += timer.nsecsElapsed();
         paint(*f.view, image);
         step = -step;
+        ++count;
     }
+    // The turn itself (new text, layout, the stored position) without the paint.
+    state.counters["turnMs"] = count ? double(turning) / 1e6 / double(count) : 0;
     state.counters["paragraphs"] = double(f.view->paragraphViews().size());
     state.counters["characters"] = double(f.view->currentPageParagraphs().join(QString()).size());
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace korvanel::sample {
 namespace {
@@ -33,13 +34,13 @@ const QStringList bridgeParagraphs{
 
 void wait(QCoro::Task<void> task)
 {
-    bool done = false;
-    auto driver = [](QCoro::Task<void> inner, bool& finished) -> QCoro::Task<void> {
+    const auto done = std::make_shared<bool>(false);
+    auto driver = [](QCoro::Task<void> inner, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
         co_await std::move(inner);
-        finished = true;
+        *finished = true;
     };
     auto running = driver(std::move(task), done);
-    while (!done)
+    while (!*done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
@@ -67,7 +68,7 @@ QString writeEpub(const QTemporaryDir& folder)
         }
         epub.chapter(QStringLiteral("c%1").arg(chapter), QStringLiteral("OEBPS/chapter%1.xhtml").arg(chapter), body);
     }
-    const QString path = folder.filePath(QStringLiteral("吾輩は猫である.epub"));
+    QString path = folder.filePath(QStringLiteral("吾輩は猫である.epub"));
     return epub.write(path) ? path : QString();
 }
 
@@ -76,7 +77,7 @@ QString writeText(const QTemporaryDir& folder)
     QStringList paragraphs;
     for (int repeat = 0; repeat < 12; ++repeat)
         paragraphs += bridgeParagraphs;
-    const QString path = folder.filePath(QStringLiteral("橋のそばの本屋.txt"));
+    QString path = folder.filePath(QStringLiteral("橋のそばの本屋.txt"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(paragraphs.join(QStringLiteral("\n\n")).toUtf8()) < 0)
         return QString();
