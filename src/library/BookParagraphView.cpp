@@ -11,7 +11,7 @@ namespace korvanel {
 
 BookParagraphView::BookParagraphView(QWidget* parent) : BookNativeTextView(parent) {}
 
-void BookParagraphView::update(const QString& text, const std::optional<QString>& selectedWord, SelectAction onSelect,
+void BookParagraphView::setInputs(const QString& text, const std::optional<QString>& selectedWord, SelectAction onSelect,
                                std::optional<TranslateAction> onTranslate)
 {
     if (text != m_shownText)

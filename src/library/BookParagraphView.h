@@ -16,7 +16,7 @@ public:
     explicit BookParagraphView(QWidget* parent = nullptr);
 
     // The reader's inputs; only a real change restyles.
-    void update(const QString& text, const std::optional<QString>& selectedWord, SelectAction onSelect,
+    void setInputs(const QString& text, const std::optional<QString>& selectedWord, SelectAction onSelect,
                 std::optional<TranslateAction> onTranslate);
 
     bool hasHeightForWidth() const override { return true; }

@@ -510,7 +510,7 @@ void BooksModuleView::refreshPage()
     for (qsizetype i = 0; i < m_paragraphViews.size(); ++i) {
         BookParagraphView* paragraph = m_paragraphViews[i];
         if (i < texts.size()) {
-            paragraph->update(texts[i], m_selectedWord, onSelect, BookNativeTextView::TranslateAction(onTranslate));
+            paragraph->setInputs(texts[i], m_selectedWord, onSelect, BookNativeTextView::TranslateAction(onTranslate));
             paragraph->show();
         } else {
             paragraph->hide();
@@ -526,7 +526,7 @@ void BooksModuleView::refreshHighlights()
     const auto onSelect = [this](const QString& word) { selectWord(word); };
     const auto onTranslate = [this](const QString& text) { translate(text); };
     for (BookParagraphView* paragraph : paragraphViews())
-        paragraph->update(paragraph->paragraphText(), m_selectedWord, onSelect, BookNativeTextView::TranslateAction(onTranslate));
+        paragraph->setInputs(paragraph->paragraphText(), m_selectedWord, onSelect, BookNativeTextView::TranslateAction(onTranslate));
 }
 
 void BooksModuleView::layoutPage()

@@ -246,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(view.fittingSize(300).height() > wide.height());
 
         BookParagraphView paragraph;
-        paragraph.update(
+        paragraph.setInputs(
             QStringLiteral("猫"), std::nullopt, [](const QString&) {}, std::nullopt);
         QCOMPARE(paragraph.sizeHint().width(), 760);
         QCOMPARE(paragraph.heightForWidth(760), paragraph.fittingSize(760).height());

@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QUrlQuery>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -131,6 +133,34 @@ private Q_SLOTS:
         QCOMPARE(rig.stored(broken), before);
         // The book open before stays, unshown.
         QCOMPARE(rig.state->itemID(), std::optional<QUuid>(first.id));
+        QVERIFY(rig.view->libraryView()->isVisible());
+    }
+
+    void aLateFailureOfTheCheckGoesBackToTheGrid()
+    {
+        BookReaderRig rig;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("坑夫.epub"));
+        test::EpubBuilder book = japaneseEpub(QStringLiteral("坑夫"), 3, 90);
+        book.entry(QStringLiteral("OEBPS/late.xhtml"), test::EpubBuilder::xhtml(QStringLiteral("<p>MARKER-猫</p>")),
+                   test::ZipBuilder::Compression::stored)
+            .item(QStringLiteral("late"), QStringLiteral("late.xhtml"))
+            .itemref(QStringLiteral("late"));
+        QVERIFY(book.write(path));
+        const std::optional<LocalMediaItem> item = finished(rig.library->importFile(path, LocalMediaKind::book));
+        QVERIFY(item);
+        // The last chapter breaks where only the check of the whole book reads.
+        const QString media = rig.library->mediaPath(*item);
+        const QDateTime stamp = QFileInfo(media).lastModified();
+        QVERIFY(test::ZipBuilder::flipByteAfter(media, "MARKER-"));
+        {
+            QFile file(media);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        }
+        rig.view->openBook(*item);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.library->errorMessage().has_value(), 60'000);
+        QVERIFY(rig.state->showsLibrary());
+        QVERIFY(!rig.state->isLoading());
         QVERIFY(rig.view->libraryView()->isVisible());
     }
 
@@ -310,6 +340,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(rig.view->lookupCard()->defaultDeckButton()->isEnabled(), kNetworkWait);
         rig.view->lookupCard()->defaultDeckButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(rig.requestsFor("/api/vocab/add"), 1, kNetworkWait);
+        // The add ends before the model may go.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.model->isWorking(), kNetworkWait);
+        QVERIFY(!rig.view->lookupCard()->isAddingToDefaultDeck());
         QCOMPARE(rig.requestsFor("/api/media/store"), 1);
         QCOMPARE(rig.tools->readings, QStringList{draft->title() + u'|' + draft->snippet()});
 
