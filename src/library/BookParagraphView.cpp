@@ -12,7 +12,7 @@ namespace korvanel {
 BookParagraphView::BookParagraphView(QWidget* parent) : BookNativeTextView(parent) {}
 
 void BookParagraphView::setInputs(const QString& text, const std::optional<QString>& selectedWord, SelectAction onSelect,
-                               std::optional<TranslateAction> onTranslate)
+                                  std::optional<TranslateAction> onTranslate)
 {
     if (text != m_shownText)
         m_heights.clear();

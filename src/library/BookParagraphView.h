@@ -17,7 +17,7 @@ public:
 
     // The reader's inputs; only a real change restyles.
     void setInputs(const QString& text, const std::optional<QString>& selectedWord, SelectAction onSelect,
-                std::optional<TranslateAction> onTranslate);
+                   std::optional<TranslateAction> onTranslate);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -526,7 +526,8 @@ void BooksModuleView::refreshHighlights()
     const auto onSelect = [this](const QString& word) { selectWord(word); };
     const auto onTranslate = [this](const QString& text) { translate(text); };
     for (BookParagraphView* paragraph : paragraphViews())
-        paragraph->setInputs(paragraph->paragraphText(), m_selectedWord, onSelect, BookNativeTextView::TranslateAction(onTranslate));
+        paragraph->setInputs(paragraph->paragraphText(), m_selectedWord, onSelect,
+                             BookNativeTextView::TranslateAction(onTranslate));
 }
 
 void BooksModuleView::layoutPage()
