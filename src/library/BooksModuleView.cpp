@@ -48,11 +48,20 @@ QProgressBar* busyIndicator(QWidget* parent)
     return bar;
 }
 
+// The symbol drawn in the button's text colour, taken again after an
+// appearance change.
+void paintSymbol(QPushButton* button)
+{
+    const QString symbol = button->property("korvanelSymbol").toString();
+    button->setIcon(
+        KorvanelSymbol::icon(symbol, button->palette().color(QPalette::ButtonText), KorvanelSymbol::pixelSizeFor(13)));
+}
+
 QPushButton* borderedButton(const QString& symbol, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
-    button->setIcon(
-        KorvanelSymbol::icon(symbol, QApplication::palette().color(QPalette::ButtonText), KorvanelSymbol::pixelSizeFor(13)));
+    button->setProperty("korvanelSymbol", symbol);
+    paintSymbol(button);
     return button;
 }
 
@@ -291,6 +300,12 @@ void BooksModuleView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
+    if (event->type() == QEvent::PaletteChange) {
+        for (QPushButton* button : {m_libraryButton, m_previousButton, m_nextButton}) {
+            if (button)
+                paintSymbol(button);
+        }
+    }
     QWidget::changeEvent(event);
 }
 
