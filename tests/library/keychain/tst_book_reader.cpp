@@ -164,6 +164,20 @@ private Q_SLOTS:
         QVERIFY(rig.view->libraryView()->isVisible());
     }
 
+    void aTitleIsShownAsPlainText()
+    {
+        BookReaderRig rig;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("markup.epub"));
+        QVERIFY(japaneseEpub(QStringLiteral("<b>x</b>"), 1, 10).write(path));
+        const std::optional<LocalMediaItem> item = finished(rig.library->importFile(path, LocalMediaKind::book));
+        QVERIFY(item);
+        QCOMPARE(item->title, QStringLiteral("<b>x</b>"));
+        QVERIFY(rig.open(*item));
+        QCOMPARE(rig.view->titleLabel()->text(), QStringLiteral("<b>x</b>"));
+        QCOMPARE(rig.view->titleLabel()->textFormat(), Qt::PlainText);
+    }
+
     void pageEndsStopButtonsAndArrows()
     {
         BookReaderRig rig;
