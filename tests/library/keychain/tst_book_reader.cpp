@@ -250,6 +250,23 @@ private Q_SLOTS:
         QCOMPARE(rig.state->itemID(), std::optional<QUuid>(item.id));
     }
 
+    void aFailedManifestWriteShowsAboveThePage()
+    {
+        BookReaderRig rig;
+        const LocalMediaItem item = rig.importBook(QStringLiteral("蟹工船"), 0, 70);
+        QVERIFY(rig.open(item));
+        QVERIFY(!rig.view->errorLabel()->isVisible());
+        // A folder where the manifest should be: the write fails.
+        const QString manifest = QDir(rig.library->rootPath()).filePath(QStringLiteral("library.json"));
+        QVERIFY(QFile::remove(manifest));
+        QVERIFY(QDir().mkpath(QDir(manifest).filePath(QStringLiteral("blocked"))));
+        rig.view->turnPage(+1);
+        QVERIFY(rig.library->errorMessage());
+        QVERIFY(rig.view->errorLabel()->isVisible());
+        QCOMPARE(rig.view->errorLabel()->text(), *rig.library->errorMessage());
+        QVERIFY(rig.view->errorLabel()->geometry().bottom() < rig.view->pageScrollArea()->geometry().top());
+    }
+
     void thePanelFollowsTheWidth_data()
     {
         QTest::addColumn<int>("width");
