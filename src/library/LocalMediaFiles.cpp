@@ -257,12 +257,11 @@ void LocalMediaFiles::writeAtomically(const QString& path, const QByteArray& byt
 
 QString LocalMediaFiles::subtitlesFileName(const QString& sourcePath)
 {
+    // The outside file picks only which of the fixed names is used.
     const QString extension = lowerCaseExtension(sourcePath);
-    for (const QChar c : extension) {
-        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
-            throw LocalMediaError(LocalMediaError::Case::unsupportedFormat);
-    }
-    return QStringLiteral("subtitles.") + extension;
+    if (extension == QLatin1String("srt") || extension == QLatin1String("vtt") || extension == QLatin1String("txt"))
+        return QStringLiteral("subtitles.") + extension;
+    throw LocalMediaError(LocalMediaError::Case::unsupportedFormat);
 }
 
 QString LocalMediaFiles::storeSubtitles(const QString& sourcePath, const QString& targetPath)

@@ -48,9 +48,9 @@ public:
     // writes its bytes unchanged to `targetPath` and returns its text.
     static QString storeSubtitles(const QString& sourcePath, const QString& targetPath);
 
-    // The stored name of subtitles from `sourcePath`: "subtitles." and the
-    // lower-cased extension, which must be ASCII letters and digits (or
-    // none). Throws unsupportedFormat for any other.
+    // The stored name of subtitles from `sourcePath`: the fixed
+    // "subtitles.srt", "subtitles.vtt" or "subtitles.txt" for those
+    // extensions (in any case). Throws unsupportedFormat for any other.
     static QString subtitlesFileName(const QString& sourcePath);
 };
 

@@ -355,6 +355,9 @@ QCoro::Task<QString> LocalMediaLibrary::importSubtitles(QString sourcePath, QUui
     // The stored name must pass the manifest's own check, or the next start
     // could not read the library.
     const QString fileName = LocalMediaFiles::subtitlesFileName(sourcePath);
+    // Never over the item's own media file.
+    if (fileName == found->fileName)
+        throw LocalMediaError(LocalMediaError::Case::unsupportedFormat);
     const QString target = QDir(folderPath(*found)).filePath(fileName);
     const QPointer<LocalMediaLibrary> self(this);
     const auto work = [sourcePath, target] { return LocalMediaFiles::storeSubtitles(sourcePath, target); };

@@ -79,8 +79,9 @@ public:
     // coverVersion; a failure goes to errorMessage.
     QCoro::Task<void> replaceCover(LocalMediaItem item, QString imagePath);
 
-    // Stores a UTF-8 subtitles file of at most 10 MiB for the item as
-    // "subtitles.<extension>" and returns its text; throws MediaFailure.
+    // Stores a UTF-8 subtitles file (srt, vtt or txt) of at most 10 MiB for
+    // the item as "subtitles.<extension>" in its folder, never over its
+    // media file, and returns its text; throws MediaFailure.
     QCoro::Task<QString> importSubtitles(QString sourcePath, QUuid id);
 
 Q_SIGNALS:

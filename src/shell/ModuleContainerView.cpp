@@ -1,5 +1,6 @@
 #include "shell/ModuleContainerView.h"
 
+#include "base/SettingsStore.h"
 #include "core/KorvanelModel.h"
 #include "deckviews/DecksModuleView.h"
 #include "library/BookReaderState.h"
@@ -11,6 +12,9 @@
 #include "shell/DashboardModuleView.h"
 #include "ui/KeyboardFocus.h"
 #include "ui/KorvanelStyles.h"
+#include "video/LocalVideoPlayerState.h"
+#include "video/VideoLibraryModuleView.h"
+#include "video/VideoModuleValues.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -29,6 +33,8 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     , m_empty(new QWidget)
     , m_mediaLibrary(std::make_unique<LocalMediaLibrary>())
     , m_bookReader(std::make_unique<BookReaderState>())
+    , m_videoPlayer(std::make_unique<LocalVideoPlayerState>(settings))
+    , m_videoValues(std::make_unique<VideoModuleValues>())
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -37,6 +43,14 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     column->addWidget(m_stack, 1);
     m_stack->addWidget(m_empty);
 
+    // The stored volume and the player stay in step (the player stores its own changes).
+    connect(&m_settings, &SettingsStore::changed, this, [this](const QString& key) {
+        if (key != LocalVideoPlayerState::volumeKey)
+            return;
+        const double volume = m_settings.number(key).value_or(1.0);
+        if (volume != m_videoPlayer->volume())
+            m_videoPlayer->setVolume(volume);
+    });
     connect(&m_model, &KorvanelModel::selectedModuleChanged, this, &ModuleContainerView::showSelectedModule);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ModuleContainerView::applicationWillTerminate);
     // The desktop session asks for unsaved data before it ends; whether the
@@ -65,9 +79,11 @@ ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModul
     case KorvanelModule::review: return [this] { return new ReviewModuleView(m_model, m_settings); };
     case KorvanelModule::mining: return [this] { return new MiningModuleView(m_model, m_settings); };
     case KorvanelModule::decks: return [this] { return new DecksModuleView(m_model, m_settings); };
+    case KorvanelModule::video:
+        return
+            [this] { return new VideoLibraryModuleView(m_model, *m_mediaLibrary, *m_videoPlayer, *m_videoValues, m_settings); };
     case KorvanelModule::books:
         return [this] { return new BooksModuleView(*m_bookReader, *m_mediaLibrary, m_model, m_settings); };
-    case KorvanelModule::video:
     case KorvanelModule::manga: break;
     case KorvanelModule::appSettings: return [this] { return new AppSettingsModuleView(m_model, m_settings); };
     }
@@ -81,8 +97,10 @@ QWidget* ModuleContainerView::currentScreen() const
 
 bool ModuleContainerView::isFreshEachTime(KorvanelModule module)
 {
-    // The decks screen reads its covers afresh with every showing.
-    return module == KorvanelModule::decks;
+    // The decks screen reads its covers afresh with every showing; the
+    // video screen starts its view state afresh (leaving it stores the
+    // position), while the player and the open video stay here.
+    return module == KorvanelModule::decks || module == KorvanelModule::video;
 }
 
 void ModuleContainerView::showSelectedModule()
@@ -125,7 +143,16 @@ void ModuleContainerView::applicationWillTerminate()
     // SIGINT, and when the desktop session asks for unsaved data) and
     // starts no task; running it twice stores the same state twice. The
     // video player's position goes into the library before it is saved,
-    // once the player lives in the container.
+    // unless a saved position is still being restored.
+    if (const std::optional<QUuid> open = m_videoValues->selectedItemID(); open && !m_videoPlayer->isRestoringPosition()) {
+        const double time = m_videoPlayer->currentTime();
+        const double duration = m_videoPlayer->duration();
+        m_mediaLibrary->update(*open, false, [time, duration](LocalMediaItem& item) {
+            item.videoTime = time;
+            if (duration > 0)
+                item.videoDuration = duration;
+        });
+    }
     m_mediaLibrary->save();
 }
 

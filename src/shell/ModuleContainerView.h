@@ -22,7 +22,9 @@ namespace korvanel {
 class BookReaderState;
 class KorvanelModel;
 class LocalMediaLibrary;
+class LocalVideoPlayerState;
 class SettingsStore;
+class VideoModuleValues;
 
 class ModuleContainerView : public QWidget {
     Q_OBJECT
@@ -36,6 +38,10 @@ public:
     LocalMediaLibrary& mediaLibrary() const { return *m_mediaLibrary; }
     // The open book of the books module, kept across module switches.
     BookReaderState& bookReader() const { return *m_bookReader; }
+    // The window's one video player and the open video's values, kept
+    // while the video screen is rebuilt on every visit.
+    LocalVideoPlayerState& videoPlayer() const { return *m_videoPlayer; }
+    VideoModuleValues& videoValues() const { return *m_videoValues; }
 
     // The screen shown now (an empty page for a module without a screen).
     QWidget* currentScreen() const;
@@ -62,6 +68,8 @@ private:
     QMap<KorvanelModule, QWidget*> m_screens;
     std::unique_ptr<LocalMediaLibrary> m_mediaLibrary;
     std::unique_ptr<BookReaderState> m_bookReader;
+    std::unique_ptr<LocalVideoPlayerState> m_videoPlayer;
+    std::unique_ptr<VideoModuleValues> m_videoValues;
     std::optional<KorvanelModule> m_current;
 };
 

@@ -34,8 +34,8 @@ const QList<Layer>& layers()
         {7,
          "screens",
          {QStringLiteral("review"), QStringLiteral("decks"), QStringLiteral("mining"), QStringLiteral("library"),
-          QStringLiteral("manga"), QStringLiteral("video")}},
-        {8, "deck screens", {QStringLiteral("deckviews")}},
+          QStringLiteral("manga")}},
+        {8, "screens over screens", {QStringLiteral("deckviews"), QStringLiteral("video")}},
         {9, "window", {QStringLiteral("shell")}},
         {10, "entry", {QStringLiteral("app")}},
     };

@@ -371,9 +371,9 @@ private Q_SLOTS:
         completed(library.importSubtitles(source(QStringLiteral("Movie.vtt")), video->id));
         QCOMPARE(library.item(video->id)->subtitleFileName, std::optional<QString>(QStringLiteral("subtitles.vtt")));
         QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("subtitles.srt"))));
-        QVERIFY(writeFile(source(QStringLiteral("Movie")), "no extension"));
-        completed(library.importSubtitles(source(QStringLiteral("Movie")), video->id));
-        QCOMPARE(library.item(video->id)->subtitleFileName, std::optional<QString>(QStringLiteral("subtitles.")));
+        QVERIFY(writeFile(source(QStringLiteral("Notes.TXT")), "1 --> 2\nline\n"));
+        completed(library.importSubtitles(source(QStringLiteral("Notes.TXT")), video->id));
+        QCOMPARE(library.item(video->id)->subtitleFileName, std::optional<QString>(QStringLiteral("subtitles.txt")));
 
         QVERIFY(writeFile(source(QStringLiteral("exact.srt")), QByteArray(10'485'760, 'a')));
         completed(library.importSubtitles(source(QStringLiteral("exact.srt")), video->id));
@@ -384,8 +384,13 @@ private Q_SLOTS:
         QVERIFY(writeFile(source(QStringLiteral("sjis.srt")), QByteArray("\x93\xfa\x96\x7b\x8c\xea")));
         QVERIFY(writeFile(source(QStringLiteral("movie.s\\rt")), "1"));
         QVERIFY(writeFile(source(QStringLiteral("movie.срт")), "1"));
-        for (const QString& name : {QStringLiteral("over.vtt"), QStringLiteral("sjis.srt"), QStringLiteral("movie.s\\rt"),
-                                    QStringLiteral("movie.срт"), QStringLiteral("folder.zip")}) {
+        // Only srt, vtt and txt, each under its fixed name: the outside name picks nothing else.
+        QVERIFY(writeFile(source(QStringLiteral("Movie")), "no extension"));
+        QVERIFY(writeFile(source(QStringLiteral("movie.mp4")), "1 --> 2\nline\n"));
+        QVERIFY(writeFile(source(QStringLiteral("movie.ass")), "1 --> 2\nline\n"));
+        for (const QString& name :
+             {QStringLiteral("over.vtt"), QStringLiteral("sjis.srt"), QStringLiteral("movie.s\\rt"), QStringLiteral("movie.срт"),
+              QStringLiteral("folder.zip"), QStringLiteral("Movie"), QStringLiteral("movie.mp4"), QStringLiteral("movie.ass")}) {
             QCOMPARE(failureOf([&] { completed(library.importSubtitles(source(name), video->id)); }), unsupported);
         }
         QCOMPARE(failureOf([&] { completed(library.importSubtitles(source(QStringLiteral("Movie.vtt")), QUuid::createUuid())); }),
@@ -398,6 +403,24 @@ private Q_SLOTS:
         completed(reopened.load());
         QVERIFY(reopened.canWrite());
         QCOMPARE(reopened.items(), library.items());
+    }
+
+    void neverWritesSubtitlesOverTheMediaFile()
+    {
+        QTemporaryDir root;
+        LocalMediaItem item = sampleItem(LocalMediaKind::video, QStringLiteral("Clip"));
+        item.fileName = QStringLiteral("subtitles.srt"); // a manifest edited by hand
+        QVERIFY(writeLibrary(root.path(), {item}));
+        LocalMediaLibrary library(root.path());
+        completed(library.load());
+        QVERIFY(library.canWrite());
+        const QString media = library.mediaPath(item);
+        QVERIFY(writeFile(media, "the video"));
+        QVERIFY(writeFile(source(QStringLiteral("lines.srt")), "1 --> 2\nline\n"));
+        QCOMPARE(failureOf([&] { completed(library.importSubtitles(source(QStringLiteral("lines.srt")), item.id)); }),
+                 unsupported);
+        QCOMPARE(readFile(media), QByteArray("the video"));
+        QVERIFY(!library.item(item.id)->subtitleFileName);
     }
 
     void replacesACoverOrKeepsTheOld()

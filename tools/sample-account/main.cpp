@@ -19,6 +19,7 @@
 #include "shell/KorvanelMainWindow.h"
 #include "shell/PlatformChoice.h"
 #include "shell/TerminationSignals.h"
+#include "SampleVideo.h"
 #include "support/SampleAccount.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
@@ -81,14 +82,17 @@ int main(int argc, char* argv[])
                 qPrintable(service.baseUrl().toString()), qPrintable(SampleAccount::token()));
     std::fflush(stdout);
 
+    // The video made for this run (tools/run-sample-account.sh), in this run's library.
+    sample::addSampleVideo(QString::fromLocal8Bit(qgetenv("KORVANEL_SAMPLE_VIDEO")));
+    // The books module's sample books, in this run's data folder.
+    sample::installSampleLibrary();
+
     int status = 0;
     {
         SettingsStore& settings = SettingsStore::shared();
         InterfaceLanguageFollower language(settings);
         // Screen mining as the application has it: the hot key (Ctrl+Alt+N)
         // reads a selection or a dragged region into the mining panel.
-        // The books module's sample books, in this run's data folder.
-        sample::installSampleLibrary();
         KeychainTokenStore tokenStore;
         KorvanelModel model(settings, Clock::system(), tokenStore, MiningPlatform::services());
         model.setHotKey(std::make_unique<X11GlobalHotKey>(model.globalShortcutKeyCode(), model.globalShortcutModifiers(),

@@ -112,6 +112,10 @@
         <translation>Nothing found in the dictionary.</translation>
     </message>
     <message>
+        <source>В файле не найдено субтитров.</source>
+        <translation>No subtitles were found in the file.</translation>
+    </message>
+    <message>
         <source>Ваш ответ</source>
         <translation>Your answer</translation>
     </message>
@@ -140,6 +144,10 @@
         <translation>Video</translation>
     </message>
     <message>
+        <source>Видео не выбрано</source>
+        <translation>No video selected</translation>
+    </message>
+    <message>
         <source>Видео-пример</source>
         <translation>Video example</translation>
     </message>
@@ -152,6 +160,10 @@
         <translation>On</translation>
     </message>
     <message>
+        <source>Включить звук</source>
+        <translation>Unmute</translation>
+    </message>
+    <message>
         <source>Включить режим погружения</source>
         <translation>Turn On Immersion Mode</translation>
     </message>
@@ -162,6 +174,14 @@
     <message>
         <source>Войти</source>
         <translation>Sign In</translation>
+    </message>
+    <message>
+        <source>Воспроизвести</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Вперёд на 5 секунд</source>
+        <translation>Forward 5 seconds</translation>
     </message>
     <message>
         <source>Время</source>
@@ -182,6 +202,10 @@
     <message>
         <source>Все уровни</source>
         <translation>All levels</translation>
+    </message>
+    <message>
+        <source>Все файлы (*)</source>
+        <translation>All files (*)</translation>
     </message>
     <message>
         <source>Всего карточек</source>
@@ -240,6 +264,10 @@
         <translation>Off</translation>
     </message>
     <message>
+        <source>Выключить звук</source>
+        <translation>Mute</translation>
+    </message>
+    <message>
         <source>Глобальное сочетание клавиш</source>
         <translation>Global shortcut</translation>
     </message>
@@ -258,6 +286,10 @@
     <message>
         <source>Грамматика по этому запросу</source>
         <translation>Grammar for this query</translation>
+    </message>
+    <message>
+        <source>Громкость видео</source>
+        <translation>Video volume</translation>
     </message>
     <message>
         <source>Громкость видео-примеров в карточках и сохранённого аудио из контекста.</source>
@@ -282,6 +314,10 @@
     <message>
         <source>Добавить в колоду по умолчанию</source>
         <translation>Add to the default deck</translation>
+    </message>
+    <message>
+        <source>Добавить видео</source>
+        <translation>Add video</translation>
     </message>
     <message>
         <source>Добавить карточку</source>
@@ -328,12 +364,24 @@
         <translation>Finish selecting</translation>
     </message>
     <message>
+        <source>Загрузите SRT или VTT</source>
+        <translation>Load an SRT or VTT file</translation>
+    </message>
+    <message>
+        <source>Загрузить субтитры…</source>
+        <translation>Load subtitles…</translation>
+    </message>
+    <message>
         <source>Закат</source>
         <translation>Sunset</translation>
     </message>
     <message>
         <source>Закрыть</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>Заменить субтитры…</source>
+        <translation>Replace subtitles…</translation>
     </message>
     <message>
         <source>Заметка</source>
@@ -552,6 +600,10 @@
         <translation>Press a shortcut…</translation>
     </message>
     <message>
+        <source>Назад на 5 секунд</source>
+        <translation>Back 5 seconds</translation>
+    </message>
+    <message>
         <source>Название колоды</source>
         <translation>Deck name</translation>
     </message>
@@ -582,6 +634,10 @@
     <message>
         <source>Настройки отображения чтений кандзи.</source>
         <translation>How kanji readings are displayed.</translation>
+    </message>
+    <message>
+        <source>Начать сначала</source>
+        <translation>Start over</translation>
     </message>
     <message>
         <source>Не выбрана</source>
@@ -624,6 +680,10 @@
         <translation>Could not open the video.</translation>
     </message>
     <message>
+        <source>Не удалось открыть видеофайл: %@</source>
+        <translation>Could not open the video file: %@</translation>
+    </message>
+    <message>
         <source>Не удалось переместить папку.</source>
         <translation>Could not move the folder.</translation>
     </message>
@@ -634,6 +694,10 @@
     <message>
         <source>Не удалось прочитать изображение страницы.</source>
         <translation>Could not read the page image.</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать субтитры: %@</source>
+        <translation>Could not read the subtitles: %@</translation>
     </message>
     <message>
         <source>Не удалось прочитать файл.</source>
@@ -744,6 +808,14 @@
         <translation>Others</translation>
     </message>
     <message>
+        <source>Останавливать видео при наведении на субтитры</source>
+        <translation>Pause the video when hovering over subtitles</translation>
+    </message>
+    <message>
+        <source>Откройте видеофайл, чтобы начать просмотр</source>
+        <translation>Open a video file to start watching</translation>
+    </message>
+    <message>
         <source>Открываю книгу…</source>
         <translation>Opening the book…</translation>
     </message>
@@ -772,6 +844,14 @@
         <translation>Undo last grade</translation>
     </message>
     <message>
+        <source>Отпустите SRT или VTT</source>
+        <translation>Drop the SRT or VTT file</translation>
+    </message>
+    <message>
+        <source>Отпустите видеофайл</source>
+        <translation>Drop the video file</translation>
+    </message>
+    <message>
         <source>Оформление</source>
         <translation>Appearance</translation>
     </message>
@@ -798,6 +878,14 @@
     <message>
         <source>Параметры отображения субтитров и запуска видео.</source>
         <translation>Subtitle display and video start settings.</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Пауза в конце реплики</source>
+        <translation>Pause at the end of each line</translation>
     </message>
     <message>
         <source>Перевести реплику</source>
@@ -864,6 +952,10 @@
         <translation>Resend grade</translation>
     </message>
     <message>
+        <source>Повторить реплику</source>
+        <translation>Replay line</translation>
+    </message>
+    <message>
         <source>Погружение</source>
         <translation>Immersion</translation>
     </message>
@@ -916,6 +1008,10 @@
         <translation>Practice</translation>
     </message>
     <message>
+        <source>Предыдущая реплика</source>
+        <translation>Previous line</translation>
+    </message>
+    <message>
         <source>Предыдущая страница</source>
         <translation>Previous page</translation>
     </message>
@@ -958,6 +1054,10 @@
     <message>
         <source>Произношение слов</source>
         <translation>Word pronunciation</translation>
+    </message>
+    <message>
+        <source>Пропускать тишину</source>
+        <translation>Skip silence</translation>
     </message>
     <message>
         <source>Пропущены</source>
@@ -1056,6 +1156,10 @@
         <translation>Hide frequent words</translation>
     </message>
     <message>
+        <source>Следующая реплика</source>
+        <translation>Next line</translation>
+    </message>
+    <message>
         <source>Следующая страница</source>
         <translation>Next page</translation>
     </message>
@@ -1120,8 +1224,16 @@
         <translation>Structure</translation>
     </message>
     <message>
+        <source>Субтитры</source>
+        <translation>Subtitles</translation>
+    </message>
+    <message>
         <source>Считываю текст…</source>
         <translation>Reading text…</translation>
+    </message>
+    <message>
+        <source>Таймкоды реплик</source>
+        <translation>Line timecodes</translation>
     </message>
     <message>
         <source>Танабата</source>
@@ -1276,6 +1388,10 @@
         <translation>This word is already in this deck</translation>
     </message>
     <message>
+        <source>Этот видеофайл не поддерживается системой.</source>
+        <translation>This video file is not supported by the system.</translation>
+    </message>
+    <message>
         <source>Этот формат файла не поддерживается.</source>
         <translation>This file format is not supported.</translation>
     </message>
@@ -1298,6 +1414,10 @@
     <message>
         <source>Японско-русский словарь</source>
         <translation>Japanese–Russian dictionary</translation>
+    </message>
+    <message>
+        <source>в файле нет дорожек для воспроизведения</source>
+        <translation>the file has no tracks to play</translation>
     </message>
     <message>
         <source>вежл.</source>
@@ -1342,6 +1462,22 @@
     <message>
         <source>нареч. с と</source>
         <translation>adv. with と</translation>
+    </message>
+    <message>
+        <source>не удалось включить вывод звука</source>
+        <translation>the audio output could not be started</translation>
+    </message>
+    <message>
+        <source>не удалось включить вывод изображения</source>
+        <translation>the video output could not be started</translation>
+    </message>
+    <message>
+        <source>не хватило памяти</source>
+        <translation>there was not enough memory</translation>
+    </message>
+    <message>
+        <source>неизвестная ошибка проигрывателя</source>
+        <translation>an unknown player error</translation>
     </message>
     <message>
         <source>новых</source>
@@ -1454,6 +1590,18 @@
     <message>
         <source>устар.</source>
         <translation>archaic</translation>
+    </message>
+    <message>
+        <source>файл не удалось прочитать</source>
+        <translation>the file could not be read</translation>
+    </message>
+    <message>
+        <source>формат файла не поддерживается</source>
+        <translation>the file format is not supported</translation>
+    </message>
+    <message>
+        <source>формат файла не распознан</source>
+        <translation>the file format was not recognised</translation>
     </message>
     <message>
         <source>частица</source>

@@ -112,6 +112,10 @@
         <translation>辞書に見つかりませんでした。</translation>
     </message>
     <message>
+        <source>В файле не найдено субтитров.</source>
+        <translation>ファイルに字幕が見つかりませんでした。</translation>
+    </message>
+    <message>
         <source>Ваш ответ</source>
         <translation>あなたの答え</translation>
     </message>
@@ -140,6 +144,10 @@
         <translation>動画</translation>
     </message>
     <message>
+        <source>Видео не выбрано</source>
+        <translation>動画が選択されていません</translation>
+    </message>
+    <message>
         <source>Видео-пример</source>
         <translation>動画の例</translation>
     </message>
@@ -152,6 +160,10 @@
         <translation>オン</translation>
     </message>
     <message>
+        <source>Включить звук</source>
+        <translation>ミュート解除</translation>
+    </message>
+    <message>
         <source>Включить режим погружения</source>
         <translation>イマージョンモードをオンにする</translation>
     </message>
@@ -162,6 +174,14 @@
     <message>
         <source>Войти</source>
         <translation>ログイン</translation>
+    </message>
+    <message>
+        <source>Воспроизвести</source>
+        <translation>再生</translation>
+    </message>
+    <message>
+        <source>Вперёд на 5 секунд</source>
+        <translation>5秒進む</translation>
     </message>
     <message>
         <source>Время</source>
@@ -182,6 +202,10 @@
     <message>
         <source>Все уровни</source>
         <translation>すべてのレベル</translation>
+    </message>
+    <message>
+        <source>Все файлы (*)</source>
+        <translation>すべてのファイル (*)</translation>
     </message>
     <message>
         <source>Всего карточек</source>
@@ -240,6 +264,10 @@
         <translation>オフ</translation>
     </message>
     <message>
+        <source>Выключить звук</source>
+        <translation>ミュート</translation>
+    </message>
+    <message>
         <source>Глобальное сочетание клавиш</source>
         <translation>グローバルショートカット</translation>
     </message>
@@ -258,6 +286,10 @@
     <message>
         <source>Грамматика по этому запросу</source>
         <translation>この検索に関する文法</translation>
+    </message>
+    <message>
+        <source>Громкость видео</source>
+        <translation>動画の音量</translation>
     </message>
     <message>
         <source>Громкость видео-примеров в карточках и сохранённого аудио из контекста.</source>
@@ -282,6 +314,10 @@
     <message>
         <source>Добавить в колоду по умолчанию</source>
         <translation>既定のデッキに追加</translation>
+    </message>
+    <message>
+        <source>Добавить видео</source>
+        <translation>動画を追加</translation>
     </message>
     <message>
         <source>Добавить карточку</source>
@@ -328,12 +364,24 @@
         <translation>選択を終了</translation>
     </message>
     <message>
+        <source>Загрузите SRT или VTT</source>
+        <translation>SRT または VTT を読み込んでください</translation>
+    </message>
+    <message>
+        <source>Загрузить субтитры…</source>
+        <translation>字幕を読み込む…</translation>
+    </message>
+    <message>
         <source>Закат</source>
         <translation>夕焼け</translation>
     </message>
     <message>
         <source>Закрыть</source>
         <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Заменить субтитры…</source>
+        <translation>字幕を置き換える…</translation>
     </message>
     <message>
         <source>Заметка</source>
@@ -552,6 +600,10 @@
         <translation>ショートカットを押してください…</translation>
     </message>
     <message>
+        <source>Назад на 5 секунд</source>
+        <translation>5秒戻る</translation>
+    </message>
+    <message>
         <source>Название колоды</source>
         <translation>デッキ名</translation>
     </message>
@@ -582,6 +634,10 @@
     <message>
         <source>Настройки отображения чтений кандзи.</source>
         <translation>漢字の読みの表示設定。</translation>
+    </message>
+    <message>
+        <source>Начать сначала</source>
+        <translation>最初から再生</translation>
     </message>
     <message>
         <source>Не выбрана</source>
@@ -624,6 +680,10 @@
         <translation>動画を開けませんでした。</translation>
     </message>
     <message>
+        <source>Не удалось открыть видеофайл: %@</source>
+        <translation>動画ファイルを開けませんでした: %@</translation>
+    </message>
+    <message>
         <source>Не удалось переместить папку.</source>
         <translation>フォルダーを移動できませんでした。</translation>
     </message>
@@ -634,6 +694,10 @@
     <message>
         <source>Не удалось прочитать изображение страницы.</source>
         <translation>ページの画像を読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать субтитры: %@</source>
+        <translation>字幕を読み込めませんでした: %@</translation>
     </message>
     <message>
         <source>Не удалось прочитать файл.</source>
@@ -744,6 +808,14 @@
         <translation>その他</translation>
     </message>
     <message>
+        <source>Останавливать видео при наведении на субтитры</source>
+        <translation>字幕にカーソルを合わせたら一時停止</translation>
+    </message>
+    <message>
+        <source>Откройте видеофайл, чтобы начать просмотр</source>
+        <translation>動画ファイルを開いて視聴を始めましょう</translation>
+    </message>
+    <message>
         <source>Открываю книгу…</source>
         <translation>本を開いています…</translation>
     </message>
@@ -772,6 +844,14 @@
         <translation>直前の評価を取り消す</translation>
     </message>
     <message>
+        <source>Отпустите SRT или VTT</source>
+        <translation>SRT または VTT をドロップ</translation>
+    </message>
+    <message>
+        <source>Отпустите видеофайл</source>
+        <translation>動画ファイルをドロップ</translation>
+    </message>
+    <message>
         <source>Оформление</source>
         <translation>外観</translation>
     </message>
@@ -798,6 +878,14 @@
     <message>
         <source>Параметры отображения субтитров и запуска видео.</source>
         <translation>字幕の表示と動画の再生開始の設定。</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>一時停止</translation>
+    </message>
+    <message>
+        <source>Пауза в конце реплики</source>
+        <translation>セリフの終わりで一時停止</translation>
     </message>
     <message>
         <source>Перевести реплику</source>
@@ -864,6 +952,10 @@
         <translation>評価を再送信</translation>
     </message>
     <message>
+        <source>Повторить реплику</source>
+        <translation>セリフを繰り返す</translation>
+    </message>
+    <message>
         <source>Погружение</source>
         <translation>イマージョン</translation>
     </message>
@@ -916,6 +1008,10 @@
         <translation>練習</translation>
     </message>
     <message>
+        <source>Предыдущая реплика</source>
+        <translation>前のセリフ</translation>
+    </message>
+    <message>
         <source>Предыдущая страница</source>
         <translation>前のページ</translation>
     </message>
@@ -958,6 +1054,10 @@
     <message>
         <source>Произношение слов</source>
         <translation>単語の発音</translation>
+    </message>
+    <message>
+        <source>Пропускать тишину</source>
+        <translation>無音をスキップ</translation>
     </message>
     <message>
         <source>Пропущены</source>
@@ -1056,6 +1156,10 @@
         <translation>頻出語を隠す</translation>
     </message>
     <message>
+        <source>Следующая реплика</source>
+        <translation>次のセリフ</translation>
+    </message>
+    <message>
         <source>Следующая страница</source>
         <translation>次のページ</translation>
     </message>
@@ -1120,8 +1224,16 @@
         <translation>構造</translation>
     </message>
     <message>
+        <source>Субтитры</source>
+        <translation>字幕</translation>
+    </message>
+    <message>
         <source>Считываю текст…</source>
         <translation>テキストを読み取り中…</translation>
+    </message>
+    <message>
+        <source>Таймкоды реплик</source>
+        <translation>セリフのタイムコード</translation>
     </message>
     <message>
         <source>Танабата</source>
@@ -1276,6 +1388,10 @@
         <translation>この単語はすでにこのデッキにあります</translation>
     </message>
     <message>
+        <source>Этот видеофайл не поддерживается системой.</source>
+        <translation>この動画ファイルはシステムでサポートされていません。</translation>
+    </message>
+    <message>
         <source>Этот формат файла не поддерживается.</source>
         <translation>このファイル形式には対応していません。</translation>
     </message>
@@ -1298,6 +1414,10 @@
     <message>
         <source>Японско-русский словарь</source>
         <translation>和露辞典</translation>
+    </message>
+    <message>
+        <source>в файле нет дорожек для воспроизведения</source>
+        <translation>ファイルに再生できるトラックがありません</translation>
     </message>
     <message>
         <source>вежл.</source>
@@ -1342,6 +1462,22 @@
     <message>
         <source>нареч. с と</source>
         <translation>と副詞</translation>
+    </message>
+    <message>
+        <source>не удалось включить вывод звука</source>
+        <translation>音声出力を開始できませんでした</translation>
+    </message>
+    <message>
+        <source>не удалось включить вывод изображения</source>
+        <translation>映像出力を開始できませんでした</translation>
+    </message>
+    <message>
+        <source>не хватило памяти</source>
+        <translation>メモリが不足しました</translation>
+    </message>
+    <message>
+        <source>неизвестная ошибка проигрывателя</source>
+        <translation>不明なプレーヤーエラー</translation>
     </message>
     <message>
         <source>новых</source>
@@ -1454,6 +1590,18 @@
     <message>
         <source>устар.</source>
         <translation>古語</translation>
+    </message>
+    <message>
+        <source>файл не удалось прочитать</source>
+        <translation>ファイルを読み込めませんでした</translation>
+    </message>
+    <message>
+        <source>формат файла не поддерживается</source>
+        <translation>ファイル形式はサポートされていません</translation>
+    </message>
+    <message>
+        <source>формат файла не распознан</source>
+        <translation>ファイル形式を認識できませんでした</translation>
     </message>
     <message>
         <source>частица</source>

@@ -1,6 +1,6 @@
 #pragma once
-// The direct player of a word's video example: one libmpv handle drawn into
-// this widget through mpv's OpenGL render API. The handle is made on the
+// The direct player of a word's video example: one libmpv handle
+// (`MpvSession`) drawn into this widget through mpv's OpenGL render API. The handle is made on the
 // first show with the volume given, the clip is loaded paused, a new volume
 // is set on the handle, and hiding the widget pauses it. A click (or Space)
 // plays or pauses; a clip that cannot be opened leaves the picture black.
@@ -8,19 +8,20 @@
 // No network helpers, scripts or configuration files: ytdl, unsafe
 // playlists, scripts, the OSC and mpv's key bindings are off.
 
-#include <QOpenGLWidget>
-#include <QPointer>
+#include "presentation/mpv/MpvRenderWidget.h"
+
 #include <QString>
 #include <QUrl>
 
 #include <memory>
 
-struct mpv_handle;
-struct mpv_render_context;
+struct mpv_event;
 
 namespace korvanel {
 
-class NativeExamplePlayer : public QOpenGLWidget {
+class MpvSession;
+
+class NativeExamplePlayer : public MpvRenderWidget {
     Q_OBJECT
 public:
     // `volume` is the stored volume; the player uses its native form
@@ -39,7 +40,7 @@ public:
     void setVolume(double volume);
 
     // Whether the handle was made (on the first show).
-    bool hasPlayer() const { return m_handle != nullptr; }
+    bool hasPlayer() const { return m_mpv != nullptr; }
     bool isPaused() const;
     void setPaused(bool paused);
     void togglePlayback();
@@ -47,17 +48,14 @@ public:
     QString playerProperty(const char* name) const;
     // The clip could not be opened.
     bool hasFailed() const { return m_failed; }
-    // Frames the render API has drawn into the widget.
-    int renderedFrames() const { return m_renderedFrames; }
 
 Q_SIGNALS:
     void fileLoaded();
     void loadFailed();
-    void frameRendered();
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
+    bool drawsPicture() const override;
+    void paintOverPicture(QPainter& painter) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -66,23 +64,16 @@ protected:
 private:
     bool rendersIntoWidget() const;
     void ensureHandle();
-    void ensureRenderContext();
-    void freeRenderContext();
     void loadClip();
-    // Reads mpv's events and render updates; mpv's callbacks queue it here.
-    Q_INVOKABLE void drainEvents();
-    Q_INVOKABLE void renderUpdate();
+    void handleEvent(const mpv_event& event);
 
     QUrl m_url;
     double m_volume;
     QString m_videoOutput;
     QString m_audioOutput;
-    mpv_handle* m_handle = nullptr;
-    mpv_render_context* m_render = nullptr;
-    std::unique_ptr<QPointer<NativeExamplePlayer>> m_wakeContext;
+    std::unique_ptr<MpvSession> m_mpv;
     bool m_loaded = false;
     bool m_failed = false;
-    int m_renderedFrames = 0;
 };
 
 } // namespace korvanel

@@ -1,0 +1,236 @@
+#include "video/MpvPlaybackBackend.h"
+
+#include <QByteArray>
+
+#include <mpv/client.h>
+
+#include <cmath>
+
+namespace korvanel {
+
+namespace {
+
+struct Outputs {
+    QString video;
+    QString audio;
+};
+
+Outputs& defaultOutputs()
+{
+    static Outputs outputs;
+    return outputs;
+}
+
+MpvSession::Options optionsFromDefaults()
+{
+    return MpvSession::Options{defaultOutputs().video, defaultOutputs().audio, {}};
+}
+
+QByteArray numberText(double value)
+{
+    return QByteArray::number(value, 'f', 6);
+}
+
+} // namespace
+
+void MpvPlaybackBackend::setDefaultOutputs(const QString& videoOutput, const QString& audioOutput)
+{
+    defaultOutputs() = Outputs{videoOutput, audioOutput};
+}
+
+MpvPlaybackBackend::MpvPlaybackBackend(QObject* parent) : MpvPlaybackBackend(optionsFromDefaults(), parent) {}
+
+MpvPlaybackBackend::MpvPlaybackBackend(const MpvSession::Options& options, QObject* parent) : PlaybackBackend(parent)
+{
+    MpvSession::Options own = options;
+    own.extra.append(std::pair<QByteArray, QByteArray>("hr-seek", "yes"));
+    m_session = std::make_unique<MpvSession>(own);
+    m_session->setEventHandler([this](const mpv_event& event) { handleEvent(event); });
+}
+
+MpvPlaybackBackend::~MpvPlaybackBackend() = default;
+
+void MpvPlaybackBackend::setPictureTarget(bool present)
+{
+    m_pictureTarget = present;
+    if (!m_session->rendersThroughApi())
+        return;
+    if (!present) {
+        // mpv turns the picture off when the render context goes: remember the track.
+        if (m_hasItem && m_currentLoaded)
+            m_videoTrack = m_session->text("vid").toUtf8();
+        return;
+    }
+    if (m_waiting) {
+        const Pending pending = *m_waiting;
+        m_waiting.reset();
+        start(pending);
+    } else if (m_hasItem && m_currentLoaded) {
+        // Select the track anew, so mpv opens its video output on the new context.
+        const QByteArray track = m_videoTrack.isEmpty() || m_videoTrack == "no" ? QByteArray("auto") : m_videoTrack;
+        m_session->setProperty("vid", "no");
+        m_session->setProperty("vid", track);
+    }
+}
+
+quint64 MpvPlaybackBackend::load(const QString& path, double startTime)
+{
+    const Pending pending{++m_lastLoad, path, startTime};
+    m_hasItem = true;
+    m_currentLoaded = false;
+    m_session->setFlag("pause", true);
+    if (m_session->rendersThroughApi() && !m_pictureTarget) {
+        m_session->command({"stop"});
+        m_waiting = pending;
+    } else {
+        m_waiting.reset();
+        start(pending);
+    }
+    return pending.load;
+}
+
+void MpvPlaybackBackend::start(const Pending& pending)
+{
+    if (!m_session->isValid()) {
+        // Reported later, as every failure is.
+        const quint64 load = pending.load;
+        QMetaObject::invokeMethod(
+            this,
+            [this, load] {
+                Q_EMIT failed(load, Failure{false, MPV_ERROR_UNINITIALIZED});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_session->setProperty("start", numberText(pending.startTime));
+    const QByteArray path = pending.path.toUtf8();
+    const char* arguments[] = {"loadfile", path.constData(), "replace", nullptr};
+    mpv_node result{};
+    const int status = mpv_command_ret(m_session->handle(), arguments, &result);
+    if (status < 0) {
+        const quint64 load = pending.load;
+        QMetaObject::invokeMethod(
+            this,
+            [this, load, status] {
+                Q_EMIT failed(load, Failure{false, status});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0 && result.u.list->values[i].format == MPV_FORMAT_INT64)
+                m_loadOfEntry.insert(result.u.list->values[i].u.int64, pending.load);
+        }
+    }
+    mpv_free_node_contents(&result);
+}
+
+void MpvPlaybackBackend::unload()
+{
+    m_waiting.reset();
+    m_hasItem = false;
+    m_currentLoaded = false;
+    ++m_lastLoad; // reports of the old file belong to no load now
+    m_session->command({"stop"});
+}
+
+void MpvPlaybackBackend::setPaused(bool paused)
+{
+    m_session->setFlag("pause", paused);
+}
+
+void MpvPlaybackBackend::seek(double seconds, SeekMode mode)
+{
+    if (!m_currentLoaded)
+        return;
+    m_session->command({"seek", numberText(seconds), mode == SeekMode::exact ? "absolute+exact" : "absolute+keyframes"});
+}
+
+void MpvPlaybackBackend::setVolume(double gain)
+{
+    // mpv's volume is cubic: its gain is (volume / 100)³.
+    m_session->setNumber("volume", 100 * std::cbrt(std::clamp(gain, 0.0, 1.0)));
+}
+
+std::optional<double> MpvPlaybackBackend::position() const
+{
+    if (!m_currentLoaded)
+        return std::nullopt;
+    return m_session->number("time-pos");
+}
+
+bool MpvPlaybackBackend::isPaused() const
+{
+    return m_session->flag("pause").value_or(true);
+}
+
+std::optional<double> MpvPlaybackBackend::duration() const
+{
+    if (!m_currentLoaded)
+        return std::nullopt;
+    return m_session->number("duration");
+}
+
+bool MpvPlaybackBackend::hasPlayableTrack() const
+{
+    const qint64 count = qint64(m_session->number("track-list/count").value_or(0));
+    for (qint64 i = 0; i < count; ++i) {
+        const QString type = m_session->text(QByteArray("track-list/" + QByteArray::number(i) + "/type").constData());
+        if (type == QLatin1String("video") || type == QLatin1String("audio"))
+            return true;
+    }
+    return false;
+}
+
+void MpvPlaybackBackend::handleEvent(const mpv_event& event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE: {
+        const auto* started = static_cast<const mpv_event_start_file*>(event.data);
+        m_currentEntry = started->playlist_entry_id;
+        m_currentLoaded = false;
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED: {
+        const quint64 load = m_loadOfEntry.value(m_currentEntry, 0);
+        if (load == 0 || load != m_lastLoad)
+            break;
+        if (!hasPlayableTrack()) {
+            m_session->command({"stop"});
+            Q_EMIT failed(load, Failure{true, MPV_ERROR_NOTHING_TO_PLAY});
+            break;
+        }
+        m_currentLoaded = true;
+        Q_EMIT ready(load);
+        break;
+    }
+    case MPV_EVENT_PLAYBACK_RESTART: {
+        const quint64 load = m_loadOfEntry.value(m_currentEntry, 0);
+        if (load != 0 && load == m_lastLoad && m_currentLoaded)
+            Q_EMIT seekLanded(load);
+        break;
+    }
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        const quint64 load = m_loadOfEntry.take(end->playlist_entry_id);
+        if (end->playlist_entry_id == m_currentEntry)
+            m_currentLoaded = false;
+        if (load == 0 || load != m_lastLoad)
+            break;
+        if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
+            // A playlist: only the library's own copy is ever played.
+            m_session->command({"playlist-clear"});
+            m_session->command({"stop"});
+            Q_EMIT failed(load, Failure{true, MPV_ERROR_UNKNOWN_FORMAT});
+        } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            const bool unsupported = end->error == MPV_ERROR_UNKNOWN_FORMAT || end->error == MPV_ERROR_NOTHING_TO_PLAY;
+            Q_EMIT failed(load, Failure{unsupported, end->error});
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+} // namespace korvanel

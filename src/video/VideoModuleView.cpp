@@ -1,0 +1,523 @@
+#include "video/VideoModuleView.h"
+
+#include "base/SettingsStore.h"
+#include "library/LocalMediaError.h"
+#include "library/LocalMediaLibrary.h"
+#include "model/KorvanelLocalization.h"
+#include "ui/KorvanelAccentButton.h"
+#include "ui/KorvanelLabel.h"
+#include "ui/KorvanelStyles.h"
+#include "ui/KorvanelSymbol.h"
+#include "video/LocalVideoPlayerState.h"
+#include "video/MpvPlaybackBackend.h"
+#include "video/SubtitleParser.h"
+#include "video/VideoControlBar.h"
+#include "video/VideoDropOverlay.h"
+#include "video/VideoModuleValues.h"
+#include "video/VideoPictureView.h"
+#include "video/VideoSubtitlePanel.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace korvanel {
+
+namespace {
+
+const QString autoplayKey = QStringLiteral("videoAutoplay");
+const QString pauseOnHoverKey = QStringLiteral("pauseVideoOnSubtitleHover");
+const QString pauseAtEndKey = QStringLiteral("pauseVideoAtSubtitleEnd");
+const QString skipSilenceKey = QStringLiteral("skipVideoSilence");
+
+constexpr int outerInset = 20;
+constexpr int panelWidth = 290;
+constexpr int panelGap = 12;
+constexpr int narrowPanelHeight = 340;
+constexpr int narrowBelow = 640;
+
+std::optional<QString> chooseWithDialog(QWidget* parent, MediaImportKind kind)
+{
+    QString filter;
+    if (kind == MediaImportKind::video) {
+        QStringList patterns;
+        for (const QString& extension : localMediaKind::extensions(LocalMediaKind::video))
+            patterns.append(QStringLiteral("*.") + extension);
+        patterns.sort();
+        filter = KorvanelLocalization::text(QStringLiteral("Видео")) + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
+            + QStringLiteral(");;") + KorvanelLocalization::text(QStringLiteral("Все файлы (*)"));
+    } else {
+        filter = KorvanelLocalization::text(QStringLiteral("Субтитры")) + QStringLiteral(" (*.srt *.vtt *.txt)");
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString chosen = QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+VideoModuleView::FileChooser& fileChooser()
+{
+    static VideoModuleView::FileChooser chooser = chooseWithDialog;
+    return chooser;
+}
+
+QLabel* errorLine()
+{
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(KorvanelStyles::font(KorvanelFont::callout));
+    setTextColor(label, QColor(255, 59, 48));
+    label->hide();
+    return label;
+}
+
+QPushButton* borderedButton(const QString& symbol)
+{
+    auto* button = new QPushButton;
+    if (!symbol.isEmpty())
+        button->setIcon(KorvanelSymbol::icon(symbol, QColor(128, 128, 128), 16));
+    return button;
+}
+
+} // namespace
+
+VideoPictureArea::VideoPictureArea(LocalVideoPlayerState& player, QWidget* parent)
+    : QWidget(parent)
+    , m_player(player)
+    , m_empty(new QWidget(this))
+    , m_open(new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Открыть видео")), std::nullopt, 38))
+    , m_overlay(new VideoDropOverlay(VideoDropOverlay::Form::video, this))
+{
+    setAcceptDrops(true);
+    auto* column = new QVBoxLayout(m_empty);
+    column->setSpacing(10);
+    column->addStretch(1);
+    auto* symbol = new KorvanelSymbolView(QStringLiteral("play.rectangle"), 38);
+    symbol->setColor(QColor(255, 255, 255, 230));
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    auto* text = new KorvanelLabel(InterfaceText::key(QStringLiteral("Откройте видеофайл, чтобы начать просмотр")));
+    text->setTextColor(QColor(255, 255, 255, 230));
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addWidget(m_open, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    connect(m_open, &QAbstractButton::clicked, this, &VideoPictureArea::openRequested);
+    setHasVideo(false);
+}
+
+void VideoPictureArea::setHasVideo(bool hasVideo)
+{
+    m_hasVideo = hasVideo;
+    m_empty->setVisible(!hasVideo);
+    // Only a backend that draws through the render API has a picture to show.
+    const auto* mpv = qobject_cast<const MpvPlaybackBackend*>(&m_player.backend());
+    const bool drawn = mpv && mpv->session().rendersThroughApi();
+    if (hasVideo && drawn && !m_picture) {
+        m_picture = new VideoPictureView(m_player, this);
+        m_picture->setGeometry(rect());
+        m_picture->show();
+        m_overlay->raise();
+    } else if (!hasVideo && m_picture) {
+        delete m_picture;
+        m_picture = nullptr;
+    }
+}
+
+void VideoPictureArea::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(shape, QColor(0, 0, 0, int(std::lround(0.92 * 255))));
+}
+
+void VideoPictureArea::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_empty->setGeometry(rect());
+    if (m_picture)
+        m_picture->setGeometry(rect());
+    m_overlay->setGeometry(rect());
+}
+
+void VideoPictureArea::mousePressEvent(QMouseEvent* event)
+{
+    // The picture itself takes no input: a click here plays or pauses.
+    if (m_hasVideo && event->button() == Qt::LeftButton) {
+        m_player.togglePlayback();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void VideoPictureArea::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    m_overlay->raise();
+    m_overlay->show();
+}
+
+void VideoPictureArea::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_overlay->hide();
+    QWidget::dragLeaveEvent(event);
+}
+
+void VideoPictureArea::dropEvent(QDropEvent* event)
+{
+    m_overlay->hide();
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty())
+        return;
+    event->acceptProposedAction();
+    Q_EMIT videoDropped(urls);
+}
+
+void VideoModuleView::setFileChooser(FileChooser chooser)
+{
+    fileChooser() = chooser ? std::move(chooser) : FileChooser(chooseWithDialog);
+}
+
+VideoModuleView::VideoModuleView(KorvanelModel& model, LocalMediaLibrary& library, LocalVideoPlayerState& player,
+                                 VideoModuleValues& values, SettingsStore& settings, std::function<void()> onBack,
+                                 QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_library(library)
+    , m_player(player)
+    , m_values(values)
+    , m_settings(settings)
+    , m_onBack(std::move(onBack))
+    , m_scroll(new QScrollArea)
+    , m_back(borderedButton(QStringLiteral("chevron.left")))
+    , m_title(new QLabel)
+    , m_add(borderedButton(QString()))
+    , m_playerColumn(new QWidget)
+    , m_picture(new VideoPictureArea(player))
+    , m_bar(new VideoControlBar(player))
+    , m_panel(new VideoSubtitlePanel(model))
+    , m_libraryError(errorLine())
+    , m_subtitleErrorLabel(errorLine())
+    , m_playbackError(errorLine())
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_scroll);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    m_scroll->setWidget(content);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(outerInset, outerInset, outerInset, outerInset);
+    stack->setSpacing(14);
+    stack->setAlignment(Qt::AlignTop);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->addWidget(m_back);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(KorvanelStyles::font(KorvanelFont::title2, QFont::Bold));
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    header->addWidget(m_title, 1);
+    header->addWidget(m_add);
+    stack->addLayout(header);
+
+    auto* playerLayout = new QVBoxLayout(m_playerColumn);
+    playerLayout->setContentsMargins(0, 0, 0, 0);
+    playerLayout->setSpacing(8);
+    playerLayout->addWidget(m_picture);
+    playerLayout->addWidget(m_bar);
+    m_body = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_body->setSpacing(panelGap);
+    m_body->addWidget(m_playerColumn, 1, Qt::AlignTop);
+    m_body->addWidget(m_panel, 0, Qt::AlignTop);
+    stack->addLayout(m_body);
+    stack->addWidget(m_libraryError);
+    stack->addWidget(m_subtitleErrorLabel);
+    stack->addWidget(m_playbackError);
+
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (m_onBack)
+            m_onBack();
+    });
+    connect(m_add, &QPushButton::clicked, this, [this] { openImporter(MediaImportKind::video); });
+    connect(m_picture, &VideoPictureArea::openRequested, this, [this] { openImporter(MediaImportKind::video); });
+    connect(m_picture, &VideoPictureArea::videoDropped, this,
+            [this](const QList<QUrl>& urls) { loadDroppedURL(urls, MediaImportKind::video); });
+    connect(m_panel, &VideoSubtitlePanel::subtitleDropped, this,
+            [this](const QUrl& url) { loadDroppedURL({url}, MediaImportKind::subtitles); });
+    connect(m_panel, &VideoSubtitlePanel::subtitlesRequested, this, [this] { openImporter(MediaImportKind::subtitles); });
+    connect(m_panel, &VideoSubtitlePanel::cueSelected, this,
+            [this](const VideoSubtitleCue& cue) { m_player.seek(cue.start, true); });
+    // The switches act on the playing video first, then on the stored option.
+    connect(m_panel, &VideoSubtitlePanel::pauseAtCueEndToggled, this, [this](bool on) {
+        m_player.setPauseAtCueEnd(on);
+        m_settings.set(pauseAtEndKey, on);
+    });
+    connect(m_panel, &VideoSubtitlePanel::skipSilenceToggled, this, [this](bool on) {
+        m_player.setSkipSilence(on);
+        m_settings.set(skipSilenceKey, on);
+    });
+    connect(m_panel, &VideoSubtitlePanel::pauseOnSubtitleHoverToggled, this,
+            [this](bool on) { m_settings.set(pauseOnHoverKey, on); });
+
+    connect(&m_player, &LocalVideoPlayerState::changed, this, [this] {
+        followCurrentLine();
+        refreshErrors();
+    });
+    connect(&m_values, &VideoModuleValues::changed, this, &VideoModuleView::refresh);
+    connect(&m_values, &VideoModuleValues::subtitlesChanged, this, [this] {
+        m_panel->setSubtitles(m_values.subtitles());
+        m_bar->setSubtitles(m_values.subtitles());
+        followCurrentLine();
+    });
+    connect(&m_library, &LocalMediaLibrary::errorMessageChanged, this, &VideoModuleView::refreshErrors);
+    connect(&m_library, &LocalMediaLibrary::isImportingChanged, this, &VideoModuleView::refresh);
+    connect(&m_settings, &SettingsStore::changed, this, &VideoModuleView::settingChanged);
+
+    // Appearance: the stored options reach the player.
+    m_player.setPauseAtCueEnd(m_settings.flag(pauseAtEndKey).value_or(false));
+    m_player.setSkipSilence(m_settings.flag(skipSilenceKey).value_or(false));
+    m_panel->setPauseAtCueEnd(m_player.pauseAtCueEnd());
+    m_panel->setSkipSilence(m_player.skipSilence());
+    m_panel->setPauseOnSubtitleHover(m_settings.flag(pauseOnHoverKey).value_or(true));
+    m_panel->setSubtitles(m_values.subtitles());
+    m_bar->setSubtitles(m_values.subtitles());
+    refresh();
+    followCurrentLine();
+    refreshErrors();
+    applyLayout();
+}
+
+VideoModuleView::~VideoModuleView() = default;
+
+std::optional<qsizetype> VideoModuleView::currentCueIndex() const
+{
+    return korvanel::currentCueIndex(m_values.subtitles(), m_player.currentTime(), m_player.pauseAtCueEnd(),
+                                     m_player.isPlaying());
+}
+
+void VideoModuleView::disappear()
+{
+    m_player.pause();
+}
+
+void VideoModuleView::settingChanged(const QString& key)
+{
+    if (key == pauseAtEndKey) {
+        m_player.setPauseAtCueEnd(m_settings.flag(key).value_or(false));
+        m_panel->setPauseAtCueEnd(m_player.pauseAtCueEnd());
+    } else if (key == skipSilenceKey) {
+        m_player.setSkipSilence(m_settings.flag(key).value_or(false));
+        m_panel->setSkipSilence(m_player.skipSilence());
+    } else if (key == pauseOnHoverKey) {
+        m_panel->setPauseOnSubtitleHover(m_settings.flag(key).value_or(true));
+    }
+}
+
+void VideoModuleView::followCurrentLine()
+{
+    const std::optional<qsizetype> index = currentCueIndex();
+    const std::optional<QUuid> id = index ? std::optional<QUuid>(m_values.subtitles()[*index].id) : std::nullopt;
+    if (id != m_currentCueId) {
+        // A new line (by identity: a new parse gives new lines).
+        m_currentCueId = id;
+        m_player.setActiveCueEnd(index ? std::optional<double>(m_values.subtitles()[*index].end) : std::nullopt);
+    }
+    m_panel->setCurrentCueIndex(index);
+}
+
+void VideoModuleView::refresh()
+{
+    m_back->setText(KorvanelLocalization::text(QStringLiteral("Библиотека")));
+    m_add->setText(KorvanelLocalization::text(QStringLiteral("Добавить видео")));
+    m_add->setEnabled(!m_library.isImporting());
+    QString title;
+    if (m_values.videoTitle())
+        title = *m_values.videoTitle();
+    else if (!m_values.videoPath())
+        title = KorvanelLocalization::text(QStringLiteral("Видео не выбрано"));
+    else
+        title = QFileInfo(*m_values.videoPath()).fileName();
+    m_title->setText(title);
+    const bool hasVideo = m_values.videoPath().has_value();
+    m_picture->setHasVideo(hasVideo);
+    m_bar->setBarEnabled(hasVideo);
+}
+
+void VideoModuleView::refreshErrors()
+{
+    const auto show = [](QLabel* label, const std::optional<QString>& text) {
+        label->setVisible(text.has_value());
+        label->setText(text.value_or(QString()));
+    };
+    show(m_libraryError, m_library.errorMessage());
+    show(m_subtitleErrorLabel, m_subtitleError);
+    show(m_playbackError, m_player.playbackError());
+}
+
+void VideoModuleView::setSubtitleError(const std::optional<QString>& error)
+{
+    m_subtitleError = error;
+    refreshErrors();
+}
+
+void VideoModuleView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void VideoModuleView::applyLayout()
+{
+    // From the width of the whole screen: the player's width beside the panel.
+    const int rootWidth = width();
+    const int playerWidth = rootWidth - 2 * outerInset - panelWidth - panelGap;
+    m_narrow = playerWidth < narrowBelow;
+    if (m_narrow) {
+        const int columnWidth = std::max(0, rootWidth - 2 * outerInset);
+        m_body->setDirection(QBoxLayout::TopToBottom);
+        m_body->setSpacing(14);
+        m_body->setStretchFactor(m_playerColumn, 0);
+        m_picture->setFixedHeight(int(std::lround(columnWidth * 9.0 / 16)));
+        m_panel->setMinimumWidth(0);
+        m_panel->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_panel->setFixedHeight(narrowPanelHeight);
+        m_body->setAlignment(m_panel, Qt::Alignment());
+    } else {
+        m_body->setDirection(QBoxLayout::LeftToRight);
+        m_body->setSpacing(panelGap);
+        m_body->setStretchFactor(m_playerColumn, 1);
+        const double pictureHeight = playerWidth * 9.0 / 16;
+        m_picture->setFixedHeight(int(std::lround(pictureHeight)));
+        m_panel->setFixedSize(panelWidth, int(std::lround(pictureHeight + 8 + 30)));
+        m_body->setAlignment(m_panel, Qt::AlignTop);
+    }
+}
+
+void VideoModuleView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
+    QWidget::changeEvent(event);
+}
+
+void VideoModuleView::openImporter(MediaImportKind kind)
+{
+    const std::optional<QString> chosen = fileChooser()(this, kind);
+    if (kind == MediaImportKind::subtitles)
+        loadSubtitle(chosen);
+    else if (chosen)
+        loadVideo(*chosen);
+}
+
+bool VideoModuleView::loadDroppedURL(const QList<QUrl>& urls, MediaImportKind kind)
+{
+    if (urls.isEmpty())
+        return false;
+    const QUrl& url = urls.first();
+    // Not filtered here: the library's import decides, and a URL that is no
+    // file fails there with its message.
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    if (path.isEmpty())
+        return true;
+    if (kind == MediaImportKind::subtitles)
+        loadSubtitle(path);
+    else
+        loadVideo(path);
+    return true;
+}
+
+void VideoModuleView::loadVideo(const QString& path)
+{
+    runLoadVideo(this, &m_library, &m_player, &m_values, &m_settings, path);
+}
+
+void VideoModuleView::loadSubtitle(const std::optional<QString>& path)
+{
+    if (!path || !m_values.selectedItemID())
+        return;
+    runLoadSubtitle(this, &m_library, &m_player, &m_values, *path, *m_values.selectedItemID());
+}
+
+QCoro::Task<void> VideoModuleView::runLoadVideo(QPointer<VideoModuleView> screen, QPointer<LocalMediaLibrary> library,
+                                                QPointer<LocalVideoPlayerState> player, QPointer<VideoModuleValues> values,
+                                                SettingsStore* settings, QString path)
+{
+    const std::optional<QUuid> openAtStart = values->selectedItemID();
+    std::optional<LocalMediaItem> item = co_await library->importFile(path, LocalMediaKind::video);
+    if (!item || !library || !player || !values)
+        co_return;
+    if (values->selectedItemID() != openAtStart)
+        co_return; // another video was opened meanwhile: the new item only joins the library
+    if (openAtStart && !player->isRestoringPosition()) {
+        const double time = player->currentTime();
+        const double duration = player->duration();
+        library->update(*openAtStart, true, [time, duration](LocalMediaItem& old) {
+            old.videoTime = time;
+            if (duration > 0)
+                old.videoDuration = duration;
+        });
+    }
+    if (screen)
+        screen->setSubtitleError(std::nullopt);
+    values->setSubtitles({});
+    player->setSubtitleCues({});
+    const QString copy = library->mediaPath(*item);
+    values->setSelectedItemID(item->id);
+    values->setVideoPath(copy);
+    values->setVideoTitle(item->title);
+    library->update(item->id, true, [](LocalMediaItem& opened) { opened.lastOpenedAt = QDateTime::currentDateTimeUtc(); });
+    player->load(copy, settings->flag(autoplayKey).value_or(false), 0);
+}
+
+QCoro::Task<void> VideoModuleView::runLoadSubtitle(QPointer<VideoModuleView> screen, QPointer<LocalMediaLibrary> library,
+                                                   QPointer<LocalVideoPlayerState> player, QPointer<VideoModuleValues> values,
+                                                   QString path, QUuid id)
+{
+    QString text;
+    try {
+        text = co_await library->importSubtitles(path, id);
+    } catch (const MediaFailure& failure) {
+        if (screen) {
+            screen->setSubtitleError(KorvanelLocalization::text(QStringLiteral("Не удалось прочитать субтитры: %@"))
+                                         .replace(QStringLiteral("%@"), failure.localizedDescription()));
+        }
+        co_return;
+    }
+    if (!values || !player || values->selectedItemID() != id)
+        co_return; // the file stays with the item it was imported for
+    const VideoSubtitleTrack cues = SubtitleParser::parse(text);
+    values->setSubtitles(cues);
+    player->setSubtitleCues(cues);
+    if (screen) {
+        screen->setSubtitleError(
+            cues.isEmpty() ? std::optional<QString>(KorvanelLocalization::text(QStringLiteral("В файле не найдено субтитров.")))
+                           : std::nullopt);
+    }
+}
+
+} // namespace korvanel

@@ -1,0 +1,158 @@
+#pragma once
+// The player screen of the video module: the header, the picture with its
+// control bar, the subtitle panel beside it (or under it when the player
+// would be narrower than 640) and the error lines of the library, the
+// subtitles and the playback. It keeps the player state in step with the
+// two stored subtitle options and the current line, and brings files in
+// from the file chooser or by drag and drop: a video is imported into the
+// library and its copy is played; subtitles are imported into the open item.
+//
+// Disappearance (leaving the module, going back, closing the window) is the
+// owner's call of `disappear()`, never a hide event, which minimising sends.
+
+#include "video/VideoSubtitleCue.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+namespace korvanel {
+
+class KorvanelModel;
+class LocalMediaLibrary;
+class LocalVideoPlayerState;
+class SettingsPrimaryButton;
+class SettingsStore;
+class VideoControlBar;
+class VideoDropOverlay;
+class VideoModuleValues;
+class VideoPictureView;
+class VideoSubtitlePanel;
+
+enum class MediaImportKind { video, subtitles };
+
+// The picture area: black, 16:9, the empty state without a video; a click
+// plays or pauses; the drop target for videos.
+class VideoPictureArea : public QWidget {
+    Q_OBJECT
+public:
+    VideoPictureArea(LocalVideoPlayerState& player, QWidget* parent = nullptr);
+    void setHasVideo(bool hasVideo);
+    SettingsPrimaryButton* openButton() const { return m_open; }
+    VideoPictureView* picture() const { return m_picture; }
+    VideoDropOverlay* dropOverlay() const { return m_overlay; }
+
+Q_SIGNALS:
+    void openRequested();
+    void videoDropped(const QList<QUrl>& urls);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    LocalVideoPlayerState& m_player;
+    QWidget* m_empty;
+    SettingsPrimaryButton* m_open;
+    VideoPictureView* m_picture = nullptr;
+    VideoDropOverlay* m_overlay;
+    bool m_hasVideo = false;
+};
+
+class VideoModuleView : public QWidget {
+    Q_OBJECT
+public:
+    // Picks one file of the kind; nothing when cancelled. Tests put their own in place.
+    using FileChooser = std::function<std::optional<QString>(QWidget* parent, MediaImportKind kind)>;
+    static void setFileChooser(FileChooser chooser);
+
+    // All references must outlive the screen.
+    VideoModuleView(KorvanelModel& model, LocalMediaLibrary& library, LocalVideoPlayerState& player, VideoModuleValues& values,
+                    SettingsStore& settings, std::function<void()> onBack, QWidget* parent = nullptr);
+    ~VideoModuleView() override;
+
+    // The index of the line shown now (the one rule the panel shares).
+    std::optional<qsizetype> currentCueIndex() const;
+    bool isNarrow() const { return m_narrow; }
+    const std::optional<QString>& subtitleError() const { return m_subtitleError; }
+
+    // The screen leaves view: playback pauses.
+    void disappear();
+
+    // Opens the file chooser for `kind` and loads the chosen file.
+    void openImporter(MediaImportKind kind);
+    // Imports `path` as a new video item and opens the copy.
+    void loadVideo(const QString& path);
+    // Imports subtitles for the open item; nothing for none.
+    void loadSubtitle(const std::optional<QString>& path);
+    // The drop of both targets: the first URL is loaded; false for none.
+    bool loadDroppedURL(const QList<QUrl>& urls, MediaImportKind kind);
+
+    QLabel* titleLabel() const { return m_title; }
+    QPushButton* backButton() const { return m_back; }
+    QPushButton* addButton() const { return m_add; }
+    VideoPictureArea* pictureArea() const { return m_picture; }
+    VideoControlBar* controlBar() const { return m_bar; }
+    VideoSubtitlePanel* panel() const { return m_panel; }
+    QLabel* libraryErrorLabel() const { return m_libraryError; }
+    QLabel* subtitleErrorLabel() const { return m_subtitleErrorLabel; }
+    QLabel* playbackErrorLabel() const { return m_playbackError; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    static QCoro::Task<void> runLoadVideo(QPointer<VideoModuleView> screen, QPointer<LocalMediaLibrary> library,
+                                          QPointer<LocalVideoPlayerState> player, QPointer<VideoModuleValues> values,
+                                          SettingsStore* settings, QString path);
+    static QCoro::Task<void> runLoadSubtitle(QPointer<VideoModuleView> screen, QPointer<LocalMediaLibrary> library,
+                                             QPointer<LocalVideoPlayerState> player, QPointer<VideoModuleValues> values,
+                                             QString path, QUuid id);
+    void setSubtitleError(const std::optional<QString>& error);
+    void applyLayout();
+    void refresh();
+    void refreshErrors();
+    void followCurrentLine();
+    void settingChanged(const QString& key);
+
+    KorvanelModel& m_model;
+    LocalMediaLibrary& m_library;
+    LocalVideoPlayerState& m_player;
+    VideoModuleValues& m_values;
+    SettingsStore& m_settings;
+    std::function<void()> m_onBack;
+
+    std::optional<QString> m_subtitleError;
+    std::optional<QUuid> m_currentCueId;
+    bool m_narrow = false;
+
+    QScrollArea* m_scroll;
+    QPushButton* m_back;
+    QLabel* m_title;
+    QPushButton* m_add;
+    QBoxLayout* m_body;
+    QWidget* m_playerColumn;
+    VideoPictureArea* m_picture;
+    VideoControlBar* m_bar;
+    VideoSubtitlePanel* m_panel;
+    QLabel* m_libraryError;
+    QLabel* m_subtitleErrorLabel;
+    QLabel* m_playbackError;
+};
+
+} // namespace korvanel
