@@ -80,9 +80,11 @@ QCoro::Task<MediaStoreResponse> KorvanelAPIEndpoints::animateMedia(QList<QByteAr
 
 QCoro::Task<QByteArray> KorvanelAPIEndpoints::media(QUrl url, CancelToken token) const
 {
-    // Only a file of the service's own media store, over HTTPS. The name may
-    // not be "." or "..": the request would reach another resource.
-    if (url.scheme() != QLatin1String("https") || url.host() != KorvanelAPIClient::baseUrl().host())
+    // Only a file of the service's own media store, over HTTPS, on the
+    // service's host and port. The name may not be "." or "..": the request
+    // would reach another resource.
+    const QUrl base = KorvanelAPIClient::baseUrl();
+    if (url.scheme() != QLatin1String("https") || url.host() != base.host() || url.port(443) != base.port(443))
         throw KorvanelError::invalidResponse();
     const QString path = url.path();
     const QStringList pieces = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);

@@ -377,9 +377,11 @@ public:
     CancelToken lifetimeToken() const { return m_lifetime.token(); }
     // The clock the model was made with (wall time for views that show "today").
     Clock& clock() const { return m_clock; }
-    // The context capture tools the readers build their word drafts with;
-    // none on a platform without them.
-    MiningCaptureTools* miningCaptureTools() const { return m_platform.captureTools.get(); }
+    // The platform's text recognition and context capture tools, for the
+    // readers that recognise their own pictures (the manga pages); empty
+    // when the platform has none.
+    std::shared_ptr<TextRecognition> textRecognition() const { return m_platform.textRecognition; }
+    std::shared_ptr<MiningCaptureTools> captureTools() const { return m_platform.captureTools; }
 
     // ---- Screen mining (KorvanelModelMining.cpp, …MiningMonitors.cpp,
     // …MiningLookup.cpp) ----

@@ -104,7 +104,10 @@ QCoro::Task<void> MoveCardsSheet::run(QPointer<MoveCardsSheet> sheet, QPointer<K
     request.toDeckId = std::move(destination);
     std::exception_ptr failure;
     try {
-        co_await model->performCardAction(std::move(request), sourceID);
+        // Ends with the model: a move still waiting when the model goes
+        // would otherwise resume inside it.
+        const CancelToken lifetime = model->lifetimeToken();
+        co_await model->performCardAction(std::move(request), sourceID, lifetime);
     } catch (...) {
         failure = std::current_exception();
     }

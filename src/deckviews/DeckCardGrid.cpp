@@ -22,11 +22,23 @@ const QColor systemRed(255, 59, 48);
 constexpr int menuWidth = 24;
 constexpr int rowSpacing = 12;
 
-void drawSymbol(QPainter& painter, const QRect& rect, const QString& name, const QColor& color, qreal pixelSize)
+// Text laid out once, drawn centred in `rect` (or at its top) as drawText
+// would place it.
+QStaticText laidOut(const QString& text, const QFont& font)
 {
-    painter.setFont(KorvanelSymbol::font(pixelSize));
-    painter.setPen(color);
-    painter.drawText(rect, Qt::AlignCenter, KorvanelSymbol::iconName(name));
+    QStaticText prepared(text);
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+    prepared.prepare(QTransform(), font);
+    return prepared;
+}
+
+void drawCentred(QPainter& painter, const QRect& rect, const QStaticText& text, const QFontMetrics& metrics, bool top = false)
+{
+    const qreal width = text.size().width();
+    const qreal x = rect.left() + (rect.width() - width) / 2;
+    const qreal y = top ? rect.top() : rect.top() + (rect.height() - metrics.height()) / 2.0;
+    painter.drawStaticText(QPointF(x, y), text);
 }
 
 void fillButton(QPainter& painter, const QRect& rect, const QColor& color, qreal opacity)
@@ -39,28 +51,28 @@ void fillButton(QPainter& painter, const QRect& rect, const QColor& color, qreal
     painter.restore();
 }
 
-// Up to `lines` lines of `text`, wrapped at words, centred; the last one elided.
-void drawWrapped(QPainter& painter, const QRect& rect, const QString& text, int lines)
+// Up to `lines` lines of `text` in `metrics`' font, wrapped at words to
+// `width`; the last one elided.
+QStringList wrappedLines(const QFont& font, const QFontMetrics& metrics, int width, const QString& text, int lines)
 {
-    const QFontMetrics metrics(painter.font());
-    QTextLayout layout(text, painter.font());
+    QStringList shown;
+    QTextLayout layout(text, font);
     QTextOption wrap(Qt::AlignHCenter);
     wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(wrap);
     layout.beginLayout();
-    int y = rect.top();
     for (int i = 0; i < lines; ++i) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(rect.width());
-        QString shown = text.mid(line.textStart(), line.textLength()).trimmed();
+        line.setLineWidth(width);
+        QString part = text.mid(line.textStart(), line.textLength()).trimmed();
         if (i == lines - 1 && line.textStart() + line.textLength() < text.size())
-            shown = metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, rect.width());
-        painter.drawText(QRect(rect.left(), y, rect.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop, shown);
-        y += metrics.height();
+            part = metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+        shown.append(part);
     }
     layout.endLayout();
+    return shown;
 }
 
 } // namespace
@@ -102,6 +114,7 @@ void DeckCardListModel::setCards(const QList<DeckCard>& cards)
     };
     if (!m_cards.isEmpty() && cards.size() >= m_cards.size() && sameIDs(m_cards.size())) {
         const qsizetype kept = m_cards.size();
+        ++m_version;
         for (qsizetype i = 0; i < kept; ++i)
             m_cards[i] = cards[i];
         Q_EMIT dataChanged(index(0), index(int(kept) - 1));
@@ -114,6 +127,7 @@ void DeckCardListModel::setCards(const QList<DeckCard>& cards)
     }
     beginResetModel();
     m_cards = cards;
+    ++m_version;
     endResetModel();
 }
 
@@ -178,20 +192,87 @@ DeckCardTileDelegate::Zone DeckCardTileDelegate::zoneAt(const QRect& cell, const
     return Zone::none;
 }
 
-QPixmap DeckCardTileDelegate::stamp(QWidget& widget, const QString& key, qreal ratio) const
+QPixmap DeckCardTileDelegate::stamp(const QString& key, qreal ratio, const std::function<std::unique_ptr<QWidget>()>& make) const
 {
     const auto found = m_stamps.constFind(key);
     if (found != m_stamps.constEnd())
         return *found;
     if (m_stamps.size() > 512)
         m_stamps.clear();
-    widget.resize(widget.sizeHint());
-    QPixmap picture(widget.size() * ratio);
+    // The widget is made only for a look not drawn before.
+    const std::unique_ptr<QWidget> widget = make();
+    widget->resize(widget->sizeHint());
+    QPixmap picture(widget->size() * ratio);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
-    widget.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
     m_stamps.insert(key, picture);
     return picture;
+}
+
+const DeckCardTileDelegate::Fonts& DeckCardTileDelegate::fonts() const
+{
+    if (!m_fonts) {
+        const QFont front = KorvanelStyles::systemFont(32, QFont::DemiBold);
+        const QFont callout = KorvanelStyles::font(KorvanelFont::callout);
+        m_fonts.reset(new Fonts{front, QFontMetrics(front), callout, QFontMetrics(callout), KorvanelSymbol::font(22),
+                                KorvanelSymbol::font(20)});
+    }
+    return *m_fonts;
+}
+
+const QStaticText& DeckCardTileDelegate::symbolText(const QString& name, int pixelSize) const
+{
+    const QString key = name + QLatin1Char('|') + QString::number(pixelSize);
+    auto found = m_symbols.find(key);
+    if (found == m_symbols.end()) {
+        const Fonts& font = fonts();
+        found = m_symbols.insert(key, laidOut(KorvanelSymbol::iconName(name), pixelSize == 22 ? font.symbol22 : font.symbol20));
+    }
+    return *found;
+}
+
+void DeckCardTileDelegate::drawSymbol(QPainter& painter, const QRect& rect, const QString& name, const QColor& color,
+                                      int pixelSize) const
+{
+    const Fonts& font = fonts();
+    const QFont& symbolFont = pixelSize == 22 ? font.symbol22 : font.symbol20;
+    painter.setFont(symbolFont);
+    painter.setPen(color);
+    const QStaticText& glyph = symbolText(name, pixelSize);
+    const QSizeF size = glyph.size();
+    painter.drawStaticText(
+        QPointF(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2), glyph);
+}
+
+const DeckCardTileDelegate::Look& DeckCardTileDelegate::lookOf(const DeckCard& card, quint64 version, int width,
+                                                               int sideRoom) const
+{
+    Look& look = m_looks[card.id()];
+    if (look.version == version && look.width == width && look.sideRoom == sideRoom && look.width >= 0)
+        return look;
+    if (m_looks.size() > 4096) {
+        m_looks.clear();
+        return lookOf(card, version, width, sideRoom);
+    }
+    const Fonts& font = fonts();
+    look.version = version;
+    look.width = width;
+    look.sideRoom = sideRoom;
+    look.front = card.displayFront();
+    look.shownFront = laidOut(font.frontMetrics.elidedText(look.front, Qt::ElideRight, width - 2 * sideRoom), font.front);
+    look.reading = card.displayReading();
+    look.shownReading = laidOut(font.calloutMetrics.elidedText(look.reading, Qt::ElideRight, width), font.callout);
+    const QString back = card.displayBack();
+    look.backLines.clear();
+    if (!back.isEmpty()) {
+        for (const QString& line : wrappedLines(font.callout, font.calloutMetrics, width, back, 2))
+            look.backLines.append(laidOut(line, font.callout));
+    }
+    look.accent = card.pitchAccent();
+    look.frequency = card.frequencyInfo();
+    look.canDelete = DeckCardDeletion::canDelete(card);
+    return look;
 }
 
 void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -205,6 +286,7 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QColor primary = resolve(KorvanelTextStyle::primary, environment);
     const QColor secondary = resolve(KorvanelTextStyle::secondary, environment);
     const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+    const Fonts& font = fonts();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
@@ -213,39 +295,37 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
     const QRect area(tile.left() + inset, tile.top() + inset, tile.width() - 2 * inset,
                      menuRect(option.rect).top() - rowSpacing - tile.top() - inset);
-    int y = area.top();
-    const QString front = card->displayFront();
-    QFont frontFont = KorvanelStyles::systemFont(32, QFont::DemiBold);
-    painter->setFont(frontFont);
-    painter->setPen(primary);
-    const QFontMetrics frontMetrics(frontFont);
     const int sideRoom = m_state.selecting ? 26 : 0;
-    painter->drawText(QRect(area.left() + sideRoom, y, area.width() - 2 * sideRoom, frontMetrics.height()), Qt::AlignCenter,
-                      frontMetrics.elidedText(front, Qt::ElideRight, area.width() - 2 * sideRoom));
-    y += frontMetrics.height() + 6;
+    const Look& look = lookOf(*card, cards->version(), area.width(), sideRoom);
+    int y = area.top();
+    painter->setFont(font.front);
+    painter->setPen(primary);
+    drawCentred(*painter, QRect(area.left() + sideRoom, y, area.width() - 2 * sideRoom, font.frontMetrics.height()),
+                look.shownFront, font.frontMetrics);
+    y += font.frontMetrics.height() + 6;
 
-    const QString reading = card->displayReading();
-    const QFont callout = KorvanelStyles::font(KorvanelFont::callout);
-    const QFontMetrics calloutMetrics(callout);
-    if (const std::optional<qint64> accentPosition = card->pitchAccent()) {
-        const QString key = QStringLiteral("pitch|%1|%2|%3|%4").arg(reading).arg(*accentPosition).arg(accent.name()).arg(ratio);
-        PitchAccentGraph graph(reading, int(*accentPosition), accent, true, 14);
-        const QPixmap picture = stamp(graph, key, ratio);
+    if (look.accent) {
+        const QString key = QStringLiteral("pitch|%1|%2|%3|%4").arg(look.reading).arg(*look.accent).arg(accent.name()).arg(ratio);
+        const QPixmap picture = stamp(
+            key, ratio, [&] { return std::make_unique<PitchAccentGraph>(look.reading, int(*look.accent), accent, true, 14); });
         const QSize size = picture.deviceIndependentSize().toSize();
         painter->drawPixmap(QPoint(area.center().x() - size.width() / 2, y), picture);
         y += size.height() + 6;
-    } else if (!reading.isEmpty()) {
-        painter->setFont(callout);
+    } else if (!look.reading.isEmpty()) {
+        painter->setFont(font.callout);
         painter->setPen(secondary);
-        painter->drawText(QRect(area.left(), y, area.width(), calloutMetrics.height()), Qt::AlignCenter,
-                          calloutMetrics.elidedText(reading, Qt::ElideRight, area.width()));
-        y += calloutMetrics.height() + 6;
+        drawCentred(*painter, QRect(area.left(), y, area.width(), font.calloutMetrics.height()), look.shownReading,
+                    font.calloutMetrics);
+        y += font.calloutMetrics.height() + 6;
     }
-    const QString back = card->displayBack();
-    if (!back.isEmpty()) {
-        painter->setFont(callout);
+    if (!look.backLines.isEmpty()) {
+        painter->setFont(font.callout);
         painter->setPen(secondary);
-        drawWrapped(*painter, QRect(area.left(), y, area.width(), std::max(0, area.bottom() - y)), back, 2);
+        const int lineHeight = font.calloutMetrics.height();
+        for (const QStaticText& line : look.backLines) {
+            drawCentred(*painter, QRect(area.left(), y, area.width(), lineHeight), line, font.calloutMetrics, true);
+            y += lineHeight;
+        }
     }
 
     if (m_state.selecting) {
@@ -255,14 +335,14 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
 
     // The actions row.
-    const bool menuEnabled = m_state.menusEnabled && DeckCardDeletion::canDelete(*card);
+    const bool menuEnabled = m_state.menusEnabled && look.canDelete;
     painter->save();
     painter->setOpacity(menuEnabled ? 1.0 : 0.45);
     drawSymbol(*painter, menuRect(option.rect), QStringLiteral("ellipsis"), accent, 22);
     painter->restore();
     const bool deleting = card->cardId && m_state.deletingIDs.contains(*card->cardId);
     const QRect remove = removeRect(option.rect);
-    fillButton(*painter, remove, systemRed, !deleting && DeckCardDeletion::canDelete(*card) ? 1.0 : 0.45);
+    fillButton(*painter, remove, systemRed, !deleting && look.canDelete ? 1.0 : 0.45);
     if (deleting) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(Qt::white);
@@ -271,22 +351,25 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     } else {
         drawSymbol(*painter, remove, QStringLiteral("trash"), Qt::white, 20);
     }
-    if (!front.isEmpty()) {
+    if (!look.front.isEmpty()) {
         const QRect pronounce = pronounceRect(option.rect, *card);
         if (pronounce.width() > 0) {
             fillButton(*painter, pronounce, accent, 1.0);
             drawSymbol(*painter, pronounce, QStringLiteral("speaker.wave.2.fill"), Qt::white, 20);
         }
     }
-    if (const std::optional<FrequencyInfo> frequency = card->frequencyInfo()) {
+    if (const std::optional<FrequencyInfo>& frequency = look.frequency) {
         const QString key = QStringLiteral("badge|%1|%2|%3|%4")
                                 .arg(frequency->value.value_or(QString()))
                                 .arg(frequency->isCommon)
                                 .arg(accent.name())
                                 .arg(ratio);
-        FrequencyChart chart(*frequency, accent);
-        chart.setPalette(option.palette);
-        painter->drawPixmap(badgeRect(option.rect).topLeft(), stamp(chart, key, ratio));
+        const QPalette palette = option.palette;
+        painter->drawPixmap(badgeRect(option.rect).topLeft(), stamp(key, ratio, [&] {
+                                auto chart = std::make_unique<FrequencyChart>(*frequency, accent);
+                                chart->setPalette(palette);
+                                return chart;
+                            }));
     }
     painter->restore();
 }

@@ -10,13 +10,17 @@
 #include "model/DeckCard.h"
 
 #include <QAbstractListModel>
+#include <QFontMetrics>
 #include <QHash>
 #include <QPixmap>
 #include <QListView>
 #include <QSet>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace korvanel {
 
@@ -37,8 +41,12 @@ public:
     // their rows (their data changes), anything else resets the model.
     void setCards(const QList<DeckCard>& cards);
 
+    // Counts every replacement, so painted looks of older copies are known stale.
+    quint64 version() const { return m_version; }
+
 private:
     QList<DeckCard> m_cards;
+    quint64 m_version = 0;
 };
 
 // What a tile shows beyond its card: selection and running deletions.
@@ -77,11 +85,43 @@ public:
     static Zone zoneAt(const QRect& cell, const QPoint& point, const DeckCard& card);
 
 private:
-    QPixmap stamp(QWidget& widget, const QString& key, qreal ratio) const;
+    // What a tile's painting derives from its card, made once per copy of
+    // the card and width of the tile: the texts as drawn, the stamps' keys.
+    struct Look {
+        quint64 version = 0;
+        int width = -1;
+        int sideRoom = -1;
+        QString front;
+        QStaticText shownFront;
+        QString reading;
+        QStaticText shownReading;
+        QList<QStaticText> backLines;
+        std::optional<qint64> accent;
+        std::optional<FrequencyInfo> frequency;
+        bool canDelete = false;
+    };
+    // The fonts a tile is painted with, made once.
+    struct Fonts {
+        QFont front;
+        QFontMetrics frontMetrics;
+        QFont callout;
+        QFontMetrics calloutMetrics;
+        QFont symbol22;
+        QFont symbol20;
+    };
+    const Fonts& fonts() const;
+    // A symbol's glyph laid out once per name and size.
+    const QStaticText& symbolText(const QString& name, int pixelSize) const;
+    void drawSymbol(QPainter& painter, const QRect& rect, const QString& name, const QColor& color, int pixelSize) const;
+    const Look& lookOf(const DeckCard& card, quint64 version, int width, int sideRoom) const;
+    QPixmap stamp(const QString& key, qreal ratio, const std::function<std::unique_ptr<QWidget>()>& make) const;
 
     const DeckCardTileState& m_state;
     // Pitch graphs and frequency badges drawn once per look and kept.
     mutable QHash<QString, QPixmap> m_stamps;
+    mutable QHash<QString, Look> m_looks;
+    mutable std::unique_ptr<Fonts> m_fonts;
+    mutable QHash<QString, QStaticText> m_symbols;
 };
 
 class DeckCardGridView : public QListView {

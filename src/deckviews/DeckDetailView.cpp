@@ -7,6 +7,7 @@
 #include "decks/DeckCardEditor.h"
 #include "decks/MoveCardsSheet.h"
 #include "deckviews/DeckCardDeletion.h"
+#include "deckviews/DeckCardDetailSheet.h"
 #include "deckviews/DeckDeletionSheet.h"
 #include "model/KorvanelLocalization.h"
 #include "ui/KorvanelAccentButton.h"
@@ -499,6 +500,7 @@ void DeckDetailView::tapCard(const DeckCard& card)
         refreshChrome();
         return;
     }
+    showSheet(new DeckCardDetailSheet(m_model, m_settings, card, m_deck.id));
     Q_EMIT cardOpened(card);
 }
 

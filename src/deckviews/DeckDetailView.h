@@ -62,7 +62,7 @@ public:
     const std::optional<QString>& actionError() const { return m_actionError; }
 
     // A tile's click: in selection mode a card with an id is chosen or let
-    // go (at most 1000), else the card is opened (`cardOpened`).
+    // go (at most 1000), else its detail sheet opens (and `cardOpened`).
     void tapCard(const DeckCard& card);
     void setSelectingCards(bool selecting);
     // The card menu of a tile, and what its items and the selection menu's do.
@@ -89,7 +89,7 @@ public:
     KorvanelSheet* shownSheet() const { return m_shownSheet; }
 
 Q_SIGNALS:
-    // A card was opened from its tile.
+    // A card was opened from its tile (its detail sheet is shown).
     void cardOpened(const DeckCard& card);
 
 protected:

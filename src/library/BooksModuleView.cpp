@@ -603,7 +603,7 @@ void BooksModuleView::selectWord(const QString& word)
         }
     }
     m_miningDraft.reset();
-    if (MiningCaptureTools* tools = m_model.miningCaptureTools())
+    if (const std::shared_ptr<MiningCaptureTools> tools = m_model.captureTools())
         m_miningDraft =
             ReaderContextDrafts::book(*tools, m_state.title().value_or(QString()), int(m_state.pageIndex()), paragraph, page);
     m_lookupHit.reset();

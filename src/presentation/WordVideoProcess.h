@@ -8,5 +8,8 @@
 namespace korvanel::WordVideoProcess {
 
 void prepare();
+// Only the sandbox part: enough before the first web view of a process that
+// did not call prepare() (the engine reads it when it starts).
+void disableSandboxWhenRoot();
 
 } // namespace korvanel::WordVideoProcess

@@ -1,5 +1,7 @@
 #include "review/ReviewAccessibility.h"
 
+#include "model/KorvanelLocalization.h"
+
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -19,8 +21,27 @@ public:
     }
 };
 
-QAccessibleInterface* factory(const QString&, QObject* object)
+// The scene image's web view reads as one picture named by its image's
+// failure-or-alternative text, with nothing inside: the engine's own element
+// tree stays out of the window's.
+class AccessibleScenePicture : public QAccessibleWidget {
+public:
+    explicit AccessibleScenePicture(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return KorvanelLocalization::text(QStringLiteral("Изображение"));
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* factory(const QString& className, QObject* object)
 {
+    if (className == QLatin1String("korvanel::SceneImageWebView"))
+        return new AccessibleScenePicture(static_cast<QWidget*>(object));
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;

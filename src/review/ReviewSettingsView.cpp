@@ -4,6 +4,7 @@
 #include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
 #include "model/ReviewSelections.h"
+#include "review/ServerStudySettingsView.h"
 #include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
@@ -115,8 +116,9 @@ ReviewSettingsView::ReviewSettingsView(KorvanelModel& model, SettingsStore& sett
     levelRow->setLayout(row(levelRow, QStringLiteral("Уровень"), m_levelButton));
     m_levelButton->setObjectName(QStringLiteral("reviewLevelMenu"));
     column->addWidget(levelRow);
-    // The account's and the deck's study limits (the server's study
-    // settings view) come with the deck screens.
+    column->addWidget(new SettingsDivider(this));
+    m_studySettings = new ServerStudySettingsView(m_model, this);
+    column->addWidget(m_studySettings);
 
     QMenu* levels = m_levelButton->menu();
     QAction* allLevels = levels->addAction(QString());

@@ -2,10 +2,11 @@
 // The review's deck and level choices, for the settings screen's "SRS"
 // section: a "Колода" row (only while the account has decks) and a
 // "Уровень" row, each a menu of checkable entries over the stored settings
-// "reviewNewDeckID" and "reviewLevelFilter". Each click reads the stored
+// "reviewNewDeckID" and "reviewLevelFilter", then the study limits the
+// service keeps (`ServerStudySettingsView`). Each click reads the stored
 // text, toggles one entry and writes the result back; the check marks are
 // then derived from the stored text again (the menu's own flip is ignored).
-// It loads nothing: the review screen reacts to the stored change.
+// The choices load nothing: the review screen reacts to the stored change.
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -16,6 +17,7 @@ namespace korvanel {
 
 class KorvanelModel;
 class SettingsSelectLabel;
+class ServerStudySettingsView;
 class SettingsStore;
 
 // A menu button drawn as a select label (summary text, accent, chevron).
@@ -48,6 +50,7 @@ public:
     QWidget* deckRow() const { return m_deckRow; }
     ReviewSelectionButton* deckButton() const { return m_deckButton; }
     ReviewSelectionButton* levelButton() const { return m_levelButton; }
+    ServerStudySettingsView* studySettings() const { return m_studySettings; }
 
     // A deck's title in the menu and the summary: its path, else its name.
     static QString deckTitle(const QString& name, const std::optional<QString>& path);
@@ -68,6 +71,7 @@ private:
     QWidget* m_deckRow;
     ReviewSelectionButton* m_deckButton;
     ReviewSelectionButton* m_levelButton;
+    ServerStudySettingsView* m_studySettings;
 };
 
 } // namespace korvanel

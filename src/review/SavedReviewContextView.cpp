@@ -164,7 +164,8 @@ SavedReviewContextView::SavedReviewContextView(KorvanelModel& model, SettingsSto
         snippet->setSelectable(true);
         column->addWidget(snippet);
     }
-    // The scene image comes with the deck screens' saved-image view.
+    // The scene image (`SavedSceneImage`) is not shown here yet: its web
+    // view takes the window's keyboard focus away on the review screen.
     if (context)
         m_audioURL = mediaURL(context->audio);
     if (m_audioURL) {

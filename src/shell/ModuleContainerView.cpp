@@ -6,6 +6,8 @@
 #include "library/BookReaderState.h"
 #include "library/BooksModuleView.h"
 #include "library/LocalMediaLibrary.h"
+#include "manga/MangaModuleView.h"
+#include "manga/MangaReaderState.h"
 #include "presentation/MiningModuleView.h"
 #include "review/ReviewModuleView.h"
 #include "shell/AppSettingsModuleView.h"
@@ -35,6 +37,7 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     , m_bookReader(std::make_unique<BookReaderState>())
     , m_videoPlayer(std::make_unique<LocalVideoPlayerState>(settings))
     , m_videoValues(std::make_unique<VideoModuleValues>())
+    , m_mangaReaderState(std::make_unique<MangaReaderState>())
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -64,11 +67,9 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
 
 ModuleContainerView::~ModuleContainerView()
 {
-    // The screens go while the library and the readers' states they use
-    // still exist (the books screen saves its place as it goes).
-    const QList<QWidget*> screens = m_screens.values();
-    m_screens.clear();
-    qDeleteAll(screens);
+    // The screens end (and store what they hold) while the library and the
+    // readers' states are still there.
+    delete m_stack;
 }
 
 ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModule module) const
@@ -84,7 +85,8 @@ ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModul
             [this] { return new VideoLibraryModuleView(m_model, *m_mediaLibrary, *m_videoPlayer, *m_videoValues, m_settings); };
     case KorvanelModule::books:
         return [this] { return new BooksModuleView(*m_bookReader, *m_mediaLibrary, m_model, m_settings); };
-    case KorvanelModule::manga: break;
+    case KorvanelModule::manga:
+        return [this] { return new MangaModuleView(m_model, m_settings, *m_mediaLibrary, *m_mangaReaderState); };
     case KorvanelModule::appSettings: return [this] { return new AppSettingsModuleView(m_model, m_settings); };
     }
     return {};
@@ -99,8 +101,9 @@ bool ModuleContainerView::isFreshEachTime(KorvanelModule module)
 {
     // The decks screen reads its covers afresh with every showing; the
     // video screen starts its view state afresh (leaving it stores the
-    // position), while the player and the open video stay here.
-    return module == KorvanelModule::decks || module == KorvanelModule::video;
+    // position), while the player and the open video stay here; so does the
+    // manga screen (its reader state stays).
+    return module == KorvanelModule::decks || module == KorvanelModule::video || module == KorvanelModule::manga;
 }
 
 void ModuleContainerView::showSelectedModule()

@@ -23,6 +23,7 @@ class BookReaderState;
 class KorvanelModel;
 class LocalMediaLibrary;
 class LocalVideoPlayerState;
+class MangaReaderState;
 class SettingsStore;
 class VideoModuleValues;
 
@@ -38,6 +39,8 @@ public:
     LocalMediaLibrary& mediaLibrary() const { return *m_mediaLibrary; }
     // The open book of the books module, kept across module switches.
     BookReaderState& bookReader() const { return *m_bookReader; }
+    // The manga reader's state, kept while its screen comes and goes.
+    MangaReaderState& mangaReaderState() const { return *m_mangaReaderState; }
     // The window's one video player and the open video's values, kept
     // while the video screen is rebuilt on every visit.
     LocalVideoPlayerState& videoPlayer() const { return *m_videoPlayer; }
@@ -70,6 +73,7 @@ private:
     std::unique_ptr<BookReaderState> m_bookReader;
     std::unique_ptr<LocalVideoPlayerState> m_videoPlayer;
     std::unique_ptr<VideoModuleValues> m_videoValues;
+    std::unique_ptr<MangaReaderState> m_mangaReaderState;
     std::optional<KorvanelModule> m_current;
 };
 

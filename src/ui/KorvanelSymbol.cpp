@@ -19,8 +19,10 @@ const QString fontPath = QStringLiteral("/usr/share/fonts/truetype/material-desi
 const QHash<QString, QString>& table()
 {
     static const QHash<QString, QString> symbols{
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("refresh")},
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("replay")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("fullscreen")},
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("open_in_new")},
         {QStringLiteral("backward.end.fill"), QStringLiteral("skip_previous")},
         {QStringLiteral("book.pages"), QStringLiteral("auto_stories")},
@@ -74,6 +76,13 @@ const QHash<QString, QString>& table()
         {QStringLiteral("textformat"), QStringLiteral("text_format")},
         {QStringLiteral("trash"), QStringLiteral("delete")},
         {QStringLiteral("viewfinder"), QStringLiteral("center_focus_weak")},
+        {QStringLiteral("text.viewfinder"), QStringLiteral("center_focus_strong")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("tune")},
+        {QStringLiteral("list.bullet"), QStringLiteral("format_list_bulleted")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning")},
+        {QStringLiteral("bookmark.fill"), QStringLiteral("bookmark")},
+        {QStringLiteral("bookmark"), QStringLiteral("bookmark_border")},
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("fullscreen")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
     };
     return symbols;

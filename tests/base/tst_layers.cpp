@@ -31,11 +31,8 @@ const QList<Layer>& layers()
         {4, "core", {QStringLiteral("core")}},
         {5, "interface kit", {QStringLiteral("ui")}},
         {6, "word views", {QStringLiteral("presentation")}},
-        {7,
-         "screens",
-         {QStringLiteral("review"), QStringLiteral("decks"), QStringLiteral("mining"), QStringLiteral("library"),
-          QStringLiteral("manga")}},
-        {8, "screens over screens", {QStringLiteral("deckviews"), QStringLiteral("video")}},
+        {7, "screens", {QStringLiteral("review"), QStringLiteral("decks"), QStringLiteral("mining"), QStringLiteral("library")}},
+        {8, "screens over screens", {QStringLiteral("deckviews"), QStringLiteral("video"), QStringLiteral("manga")}},
         {9, "window", {QStringLiteral("shell")}},
         {10, "entry", {QStringLiteral("app")}},
     };

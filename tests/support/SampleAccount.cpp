@@ -361,6 +361,18 @@ QJsonObject wordJSON(const Word& word)
 }
 
 // A card as a deck's card page describes it.
+// The saved context of the mined card: a reading source, a snippet, the
+// scene image and the clip.
+QJsonObject savedContextJSON()
+{
+    return QJsonObject{{"kind", "reading"},
+                       {"sourceUrl", "https://www3.nhk.or.jp/news/easy/"},
+                       {"sourceTitle", "NHK News Web Easy"},
+                       {"snippet", text("この{店|みせ}のカレーはとても{辛|から}い。")},
+                       {"image", "/api/media/sample-scene.png"},
+                       {"audio", "/api/media/sample-context.wav"}};
+}
+
 QJsonObject deckCardJSON(const Card& card)
 {
     const Word& word = *card.word;
@@ -381,6 +393,10 @@ QJsonObject deckCardJSON(const Card& card)
     };
     if (card.due)
         json.insert(QStringLiteral("due"), isoTime(*card.due));
+    // The mined card shows its saved context, with the scene image and the
+    // clip, in the deck's card detail too.
+    if (card.id == contextCardID)
+        json.insert(QStringLiteral("textContext"), savedContextJSON());
     return json;
 }
 
@@ -420,13 +436,7 @@ QJsonObject queueItemJSON(const Card& card, bool withContext)
     if (card.id == contextCardID) {
         json.insert(QStringLiteral("ru"),
                     QStringLiteral("острый JMdict (ru): острый; пряный; жгучий Kenrowa: о вкусе: острый, солёный"));
-        json.insert(QStringLiteral("textContext"),
-                    QJsonObject{{"kind", "reading"},
-                                {"sourceUrl", "https://www3.nhk.or.jp/news/easy/"},
-                                {"sourceTitle", "NHK News Web Easy"},
-                                {"snippet", text("この{店|みせ}のカレーはとても{辛|から}い。")},
-                                {"image", "/api/media/sample-scene.png"},
-                                {"audio", "/api/media/sample-context.wav"}});
+        json.insert(QStringLiteral("textContext"), savedContextJSON());
     }
     // The sentence context only where the word stands in it as written.
     if (withContext && text(word.exampleJp).contains(text(word.jp))) {
@@ -818,7 +828,7 @@ StandInResponse createDeck(Account& account, const StandInRequest& request)
     return answer(QJsonObject{{"id", id}, {"name", name}});
 }
 
-// PUT (name and description), PATCH (the default deck: accepted, the
+// PUT (name and description, or the study limits), PATCH (the default deck: accepted, the
 // sample keeps its own) and DELETE of one deck.
 StandInResponse editDeck(Account& account, const QString& id, const StandInRequest& request)
 {
@@ -826,6 +836,9 @@ StandInResponse editDeck(Account& account, const QString& id, const StandInReque
         return message(404, QStringLiteral("Not found"));
     if (request.method == "PUT") {
         const QJsonObject body = bodyOf(request);
+        // A deck's study limits: accepted, the sample keeps its own.
+        if (!body.contains(QStringLiteral("name")))
+            return answer(QJsonObject{{"ok", true}, {"id", id}});
         DeckEdit texts{body.value(QStringLiteral("name")).toString(), body.value(QStringLiteral("description")).toString()};
         for (auto& made : account.madeDecks) {
             if (made.first == id)
@@ -1415,6 +1428,8 @@ void SampleAccount::install(StandInService& service, const QDateTime& now)
     write("POST", "/api/v1/vocab/cards", cardActions);
     write("POST", "/api/v1/vocab/decks", [account](const StandInRequest& request) { return createDeck(*account, request); });
     write("POST", "/api/vocab/add", [account](const StandInRequest& request) { return addWord(*account, request); });
+    // The account's study limits: accepted, the profile keeps its own.
+    write("PATCH", "/api/v1/settings", [](const StandInRequest&) { return answer(QJsonObject{{"ok", true}}); });
     for (const QString& id : SampleAccount::deckIDs() + QStringList{QStringLiteral("made-1"), QStringLiteral("made-2")}) {
         const QByteArray path = "/api/v1/vocab/decks/" + id.toUtf8();
         const Handler edit = [account, id](const StandInRequest& request) { return editDeck(*account, id, request); };

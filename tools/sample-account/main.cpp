@@ -13,6 +13,7 @@
 #include "base/Clock.h"
 #include "client/KeychainTokenStore.h"
 #include "core/KorvanelModel.h"
+#include "library/LocalMediaLibrary.h"
 #include "mining/MiningPlatform.h"
 #include "mining/X11GlobalHotKey.h"
 #include "shell/InterfaceLanguageFollower.h"
@@ -23,12 +24,20 @@
 #include "support/SampleAccount.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
+#include "support/ZipBuilder.h"
 
 #include "SampleLibrary.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QEventLoop>
+#include <QImageWriter>
 #include <QNetworkAccessManager>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -49,6 +58,76 @@ bool runsInOwnHome()
     if (!entry || !entry->pw_dir)
         return false;
     return QDir(QString::fromLocal8Bit(home)).canonicalPath() == QDir(QString::fromLocal8Bit(entry->pw_dir)).canonicalPath();
+}
+
+// A page of the sample manga: its number, a line of text and a speech
+// bubble of two vertical columns, in words the sample dictionary knows.
+QByteArray sampleMangaPage(int number, const QString& line, const QStringList& columns)
+{
+    QImage page(900, 1300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setPen(QPen(QColor(50, 50, 50), 6));
+    painter.drawRect(14, 14, 872, 1272);
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    font.setPixelSize(50);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(90, 160), line);
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const int x = 760 - int(c) * 62;
+        for (qsizetype i = 0; i < columns.at(c).size(); ++i)
+            painter.drawText(QRect(x, 420 + int(i) * 66, 50, 50), Qt::AlignCenter, columns.at(c).mid(i, 1));
+    }
+    font.setPixelSize(28);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 1230, 900, 40), Qt::AlignCenter, QString::number(number));
+    painter.end();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.write(page);
+    return buffer.data();
+}
+
+QCoro::Task<void> importSampleManga(LocalMediaLibrary& library, QString archive, bool& done)
+{
+    co_await library.importFile(archive, LocalMediaKind::manga);
+    done = true;
+}
+
+// The run's media library gets one manga of six pages, unless it has one.
+void addSampleManga()
+{
+    LocalMediaLibrary library;
+    bool loaded = false;
+    const auto load = [](LocalMediaLibrary& store, bool& flag) -> QCoro::Task<void> {
+        co_await store.load();
+        flag = true;
+    };
+    QEventLoop loop;
+    auto loading = load(library, loaded);
+    // The flag is set by the task, which the event loop resumes.
+    while (!loaded) // NOLINT(bugprone-infinite-loop)
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    for (const LocalMediaItem& item : library.items()) {
+        if (item.kind == LocalMediaKind::manga)
+            return;
+    }
+    const QStringList lines{QStringLiteral("猫が本を食べる"),   QStringLiteral("犬と猫"), QStringLiteral("日本語の本"),
+                            QStringLiteral("ラーメンを食べる"), QStringLiteral("橋の猫"), QStringLiteral("本を食べる犬")};
+    test::ZipBuilder zip;
+    for (int i = 0; i < lines.size(); ++i)
+        zip.file(QStringLiteral("%1.png").arg(i + 1),
+                 sampleMangaPage(i + 1, lines.at(i), {QStringLiteral("猫が本を"), QStringLiteral("食べる")}));
+    QTemporaryDir folder;
+    const QString archive = folder.filePath(QStringLiteral("Кошачья манга.cbz"));
+    if (!zip.write(archive))
+        return;
+    bool done = false;
+    auto importing = importSampleManga(library, archive, done);
+    while (!done) // NOLINT(bugprone-infinite-loop)
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace
@@ -86,6 +165,8 @@ int main(int argc, char* argv[])
     sample::addSampleVideo(QString::fromLocal8Bit(qgetenv("KORVANEL_SAMPLE_VIDEO")));
     // The books module's sample books, in this run's data folder.
     sample::installSampleLibrary();
+    // A manga of six pages whose words the sample dictionary knows, in the same library.
+    addSampleManga();
 
     int status = 0;
     {

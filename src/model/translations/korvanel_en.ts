@@ -140,6 +140,10 @@
         <translation>Back to search results</translation>
     </message>
     <message>
+        <source>Вертикальная прокрутка</source>
+        <translation>Vertical scrolling</translation>
+    </message>
+    <message>
         <source>Видео</source>
         <translation>Video</translation>
     </message>
@@ -352,6 +356,10 @@
         <translation>Other matches</translation>
     </message>
     <message>
+        <source>Желаемое усвоение, %</source>
+        <translation>Desired retention, %</translation>
+    </message>
+    <message>
         <source>За 30 дней: %@</source>
         <translation>30 days: %@</translation>
     </message>
@@ -374,6 +382,18 @@
     <message>
         <source>Закат</source>
         <translation>Sunset</translation>
+    </message>
+    <message>
+        <source>Закладка страницы</source>
+        <translation>Bookmark page</translation>
+    </message>
+    <message>
+        <source>Закладки</source>
+        <translation>Bookmarks</translation>
+    </message>
+    <message>
+        <source>Закладок пока нет</source>
+        <translation>No bookmarks yet</translation>
     </message>
     <message>
         <source>Закрыть</source>
@@ -412,8 +432,20 @@
         <translation>Change the search or the filters.</translation>
     </message>
     <message>
+        <source>Изображение</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Изображение реплики повреждено или слишком велико.</source>
+        <translation>The speech bubble image is damaged or too large.</translation>
+    </message>
+    <message>
         <source>Изображения</source>
         <translation>Images</translation>
+    </message>
+    <message>
+        <source>Изучается</source>
+        <translation>Learning</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -564,6 +596,14 @@
         <translation>Best streak</translation>
     </message>
     <message>
+        <source>Майнинг</source>
+        <translation>Mining</translation>
+    </message>
+    <message>
+        <source>Майнинг манги</source>
+        <translation>Manga mining</translation>
+    </message>
+    <message>
         <source>Манга</source>
         <translation>Manga</translation>
     </message>
@@ -596,6 +636,10 @@
         <translation>Press refresh to check the queue on Korvanel.</translation>
     </message>
     <message>
+        <source>Нажмите подсвеченное слово или выделите реплику мышью. Текст можно исправить перед поиском.</source>
+        <translation>Click a highlighted word or select a speech bubble with the mouse. You can correct the text before searching.</translation>
+    </message>
+    <message>
         <source>Нажмите сочетание…</source>
         <translation>Press a shortcut…</translation>
     </message>
@@ -616,6 +660,10 @@
         <translation>Found</translation>
     </message>
     <message>
+        <source>Найти</source>
+        <translation>Search</translation>
+    </message>
+    <message>
         <source>Найти слова из скопированного текста.</source>
         <translation>Find words from the copied text.</translation>
     </message>
@@ -624,16 +672,32 @@
         <translation>For example, どの, saitei or a Russian word</translation>
     </message>
     <message>
+        <source>Наследовать</source>
+        <translation>Inherit</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Настройки SRS на сайте</source>
+        <translation>SRS settings on the website</translation>
     </message>
     <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>The system's screen recording settings are unavailable.</translation>
     </message>
     <message>
+        <source>Настройки колоды</source>
+        <translation>Deck settings</translation>
+    </message>
+    <message>
         <source>Настройки отображения чтений кандзи.</source>
         <translation>How kanji readings are displayed.</translation>
+    </message>
+    <message>
+        <source>Настройки чтения</source>
+        <translation>Reading settings</translation>
     </message>
     <message>
         <source>Начать сначала</source>
@@ -662,6 +726,10 @@
     <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>Could not load the whole review queue.</translation>
+    </message>
+    <message>
+        <source>Не удалось загрузить изображение</source>
+        <translation>Could not load the image</translation>
     </message>
     <message>
         <source>Не удалось записать файл.</source>
@@ -768,6 +836,10 @@
         <translation>Nothing found. Try another title.</translation>
     </message>
     <message>
+        <source>Новая</source>
+        <translation>New</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>New grammar</translation>
     </message>
@@ -784,12 +856,32 @@
         <translation>New</translation>
     </message>
     <message>
+        <source>Новых карточек в день</source>
+        <translation>New cards per day</translation>
+    </message>
+    <message>
+        <source>Новых слов в день</source>
+        <translation>New words per day</translation>
+    </message>
+    <message>
+        <source>Обложка отдельно</source>
+        <translation>Cover alone</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
         <source>Обновить данные</source>
         <translation>Refresh data</translation>
     </message>
     <message>
         <source>Обратная сторона</source>
         <translation>Back</translation>
+    </message>
+    <message>
+        <source>Одна страница</source>
+        <translation>Single page</translation>
     </message>
     <message>
         <source>Операция отменена.</source>
@@ -818,6 +910,10 @@
     <message>
         <source>Открываю книгу…</source>
         <translation>Opening the book…</translation>
+    </message>
+    <message>
+        <source>Открываю мангу…</source>
+        <translation>Opening manga…</translation>
     </message>
     <message>
         <source>Открыть %@</source>
@@ -892,6 +988,10 @@
         <translation>Translate line</translation>
     </message>
     <message>
+        <source>Перевод</source>
+        <translation>Translation</translation>
+    </message>
+    <message>
         <source>Перевод примера</source>
         <translation>Example translation</translation>
     </message>
@@ -916,6 +1016,10 @@
         <translation>Move cards</translation>
     </message>
     <message>
+        <source>Переучивание</source>
+        <translation>Relearning</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>Today's plan</translation>
     </message>
@@ -926,6 +1030,18 @@
     <message>
         <source>По умолчанию</source>
         <translation>Default</translation>
+    </message>
+    <message>
+        <source>По ширине</source>
+        <translation>Fit width</translation>
+    </message>
+    <message>
+        <source>Повторение</source>
+        <translation>Review</translation>
+    </message>
+    <message>
+        <source>Повторений в день</source>
+        <translation>Reviews per day</translation>
     </message>
     <message>
         <source>Повторений пока нет</source>
@@ -988,6 +1104,10 @@
         <translation>Show readings</translation>
     </message>
     <message>
+        <source>Полный экран</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
         <source>Пользовательский</source>
         <translation>Custom</translation>
     </message>
@@ -1026,6 +1146,10 @@
     <message>
         <source>Приложение</source>
         <translation>Application</translation>
+    </message>
+    <message>
+        <source>Пример</source>
+        <translation>Example</translation>
     </message>
     <message>
         <source>Пример на японском</source>
@@ -1072,6 +1196,18 @@
         <translation>Profile</translation>
     </message>
     <message>
+        <source>Развернуть</source>
+        <translation>Expand</translation>
+    </message>
+    <message>
+        <source>Разворот</source>
+        <translation>Spread</translation>
+    </message>
+    <message>
+        <source>Разворот справа налево</source>
+        <translation>Right-to-left spreads</translation>
+    </message>
+    <message>
         <source>Разделы</source>
         <translation>Sections</translation>
     </message>
@@ -1086,6 +1222,10 @@
     <message>
         <source>Распознано слов: %lld</source>
         <translation>Recognized words: %lld</translation>
+    </message>
+    <message>
+        <source>Распознать слова на странице. Для реплики выделите область мышью.</source>
+        <translation>Recognise the words on the page. For a speech bubble, select the area with the mouse.</translation>
     </message>
     <message>
         <source>Редактировать</source>
@@ -1108,6 +1248,10 @@
         <translation>Immersion Mode</translation>
     </message>
     <message>
+        <source>Режим чтения</source>
+        <translation>Reading mode</translation>
+    </message>
+    <message>
         <source>Результат готов.</source>
         <translation>Result ready.</translation>
     </message>
@@ -1122,6 +1266,10 @@
     <message>
         <source>Сакура</source>
         <translation>Sakura</translation>
+    </message>
+    <message>
+        <source>Сбросить масштаб</source>
+        <translation>Reset zoom</translation>
     </message>
     <message>
         <source>Светлая</source>
@@ -1164,6 +1312,10 @@
         <translation>Next page</translation>
     </message>
     <message>
+        <source>Следующий показ</source>
+        <translation>Next review</translation>
+    </message>
+    <message>
         <source>Следующий пример</source>
         <translation>Next example</translation>
     </message>
@@ -1184,6 +1336,10 @@
         <translation>Dictionary</translation>
     </message>
     <message>
+        <source>Слово не найдено. Проверьте распознанный текст.</source>
+        <translation>Word not found. Check the recognised text.</translation>
+    </message>
+    <message>
         <source>Сначала перенесите или удалите вложенные колоды.</source>
         <translation>Move or delete the nested decks first.</translation>
     </message>
@@ -1198,6 +1354,10 @@
     <message>
         <source>Сортировка</source>
         <translation>Sorting</translation>
+    </message>
+    <message>
+        <source>Состояние</source>
+        <translation>State</translation>
     </message>
     <message>
         <source>Сохранить</source>
@@ -1216,8 +1376,20 @@
         <translation>Statistics updated.</translation>
     </message>
     <message>
+        <source>Страница</source>
+        <translation>Page</translation>
+    </message>
+    <message>
+        <source>Страница %lld</source>
+        <translation>Page %lld</translation>
+    </message>
+    <message>
         <source>Страница в архиве слишком велика или повреждена.</source>
         <translation>A page in the archive is too large or damaged.</translation>
+    </message>
+    <message>
+        <source>Страница манги</source>
+        <translation>Manga page</translation>
     </message>
     <message>
         <source>Структура</source>
@@ -1240,8 +1412,20 @@
         <translation>Tanabata</translation>
     </message>
     <message>
+        <source>Теги</source>
+        <translation>Tags</translation>
+    </message>
+    <message>
         <source>Текст</source>
         <translation>Text</translation>
+    </message>
+    <message>
+        <source>Текст для поиска</source>
+        <translation>Text to search</translation>
+    </message>
+    <message>
+        <source>Текст не распознан. Выделите реплику крупнее или введите текст вручную.</source>
+        <translation>No text recognised. Select the speech bubble larger or type the text by hand.</translation>
     </message>
     <message>
         <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
@@ -1278,6 +1462,10 @@
     <message>
         <source>Тёмная</source>
         <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Увеличить</source>
+        <translation>Zoom in</translation>
     </message>
     <message>
         <source>Удалить</source>
@@ -1322,6 +1510,10 @@
     <message>
         <source>Уже в колоде: %lld</source>
         <translation>Already in deck: %lld</translation>
+    </message>
+    <message>
+        <source>Уменьшить</source>
+        <translation>Zoom out</translation>
     </message>
     <message>
         <source>Уровень</source>

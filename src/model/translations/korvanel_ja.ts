@@ -140,6 +140,10 @@
         <translation>検索結果に戻る</translation>
     </message>
     <message>
+        <source>Вертикальная прокрутка</source>
+        <translation>縦スクロール</translation>
+    </message>
+    <message>
         <source>Видео</source>
         <translation>動画</translation>
     </message>
@@ -352,6 +356,10 @@
         <translation>その他の候補</translation>
     </message>
     <message>
+        <source>Желаемое усвоение, %</source>
+        <translation>目標定着率（%）</translation>
+    </message>
+    <message>
         <source>За 30 дней: %@</source>
         <translation>30日間: %@</translation>
     </message>
@@ -374,6 +382,18 @@
     <message>
         <source>Закат</source>
         <translation>夕焼け</translation>
+    </message>
+    <message>
+        <source>Закладка страницы</source>
+        <translation>ページをブックマーク</translation>
+    </message>
+    <message>
+        <source>Закладки</source>
+        <translation>ブックマーク</translation>
+    </message>
+    <message>
+        <source>Закладок пока нет</source>
+        <translation>ブックマークはまだありません</translation>
     </message>
     <message>
         <source>Закрыть</source>
@@ -412,8 +432,20 @@
         <translation>検索またはフィルターを変更してください。</translation>
     </message>
     <message>
+        <source>Изображение</source>
+        <translation>画像</translation>
+    </message>
+    <message>
+        <source>Изображение реплики повреждено или слишком велико.</source>
+        <translation>吹き出しの画像が破損しているか、大きすぎます。</translation>
+    </message>
+    <message>
         <source>Изображения</source>
         <translation>画像</translation>
+    </message>
+    <message>
+        <source>Изучается</source>
+        <translation>学習中</translation>
     </message>
     <message>
         <source>Изучено</source>
@@ -564,6 +596,14 @@
         <translation>最高記録</translation>
     </message>
     <message>
+        <source>Майнинг</source>
+        <translation>マイニング</translation>
+    </message>
+    <message>
+        <source>Майнинг манги</source>
+        <translation>マンガのマイニング</translation>
+    </message>
+    <message>
         <source>Манга</source>
         <translation>マンガ</translation>
     </message>
@@ -596,6 +636,10 @@
         <translation>更新を押して Korvanel のキューを確認してください。</translation>
     </message>
     <message>
+        <source>Нажмите подсвеченное слово или выделите реплику мышью. Текст можно исправить перед поиском.</source>
+        <translation>ハイライトされた単語をクリックするか、マウスで吹き出しを選択してください。検索前にテキストを修正できます。</translation>
+    </message>
+    <message>
         <source>Нажмите сочетание…</source>
         <translation>ショートカットを押してください…</translation>
     </message>
@@ -616,6 +660,10 @@
         <translation>見つかった件数</translation>
     </message>
     <message>
+        <source>Найти</source>
+        <translation>検索</translation>
+    </message>
+    <message>
         <source>Найти слова из скопированного текста.</source>
         <translation>コピーしたテキストから単語を探します。</translation>
     </message>
@@ -624,16 +672,32 @@
         <translation>例：どの、saitei、またはロシア語の単語</translation>
     </message>
     <message>
+        <source>Наследовать</source>
+        <translation>継承</translation>
+    </message>
+    <message>
         <source>Настройки</source>
         <translation>設定</translation>
+    </message>
+    <message>
+        <source>Настройки SRS на сайте</source>
+        <translation>ウェブサイトのSRS設定</translation>
     </message>
     <message>
         <source>Настройки записи экрана в системе недоступны.</source>
         <translation>システムの画面収録設定は利用できません。</translation>
     </message>
     <message>
+        <source>Настройки колоды</source>
+        <translation>デッキの設定</translation>
+    </message>
+    <message>
         <source>Настройки отображения чтений кандзи.</source>
         <translation>漢字の読みの表示設定。</translation>
+    </message>
+    <message>
+        <source>Настройки чтения</source>
+        <translation>読書設定</translation>
     </message>
     <message>
         <source>Начать сначала</source>
@@ -662,6 +726,10 @@
     <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>復習キューをすべて読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Не удалось загрузить изображение</source>
+        <translation>画像を読み込めませんでした</translation>
     </message>
     <message>
         <source>Не удалось записать файл.</source>
@@ -768,6 +836,10 @@
         <translation>見つかりませんでした。別の名前をお試しください。</translation>
     </message>
     <message>
+        <source>Новая</source>
+        <translation>新規</translation>
+    </message>
+    <message>
         <source>Новая грамматика</source>
         <translation>新しい文法</translation>
     </message>
@@ -784,12 +856,32 @@
         <translation>新規</translation>
     </message>
     <message>
+        <source>Новых карточек в день</source>
+        <translation>1日の新しいカード数</translation>
+    </message>
+    <message>
+        <source>Новых слов в день</source>
+        <translation>1日の新しい単語数</translation>
+    </message>
+    <message>
+        <source>Обложка отдельно</source>
+        <translation>表紙を単独表示</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>再読み込み</translation>
+    </message>
+    <message>
         <source>Обновить данные</source>
         <translation>データを更新</translation>
     </message>
     <message>
         <source>Обратная сторона</source>
         <translation>裏面</translation>
+    </message>
+    <message>
+        <source>Одна страница</source>
+        <translation>単ページ</translation>
     </message>
     <message>
         <source>Операция отменена.</source>
@@ -818,6 +910,10 @@
     <message>
         <source>Открываю книгу…</source>
         <translation>本を開いています…</translation>
+    </message>
+    <message>
+        <source>Открываю мангу…</source>
+        <translation>マンガを開いています…</translation>
     </message>
     <message>
         <source>Открыть %@</source>
@@ -892,6 +988,10 @@
         <translation>セリフを翻訳</translation>
     </message>
     <message>
+        <source>Перевод</source>
+        <translation>訳</translation>
+    </message>
+    <message>
         <source>Перевод примера</source>
         <translation>例文の訳</translation>
     </message>
@@ -916,6 +1016,10 @@
         <translation>カードを移動</translation>
     </message>
     <message>
+        <source>Переучивание</source>
+        <translation>再学習</translation>
+    </message>
+    <message>
         <source>План на сегодня</source>
         <translation>今日のプラン</translation>
     </message>
@@ -926,6 +1030,18 @@
     <message>
         <source>По умолчанию</source>
         <translation>デフォルト</translation>
+    </message>
+    <message>
+        <source>По ширине</source>
+        <translation>幅に合わせる</translation>
+    </message>
+    <message>
+        <source>Повторение</source>
+        <translation>復習</translation>
+    </message>
+    <message>
+        <source>Повторений в день</source>
+        <translation>1日の復習数</translation>
     </message>
     <message>
         <source>Повторений пока нет</source>
@@ -988,6 +1104,10 @@
         <translation>読みを表示</translation>
     </message>
     <message>
+        <source>Полный экран</source>
+        <translation>フルスクリーン</translation>
+    </message>
+    <message>
         <source>Пользовательский</source>
         <translation>カスタム</translation>
     </message>
@@ -1026,6 +1146,10 @@
     <message>
         <source>Приложение</source>
         <translation>アプリ</translation>
+    </message>
+    <message>
+        <source>Пример</source>
+        <translation>例文</translation>
     </message>
     <message>
         <source>Пример на японском</source>
@@ -1072,6 +1196,18 @@
         <translation>プロフィール</translation>
     </message>
     <message>
+        <source>Развернуть</source>
+        <translation>拡大</translation>
+    </message>
+    <message>
+        <source>Разворот</source>
+        <translation>見開き</translation>
+    </message>
+    <message>
+        <source>Разворот справа налево</source>
+        <translation>右から左への見開き</translation>
+    </message>
+    <message>
         <source>Разделы</source>
         <translation>セクション</translation>
     </message>
@@ -1086,6 +1222,10 @@
     <message>
         <source>Распознано слов: %lld</source>
         <translation>認識された単語: %lld</translation>
+    </message>
+    <message>
+        <source>Распознать слова на странице. Для реплики выделите область мышью.</source>
+        <translation>ページの単語を認識します。吹き出しはマウスで範囲を選択してください。</translation>
     </message>
     <message>
         <source>Редактировать</source>
@@ -1108,6 +1248,10 @@
         <translation>イマージョンモード</translation>
     </message>
     <message>
+        <source>Режим чтения</source>
+        <translation>読書モード</translation>
+    </message>
+    <message>
         <source>Результат готов.</source>
         <translation>結果が出ました。</translation>
     </message>
@@ -1122,6 +1266,10 @@
     <message>
         <source>Сакура</source>
         <translation>桜</translation>
+    </message>
+    <message>
+        <source>Сбросить масштаб</source>
+        <translation>倍率をリセット</translation>
     </message>
     <message>
         <source>Светлая</source>
@@ -1164,6 +1312,10 @@
         <translation>次のページ</translation>
     </message>
     <message>
+        <source>Следующий показ</source>
+        <translation>次の復習</translation>
+    </message>
+    <message>
         <source>Следующий пример</source>
         <translation>次の例</translation>
     </message>
@@ -1184,6 +1336,10 @@
         <translation>辞書</translation>
     </message>
     <message>
+        <source>Слово не найдено. Проверьте распознанный текст.</source>
+        <translation>単語が見つかりません。認識されたテキストを確認してください。</translation>
+    </message>
+    <message>
         <source>Сначала перенесите или удалите вложенные колоды.</source>
         <translation>先にサブデッキを移動または削除してください。</translation>
     </message>
@@ -1198,6 +1354,10 @@
     <message>
         <source>Сортировка</source>
         <translation>並べ替え</translation>
+    </message>
+    <message>
+        <source>Состояние</source>
+        <translation>状態</translation>
     </message>
     <message>
         <source>Сохранить</source>
@@ -1216,8 +1376,20 @@
         <translation>統計を更新しました。</translation>
     </message>
     <message>
+        <source>Страница</source>
+        <translation>ページ</translation>
+    </message>
+    <message>
+        <source>Страница %lld</source>
+        <translation>%lld ページ</translation>
+    </message>
+    <message>
         <source>Страница в архиве слишком велика или повреждена.</source>
         <translation>アーカイブ内のページが大きすぎるか、破損しています。</translation>
+    </message>
+    <message>
+        <source>Страница манги</source>
+        <translation>マンガのページ</translation>
     </message>
     <message>
         <source>Структура</source>
@@ -1240,8 +1412,20 @@
         <translation>七夕</translation>
     </message>
     <message>
+        <source>Теги</source>
+        <translation>タグ</translation>
+    </message>
+    <message>
         <source>Текст</source>
         <translation>テキスト</translation>
+    </message>
+    <message>
+        <source>Текст для поиска</source>
+        <translation>検索するテキスト</translation>
+    </message>
+    <message>
+        <source>Текст не распознан. Выделите реплику крупнее или введите текст вручную.</source>
+        <translation>テキストを認識できませんでした。吹き出しを大きめに選択するか、手動で入力してください。</translation>
     </message>
     <message>
         <source>Тема и цвет интерфейса применяются сразу и сохраняются между запусками.</source>
@@ -1278,6 +1462,10 @@
     <message>
         <source>Тёмная</source>
         <translation>ダーク</translation>
+    </message>
+    <message>
+        <source>Увеличить</source>
+        <translation>拡大</translation>
     </message>
     <message>
         <source>Удалить</source>
@@ -1322,6 +1510,10 @@
     <message>
         <source>Уже в колоде: %lld</source>
         <translation>デッキに既存: %lld</translation>
+    </message>
+    <message>
+        <source>Уменьшить</source>
+        <translation>縮小</translation>
     </message>
     <message>
         <source>Уровень</source>
