@@ -1,7 +1,13 @@
 // From a click on "Знаю" to the next card painted on the review screen,
 // against the stand-in service, beside the bare client's POST
 // /api/v1/review to the same stand-in in the same run: the grade's own
-// round trip is the floor the screen approaches.
+// round trip is the floor the screen approaches. The screen has the
+// window's appearance and the application's style, as in the main window;
+// the revealed answer is painted before the clock starts. "Painted" ends
+// with the whole screen painted again; "Shown" ends when the layout and the
+// paint the grade left pending have run, as the event loop runs them
+// (`windowPaints`: paint passes of the window per grade, the one while the
+// grade is out included).
 //
 // Needs a Secret Service for the token; run it as
 //   tests/support/with-keyring.sh build/test/bench/bench_review_grade
@@ -13,6 +19,8 @@
 #include "core/KorvanelModel.h"
 #include "model/KorvanelLocalization.h"
 #include "review/ReviewModuleView.h"
+#include "ui/KorvanelAppearanceModifier.h"
+#include "ui/KorvanelSystemAppearance.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
 
@@ -51,6 +59,7 @@ struct Rig {
     StandInService service;
     SettingsStore settings{dir.filePath(QStringLiteral("settings.json"))};
     KeychainTokenStore store;
+    KorvanelSystemAppearance system;
     std::unique_ptr<KorvanelModel> model;
     std::unique_ptr<ReviewModuleView> view;
 
@@ -65,6 +74,7 @@ struct Rig {
         store.save(QStringLiteral("bench-token"));
         model = std::make_unique<KorvanelModel>(settings, Clock::system(), store);
         view = std::make_unique<ReviewModuleView>(*model, settings);
+        new KorvanelAppearanceModifier(view.get(), settings, system);
         view->resize(900, 800);
         view->show();
     }
@@ -125,8 +135,28 @@ void BM_BareGrade(benchmark::State& state)
         runToEnd(grade());
 }
 
-void BM_KnowToNextCardPainted(benchmark::State& state)
+// Counts the paint passes of a window.
+class PaintCounter : public QObject {
+public:
+    int passes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            ++passes;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Grades the first card with "Знаю" and waits for the next one; `painted`
+// ends the timed part.
+template<class Painted>
+void gradeToNextCard(benchmark::State& state, Painted painted)
 {
+    PaintCounter counter;
+    rig->view->installEventFilter(&counter);
+    int timedPasses = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (rig->model->queueItems().size() < 2) {
@@ -137,18 +167,34 @@ void BM_KnowToNextCardPainted(benchmark::State& state)
             break;
         }
         rig->view->revealButton()->click();
+        QCoreApplication::sendPostedEvents(); // the answer is painted before the grade
         const QString before = firstCard();
         QAbstractButton* know = rig->view->knowButton();
+        const int passes = counter.passes;
         state.ResumeTiming();
 
         know->click();
         spinUntil([&] { return !rig->model->isWorking() && firstCard() != before; });
-        rig->view->repaint();
+        painted();
+        timedPasses += counter.passes - passes;
     }
+    rig->view->removeEventFilter(&counter);
+    state.counters["windowPaints"] = benchmark::Counter(double(timedPasses), benchmark::Counter::kAvgIterations);
+}
+
+void BM_KnowToNextCardPainted(benchmark::State& state)
+{
+    gradeToNextCard(state, [] { rig->view->repaint(); });
+}
+
+void BM_KnowToNextCardShown(benchmark::State& state)
+{
+    gradeToNextCard(state, [] { QCoreApplication::sendPostedEvents(); });
 }
 
 BENCHMARK(BM_BareGrade)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_KnowToNextCardPainted)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_KnowToNextCardShown)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_BareGrade)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace

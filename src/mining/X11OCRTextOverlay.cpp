@@ -11,6 +11,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace korvanel {
@@ -62,7 +63,7 @@ protected:
         if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
             const auto* mouse = static_cast<const QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton)
-                m_owner.pressed(quint32(mouse->timestamp()));
+                m_owner.pressed(quint32(mouse->timestamp()), Watcher::local);
         }
         return false;
     }
@@ -131,9 +132,17 @@ void X11OCRTextOverlay::show(QList<OCROverlayToken> tokens, SelectHandler onSele
     if (!m_mouseMonitor) {
         // The raw watcher sees every click, ours too; it selects from a task
         // of its own, which does nothing once the controller is gone.
-        m_mouseMonitor = std::make_unique<X11RawClickMonitor>([this](quint32 time) {
+        // A press of an earlier showing that is still waiting is dropped: its
+        // pointer position would be read now, after the pointer moved on.
+        const quint64 showing = m_showing;
+        m_mouseMonitor = std::make_unique<X11RawClickMonitor>([this, showing](quint32 time) {
             QMetaObject::invokeMethod(
-                m_deferred.get(), [this, time] { pressed(time); }, Qt::QueuedConnection);
+                m_deferred.get(),
+                [this, time, showing] {
+                    if (showing == m_showing)
+                        pressed(time, Watcher::raw);
+                },
+                Qt::QueuedConnection);
         });
         if (!m_mouseMonitor->isActive())
             m_mouseMonitor.reset();
@@ -169,16 +178,30 @@ void X11OCRTextOverlay::hide()
     }
     m_tokens.clear();
     m_onSelect = nullptr;
+    ++m_showing;
+    m_pressCounts.clear();
 }
 
-void X11OCRTextOverlay::pressed(quint32 time)
+void X11OCRTextOverlay::pressed(quint32 time, Watcher watcher)
 {
-    // One click may come more than once, always with one time: through both
-    // watchers in our own windows, and through the raw one once per root
-    // window on a display of several X screens.
-    if (m_lastPressTime == time)
+    // Each watcher reports a press once; in our own windows both report it,
+    // in either order. The n-th press of one time from one watcher is the
+    // same click as the n-th from the other.
+    auto count =
+        std::find_if(m_pressCounts.begin(), m_pressCounts.end(), [time](const PressCount& each) { return each.time == time; });
+    if (count == m_pressCounts.end()) {
+        // The watchers lag behind each other by a few presses at most.
+        constexpr qsizetype kept = 16;
+        if (m_pressCounts.size() >= kept)
+            m_pressCounts.removeFirst();
+        m_pressCounts.append(PressCount{time, 0, 0});
+        count = m_pressCounts.end() - 1;
+    }
+    int& mine = watcher == Watcher::raw ? count->raw : count->local;
+    const int other = watcher == Watcher::raw ? count->local : count->raw;
+    ++mine;
+    if (mine <= other)
         return;
-    m_lastPressTime = time;
     if (const std::optional<QPointF> at = pointerPosition())
         selectToken(*at);
 }

@@ -46,9 +46,14 @@ public:
 
 private:
     class LocalClickFilter;
+    enum class Watcher { raw, local };
 
-    // A press seen by one of the two watchers: the other one may see it too.
-    void pressed(quint32 time);
+    // A press seen by one of the two watchers: in our own windows the other
+    // one sees it too, with the same server time. Distinct clicks can share
+    // a time as well (the server's clock moves in milliseconds and is read
+    // once per batch of requests), so a press is new when its watcher has
+    // now seen more presses of that time than the other one.
+    void pressed(quint32 time, Watcher watcher);
     void selectToken(QPointF at);
     std::optional<QPointF> pointerPosition() const;
 
@@ -63,7 +68,16 @@ private:
     std::unique_ptr<QObject> m_deferred;
     QList<OCROverlayToken> m_tokens;
     SelectHandler m_onSelect;
-    std::optional<quint32> m_lastPressTime;
+    // Presses of the latest server times, as each watcher counted them.
+    struct PressCount {
+        quint32 time = 0;
+        int raw = 0;
+        int local = 0;
+    };
+    QList<PressCount> m_pressCounts;
+    // Raised by every hide: the raw watcher's presses of an earlier showing
+    // select nothing.
+    quint64 m_showing = 0;
 };
 
 } // namespace korvanel

@@ -50,12 +50,13 @@ X11RawClickMonitor::X11RawClickMonitor(std::function<void(quint32 time)> onLeftP
         xcb_input_event_mask_t header;
         uint32_t mask;
     } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+    // One root is enough: each of them gets every raw event.
     bool selected = false;
-    for (xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(m_connection)); roots.rem > 0;
+    for (xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(m_connection)); roots.rem > 0 && !selected;
          xcb_screen_next(&roots)) {
         ReplyPointer<xcb_generic_error_t> error(xcb_request_check(
             m_connection, xcb_input_xi_select_events_checked(m_connection, roots.data->root, 1, &selection.header)));
-        selected = selected || !error;
+        selected = !error;
     }
     if (!selected)
         return;

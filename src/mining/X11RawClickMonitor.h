@@ -1,6 +1,8 @@
 #pragma once
-// Left clicks anywhere on the X display, seen as XInput2 raw button events on
-// every root window through a connection of its own. The clicks are only
+// Left clicks anywhere on the X display, seen as XInput2 raw button events
+// through a connection of its own. The server hands a raw event to every root
+// window that asked for it, whatever screen the pointer is on, so the monitor
+// asks on one root only and reports each press once. The clicks are only
 // watched, never grabbed, so each still reaches the window under the pointer.
 // Without an X server, or without XInput 2.2, the monitor sees nothing.
 

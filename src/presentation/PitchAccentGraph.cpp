@@ -95,6 +95,20 @@ QColor PitchAccentGraph::color() const
     return m_color.value_or(KorvanelEnvironment::of(this).korvanelAccent);
 }
 
+void PitchAccentGraph::setPattern(const QString& reading, int accent)
+{
+    if (reading == m_reading && accent == m_accent)
+        return;
+    const QSize oldHint = sizeHint();
+    m_reading = reading;
+    m_accent = accent;
+    m_morae = morae(reading);
+    refreshTexts();
+    if (sizeHint() != oldHint)
+        updateGeometry();
+    update();
+}
+
 void PitchAccentGraph::setColor(std::optional<QColor> color)
 {
     if (color == m_color)

@@ -46,6 +46,8 @@ public:
     QString reading() const { return m_reading; }
     int accent() const { return m_accent; }
     bool isCompact() const { return m_compact; }
+    // Shows another reading and accent in the same widget.
+    void setPattern(const QString& reading, int accent);
     void setColor(std::optional<QColor> color);
     // The colour drawn now: the given one, else the window's accent.
     QColor color() const;

@@ -36,32 +36,57 @@ QStringList ReviewAnswerView::lines(const QString& value)
 
 ReviewAnswerView::ReviewAnswerView(SettingsStore& settings, const QString& value, QWidget* parent)
     : QWidget(parent)
+    , m_settings(settings)
     , m_value(value)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    const QFont title2 = KorvanelStyles::font(KorvanelFont::title2);
-    for (const QString& line : lines(value)) {
-        if (const std::optional<SourceLine> split = sourceLine(line)) {
-            auto* pair = new QVBoxLayout;
-            pair->setSpacing(4);
-            auto* source = new KorvanelLabel(InterfaceText::verbatim(split->source), this);
-            source->setObjectName(QStringLiteral("answerSource"));
-            source->setFont(KorvanelStyles::font(KorvanelFont::callout, QFont::DemiBold));
-            source->setTextStyle(KorvanelTextStyle::secondary);
-            pair->addWidget(source);
-            auto* content = new FuriganaText(settings, split->content, this);
-            content->setObjectName(QStringLiteral("answerLine"));
-            content->setFont(title2);
-            pair->addWidget(content);
-            column->addLayout(pair);
-        } else {
-            auto* whole = new FuriganaText(settings, line, this);
-            whole->setObjectName(QStringLiteral("answerLine"));
-            whole->setFont(title2);
-            column->addWidget(whole);
+    showLines();
+}
+
+void ReviewAnswerView::setValue(const QString& value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    showLines();
+}
+
+void ReviewAnswerView::showLines()
+{
+    // Each line is a caption over its content; a line without a source label
+    // hides the caption, and lines an earlier answer left over are hidden.
+    const QStringList shown = lines(m_value);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    while (m_lines.size() < shown.size()) {
+        auto* pair = new QVBoxLayout;
+        pair->setSpacing(4);
+        Line line;
+        line.source = new KorvanelLabel(InterfaceText::verbatim(QString()), this);
+        line.source->setObjectName(QStringLiteral("answerSource"));
+        line.source->setFont(KorvanelStyles::font(KorvanelFont::callout, QFont::DemiBold));
+        line.source->setTextStyle(KorvanelTextStyle::secondary);
+        pair->addWidget(line.source);
+        line.content = new FuriganaText(m_settings, QString(), this);
+        line.content->setObjectName(QStringLiteral("answerLine"));
+        line.content->setFont(KorvanelStyles::font(KorvanelFont::title2));
+        pair->addWidget(line.content);
+        column->addLayout(pair);
+        m_lines.append(line);
+    }
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines.at(i);
+        if (i >= shown.size()) {
+            line.source->hide();
+            line.content->hide();
+            continue;
         }
+        const std::optional<SourceLine> split = sourceLine(shown.at(i));
+        line.source->setInterfaceText(InterfaceText::verbatim(split ? split->source : QString()));
+        line.source->setVisible(split.has_value());
+        line.content->setValue(split ? split->content : shown.at(i));
+        line.content->setVisible(true);
     }
 }
 

@@ -3,6 +3,7 @@
 // broken before each "JMdict (…):" and "Kenrowa:" label, and a line that
 // starts with such a label shows it as a caption over its content.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -11,6 +12,8 @@
 
 namespace korvanel {
 
+class FuriganaText;
+class KorvanelLabel;
 class SettingsStore;
 
 class ReviewAnswerView : public QWidget {
@@ -32,9 +35,20 @@ public:
     ReviewAnswerView(SettingsStore& settings, const QString& value, QWidget* parent = nullptr);
 
     QString value() const { return m_value; }
+    // Shows another answer, reusing the lines already made.
+    void setValue(const QString& value);
 
 private:
+    struct Line {
+        KorvanelLabel* source = nullptr;
+        FuriganaText* content = nullptr;
+    };
+
+    void showLines();
+
+    SettingsStore& m_settings;
     QString m_value;
+    QList<Line> m_lines;
 };
 
 } // namespace korvanel

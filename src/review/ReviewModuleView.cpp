@@ -187,10 +187,10 @@ ReviewModuleView::ReviewModuleView(KorvanelModel& model, SettingsStore& settings
     connect(&m_model, &KorvanelModel::statsTodayChanged, this, [this] { refreshHeader(); });
     connect(&m_model, &KorvanelModel::reviewDueChanged, this, [this] { refreshHeader(); });
     connect(&m_model, &KorvanelModel::decksChanged, this, [this] { refreshHeader(); });
-    connect(&m_model, &KorvanelModel::frequencyByWordChanged, this, [this] { rebuildCard(); });
+    connect(&m_model, &KorvanelModel::frequencyByWordChanged, this, [this] { updateCard(); });
     connect(&m_settings, &SettingsStore::changed, this, [this](const QString& key) {
         if (key == furiganaModeKey)
-            rebuildCard();
+            updateCard();
         else if (key == levelFilterKey || key == deckSelectionKey)
             selectionSettingChanged(key);
     });
@@ -198,9 +198,9 @@ ReviewModuleView::ReviewModuleView(KorvanelModel& model, SettingsStore& settings
             [this](Qt::ApplicationState state) { applicationStateChanged(state); });
 
     m_shownCardID = itemIdentity(m_model.queueItems());
+    buildCard();
     refreshTexts();
-    rebuildCard();
-    refresh();
+    updateCard();
 }
 
 ReviewModuleView::~ReviewModuleView() = default;
@@ -268,15 +268,15 @@ ReviewFigures::MainArea ReviewModuleView::mainArea() const
 
 QAbstractButton* ReviewModuleView::revealButton() const
 {
-    return m_revealButton;
+    return m_cardContents && !m_revealed ? m_revealButton : nullptr;
 }
 QAbstractButton* ReviewModuleView::dontKnowButton() const
 {
-    return m_dontKnowButton;
+    return m_cardContents && m_revealed ? m_dontKnowButton : nullptr;
 }
 QAbstractButton* ReviewModuleView::knowButton() const
 {
-    return m_knowButton;
+    return m_cardContents && m_revealed ? m_knowButton : nullptr;
 }
 QAbstractButton* ReviewModuleView::errorButton() const
 {
@@ -288,7 +288,7 @@ QAbstractButton* ReviewModuleView::undoButton() const
 }
 QAbstractButton* ReviewModuleView::audioButton() const
 {
-    return m_audioButton;
+    return m_cardContents && m_showsAudio ? m_audioButton : nullptr;
 }
 QWidget* ReviewModuleView::card() const
 {
@@ -377,17 +377,10 @@ void ReviewModuleView::settleFocus()
 
 void ReviewModuleView::orderFocusChain()
 {
-    // Replaced parts join the window's focus chain at its end: put the
-    // card's controls back between the error block and the undo, the
-    // grades first after the card, so that Tab goes down the screen.
-    if (!m_card)
-        return;
-    QList<QWidget*> order{m_errorButton, m_card};
-    for (QWidget* button : {static_cast<QWidget*>(m_revealButton.data()), static_cast<QWidget*>(m_dontKnowButton.data()),
-                            static_cast<QWidget*>(m_knowButton.data()), static_cast<QWidget*>(m_audioButton.data())}) {
-        if (button)
-            order.append(button);
-    }
+    // Parts made later (the saved context's) join the window's focus chain
+    // at its end: put the card's controls between the error block and the
+    // undo, the grades first after the card, so that Tab goes down the screen.
+    QList<QWidget*> order{m_errorButton, m_card, m_revealButton, m_dontKnowButton, m_knowButton, m_audioButton};
     for (QWidget* w = m_card->nextInFocusChain(); w && w != m_card; w = w->nextInFocusChain()) {
         if (m_card->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !order.contains(w))
             order.append(w);
@@ -438,39 +431,17 @@ void ReviewModuleView::refreshTexts()
     m_errorButton->setText(
         KorvanelLocalization::text(pending ? QStringLiteral("Повторить отправку оценки") : QStringLiteral("Повторить загрузку")));
     m_undoButton->setText(KorvanelLocalization::text(QStringLiteral("Отменить последнюю оценку")));
-    if (m_audioButton) {
+    {
         const QString listen = KorvanelLocalization::text(QStringLiteral("Прослушать произношение"));
         m_audioButton->setToolTip(listen);
         m_audioButton->setAccessibleName(listen);
     }
 }
 
-void ReviewModuleView::rebuildCard()
+void ReviewModuleView::buildCard()
 {
-    // The old card may hold the button whose click got here: it goes later.
-    if (m_card) {
-        parkFocusLeaving(m_card);
-        m_card->hide();
-        m_card->setObjectName(QString());
-        m_card->deleteLater();
-    }
-    m_revealButton.clear();
-    m_dontKnowButton.clear();
-    m_knowButton.clear();
-    m_audioButton.clear();
-    const QList<QueueItem>& items = m_model.queueItems();
-    if (items.isEmpty()) {
-        settleFocus();
-        return;
-    }
-    const QueueItem item = items.first();
-    const QColor accent = KorvanelEnvironment::of(this).korvanelAccent;
-    const QString front = ReviewFigures::frontText(item);
-    const QString reading = ReviewFigures::readingText(item);
-
     auto* card = new ReviewCard(m_cardHolder);
     card->setObjectName(QStringLiteral("reviewCard"));
-    card->setAccessibleName(front);
     m_card = card;
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(40, 40, 40, 40);
@@ -479,126 +450,201 @@ void ReviewModuleView::rebuildCard()
     auto* frontRow = new QHBoxLayout;
     frontRow->setSpacing(12);
     frontRow->addStretch(1);
-    auto* word = new FuriganaText(m_settings, ReviewFigures::furiganaValue(front, reading), card);
-    word->setObjectName(QStringLiteral("reviewFront"));
-    word->setFont(KorvanelStyles::systemFont(56, QFont::Medium));
-    word->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    frontRow->addWidget(word, 0, Qt::AlignVCenter);
-    if (const std::optional<qint64> accentPosition = item.pitchAccent()) {
-        auto* graph = new PitchAccentGraph(reading, int(*accentPosition), accent, false, std::nullopt, card);
-        graph->setObjectName(QStringLiteral("reviewPitch"));
-        frontRow->addWidget(graph, 0, Qt::AlignVCenter);
-    } else if (ReviewFigures::showsSeparateReading(m_settings.text(furiganaModeKey), reading)) {
-        auto* separate = secondaryLabel(InterfaceText::verbatim(reading), card);
-        separate->setObjectName(QStringLiteral("reviewReading"));
-        separate->setFont(KorvanelStyles::font(KorvanelFont::title3));
-        frontRow->addWidget(separate, 0, Qt::AlignVCenter);
-    }
-    if (const std::optional<FrequencyInfo> frequency = m_model.frequency(QStringList{front, reading})) {
-        auto* chart = new FrequencyChart(*frequency, accent, card);
-        chart->setObjectName(QStringLiteral("reviewFrequency"));
-        frontRow->addWidget(chart, 0, Qt::AlignVCenter);
-    }
+    m_front = new FuriganaText(m_settings, QString(), card);
+    m_front->setObjectName(QStringLiteral("reviewFront"));
+    m_front->setFont(KorvanelStyles::systemFont(56, QFont::Medium));
+    m_front->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    frontRow->addWidget(m_front, 0, Qt::AlignVCenter);
+    m_pitch = new PitchAccentGraph(QString(), 0, std::nullopt, false, std::nullopt, card);
+    m_pitch->setObjectName(QStringLiteral("reviewPitch"));
+    frontRow->addWidget(m_pitch, 0, Qt::AlignVCenter);
+    m_separateReading = secondaryLabel(InterfaceText::verbatim(QString()), card);
+    m_separateReading->setObjectName(QStringLiteral("reviewReading"));
+    m_separateReading->setFont(KorvanelStyles::font(KorvanelFont::title3));
+    frontRow->addWidget(m_separateReading, 0, Qt::AlignVCenter);
+    m_frequency = new FrequencyChart(FrequencyInfo{}, std::nullopt, card);
+    m_frequency->setObjectName(QStringLiteral("reviewFrequency"));
+    frontRow->addWidget(m_frequency, 0, Qt::AlignVCenter);
     frontRow->addStretch(1);
     column->addLayout(frontRow);
 
-    if (!m_revealed) {
-        auto* reveal = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Показать ответ")), std::nullopt, 36, card);
-        reveal->setObjectName(QStringLiteral("revealButton"));
-        connect(reveal, &QAbstractButton::clicked, this, [this] { this->reveal(); });
-        m_revealButton = reveal;
-        column->addWidget(reveal, 0, Qt::AlignHCenter);
-    } else {
-        column->addWidget(new KorvanelDivider(card));
-        auto* answer = new QWidget(card);
-        answer->setObjectName(QStringLiteral("answerArea"));
-        auto* area = new QVBoxLayout(answer);
-        area->setContentsMargins(0, 0, 0, 0);
-        area->setSpacing(10);
-        const QString answerText = ReviewFigures::answerText(item);
-        if (!answerText.isEmpty()) {
-            area->addWidget(new ReviewAnswerView(m_settings, answerText, answer));
-        } else {
-            auto* none = new KorvanelLabel(InterfaceText::key(QStringLiteral("Нет перевода")), answer);
-            none->setObjectName(QStringLiteral("noTranslation"));
-            none->setFont(KorvanelStyles::font(KorvanelFont::title2));
-            area->addWidget(none);
-        }
-        if (ReviewFigures::showsExample(item)) {
-            auto* example = new ReviewQuotedBlock(4, answer);
-            example->setObjectName(QStringLiteral("exampleBlock"));
-            auto* sentence = new FuriganaText(m_settings, *item.exampleJp, example);
-            sentence->setFont(KorvanelStyles::font(KorvanelFont::body));
-            example->column()->addWidget(sentence);
-            if (ReviewFigures::showsExampleTranslation(item)) {
-                KorvanelLabel* translation =
-                    wrappingLabel(InterfaceText::verbatim(*item.exampleRu), KorvanelFont::callout, example);
-                translation->setTextStyle(KorvanelTextStyle::secondary);
-                example->column()->addWidget(translation);
-            }
-            area->addWidget(example);
-        }
-        area->addWidget(new SavedReviewContextView(m_model, m_settings, item.textContext, item.video, answer));
-        if (ReviewFigures::showsContext(item)) {
-            auto* context = new ReviewQuotedBlock(4, answer);
-            context->setObjectName(QStringLiteral("contextBlock"));
-            auto* heading = secondaryLabel(InterfaceText::key(QStringLiteral("Контекст")), context);
-            heading->setFont(KorvanelStyles::font(KorvanelFont::callout, QFont::DemiBold));
-            context->column()->addWidget(heading);
-            auto* sentence = new FuriganaText(m_settings, *item.context->jp, context);
-            sentence->setFont(KorvanelStyles::font(KorvanelFont::body));
-            context->column()->addWidget(sentence);
-            if (ReviewFigures::showsContextTranslation(item)) {
-                KorvanelLabel* translation =
-                    wrappingLabel(InterfaceText::verbatim(*item.context->ru), KorvanelFont::callout, context);
-                translation->setTextStyle(KorvanelTextStyle::secondary);
-                context->column()->addWidget(translation);
-            }
-            area->addWidget(context);
-        }
-        column->addWidget(answer);
+    m_revealButton = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Показать ответ")), std::nullopt, 36, card);
+    m_revealButton->setObjectName(QStringLiteral("revealButton"));
+    connect(m_revealButton, &QAbstractButton::clicked, this, [this] { reveal(); });
+    column->addWidget(m_revealButton, 0, Qt::AlignHCenter);
 
-        auto* grades = new QHBoxLayout;
-        grades->setSpacing(8);
-        grades->addStretch(1);
-        m_dontKnowButton = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Не знаю")), systemRed, 38, card);
-        m_dontKnowButton->setObjectName(QStringLiteral("dontKnowButton"));
-        m_knowButton = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Знаю")), std::nullopt, 38, card);
-        m_knowButton->setObjectName(QStringLiteral("knowButton"));
-        for (const auto& [button, rating] : {std::pair{m_dontKnowButton.data(), 1}, std::pair{m_knowButton.data(), 3}}) {
-            const int value = rating;
-            connect(button, &QAbstractButton::clicked, this, [this, value] {
-                QCoro::Task<void> task = grade(value);
-                Q_UNUSED(task);
-            });
-            grades->addWidget(button);
-        }
-        grades->addStretch(1);
-        column->addLayout(grades);
-    }
+    m_divider = new KorvanelDivider(card);
+    column->addWidget(m_divider);
+    m_answerArea = new QWidget(card);
+    m_answerArea->setObjectName(QStringLiteral("answerArea"));
+    auto* area = new QVBoxLayout(m_answerArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(10);
+    m_answer = new ReviewAnswerView(m_settings, QString(), m_answerArea);
+    area->addWidget(m_answer);
+    m_noTranslation = new KorvanelLabel(InterfaceText::key(QStringLiteral("Нет перевода")), m_answerArea);
+    m_noTranslation->setObjectName(QStringLiteral("noTranslation"));
+    m_noTranslation->setFont(KorvanelStyles::font(KorvanelFont::title2));
+    area->addWidget(m_noTranslation);
 
-    if (ReviewFigures::showsAudioButton(item)) {
-        auto* audio = new LookupHeaderButton(InterfaceText::verbatim(QString()), std::nullopt, 96, 36, card);
-        audio->setObjectName(QStringLiteral("wordAudioButton"));
-        audio->setSymbolName(QStringLiteral("speaker.wave.2.fill"));
-        connect(audio, &QAbstractButton::clicked, this, [this] {
-            const QList<QueueItem>& queue = m_model.queueItems();
-            if (queue.isEmpty())
-                return;
-            QCoro::Task<void> task =
-                m_model.playAudio(ReviewFigures::frontText(queue.first()), ReviewFigures::readingText(queue.first()),
-                                  m_model.lifetimeToken()); // the model may go while the clip loads
+    const auto quotedBlock = [&](const QString& name, FuriganaText*& sentence, KorvanelLabel*& translation) {
+        auto* block = new ReviewQuotedBlock(4, m_answerArea);
+        block->setObjectName(name);
+        sentence = new FuriganaText(m_settings, QString(), block);
+        sentence->setFont(KorvanelStyles::font(KorvanelFont::body));
+        block->column()->addWidget(sentence);
+        translation = wrappingLabel(InterfaceText::verbatim(QString()), KorvanelFont::callout, block);
+        translation->setTextStyle(KorvanelTextStyle::secondary);
+        block->column()->addWidget(translation);
+        return block;
+    };
+    m_example = quotedBlock(QStringLiteral("exampleBlock"), m_exampleSentence, m_exampleTranslation);
+    area->addWidget(m_example);
+    m_savedContext = new SavedReviewContextView(m_model, m_settings, std::nullopt, std::nullopt, m_answerArea);
+    area->addWidget(m_savedContext);
+    m_context = quotedBlock(QStringLiteral("contextBlock"), m_contextSentence, m_contextTranslation);
+    auto* heading = secondaryLabel(InterfaceText::key(QStringLiteral("Контекст")), m_context);
+    heading->setFont(KorvanelStyles::font(KorvanelFont::callout, QFont::DemiBold));
+    m_context->column()->insertWidget(0, heading);
+    area->addWidget(m_context);
+    column->addWidget(m_answerArea);
+
+    auto* grades = new QHBoxLayout;
+    grades->setSpacing(8);
+    grades->addStretch(1);
+    m_dontKnowButton = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Не знаю")), systemRed, 38, card);
+    m_dontKnowButton->setObjectName(QStringLiteral("dontKnowButton"));
+    m_knowButton = new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Знаю")), std::nullopt, 38, card);
+    m_knowButton->setObjectName(QStringLiteral("knowButton"));
+    for (const auto& [button, rating] : {std::pair{m_dontKnowButton, 1}, std::pair{m_knowButton, 3}}) {
+        const int value = rating;
+        connect(button, &QAbstractButton::clicked, this, [this, value] {
+            QCoro::Task<void> task = grade(value);
             Q_UNUSED(task);
         });
-        m_audioButton = audio;
-        card->setOverlay(audio);
+        grades->addWidget(button);
     }
+    grades->addStretch(1);
+    column->addLayout(grades);
+
+    m_audioButton = new LookupHeaderButton(InterfaceText::verbatim(QString()), std::nullopt, 96, 36, card);
+    m_audioButton->setObjectName(QStringLiteral("wordAudioButton"));
+    m_audioButton->setSymbolName(QStringLiteral("speaker.wave.2.fill"));
+    connect(m_audioButton, &QAbstractButton::clicked, this, [this] {
+        const QList<QueueItem>& queue = m_model.queueItems();
+        if (queue.isEmpty())
+            return;
+        QCoro::Task<void> task =
+            m_model.playAudio(ReviewFigures::frontText(queue.first()), ReviewFigures::readingText(queue.first()),
+                              m_model.lifetimeToken()); // the model may go while the clip loads
+        Q_UNUSED(task);
+    });
+    card->setOverlay(m_audioButton);
     m_cardHolderLayout->addWidget(card);
-    // Shown now rather than by the layout's queued show, so the new card is
+    card->hide();
+    orderFocusChain();
+}
+
+void ReviewModuleView::updateCard()
+{
+    const QList<QueueItem>& items = m_model.queueItems();
+    if (items.isEmpty()) {
+        parkFocusLeaving(m_card);
+        m_card->hide();
+        m_cardContents.reset();
+        refresh();
+        return;
+    }
+    const QueueItem& item = items.first();
+    // A control of the card that shows another card's part gives up the
+    // focus to the card (see the top); the card itself keeps it.
+    const QString identity = item.id();
+    if (m_cardContents != identity) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && focused != m_card && m_card->isAncestorOf(focused))
+            parkFocusLeaving(focused);
+        m_cardContents = identity;
+    }
+    const QColor accent = KorvanelEnvironment::of(this).korvanelAccent;
+    const QString front = ReviewFigures::frontText(item);
+    const QString reading = ReviewFigures::readingText(item);
+
+    m_card->setAccessibleName(front);
+    m_front->setValue(ReviewFigures::furiganaValue(front, reading));
+    const std::optional<qint64> accentPosition = item.pitchAccent();
+    if (accentPosition) {
+        m_pitch->setPattern(reading, int(*accentPosition));
+        m_pitch->setColor(accent);
+    }
+    m_pitch->setVisible(accentPosition.has_value());
+    const bool separate = !accentPosition && ReviewFigures::showsSeparateReading(m_settings.text(furiganaModeKey), reading);
+    if (separate)
+        m_separateReading->setInterfaceText(InterfaceText::verbatim(reading));
+    m_separateReading->setVisible(separate);
+    const std::optional<FrequencyInfo> frequency = m_model.frequency(QStringList{front, reading});
+    if (frequency) {
+        m_frequency->setFrequency(*frequency);
+        m_frequency->setColor(accent);
+    }
+    m_frequency->setVisible(frequency.has_value());
+
+    // What goes gives up the focus before it hides.
+    if (m_revealed) {
+        parkFocusLeaving(m_revealButton);
+        m_revealButton->hide();
+        showAnswer(item);
+    } else {
+        for (QWidget* going :
+             {static_cast<QWidget*>(m_answerArea), static_cast<QWidget*>(m_dontKnowButton), static_cast<QWidget*>(m_knowButton)})
+            parkFocusLeaving(going);
+        m_divider->hide();
+        m_answerArea->hide();
+        m_dontKnowButton->hide();
+        m_knowButton->hide();
+        m_revealButton->show();
+    }
+    m_showsAudio = ReviewFigures::showsAudioButton(item);
+    if (!m_showsAudio)
+        parkFocusLeaving(m_audioButton);
+    m_audioButton->setVisible(m_showsAudio);
+    // Shown now rather than by the layout's queued show, so the card is
     // there for the next key press.
-    card->show();
+    m_card->show();
     orderFocusChain();
     refresh();
+}
+
+void ReviewModuleView::showAnswer(const QueueItem& item)
+{
+    const QString answerText = ReviewFigures::answerText(item);
+    m_answer->setValue(answerText);
+    m_answer->setVisible(!answerText.isEmpty());
+    m_noTranslation->setVisible(answerText.isEmpty());
+
+    const bool example = ReviewFigures::showsExample(item);
+    if (example) {
+        m_exampleSentence->setValue(*item.exampleJp);
+        const bool translated = ReviewFigures::showsExampleTranslation(item);
+        m_exampleTranslation->setInterfaceText(InterfaceText::verbatim(translated ? *item.exampleRu : QString()));
+        m_exampleTranslation->setVisible(translated);
+    }
+    m_example->setVisible(example);
+
+    m_savedContext->setContext(item.textContext, item.video);
+
+    const bool context = ReviewFigures::showsContext(item);
+    if (context) {
+        m_contextSentence->setValue(*item.context->jp);
+        const bool translated = ReviewFigures::showsContextTranslation(item);
+        m_contextTranslation->setInterfaceText(InterfaceText::verbatim(translated ? *item.context->ru : QString()));
+        m_contextTranslation->setVisible(translated);
+    }
+    m_context->setVisible(context);
+
+    m_divider->show();
+    m_answerArea->show();
+    m_dontKnowButton->show();
+    m_knowButton->show();
 }
 
 void ReviewModuleView::reveal()
@@ -606,7 +652,7 @@ void ReviewModuleView::reveal()
     if (m_revealed)
         return;
     m_revealed = true;
-    rebuildCard();
+    updateCard();
 }
 
 void ReviewModuleView::firstCardMayHaveChanged()
@@ -618,7 +664,7 @@ void ReviewModuleView::firstCardMayHaveChanged()
         if (m_isShown && isSceneActive())
             m_model.beginReviewTiming();
     }
-    rebuildCard();
+    updateCard();
 }
 
 void ReviewModuleView::showEvent(QShowEvent* event)
@@ -636,7 +682,7 @@ void ReviewModuleView::showEvent(QShowEvent* event)
     m_deckSelection = m_settings.text(deckSelectionKey).value_or(QString());
     if (m_revealed) {
         m_revealed = false;
-        rebuildCard();
+        updateCard();
     }
     if (isSceneActive())
         sceneBecameVisible();
@@ -683,7 +729,7 @@ void ReviewModuleView::selectionSettingChanged(const QString& key)
     if (!m_isShown)
         return;
     m_revealed = false;
-    rebuildCard();
+    updateCard();
     QCoro::Task<void> task = loadQueue(true, false);
     Q_UNUSED(task);
 }
@@ -715,7 +761,7 @@ QCoro::Task<void> ReviewModuleView::grade(int rating)
         co_return;
     if (m_revealed) {
         m_revealed = false;
-        rebuildCard();
+        updateCard();
     }
 }
 
@@ -732,7 +778,7 @@ QCoro::Task<void> ReviewModuleView::pressErrorButton()
         co_return;
     if (m_revealed) {
         m_revealed = false;
-        rebuildCard();
+        updateCard();
     }
 }
 

@@ -25,12 +25,20 @@ class QVBoxLayout;
 namespace korvanel {
 
 class EmptyStateView;
+class FrequencyChart;
+class FuriganaText;
 class KorvanelCardFrame;
+class KorvanelDivider;
 class KorvanelLabel;
 class KorvanelModel;
 class LookupHeaderButton;
+class PitchAccentGraph;
+class ReviewAnswerView;
+class ReviewQuotedBlock;
+class SavedReviewContextView;
 class SettingsPrimaryButton;
 class SettingsStore;
+struct QueueItem;
 
 class ReviewModuleView : public QWidget {
     Q_OBJECT
@@ -64,7 +72,10 @@ private:
     void refresh();
     void refreshHeader();
     void refreshTexts();
-    void rebuildCard();
+    // The card is made once; every card of the queue is shown in it.
+    void buildCard();
+    void updateCard();
+    void showAnswer(const QueueItem& item);
     void reveal();
     void firstCardMayHaveChanged();
     void sceneBecameVisible();
@@ -85,8 +96,10 @@ private:
     SettingsStore& m_settings;
     bool m_revealed = false;
     bool m_isShown = false;
-    std::optional<QString> m_shownCardID; // identity of the first card last seen
-    QString m_levelFilter;                // the stored selections last seen
+    std::optional<QString> m_shownCardID;  // identity of the first card last seen
+    std::optional<QString> m_cardContents; // identity of the card the card widgets show
+    bool m_showsAudio = false;
+    QString m_levelFilter; // the stored selections last seen
     QString m_deckSelection;
     Qt::ApplicationState m_applicationState;
     // The focus left a control that went and waits on the screen for the card.
@@ -109,11 +122,27 @@ private:
     // Main area
     QWidget* m_cardHolder = nullptr;
     QVBoxLayout* m_cardHolderLayout = nullptr;
-    QPointer<KorvanelCardFrame> m_card;
-    QPointer<SettingsPrimaryButton> m_revealButton;
-    QPointer<SettingsPrimaryButton> m_dontKnowButton;
-    QPointer<SettingsPrimaryButton> m_knowButton;
-    QPointer<LookupHeaderButton> m_audioButton;
+    // The card's parts; the ones a card does not have are hidden.
+    KorvanelCardFrame* m_card = nullptr;
+    FuriganaText* m_front = nullptr;
+    PitchAccentGraph* m_pitch = nullptr;
+    KorvanelLabel* m_separateReading = nullptr;
+    FrequencyChart* m_frequency = nullptr;
+    SettingsPrimaryButton* m_revealButton = nullptr;
+    KorvanelDivider* m_divider = nullptr;
+    QWidget* m_answerArea = nullptr;
+    ReviewAnswerView* m_answer = nullptr;
+    KorvanelLabel* m_noTranslation = nullptr;
+    ReviewQuotedBlock* m_example = nullptr;
+    FuriganaText* m_exampleSentence = nullptr;
+    KorvanelLabel* m_exampleTranslation = nullptr;
+    SavedReviewContextView* m_savedContext = nullptr;
+    ReviewQuotedBlock* m_context = nullptr;
+    FuriganaText* m_contextSentence = nullptr;
+    KorvanelLabel* m_contextTranslation = nullptr;
+    SettingsPrimaryButton* m_dontKnowButton = nullptr;
+    SettingsPrimaryButton* m_knowButton = nullptr;
+    LookupHeaderButton* m_audioButton = nullptr;
     QWidget* m_progressArea = nullptr;
     QProgressBar* m_progress = nullptr;
     EmptyStateView* m_empty = nullptr;

@@ -22,18 +22,22 @@ namespace korvanel {
 class SavedContextLink : public KorvanelLabel {
     Q_OBJECT
 public:
-    SavedContextLink(const QString& title, QUrl url, QWidget* parent)
-        : KorvanelLabel(InterfaceText::verbatim(title), parent)
-        , m_url(std::move(url))
+    explicit SavedContextLink(QWidget* parent) : KorvanelLabel(InterfaceText::verbatim(QString()), parent)
     {
         setCursor(Qt::PointingHandCursor);
-        setToolTip(Qt::convertFromPlainText(m_url.toDisplayString()));
-        setAccessibleName(title);
-        setAccessibleDescription(m_url.toDisplayString());
         setTextColor(KorvanelEnvironment::of(parent).korvanelAccent);
         // A link like any other control: Tab reaches it, Space or Return opens it.
         setFocusPolicy(Qt::StrongFocus);
         KorvanelFocusRing::attach(this, 2);
+    }
+
+    void setLink(const QString& title, const QUrl& url)
+    {
+        m_url = url;
+        setInterfaceText(InterfaceText::verbatim(title));
+        setToolTip(Qt::convertFromPlainText(m_url.toDisplayString()));
+        setAccessibleName(title);
+        setAccessibleDescription(m_url.toDisplayString());
     }
 
 protected:
@@ -130,64 +134,132 @@ SavedReviewContextView::SavedReviewContextView(KorvanelModel& model, SettingsSto
                                                QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_settings(settings)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    setContext(context, video);
+}
+
+void SavedReviewContextView::setContext(const std::optional<MiningContext>& context,
+                                        const std::optional<MiningVideoContext>& video)
+{
+    m_audioURL = context ? mediaURL(context->audio) : std::nullopt;
     if (!context && !video) {
         setVisible(false);
         return;
     }
-    auto* block = new ReviewQuotedBlock(8, this);
-    block->setObjectName(QStringLiteral("savedContextBlock"));
-    outer->addWidget(block);
-    QVBoxLayout* column = block->column();
+    if (!m_block) {
+        m_block = new ReviewQuotedBlock(8, this);
+        m_block->setObjectName(QStringLiteral("savedContextBlock"));
+        layout()->addWidget(m_block);
+    }
 
-    if (context && context->sourceTitle && !context->sourceTitle->isEmpty()) {
-        const QFont font = KorvanelStyles::font(KorvanelFont::callout, QFont::DemiBold);
-        if (const std::optional<QUrl> url = sourceURL(context->sourceUrl)) {
-            auto* link = new SavedContextLink(*context->sourceTitle, *url, block);
-            link->setObjectName(QStringLiteral("sourceLink"));
-            link->setFont(font);
-            column->addWidget(link);
-        } else {
-            auto* title = new KorvanelLabel(InterfaceText::verbatim(*context->sourceTitle), block);
-            title->setObjectName(QStringLiteral("sourceTitle"));
-            title->setFont(font);
-            title->setTextStyle(KorvanelTextStyle::secondary);
-            column->addWidget(title);
-        }
+    const bool titled = context && context->sourceTitle && !context->sourceTitle->isEmpty();
+    const std::optional<QUrl> url = titled ? sourceURL(context->sourceUrl) : std::nullopt;
+    if (url) {
+        auto* link = static_cast<SavedContextLink*>(part(linkPart));
+        link->setLink(*context->sourceTitle, *url);
+        link->show();
+    } else {
+        hidePart(linkPart);
+    }
+    if (titled && !url) {
+        auto* title = static_cast<KorvanelLabel*>(part(titlePart));
+        title->setInterfaceText(InterfaceText::verbatim(*context->sourceTitle));
+        title->show();
+    } else {
+        hidePart(titlePart);
     }
     if (context && !context->snippet.isEmpty()) {
-        auto* snippet = new FuriganaText(settings, context->snippet, block);
-        snippet->setObjectName(QStringLiteral("snippet"));
-        snippet->setFont(KorvanelStyles::font(KorvanelFont::body));
-        snippet->setSelectable(true);
-        column->addWidget(snippet);
+        auto* snippet = static_cast<FuriganaText*>(part(snippetPart));
+        if (!snippet->selectedText().isEmpty()) { // what was selected in another card's snippet goes with it
+            snippet->setSelectable(false);
+            snippet->setSelectable(true);
+        }
+        snippet->setValue(context->snippet);
+        snippet->show();
+    } else {
+        hidePart(snippetPart);
     }
     // The scene image (`SavedSceneImage`) is not shown here yet: its web
     // view takes the window's keyboard focus away on the review screen.
-    if (context)
-        m_audioURL = mediaURL(context->audio);
-    if (m_audioURL) {
-        auto* audio =
-            new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Аудио из контекста")), std::nullopt, 30, block);
-        audio->setObjectName(QStringLiteral("contextAudioButton"));
-        audio->setSymbolName(QStringLiteral("speaker.wave.2.fill"));
-        const QUrl url = *m_audioURL;
-        connect(audio, &QAbstractButton::clicked, this, [this, url] {
-            QCoro::Task<void> play = m_model.playSceneAudio(url);
-            Q_UNUSED(play);
-        });
-        column->addWidget(audio, 0, Qt::AlignLeading);
-    }
+    if (m_audioURL)
+        part(audioPart)->show();
+    else
+        hidePart(audioPart);
     if (video && video->subtitle && !video->subtitle->isEmpty()) {
-        auto* subtitle = new FuriganaText(settings, *video->subtitle, block);
-        subtitle->setObjectName(QStringLiteral("videoSubtitle"));
-        subtitle->setFont(KorvanelStyles::font(KorvanelFont::body));
-        subtitle->setSelectable(true);
-        column->addWidget(subtitle);
+        auto* subtitle = static_cast<FuriganaText*>(part(subtitlePart));
+        subtitle->setValue(*video->subtitle);
+        subtitle->show();
+    } else {
+        hidePart(subtitlePart);
     }
     // The video example player comes with the dictionary screen's video view.
+    setVisible(true);
+}
+
+QWidget* SavedReviewContextView::part(Part which)
+{
+    if (QWidget* made = m_parts.at(which))
+        return made;
+    QWidget* made = nullptr;
+    Qt::Alignment alignment;
+    switch (which) {
+    case linkPart: {
+        auto* link = new SavedContextLink(m_block);
+        link->setObjectName(QStringLiteral("sourceLink"));
+        link->setFont(KorvanelStyles::font(KorvanelFont::callout, QFont::DemiBold));
+        made = link;
+        break;
+    }
+    case titlePart: {
+        auto* title = new KorvanelLabel(InterfaceText::verbatim(QString()), m_block);
+        title->setObjectName(QStringLiteral("sourceTitle"));
+        title->setFont(KorvanelStyles::font(KorvanelFont::callout, QFont::DemiBold));
+        title->setTextStyle(KorvanelTextStyle::secondary);
+        made = title;
+        break;
+    }
+    case snippetPart:
+    case subtitlePart: {
+        auto* text = new FuriganaText(m_settings, QString(), m_block);
+        text->setObjectName(which == snippetPart ? QStringLiteral("snippet") : QStringLiteral("videoSubtitle"));
+        text->setFont(KorvanelStyles::font(KorvanelFont::body));
+        text->setSelectable(true);
+        made = text;
+        break;
+    }
+    case audioPart: {
+        auto* audio =
+            new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Аудио из контекста")), std::nullopt, 30, m_block);
+        audio->setObjectName(QStringLiteral("contextAudioButton"));
+        audio->setSymbolName(QStringLiteral("speaker.wave.2.fill"));
+        connect(audio, &QAbstractButton::clicked, this, [this] {
+            if (!m_audioURL)
+                return;
+            QCoro::Task<void> play = m_model.playSceneAudio(*m_audioURL);
+            Q_UNUSED(play);
+        });
+        made = audio;
+        alignment = Qt::AlignLeading;
+        break;
+    }
+    case partCount: break;
+    }
+    // In the block's order, after the parts before it that exist.
+    int index = 0;
+    for (int earlier = 0; earlier < which; ++earlier)
+        index += m_parts.at(earlier) ? 1 : 0;
+    m_block->column()->insertWidget(index, made, 0, alignment);
+    m_parts.at(which) = made;
+    return made;
+}
+
+void SavedReviewContextView::hidePart(Part which)
+{
+    if (QWidget* made = m_parts.at(which))
+        made->hide();
 }
 
 } // namespace korvanel

@@ -9,11 +9,13 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 namespace korvanel {
 
 class KorvanelModel;
+class ReviewQuotedBlock;
 class SettingsStore;
 
 class SavedReviewContextView : public QWidget {
@@ -33,12 +35,25 @@ public:
     SavedReviewContextView(KorvanelModel& model, SettingsStore& settings, std::optional<MiningContext> context,
                            std::optional<MiningVideoContext> video, QWidget* parent = nullptr);
 
+    // Shows another card's saved context in the same view; parts it does
+    // not have are hidden, and the view hides when it has none.
+    void setContext(const std::optional<MiningContext>& context, const std::optional<MiningVideoContext>& video);
+
     // The context audio address the button plays; none when it is left out.
     std::optional<QUrl> audioURL() const { return m_audioURL; }
 
 private:
+    // The block's parts in their order; each is made when a context first needs it.
+    enum Part { linkPart, titlePart, snippetPart, audioPart, subtitlePart, partCount };
+
+    QWidget* part(Part which);
+    void hidePart(Part which);
+
     KorvanelModel& m_model;
+    SettingsStore& m_settings;
     std::optional<QUrl> m_audioURL;
+    ReviewQuotedBlock* m_block = nullptr;
+    std::array<QWidget*, partCount> m_parts{};
 };
 
 } // namespace korvanel

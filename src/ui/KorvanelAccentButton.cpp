@@ -102,7 +102,8 @@ void KorvanelAccentButton::paintEvent(QPaintEvent*)
     painter.setOpacity(fillOpacity());
     painter.setPen(Qt::NoPen);
     painter.setBrush(fillColor());
-    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    KorvanelStyles::paintInBands(painter, QRectF(rect()),
+                                 [&] { painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius); });
     painter.restore();
 
     const QColor label(Qt::white);

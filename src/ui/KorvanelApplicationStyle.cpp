@@ -4,13 +4,17 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionComplex>
 #include <QStyleOptionMenuItem>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -49,10 +53,61 @@ QColor readableOn(const QColor& wanted, const QColor& background)
         : white;
 }
 
-// Fusion with the menus' marks and separators in readable colours.
+// Fusion with the menus' marks and separators in readable colours, and
+// scroll bars drawn on the painting thread alone.
 class KorvanelStyle : public QProxyStyle {
 public:
     KorvanelStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        if (control != CC_ScrollBar || !drawScrollBarInBands(option, painter, widget))
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+    // Qt's raster engine hands every fill of 96 spans or more (a span is a
+    // run of one pixel row) to the global thread pool in pieces of 64 and
+    // waits for them. A vertical scroll bar is a strip 15 pixels wide and as
+    // tall as its view, filled and outlined with gradients, so each of its
+    // fills woke a dozen pool threads for 15 pixels a row. Here it is drawn
+    // into a picture of 47 device rows at a time (two outline spans a row
+    // stay under 96), moved down the bar, and each band put in place. Fusion
+    // first fills the whole bar with an opaque gradient, so every pixel comes
+    // out as it would drawn directly; where that does not hold (a
+    // translucent palette, opacity, a scale that is no whole number) the bar
+    // is drawn directly.
+    bool drawScrollBarInBands(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
+    {
+        constexpr int bandRows = 47;
+        const QPaintEngine* engine = painter->paintEngine();
+        const QTransform transform = painter->deviceTransform();
+        const qreal scale = transform.m22();
+        if (!engine || engine->type() != QPaintEngine::Raster || transform.type() > QTransform::TxScale
+            || transform.m11() != scale || scale < 1 || scale != std::floor(scale) || painter->opacity() < 1
+            || painter->compositionMode() != QPainter::CompositionMode_SourceOver
+            || option->palette.button().color().alpha() < 255 || option->rect.height() * scale <= bandRows)
+            return false;
+        const QRect whole = option->rect;
+        const int band = std::max(1, int(bandRows / scale));
+        QImage picture(QSize(whole.width(), band) * int(scale), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(scale);
+        for (int top = whole.top(); top <= whole.bottom(); top += band) {
+            picture.fill(Qt::transparent);
+            QPainter bandPainter(&picture);
+            bandPainter.setRenderHints(painter->renderHints());
+            bandPainter.setPen(painter->pen());
+            bandPainter.setBrush(painter->brush());
+            bandPainter.setFont(painter->font());
+            bandPainter.translate(-whole.left(), -top);
+            QProxyStyle::drawComplexControl(CC_ScrollBar, option, &bandPainter, widget);
+            bandPainter.end();
+            const int rows = std::min(band, whole.bottom() + 1 - top);
+            painter->drawImage(QRectF(whole.left(), top, whole.width(), rows), picture,
+                               QRectF(0, 0, whole.width() * scale, rows * scale));
+        }
+        return true;
+    }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override

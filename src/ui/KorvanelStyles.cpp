@@ -1,8 +1,12 @@
 #include "ui/KorvanelStyles.h"
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace korvanel {
 
@@ -141,6 +145,31 @@ QColor KorvanelStyles::toolbarTitleColor(const KorvanelEnvironment& environment)
     return environment.colorScheme == ColorScheme::dark ? QColor(Qt::white) : labelColor(environment);
 }
 
+void KorvanelStyles::paintInBands(QPainter& painter, const QRectF& area, const std::function<void()>& draw)
+{
+    // An antialiased rounded corner adds a span for each pixel its edge
+    // crosses (some 35 for a radius of 16) to the one a row has: 16 rows a
+    // band keep two corners and their rows under 96. Bands fall on whole
+    // device rows (a whole-number scale only), so no edge is blended twice.
+    constexpr int bandRows = 16;
+    const QTransform transform = painter.deviceTransform();
+    const qreal scale = transform.m22();
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || transform.type() > QTransform::TxScale || scale < 1
+        || scale != std::floor(scale) || transform.dy() != std::floor(transform.dy()) || area.height() * scale <= bandRows) {
+        draw();
+        return;
+    }
+    const QRect whole = area.toAlignedRect();
+    const int band = std::max(1, bandRows / int(scale));
+    for (int top = whole.top(); top <= whole.bottom(); top += band) {
+        painter.save();
+        painter.setClipRect(QRect(whole.left(), top, whole.width(), std::min(band, whole.bottom() + 1 - top)), Qt::IntersectClip);
+        draw();
+        painter.restore();
+    }
+}
+
 void KorvanelStyles::paintCard(QPainter& painter, const QRectF& rect, qreal cornerRadius, qreal fallbackOpacity,
                                const KorvanelEnvironment& environment)
 {
@@ -148,7 +177,7 @@ void KorvanelStyles::paintCard(QPainter& painter, const QRectF& rect, qreal corn
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(KorvanelCardStyle{fallbackOpacity}.resolve(environment));
-    painter.drawRoundedRect(rect, cornerRadius, cornerRadius);
+    paintInBands(painter, rect, [&] { painter.drawRoundedRect(rect, cornerRadius, cornerRadius); });
     painter.restore();
 }
 

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -78,6 +79,12 @@ public:
     static QFont toolbarTitleFont();
     static QColor toolbarTitleColor(const KorvanelEnvironment& environment);
 
+    // Runs `draw` once for each band of a few device rows across `area`,
+    // clipped to it, so that Qt's raster engine keeps each fill on this
+    // thread: it hands a fill of 96 spans or more to the thread pool and
+    // waits, which costs far more than the fill of a card or a button.
+    // `draw` must not replace the clip.
+    static void paintInBands(QPainter& painter, const QRectF& area, const std::function<void()>& draw);
     // Fills `rect` as a card (KorvanelCardStyle in a rounded rectangle).
     static void paintCard(QPainter& painter, const QRectF& rect, qreal cornerRadius, qreal fallbackOpacity,
                           const KorvanelEnvironment& environment);

@@ -18,7 +18,10 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QPainter>
@@ -298,6 +301,85 @@ private Q_SLOTS:
                 marked += ratio(image.pixelColor(x, y), colors.background) >= minimum ? 1 : 0;
         }
         QVERIFY2(marked >= 6, qPrintable(QString::number(marked)));
+    }
+
+    // A tall scroll bar, which the application style draws in bands, comes
+    // out pixel for pixel as Fusion draws it, light and dark, at either end
+    // and in the middle of its range, and at twice the pixel density.
+    void scrollBarsLookAsFusionDrawsThem_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<qreal>("density");
+        QTest::newRow("light top") << QStringLiteral("light") << 0 << 1.0;
+        QTest::newRow("light middle") << QStringLiteral("light") << 500 << 1.0;
+        QTest::newRow("dark bottom") << QStringLiteral("dark") << 1000 << 1.0;
+        QTest::newRow("dark middle 2x") << QStringLiteral("dark") << 500 << 2.0;
+    }
+    void scrollBarsLookAsFusionDrawsThem()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, value);
+        QFETCH(qreal, density);
+        const KorvanelEnvironment environment = environmentFor(
+            KorvanelAppearanceModifier::evaluate(theme, QStringLiteral("brand"), QString(), ColorScheme::light, {}));
+        KorvanelApplicationStyle::apply(environment);
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QScrollBar bar(Qt::Vertical);
+        bar.setRange(0, 1000);
+        bar.setPageStep(300);
+        bar.setValue(value);
+        bar.resize(15, 611);
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.subControls = QStyle::SC_All;
+        option.orientation = Qt::Vertical;
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.sliderPosition = option.sliderValue = bar.value();
+        option.pageStep = bar.pageStep();
+        option.singleStep = bar.singleStep();
+        const auto drawn = [&](const QStyle& style) {
+            QImage image(QSize(15, 611) * density, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(density);
+            image.fill(Qt::magenta);
+            QPainter painter(&image);
+            style.drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
+            return image;
+        };
+        QCOMPARE(drawn(*QApplication::style()), drawn(*fusion));
+    }
+
+    // A tall card, filled in bands, comes out as one rounded rectangle drawn
+    // whole, at one and two device pixels a point.
+    void cardsFilledInBandsLookWhole_data()
+    {
+        QTest::addColumn<qreal>("density");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+    void cardsFilledInBandsLookWhole()
+    {
+        QFETCH(qreal, density);
+        const KorvanelEnvironment environment =
+            environmentFor(KorvanelAppearanceModifier::evaluate("light", "brand", "", ColorScheme::light, {}));
+        const QRectF card(3, 2, 420, 233);
+        const auto drawn = [&](bool whole) {
+            QImage image(QSize(430, 240) * density, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(density);
+            image.fill(Qt::magenta);
+            QPainter painter(&image);
+            if (whole) {
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(KorvanelCardStyle{0.45}.resolve(environment));
+                painter.drawRoundedRect(card, 16, 16);
+            } else {
+                KorvanelStyles::paintCard(painter, card, 16, 0.45, environment);
+            }
+            return image;
+        };
+        QCOMPARE(drawn(false), drawn(true));
     }
 
     // The themed palette reaches the whole application (menus included) at

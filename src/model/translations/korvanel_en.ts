@@ -328,12 +328,36 @@
         <translation>Add card</translation>
     </message>
     <message>
+        <source>Добавить книгу</source>
+        <translation>Add book</translation>
+    </message>
+    <message>
+        <source>Добавить мангу</source>
+        <translation>Add manga</translation>
+    </message>
+    <message>
         <source>Добавить слова списком</source>
         <translation>Add a list of words</translation>
     </message>
     <message>
+        <source>Добавление…</source>
+        <translation>Adding…</translation>
+    </message>
+    <message>
         <source>Добавлено: %lld</source>
         <translation>Added: %lld</translation>
+    </message>
+    <message>
+        <source>Добавьте CBZ или ZIP со страницами манги. Читайте и нажимайте распознанные слова, чтобы добавить их в колоду.</source>
+        <translation>Add CBZ or ZIP files with manga pages. Read and click recognised words to add them to a deck.</translation>
+    </message>
+    <message>
+        <source>Добавьте EPUB или TXT. Книги сохранятся локально; чтение продолжится с того места, где вы остановились.</source>
+        <translation>Add EPUB or TXT files. Books are kept locally; reading continues where you left off.</translation>
+    </message>
+    <message>
+        <source>Добавьте видеофайлы. Они сохранятся локально вместе с субтитрами и позицией просмотра.</source>
+        <translation>Add video files. They are kept locally together with their subtitles and playback position.</translation>
     </message>
     <message>
         <source>Добавьте слова в эту колоду, чтобы они появились здесь.</source>
@@ -354,6 +378,10 @@
     <message>
         <source>Другие совпадения</source>
         <translation>Other matches</translation>
+    </message>
+    <message>
+        <source>Ещё не открыто</source>
+        <translation>Not opened yet</translation>
     </message>
     <message>
         <source>Желаемое усвоение, %</source>
@@ -398,6 +426,10 @@
     <message>
         <source>Закрыть</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>Закрыть сообщение</source>
+        <translation>Close message</translation>
     </message>
     <message>
         <source>Заменить субтитры…</source>
@@ -592,6 +624,10 @@
         <translation>Korvanel logo</translation>
     </message>
     <message>
+        <source>Локальная копия и прогресс будут удалены. Исходный файл останется на месте.</source>
+        <translation>The local copy and progress will be deleted. The original file stays where it is.</translation>
+    </message>
+    <message>
         <source>Лучший результат</source>
         <translation>Best streak</translation>
     </message>
@@ -724,6 +760,10 @@
         <translation>Could not play the audio.</translation>
     </message>
     <message>
+        <source>Не удалось добавить файл.</source>
+        <translation>Could not add the file.</translation>
+    </message>
+    <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>Could not load the whole review queue.</translation>
     </message>
@@ -802,6 +842,10 @@
     <message>
         <source>Не удалось удалить папку.</source>
         <translation>Could not delete the folder.</translation>
+    </message>
+    <message>
+        <source>Недавно открытые</source>
+        <translation>Recently opened</translation>
     </message>
     <message>
         <source>Нет активности</source>
@@ -1172,6 +1216,10 @@
         <translation>Check the connection in Settings.</translation>
     </message>
     <message>
+        <source>Прогресс</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
         <source>Проигрывать видео сразу после загрузки</source>
         <translation>Play videos as soon as they load</translation>
     </message>
@@ -1384,6 +1432,10 @@
         <translation>Page %lld</translation>
     </message>
     <message>
+        <source>Страница %lld из %lld</source>
+        <translation>Page %lld of %lld</translation>
+    </message>
+    <message>
         <source>Страница в архиве слишком велика или повреждена.</source>
         <translation>A page in the archive is too large or damaged.</translation>
     </message>
@@ -1470,6 +1522,14 @@
     <message>
         <source>Удалить</source>
         <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Удалить из библиотеки</source>
+        <translation>Remove from library</translation>
+    </message>
+    <message>
+        <source>Удалить из библиотеки?</source>
+        <translation>Remove from library?</translation>
     </message>
     <message>
         <source>Удалить колоду</source>

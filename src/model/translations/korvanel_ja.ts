@@ -328,12 +328,36 @@
         <translation>カードを追加</translation>
     </message>
     <message>
+        <source>Добавить книгу</source>
+        <translation>本を追加</translation>
+    </message>
+    <message>
+        <source>Добавить мангу</source>
+        <translation>マンガを追加</translation>
+    </message>
+    <message>
         <source>Добавить слова списком</source>
         <translation>単語をまとめて追加</translation>
     </message>
     <message>
+        <source>Добавление…</source>
+        <translation>追加中…</translation>
+    </message>
+    <message>
         <source>Добавлено: %lld</source>
         <translation>追加: %lld</translation>
+    </message>
+    <message>
+        <source>Добавьте CBZ или ZIP со страницами манги. Читайте и нажимайте распознанные слова, чтобы добавить их в колоду.</source>
+        <translation>マンガのページを含む CBZ または ZIP を追加してください。読みながら認識された単語をクリックしてデッキに追加できます。</translation>
+    </message>
+    <message>
+        <source>Добавьте EPUB или TXT. Книги сохранятся локально; чтение продолжится с того места, где вы остановились.</source>
+        <translation>EPUB または TXT を追加してください。本はローカルに保存され、前回の続きから読めます。</translation>
+    </message>
+    <message>
+        <source>Добавьте видеофайлы. Они сохранятся локально вместе с субтитрами и позицией просмотра.</source>
+        <translation>動画ファイルを追加してください。字幕や再生位置と一緒にローカルに保存されます。</translation>
     </message>
     <message>
         <source>Добавьте слова в эту колоду, чтобы они появились здесь.</source>
@@ -354,6 +378,10 @@
     <message>
         <source>Другие совпадения</source>
         <translation>その他の候補</translation>
+    </message>
+    <message>
+        <source>Ещё не открыто</source>
+        <translation>未読</translation>
     </message>
     <message>
         <source>Желаемое усвоение, %</source>
@@ -398,6 +426,10 @@
     <message>
         <source>Закрыть</source>
         <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Закрыть сообщение</source>
+        <translation>メッセージを閉じる</translation>
     </message>
     <message>
         <source>Заменить субтитры…</source>
@@ -592,6 +624,10 @@
         <translation>Korvanel のロゴ</translation>
     </message>
     <message>
+        <source>Локальная копия и прогресс будут удалены. Исходный файл останется на месте.</source>
+        <translation>ローカルのコピーと進捗が削除されます。元のファイルはそのまま残ります。</translation>
+    </message>
+    <message>
         <source>Лучший результат</source>
         <translation>最高記録</translation>
     </message>
@@ -724,6 +760,10 @@
         <translation>音声を再生できませんでした。</translation>
     </message>
     <message>
+        <source>Не удалось добавить файл.</source>
+        <translation>ファイルを追加できませんでした。</translation>
+    </message>
+    <message>
         <source>Не удалось загрузить всю очередь повторений.</source>
         <translation>復習キューをすべて読み込めませんでした。</translation>
     </message>
@@ -802,6 +842,10 @@
     <message>
         <source>Не удалось удалить папку.</source>
         <translation>フォルダーを削除できませんでした。</translation>
+    </message>
+    <message>
+        <source>Недавно открытые</source>
+        <translation>最近開いた順</translation>
     </message>
     <message>
         <source>Нет активности</source>
@@ -1172,6 +1216,10 @@
         <translation>「設定」で接続を確認してください。</translation>
     </message>
     <message>
+        <source>Прогресс</source>
+        <translation>進捗</translation>
+    </message>
+    <message>
         <source>Проигрывать видео сразу после загрузки</source>
         <translation>読み込み後すぐに動画を再生</translation>
     </message>
@@ -1384,6 +1432,10 @@
         <translation>%lld ページ</translation>
     </message>
     <message>
+        <source>Страница %lld из %lld</source>
+        <translation>%lld / %lld ページ</translation>
+    </message>
+    <message>
         <source>Страница в архиве слишком велика или повреждена.</source>
         <translation>アーカイブ内のページが大きすぎるか、破損しています。</translation>
     </message>
@@ -1470,6 +1522,14 @@
     <message>
         <source>Удалить</source>
         <translation>削除</translation>
+    </message>
+    <message>
+        <source>Удалить из библиотеки</source>
+        <translation>ライブラリから削除</translation>
+    </message>
+    <message>
+        <source>Удалить из библиотеки?</source>
+        <translation>ライブラリから削除しますか？</translation>
     </message>
     <message>
         <source>Удалить колоду</source>

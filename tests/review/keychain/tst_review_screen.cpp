@@ -1,13 +1,14 @@
 // The review screen over the sample account: Space reveals and only
 // reveals, "Знаю" and "Не знаю" grade, a grade the service answered 503 is
 // kept with "Повторить отправку оценки" and resent unchanged, the undo
-// brings the card back, the main area's precedence, the card's fallbacks,
-// the settings that reload, and a cancelled load that is loaded again when
-// the screen comes back.
+// brings the card back, the next card shown in the same card widgets, the
+// main area's precedence, the card's fallbacks, the settings that reload,
+// and a cancelled load that is loaded again when the screen comes back.
 
 #include "ReviewScreenRig.h"
 
 #include "presentation/FuriganaText.h"
+#include "presentation/PitchAccentGraph.h"
 #include "review/ReviewAnswerView.h"
 #include "review/SavedReviewContextView.h"
 #include "ui/KorvanelLabel.h"
@@ -93,6 +94,43 @@ private Q_SLOTS:
         QCOMPARE(body.value(QStringLiteral("rating")).toInteger(), 3);
         QCOMPARE(rig.model->status(), QStringLiteral("Оценка сохранена."));
         QVERIFY(view.undoButton()->isVisible());
+    }
+
+    // A grade shows the next card in the same card widget: nothing of the
+    // card is deleted, and its parts show the next card's texts.
+    void aGradeShowsTheNextCardInTheSameWidgets()
+    {
+        ReviewScreenRig rig;
+        QVERIFY(rig.showLoaded());
+        ReviewModuleView& view = *rig.view;
+        QTest::keyClick(&view, Qt::Key_Space);
+        QWidget* card = view.card();
+        auto* answer = card->findChild<ReviewAnswerView*>();
+        QVERIFY(answer);
+        int destroyed = 0;
+        QList<QWidget*> parts = card->findChildren<QWidget*>();
+        parts.append(card);
+        for (QWidget* part : parts)
+            connect(part, &QObject::destroyed, this, [&destroyed] { ++destroyed; });
+
+        QTest::mouseClick(view.knowButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.firstCardID(), failingCard, kNetworkWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.model->isWorking(), kNetworkWait);
+        QTest::keyClick(&view, Qt::Key_Space);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(destroyed, 0);
+        QCOMPARE(view.card(), card);
+        const QueueItem& next = rig.model->queueItems().first();
+        QCOMPARE(furiganaValues(card, QStringLiteral("reviewFront")),
+                 QStringList{ReviewFigures::furiganaValue(ReviewFigures::frontText(next), ReviewFigures::readingText(next))});
+        const auto* pitch = card->findChild<PitchAccentGraph*>(QStringLiteral("reviewPitch"));
+        QVERIFY(pitch && pitch->isVisibleTo(card));
+        QCOMPARE(pitch->reading(), ReviewFigures::readingText(next));
+        QCOMPARE(pitch->accent(), int(next.pitchAccent().value_or(-1)));
+        QCOMPARE(card->findChild<ReviewAnswerView*>(), answer);
+        QCOMPARE(furiganaValues(answer, QStringLiteral("answerLine")), ReviewAnswerView::lines(ReviewFigures::answerText(next)));
+        QVERIFY(!card->findChild<SavedReviewContextView*>()->isVisibleTo(card)); // this card saved none
+        QCOMPARE(card->accessibleName(), ReviewFigures::frontText(next));
     }
 
     // The sample account answers the second card's first grade with 503.
