@@ -94,6 +94,12 @@ std::optional<LocalBookPages::Opening> openFromIndex(const QString& bookPath, co
         return std::nullopt;
 
     LocalBookPages::Opening opening;
+    qint64 start = 0;
+    for (const BookChapterRecord& record : index->chapters) {
+        if (record.pageCount > 0)
+            opening.chapterStarts.append(start);
+        start += record.pageCount;
+    }
     opening.pageCount = pageCount;
     opening.needsCheck = true;
     const qint64 wanted = std::clamp<qint64>(wantedPage, 0, pageCount - 1);

@@ -33,6 +33,9 @@ public:
         QStringList loadedPages;
         // True when opened from the index: checkWhole() should follow.
         bool needsCheck = false;
+        // Opened from the index: the first page of every chapter that has
+        // pages, ascending; empty when every page is loaded.
+        QList<qint64> chapterStarts;
 
         std::optional<QString> page(qint64 index) const;
     };

@@ -2,10 +2,12 @@
 
 #include "base/SettingsStore.h"
 #include "core/KorvanelModel.h"
+#include "deckviews/DecksModuleView.h"
+#include "library/BookReaderState.h"
+#include "library/BooksModuleView.h"
 #include "library/LocalMediaLibrary.h"
 #include "manga/MangaModuleView.h"
 #include "manga/MangaReaderState.h"
-#include "deckviews/DecksModuleView.h"
 #include "presentation/MiningModuleView.h"
 #include "review/ReviewModuleView.h"
 #include "shell/AppSettingsModuleView.h"
@@ -32,6 +34,7 @@ ModuleContainerView::ModuleContainerView(KorvanelModel& model, SettingsStore& se
     , m_stack(new QStackedWidget)
     , m_empty(new QWidget)
     , m_mediaLibrary(std::make_unique<LocalMediaLibrary>())
+    , m_bookReader(std::make_unique<BookReaderState>())
     , m_videoPlayer(std::make_unique<LocalVideoPlayerState>(settings))
     , m_videoValues(std::make_unique<VideoModuleValues>())
     , m_mangaReaderState(std::make_unique<MangaReaderState>())
@@ -80,7 +83,8 @@ ModuleContainerView::ScreenFactory ModuleContainerView::factoryFor(KorvanelModul
     case KorvanelModule::video:
         return
             [this] { return new VideoLibraryModuleView(m_model, *m_mediaLibrary, *m_videoPlayer, *m_videoValues, m_settings); };
-    case KorvanelModule::books: break;
+    case KorvanelModule::books:
+        return [this] { return new BooksModuleView(*m_bookReader, *m_mediaLibrary, m_model, m_settings); };
     case KorvanelModule::manga:
         return [this] { return new MangaModuleView(m_model, m_settings, *m_mediaLibrary, *m_mangaReaderState); };
     case KorvanelModule::appSettings: return [this] { return new AppSettingsModuleView(m_model, m_settings); };

@@ -19,6 +19,7 @@ class QStackedWidget;
 
 namespace korvanel {
 
+class BookReaderState;
 class KorvanelModel;
 class LocalMediaLibrary;
 class LocalVideoPlayerState;
@@ -36,6 +37,8 @@ public:
     // The one media library of the window, shared by the books, manga and
     // video screens; saved when the application ends.
     LocalMediaLibrary& mediaLibrary() const { return *m_mediaLibrary; }
+    // The open book of the books module, kept across module switches.
+    BookReaderState& bookReader() const { return *m_bookReader; }
     // The manga reader's state, kept while its screen comes and goes.
     MangaReaderState& mangaReaderState() const { return *m_mangaReaderState; }
     // The window's one video player and the open video's values, kept
@@ -67,6 +70,7 @@ private:
     QWidget* m_empty;
     QMap<KorvanelModule, QWidget*> m_screens;
     std::unique_ptr<LocalMediaLibrary> m_mediaLibrary;
+    std::unique_ptr<BookReaderState> m_bookReader;
     std::unique_ptr<LocalVideoPlayerState> m_videoPlayer;
     std::unique_ptr<VideoModuleValues> m_videoValues;
     std::unique_ptr<MangaReaderState> m_mangaReaderState;

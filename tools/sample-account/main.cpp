@@ -26,6 +26,8 @@
 #include "support/StandInService.h"
 #include "support/ZipBuilder.h"
 
+#include "SampleLibrary.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -161,6 +163,8 @@ int main(int argc, char* argv[])
 
     // The video made for this run (tools/run-sample-account.sh), in this run's library.
     sample::addSampleVideo(QString::fromLocal8Bit(qgetenv("KORVANEL_SAMPLE_VIDEO")));
+    // The books module's sample books, in this run's data folder.
+    sample::installSampleLibrary();
     // A manga of six pages whose words the sample dictionary knows, in the same library.
     addSampleManga();
 

@@ -952,6 +952,10 @@
         <translation>Open a video file to start watching</translation>
     </message>
     <message>
+        <source>Открываю книгу…</source>
+        <translation>Opening the book…</translation>
+    </message>
+    <message>
         <source>Открываю мангу…</source>
         <translation>Opening manga…</translation>
     </message>

@@ -952,6 +952,10 @@
         <translation>動画ファイルを開いて視聴を始めましょう</translation>
     </message>
     <message>
+        <source>Открываю книгу…</source>
+        <translation>本を開いています…</translation>
+    </message>
+    <message>
         <source>Открываю мангу…</source>
         <translation>マンガを開いています…</translation>
     </message>
