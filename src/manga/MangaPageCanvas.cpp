@@ -289,10 +289,14 @@ void MangaPageCanvas::scrolled()
 {
     if (!isContinuous())
         return;
+    // A scroll of the user's ends the wish to keep the opened page at the
+    // top before any view is made: a page the cache already holds lays the
+    // column out again at once, which would otherwise scroll back to it.
+    if (!m_scrollingByCode)
+        m_wantedTop.reset();
     refreshContinuousViews();
     if (m_scrollingByCode)
         return;
-    m_wantedTop.reset();
     const std::optional<qint64> top = topPage();
     if (!top || top == m_reportedTop)
         return;
