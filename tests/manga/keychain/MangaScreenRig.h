@@ -52,7 +52,9 @@ public:
         KorvanelLocalization::setSettingsStore(settings.get());
         tokenStore.save(SampleAccount::token());
         PlatformServices platform;
-        platform.textRecognition = std::make_shared<TesseractTextRecognition>();
+        auto recognition = std::make_shared<TesseractTextRecognition>();
+        m_recognition = recognition;
+        platform.textRecognition = std::move(recognition);
         platform.captureTools = std::make_shared<DesktopMiningCaptureTools>();
         model = std::make_unique<KorvanelModel>(*settings, clock, tokenStore, platform);
         library = std::make_unique<LocalMediaLibrary>(m_dir.filePath(QStringLiteral("library")));
@@ -70,6 +72,9 @@ public:
         state.reset();
         library.reset();
         model.reset();
+        // A page recognition still running holds the recogniser until it
+        // ends; the process must not exit under it.
+        (void)QTest::qWaitFor([this] { return m_recognition.expired(); }, 120000);
         KorvanelAPIClient::session().clearConnectionCache();
         ServiceEndpointTestSeam::reset();
         service.reset();
@@ -159,6 +164,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    std::weak_ptr<TesseractTextRecognition> m_recognition;
 
 public:
     std::unique_ptr<StandInService> service;
