@@ -4,6 +4,7 @@
 // two vertical columns, archives written with libzip, and a way to run a
 // task to its end while the event loop runs.
 
+#include "base/TaskOutcome.h"
 #include "support/ZipBuilder.h"
 
 #include <QBuffer>
@@ -112,25 +113,10 @@ inline QByteArray encodedAs(const QImage& image, const char* format, int quality
 template<class T>
 std::optional<T> awaitValue(QCoro::Task<T> task, std::exception_ptr* failure = nullptr, int timeoutMs = 60000)
 {
-    struct Outcome {
-        bool done = false;
-        std::optional<T> value;
-        std::exception_ptr error;
-    };
-    const auto outcome = std::make_shared<Outcome>();
-    const auto drive = [](QCoro::Task<T> awaited, std::shared_ptr<Outcome> into) -> QCoro::Task<void> {
-        try {
-            into->value = co_await std::move(awaited);
-        } catch (...) {
-            into->error = std::current_exception();
-        }
-        into->done = true;
-    };
-    auto driver = drive(std::move(task), outcome);
-    if (!QTest::qWaitFor([&] { return outcome->done; }, timeoutMs))
-        outcome->error = std::make_exception_ptr(std::runtime_error("the task did not end"));
+    const auto outcome = watch(std::move(task));
+    const bool ended = QTest::qWaitFor([&] { return outcome->finished; }, timeoutMs);
     if (failure)
-        *failure = outcome->error;
+        *failure = ended ? outcome->error : std::make_exception_ptr(std::runtime_error("the task did not end"));
     return outcome->value;
 }
 
