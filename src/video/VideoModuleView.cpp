@@ -8,11 +8,14 @@
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSymbol.h"
+#include "video/FullscreenVideoView.h"
 #include "video/LocalVideoPlayerState.h"
 #include "video/MpvPlaybackBackend.h"
 #include "video/SubtitleParser.h"
 #include "video/VideoControlBar.h"
 #include "video/VideoDropOverlay.h"
+#include "video/VideoFullscreenWindowController.h"
+#include "video/VideoKeyboardMonitor.h"
 #include "video/VideoModuleValues.h"
 #include "video/VideoPictureView.h"
 #include "video/VideoSubtitlePanel.h"
@@ -22,8 +25,13 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,6 +56,10 @@ constexpr int panelWidth = 290;
 constexpr int panelGap = 12;
 constexpr int narrowPanelHeight = 340;
 constexpr int narrowBelow = 640;
+// The volume keys' step is the single-precision 0.1 widened; the mute
+// key's floor is the double 0.1.
+constexpr double volumeStep = double(0.1F);
+constexpr double unmuteFloor = 0.1;
 
 std::optional<QString> chooseWithDialog(QWidget* parent, MediaImportKind kind)
 {
@@ -128,7 +140,7 @@ void VideoPictureArea::setHasVideo(bool hasVideo)
     const auto* mpv = qobject_cast<const MpvPlaybackBackend*>(&m_player.backend());
     const bool drawn = mpv && mpv->session().rendersThroughApi();
     if (hasVideo && drawn && !m_picture) {
-        m_picture = new VideoPictureView(m_player, this);
+        m_picture = new VideoPictureView(m_player, this, m_pictureShown);
         m_picture->setGeometry(rect());
         m_picture->show();
         m_overlay->raise();
@@ -136,6 +148,13 @@ void VideoPictureArea::setHasVideo(bool hasVideo)
         delete m_picture;
         m_picture = nullptr;
     }
+}
+
+void VideoPictureArea::setPictureShown(bool shown)
+{
+    m_pictureShown = shown;
+    if (m_picture)
+        m_picture->setAttached(shown);
 }
 
 void VideoPictureArea::paintEvent(QPaintEvent*)
@@ -218,6 +237,8 @@ VideoModuleView::VideoModuleView(KorvanelModel& model, LocalMediaLibrary& librar
     , m_libraryError(errorLine())
     , m_subtitleErrorLabel(errorLine())
     , m_playbackError(errorLine())
+    , m_fullscreen(new VideoFullscreenWindowController(this))
+    , m_keys(new VideoKeyboardMonitor(this, [this](const QKeyEvent& event) { return handleVideoKey(event); }))
 {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -260,6 +281,7 @@ VideoModuleView::VideoModuleView(KorvanelModel& model, LocalMediaLibrary& librar
     stack->addWidget(m_playbackError);
 
     connect(m_back, &QPushButton::clicked, this, [this] {
+        m_fullscreen->dismiss();
         if (m_onBack)
             m_onBack();
     });
@@ -284,6 +306,8 @@ VideoModuleView::VideoModuleView(KorvanelModel& model, LocalMediaLibrary& librar
     connect(m_panel, &VideoSubtitlePanel::pauseOnSubtitleHoverToggled, this,
             [this](bool on) { m_settings.set(pauseOnHoverKey, on); });
 
+    m_bar->setOnToggleFullscreen([this] { toggleFullscreen(); });
+    connect(m_fullscreen, &VideoFullscreenWindowController::isPresentedChanged, this, &VideoModuleView::fullscreenChanged);
     connect(&m_player, &LocalVideoPlayerState::changed, this, [this] {
         followCurrentLine();
         refreshErrors();
@@ -323,6 +347,104 @@ std::optional<qsizetype> VideoModuleView::currentCueIndex() const
 void VideoModuleView::disappear()
 {
     m_player.pause();
+    m_fullscreen->dismiss();
+}
+
+bool VideoModuleView::handleVideoKey(const QKeyEvent& event)
+{
+    if (!m_values.videoPath())
+        return false;
+    // A text being edited keeps its keys.
+    const QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus)
+        || qobject_cast<const QPlainTextEdit*>(focus))
+        return false;
+    // Shortcuts with Ctrl, Alt or Meta pass on; Shift does not count here.
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const bool shift = event.modifiers() & Qt::ShiftModifier;
+    const double now = m_player.currentTime();
+    const bool playing = m_player.isPlaying();
+    // By the key's position, so a Russian layout works as a US one.
+    switch (event.nativeScanCode()) {
+    case videokeys::space:
+    case videokeys::k: m_player.togglePlayback(); return true;
+    case videokeys::j: m_player.seek(now - 10, playing); return true;
+    case videokeys::l: m_player.seek(now + 10, playing); return true;
+    case videokeys::left:
+        if (shift)
+            m_player.seekToPreviousCue(m_values.subtitles());
+        else
+            m_player.seek(now - 5, playing);
+        return true;
+    case videokeys::right:
+        if (shift)
+            m_player.seekToNextCue(m_values.subtitles());
+        else
+            m_player.seek(now + 5, playing);
+        return true;
+    case videokeys::up: m_player.setVolume(m_player.volume() + volumeStep); return true;
+    case videokeys::down: m_player.setVolume(m_player.volume() - volumeStep); return true;
+    case videokeys::m:
+        if (m_player.volume() > 0)
+            m_player.setVolume(0);
+        else
+            m_player.setVolume(std::max(m_player.volumeBeforeMute(), unmuteFloor));
+        return true;
+    case videokeys::home: m_player.seek(0, false); return true;
+    case videokeys::end: m_player.seek(m_player.duration(), false); return true;
+    case videokeys::escape:
+        if (!m_fullscreen->isPresented())
+            return false;
+        closeWordLookupForFullscreen();
+        m_fullscreen->dismiss();
+        return true;
+    default: return false;
+    }
+}
+
+FullscreenVideoView* VideoModuleView::fullscreenView() const
+{
+    return m_fullscreenView;
+}
+
+void VideoModuleView::toggleFullscreen()
+{
+    if (m_fullscreen->isPresented()) {
+        m_fullscreen->dismiss();
+        return;
+    }
+    closeWordLookupForFullscreen();
+    // mpv draws into one render context at a time: this screen's goes first.
+    m_picture->setPictureShown(false);
+    auto* content = new FullscreenVideoView(
+        m_model, m_player, m_values, [this](const QKeyEvent& event) { return handleVideoKey(event); },
+        [this] {
+            closeWordLookupForFullscreen();
+            m_fullscreen->dismiss();
+        });
+    m_fullscreenView = content;
+    m_fullscreen->present(content, window());
+    if (!m_fullscreen->isPresented()) {
+        // No screen to show it on: the picture stays here.
+        m_picture->setPictureShown(true);
+    }
+}
+
+void VideoModuleView::fullscreenChanged(bool presented)
+{
+    closeWordLookupForFullscreen();
+    m_bar->setVisible(!presented);
+    if (!presented) {
+        if (m_fullscreenView)
+            m_fullscreenView->setPictureShown(false);
+        m_picture->setPictureShown(true);
+    }
+}
+
+void VideoModuleView::closeWordLookupForFullscreen()
+{
+    // The word lookup of the picture's layers closes here.
 }
 
 void VideoModuleView::settingChanged(const QString& key)

@@ -7,6 +7,11 @@
 // from the file chooser or by drag and drop: a video is imported into the
 // library and its copy is played; subtitles are imported into the open item.
 //
+// Keys of its window go to `handleVideoKey`, and so do those of the
+// full-screen window, which shows the same playback (`toggleFullscreen`);
+// while it is presented the screen shows no control bar of its own and
+// lets the full-screen picture draw.
+//
 // Disappearance (leaving the module, going back, closing the window) is the
 // owner's call of `disappear()`, never a hide event, which minimising sends.
 
@@ -22,6 +27,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -34,7 +40,10 @@ class LocalVideoPlayerState;
 class SettingsPrimaryButton;
 class SettingsStore;
 class VideoControlBar;
+class FullscreenVideoView;
 class VideoDropOverlay;
+class VideoFullscreenWindowController;
+class VideoKeyboardMonitor;
 class VideoModuleValues;
 class VideoPictureView;
 class VideoSubtitlePanel;
@@ -48,6 +57,8 @@ class VideoPictureArea : public QWidget {
 public:
     VideoPictureArea(LocalVideoPlayerState& player, QWidget* parent = nullptr);
     void setHasVideo(bool hasVideo);
+    // Whether the picture draws here (not while another view holds it).
+    void setPictureShown(bool shown);
     SettingsPrimaryButton* openButton() const { return m_open; }
     VideoPictureView* picture() const { return m_picture; }
     VideoDropOverlay* dropOverlay() const { return m_overlay; }
@@ -71,6 +82,7 @@ private:
     VideoPictureView* m_picture = nullptr;
     VideoDropOverlay* m_overlay;
     bool m_hasVideo = false;
+    bool m_pictureShown = true;
 };
 
 class VideoModuleView : public QWidget {
@@ -90,8 +102,17 @@ public:
     bool isNarrow() const { return m_narrow; }
     const std::optional<QString>& subtitleError() const { return m_subtitleError; }
 
-    // The screen leaves view: playback pauses.
+    // The screen leaves view: playback pauses, full screen ends.
     void disappear();
+
+    // A key press of the screen's window or of the full-screen window;
+    // true when it was acted on (it goes no further then).
+    bool handleVideoKey(const QKeyEvent& event);
+    // Opens the full-screen window, or closes it when it is presented.
+    void toggleFullscreen();
+    VideoFullscreenWindowController& fullscreenController() const { return *m_fullscreen; }
+    // The content of the full-screen window, while one was made.
+    FullscreenVideoView* fullscreenView() const;
 
     // Opens the file chooser for `kind` and loads the chosen file.
     void openImporter(MediaImportKind kind);
@@ -129,6 +150,8 @@ private:
     void refreshErrors();
     void followCurrentLine();
     void settingChanged(const QString& key);
+    void fullscreenChanged(bool presented);
+    void closeWordLookupForFullscreen();
 
     KorvanelModel& m_model;
     LocalMediaLibrary& m_library;
@@ -153,6 +176,9 @@ private:
     QLabel* m_libraryError;
     QLabel* m_subtitleErrorLabel;
     QLabel* m_playbackError;
+    VideoFullscreenWindowController* m_fullscreen;
+    QPointer<FullscreenVideoView> m_fullscreenView;
+    VideoKeyboardMonitor* m_keys;
 };
 
 } // namespace korvanel

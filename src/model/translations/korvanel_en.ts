@@ -172,6 +172,10 @@
         <translation>Turn On Immersion Mode</translation>
     </message>
     <message>
+        <source>Во весь экран</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
         <source>Возобновить повторения</source>
         <translation>Resume reviews</translation>
     </message>
@@ -262,6 +266,10 @@
     <message>
         <source>Выйти</source>
         <translation>Sign out</translation>
+    </message>
+    <message>
+        <source>Выйти из полноэкранного режима</source>
+        <translation>Exit full screen</translation>
     </message>
     <message>
         <source>Выключено</source>
@@ -1342,6 +1350,10 @@
     <message>
         <source>Скрыть видео-пример</source>
         <translation>Hide video example</translation>
+    </message>
+    <message>
+        <source>Скрыть субтитры</source>
+        <translation>Hide subtitles</translation>
     </message>
     <message>
         <source>Скрыть токен</source>

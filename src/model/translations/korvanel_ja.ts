@@ -172,6 +172,10 @@
         <translation>イマージョンモードをオンにする</translation>
     </message>
     <message>
+        <source>Во весь экран</source>
+        <translation>全画面表示</translation>
+    </message>
+    <message>
         <source>Возобновить повторения</source>
         <translation>復習を再開</translation>
     </message>
@@ -262,6 +266,10 @@
     <message>
         <source>Выйти</source>
         <translation>ログアウト</translation>
+    </message>
+    <message>
+        <source>Выйти из полноэкранного режима</source>
+        <translation>全画面表示を終了</translation>
     </message>
     <message>
         <source>Выключено</source>
@@ -1342,6 +1350,10 @@
     <message>
         <source>Скрыть видео-пример</source>
         <translation>動画の例を隠す</translation>
+    </message>
+    <message>
+        <source>Скрыть субтитры</source>
+        <translation>字幕を隠す</translation>
     </message>
     <message>
         <source>Скрыть токен</source>
