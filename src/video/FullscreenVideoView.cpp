@@ -62,9 +62,27 @@ void FullscreenVideoCanvas::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
+FullscreenLabelButton::FullscreenLabelButton(QWidget* parent)
+    : QPushButton(parent)
+{
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize FullscreenLabelButton::sizeHint() const
+{
+    return layout() ? layout()->sizeHint() : QPushButton::sizeHint();
+}
+
+void FullscreenLabelButton::paintEvent(QPaintEvent*)
+{
+    // Only the widgets of the label are drawn.
+}
+
 FullscreenSubtitlePanel::FullscreenSubtitlePanel(KorvanelModel& model, QWidget* parent)
     : QWidget(parent)
-    , m_timecodes(new QPushButton)
+    , m_timecodes(new FullscreenLabelButton)
     , m_chevron(new KorvanelSymbolView(QStringLiteral("chevron.down"), 14))
     , m_count(new SubtitleTimecodesLabel)
     , m_translate(new PhraseTranslationButton(model, QString(), true))
@@ -76,8 +94,6 @@ FullscreenSubtitlePanel::FullscreenSubtitlePanel(KorvanelModel& model, QWidget* 
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
     // A plain button whose whole label takes the click.
-    m_timecodes->setFlat(true);
-    m_timecodes->setCursor(Qt::PointingHandCursor);
     auto* label = new QHBoxLayout(m_timecodes);
     label->setContentsMargins(0, 0, 0, 0);
     label->setSpacing(6);
@@ -85,9 +101,6 @@ FullscreenSubtitlePanel::FullscreenSubtitlePanel(KorvanelModel& model, QWidget* 
     label->addWidget(m_count);
     for (QWidget* part : {static_cast<QWidget*>(m_chevron), static_cast<QWidget*>(m_count)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_timecodes->setMinimumSize(label->sizeHint());
-    m_timecodes->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_timecodes->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     header->addWidget(m_timecodes);
     header->addStretch(1);
     header->addWidget(m_translate);
@@ -132,7 +145,7 @@ void FullscreenSubtitlePanel::refresh()
 {
     m_chevron->setSymbolName(m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
     m_count->setCount(m_cues.size());
-    m_timecodes->setMinimumSize(m_timecodes->layout()->sizeHint());
+    m_timecodes->updateGeometry();
     m_transcript->setVisible(m_expanded);
     m_translate->setVisible(m_current.has_value());
     if (m_current)

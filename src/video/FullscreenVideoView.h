@@ -8,13 +8,13 @@
 
 #include "video/VideoSubtitleCue.h"
 
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QKeyEvent;
-class QPushButton;
 
 namespace korvanel {
 
@@ -42,6 +42,18 @@ protected:
 
 private:
     LocalVideoPlayerState& m_player;
+};
+
+// A flat button whose label is the widgets in its layout; it is as large as they are.
+class FullscreenLabelButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit FullscreenLabelButton(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The side panel: the transcript's header (expand, count, translation of
