@@ -1,6 +1,9 @@
 #include "video/VideoModuleView.h"
 
 #include "base/SettingsStore.h"
+#include "base/UnicodeText.h"
+#include "core/KorvanelModel.h"
+#include "core/ReaderContextDrafts.h"
 #include "library/LocalMediaError.h"
 #include "library/LocalMediaLibrary.h"
 #include "model/KorvanelLocalization.h"
@@ -13,8 +16,12 @@
 #include "video/SubtitleParser.h"
 #include "video/VideoControlBar.h"
 #include "video/VideoDropOverlay.h"
+#include "video/VideoLookupLayer.h"
 #include "video/VideoModuleValues.h"
+#include "video/VideoOverlayLayout.h"
 #include "video/VideoPictureView.h"
+#include "video/VideoScreenState.h"
+#include "video/VideoSubtitleLayer.h"
 #include "video/VideoSubtitlePanel.h"
 
 #include <QDateTime>
@@ -48,6 +55,7 @@ constexpr int panelWidth = 290;
 constexpr int panelGap = 12;
 constexpr int narrowPanelHeight = 340;
 constexpr int narrowBelow = 640;
+constexpr int hoverDismissalMilliseconds = 500;
 
 std::optional<QString> chooseWithDialog(QWidget* parent, MediaImportKind kind)
 {
@@ -103,6 +111,7 @@ VideoPictureArea::VideoPictureArea(LocalVideoPlayerState& player, QWidget* paren
     , m_open(new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Открыть видео")), std::nullopt, 38))
     , m_overlay(new VideoDropOverlay(VideoDropOverlay::Form::video, this))
 {
+    setObjectName(VideoOverlayLayout::coordinateSpace.toString());
     setAcceptDrops(true);
     auto* column = new QVBoxLayout(m_empty);
     column->setSpacing(10);
@@ -130,6 +139,8 @@ void VideoPictureArea::setHasVideo(bool hasVideo)
     if (hasVideo && drawn && !m_picture) {
         m_picture = new VideoPictureView(m_player, this);
         m_picture->setGeometry(rect());
+        // Under every layer over the picture (subtitles, card, drop overlay).
+        m_picture->lower();
         m_picture->show();
         m_overlay->raise();
     } else if (!hasVideo && m_picture) {
@@ -218,7 +229,15 @@ VideoModuleView::VideoModuleView(KorvanelModel& model, LocalMediaLibrary& librar
     , m_libraryError(errorLine())
     , m_subtitleErrorLabel(errorLine())
     , m_playbackError(errorLine())
+    , m_state(new VideoScreenState(this))
+    , m_subtitleLayer(new VideoSubtitleLayer(*m_state, model, settings, m_picture))
+    , m_lookupLayer(new VideoLookupLayer(*m_state, model, settings, m_picture))
 {
+    m_hoverDismissTimer.setSingleShot(true);
+    m_hoverDismissTimer.setInterval(hoverDismissalMilliseconds);
+    connect(&m_hoverDismissTimer, &QTimer::timeout, this, &VideoModuleView::dismissHover);
+    attachOverlay(*m_subtitleLayer, *m_lookupLayer);
+
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scroll);
@@ -323,6 +342,136 @@ std::optional<qsizetype> VideoModuleView::currentCueIndex() const
 void VideoModuleView::disappear()
 {
     m_player.pause();
+    dismissFullscreen();
+    cancelHoverTasks();
+}
+
+void VideoModuleView::dismissFullscreen()
+{
+    // Nothing to end while the screen has no full-screen window.
+}
+
+void VideoModuleView::attachOverlay(VideoSubtitleLayer& subtitles, VideoLookupLayer& lookup)
+{
+    connect(&subtitles, &VideoSubtitleLayer::wordHovered, this, &VideoModuleView::handleWordHover);
+    connect(&subtitles, &VideoSubtitleLayer::wordSelected, this,
+            [this](const QString& word, const std::optional<QRectF>& frame) { handleWordHover(word, true, frame); });
+    connect(&subtitles, &VideoSubtitleLayer::frameChanged, &lookup, &VideoLookupLayer::setSubtitleFrame);
+    connect(&lookup, &VideoLookupLayer::closeRequested, this, &VideoModuleView::closeWordLookup);
+    connect(&lookup, &VideoLookupLayer::hoverChanged, this, &VideoModuleView::handleLookupCardHover);
+}
+
+void VideoModuleView::handleWordHover(const QString& word, bool isHovering, const std::optional<QRectF>& frame)
+{
+    if (!isHovering) {
+        // A late leave of a word another enter has replaced changes nothing.
+        if (!m_state->hoveredWord() || *m_state->hoveredWord() != word)
+            return;
+        m_state->setHoveredWord(std::nullopt);
+        m_hoverLookupTask.cancel();
+        scheduleHoverDismissal();
+        return;
+    }
+    // A word of white space only (a line of spaces, or markup that left
+    // spaces) has nothing to look up: no pause, no card, no draft.
+    if (text::trimmed(word).isEmpty())
+        return;
+    if (m_settings.flag(pauseOnHoverKey).value_or(true))
+        m_player.pauseForSubtitleHover();
+    if (m_values.videoPath())
+        makeHoverDraft(word);
+    m_state->setHoveredWord(word);
+    m_state->setSelectedWord(word);
+    m_state->setHoveredWordFrame(frame);
+    cancelHoverTasks();
+    if (const auto cached = m_hoverHitCache.constFind(word); cached != m_hoverHitCache.constEnd()) {
+        m_state->setHoveredHit(*cached);
+        return;
+    }
+    m_state->setHoveredHit(std::nullopt);
+    m_hoverLookupTask.start([this, word](CancelToken token) { return hoverLookup(word, token); });
+}
+
+void VideoModuleView::makeHoverDraft(const QString& word)
+{
+    const std::shared_ptr<MiningCaptureTools> tools = m_model.captureTools();
+    if (!tools)
+        return;
+    std::optional<std::pair<double, double>> line;
+    std::optional<QString> lineText;
+    if (const std::optional<qsizetype> index = currentCueIndex()) {
+        const VideoSubtitleCue& cue = m_values.subtitles()[*index];
+        line = std::pair{cue.start, cue.end};
+        lineText = cue.text;
+    }
+    m_state->setMiningDraft(ReaderContextDrafts::video(*tools, QUrl::fromLocalFile(*m_values.videoPath()),
+                                                       m_values.videoTitle().value_or(QString()), m_player.currentTime(), line,
+                                                       lineText, word));
+}
+
+QCoro::Task<void> VideoModuleView::hoverLookup(QString word, CancelToken token)
+{
+    if (token.isCancelled() || m_state->hoveredWord() != word)
+        co_return;
+    QCoro::Task<void> lookup = m_model.lookupWord(word, token);
+    co_await std::move(lookup);
+    if (token.isCancelled() || m_state->hoveredWord() != word)
+        co_return;
+    // The model's result is shared with the dictionary screen: only a result
+    // for this very word counts; anything else is no entry.
+    const std::optional<LookupResult>& result = m_model.lookupResult();
+    if (!result || result->query != text::trimmed(word) || !result->hit)
+        co_return;
+    const LookupHit hit = *result->hit;
+    m_hoverHitCache.insert(word, hit);
+    m_state->setHoveredHit(hit);
+}
+
+void VideoModuleView::scheduleHoverDismissal()
+{
+    m_hoverDismissTimer.start();
+}
+
+void VideoModuleView::dismissHover()
+{
+    if (m_state->hoveredWord() || m_state->isHoveringLookupCard())
+        return;
+    m_state->setHoveredHit(std::nullopt);
+    m_state->setSelectedWord(std::nullopt);
+    m_state->setHoveredWordFrame(std::nullopt);
+    if (m_player.resumesAfterSubtitleHover()) {
+        m_player.setResumesAfterSubtitleHover(false);
+        m_player.play();
+    }
+}
+
+void VideoModuleView::closeWordLookup()
+{
+    cancelHoverTasks();
+    m_state->setHoveredWord(std::nullopt);
+    m_state->setSelectedWord(std::nullopt);
+    m_state->setHoveredHit(std::nullopt);
+    m_state->setHoveredWordFrame(std::nullopt);
+    m_state->setHoveringLookupCard(false);
+    if (m_player.resumesAfterSubtitleHover()) {
+        m_player.setResumesAfterSubtitleHover(false);
+        m_player.play();
+    }
+}
+
+void VideoModuleView::handleLookupCardHover(bool isHovering)
+{
+    m_state->setHoveringLookupCard(isHovering);
+    if (isHovering)
+        m_hoverDismissTimer.stop();
+    else
+        scheduleHoverDismissal();
+}
+
+void VideoModuleView::cancelHoverTasks()
+{
+    m_hoverLookupTask.cancel();
+    m_hoverDismissTimer.stop();
 }
 
 void VideoModuleView::settingChanged(const QString& key)
@@ -346,6 +495,14 @@ void VideoModuleView::followCurrentLine()
         // A new line (by identity: a new parse gives new lines).
         m_currentCueId = id;
         m_player.setActiveCueEnd(index ? std::optional<double>(m_values.subtitles()[*index].end) : std::nullopt);
+        // The card of the old line goes; a paused video stays paused, and
+        // the pointer's place on the card is kept.
+        m_state->setHoveredWord(std::nullopt);
+        m_state->setSelectedWord(std::nullopt);
+        m_state->setHoveredWordFrame(std::nullopt);
+        m_state->setHoveredHit(std::nullopt);
+        cancelHoverTasks();
+        m_subtitleLayer->setText(index ? std::optional<QString>(m_values.subtitles()[*index].text) : std::nullopt);
     }
     m_panel->setCurrentCueIndex(index);
 }
@@ -482,8 +639,10 @@ QCoro::Task<void> VideoModuleView::runLoadVideo(QPointer<VideoModuleView> screen
                 old.videoDuration = duration;
         });
     }
-    if (screen)
+    if (screen) {
+        screen->closeWordLookup();
         screen->setSubtitleError(std::nullopt);
+    }
     values->setSubtitles({});
     player->setSubtitleCues({});
     const QString copy = library->mediaPath(*item);
