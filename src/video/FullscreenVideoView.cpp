@@ -11,8 +11,11 @@
 #include "video/SubtitleTranscriptView.h"
 #include "video/VideoControlBar.h"
 #include "video/VideoKeyboardMonitor.h"
+#include "video/VideoLookupLayer.h"
 #include "video/VideoModuleValues.h"
+#include "video/VideoOverlayLayout.h"
 #include "video/VideoPictureView.h"
+#include "video/VideoSubtitleLayer.h"
 #include "video/VideoSubtitlePanel.h"
 
 #include <QEvent>
@@ -48,7 +51,7 @@ FullscreenVideoCanvas::FullscreenVideoCanvas(LocalVideoPlayerState& player, QWid
     : QWidget(parent)
     , m_player(player)
 {
-    setObjectName(QStringLiteral("video-canvas"));
+    setObjectName(VideoOverlayLayout::coordinateSpace.toString());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -171,7 +174,8 @@ void FullscreenSubtitlePanel::changeEvent(QEvent* event)
 }
 
 FullscreenVideoView::FullscreenVideoView(KorvanelModel& model, LocalVideoPlayerState& player, VideoModuleValues& values,
-                                         KeyHandler onKey, std::function<void()> onExit, QWidget* parent)
+                                         VideoScreenState& state, SettingsStore& settings, KeyHandler onKey,
+                                         std::function<void()> onExit, QWidget* parent)
     : QWidget(parent)
     , m_player(player)
     , m_values(values)
@@ -180,6 +184,8 @@ FullscreenVideoView::FullscreenVideoView(KorvanelModel& model, LocalVideoPlayerS
     , m_exit(borderedButton(QStringLiteral("arrow.down.right.and.arrow.up.left")))
     , m_showPanel(borderedButton(QStringLiteral("captions.bubble")))
     , m_canvas(new FullscreenVideoCanvas(player))
+    , m_subtitleLayer(new VideoSubtitleLayer(state, model, settings, m_canvas))
+    , m_lookupLayer(new VideoLookupLayer(state, model, settings, m_canvas))
     , m_panel(new FullscreenSubtitlePanel(model))
     , m_bar(new VideoControlBar(player))
     , m_keys(new VideoKeyboardMonitor(this, std::move(onKey)))
@@ -272,7 +278,13 @@ void FullscreenVideoView::setPictureShown(bool shown)
 
 void FullscreenVideoView::followCurrentLine()
 {
-    m_panel->setCurrentCueIndex(currentCueIndex());
+    const std::optional<qsizetype> index = currentCueIndex();
+    const std::optional<QUuid> id = index ? std::optional<QUuid>(m_values.subtitles()[*index].id) : std::nullopt;
+    if (id != m_currentCueId) {
+        m_currentCueId = id;
+        m_subtitleLayer->setText(index ? std::optional<QString>(m_values.subtitles()[*index].text) : std::nullopt);
+    }
+    m_panel->setCurrentCueIndex(index);
 }
 
 void FullscreenVideoView::resizeEvent(QResizeEvent* event)

@@ -3,12 +3,15 @@
 // the whole window; above it the exit button (and "Субтитры" while the side
 // panel is hidden), the canvas "video-canvas" where a click plays or pauses,
 // the side panel with the transcript (28 % of the window, at most 320), and
-// the dark control bar. It is one more view of the screen's playback: keys
-// go to the screen's key handler, the exit action is the screen's.
+// the dark control bar. It is one more view of the screen's playback: its
+// subtitle and lookup layers act on the screen's state (the screen routes
+// them to its hover handlers), keys go to the screen's key handler, the
+// exit action is the screen's.
 
 #include "video/VideoSubtitleCue.h"
 
 #include <QPushButton>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -22,13 +25,17 @@ class KorvanelModel;
 class KorvanelSymbolView;
 class LocalVideoPlayerState;
 class PhraseTranslationButton;
+class SettingsStore;
 class SubtitleTimecodesLabel;
 class SubtitleTranscriptView;
 class SymbolButton;
 class VideoControlBar;
 class VideoKeyboardMonitor;
 class VideoModuleValues;
+class VideoLookupLayer;
 class VideoPictureView;
+class VideoScreenState;
+class VideoSubtitleLayer;
 
 // The area the picture's layers are placed and measured in; a click on it
 // plays or pauses.
@@ -103,8 +110,9 @@ public:
 
     // All references must outlive the view. `onKey` is the screen's key
     // handler, `onExit` closes the lookup and ends the presentation.
-    FullscreenVideoView(KorvanelModel& model, LocalVideoPlayerState& player, VideoModuleValues& values, KeyHandler onKey,
-                        std::function<void()> onExit, QWidget* parent = nullptr);
+    FullscreenVideoView(KorvanelModel& model, LocalVideoPlayerState& player, VideoModuleValues& values,
+                        VideoScreenState& state, SettingsStore& settings, KeyHandler onKey, std::function<void()> onExit,
+                        QWidget* parent = nullptr);
     ~FullscreenVideoView() override;
 
     std::optional<qsizetype> currentCueIndex() const;
@@ -121,6 +129,8 @@ public:
     QPushButton* exitButton() const { return m_exit; }
     QPushButton* subtitlesButton() const { return m_showPanel; }
     FullscreenVideoCanvas* canvas() const { return m_canvas; }
+    VideoSubtitleLayer* subtitleLayer() const { return m_subtitleLayer; }
+    VideoLookupLayer* lookupLayer() const { return m_lookupLayer; }
     FullscreenSubtitlePanel* panel() const { return m_panel; }
     VideoControlBar* controlBar() const { return m_bar; }
 
@@ -138,6 +148,9 @@ private:
     QPushButton* m_exit;
     QPushButton* m_showPanel;
     FullscreenVideoCanvas* m_canvas;
+    VideoSubtitleLayer* m_subtitleLayer;
+    VideoLookupLayer* m_lookupLayer;
+    std::optional<QUuid> m_currentCueId;
     FullscreenSubtitlePanel* m_panel;
     VideoControlBar* m_bar;
     VideoKeyboardMonitor* m_keys;

@@ -193,7 +193,7 @@ private Q_SLOTS:
         QFETCH(int, panel);
         QCOMPARE(FullscreenVideoView::panelWidth(width), panel);
         ScreenRig rig;
-        FullscreenVideoView view(*rig.model, *rig.player, rig.values, {}, {});
+        FullscreenVideoView view(*rig.model, *rig.player, rig.values, rig.screen->screenState(), rig.settings, {}, {});
         view.resize(width, 700);
         view.show();
         QCOMPARE(view.panel()->width(), panel);
@@ -205,7 +205,7 @@ private Q_SLOTS:
     void followsTheLineAndTakesClicks()
     {
         ScreenRig rig;
-        FullscreenVideoView view(*rig.model, *rig.player, rig.values, {}, {});
+        FullscreenVideoView view(*rig.model, *rig.player, rig.values, rig.screen->screenState(), rig.settings, {}, {});
         view.resize(1200, 700);
         view.show();
         PhraseTranslationButton* translate = view.panel()->translateButton();

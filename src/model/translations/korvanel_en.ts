@@ -436,6 +436,10 @@
         <translation>Close</translation>
     </message>
     <message>
+        <source>Закрыть карточку</source>
+        <translation>Close card</translation>
+    </message>
+    <message>
         <source>Закрыть сообщение</source>
         <translation>Close message</translation>
     </message>
@@ -1066,6 +1070,10 @@
     <message>
         <source>Перенести карточки</source>
         <translation>Move cards</translation>
+    </message>
+    <message>
+        <source>Перетащите субтитры в нужное место</source>
+        <translation>Drag the subtitles where you want them</translation>
     </message>
     <message>
         <source>Переучивание</source>

@@ -436,6 +436,10 @@
         <translation>閉じる</translation>
     </message>
     <message>
+        <source>Закрыть карточку</source>
+        <translation>カードを閉じる</translation>
+    </message>
+    <message>
         <source>Закрыть сообщение</source>
         <translation>メッセージを閉じる</translation>
     </message>
@@ -1066,6 +1070,10 @@
     <message>
         <source>Перенести карточки</source>
         <translation>カードを移動</translation>
+    </message>
+    <message>
+        <source>Перетащите субтитры в нужное место</source>
+        <translation>字幕をドラッグして好きな位置に移動</translation>
     </message>
     <message>
         <source>Переучивание</source>
