@@ -11,12 +11,16 @@
 #include "video/VideoControlBar.h"
 #include "video/VideoFullscreenWindowController.h"
 #include "video/VideoKeyboardMonitor.h"
+#include "video/VideoLookupLayer.h"
+#include "video/VideoScreenState.h"
+#include "video/VideoSubtitleLayer.h"
 #include "video/VideoSubtitlePanel.h"
 
 #include "ScreenRig.h"
 #include "presentation/PhraseTranslation.h"
 #include "ui/SymbolButton.h"
 
+#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -129,6 +133,13 @@ private Q_SLOTS:
         shown.present();
         FullscreenVideoWindow* window = shown.controller().window();
         QTRY_VERIFY(window->isFullScreen());
+        // A word hovered in full screen pauses the video for its card.
+        rig.at(5.5, true);
+        VideoSubtitleLayer* layer = rig.screen->fullscreenView()->subtitleLayer();
+        QVERIFY(!layer->words().isEmpty());
+        Q_EMIT layer->wordHovered(layer->words().constFirst(), true, QRectF(10, 10, 20, 20));
+        QVERIFY(!rig.player->isPlaying());
+        QCOMPARE(rig.screen->screenState().hoveredWord(), std::optional<QString>(layer->words().constFirst()));
         if (way == QLatin1String("escape"))
             press(window, videokeys::escape);
         else if (way == QLatin1String("state"))
@@ -143,7 +154,38 @@ private Q_SLOTS:
         QVERIFY(!window->isVisible());
         QCOMPARE(shown.controller().window(), window);
         QVERIFY(!rig.screen->controlBar()->isHidden());
+        // The lookup closed, and playback paused by it went on (leaving the screen pauses).
+        QCOMPARE(rig.screen->screenState().hoveredWord(), std::nullopt);
+        QCOMPARE(rig.screen->screenState().selectedWord(), std::nullopt);
         QCOMPARE(rig.player->isPlaying(), way != QLatin1String("disappear"));
+    }
+
+    // While full screen is presented the screen's own overlay is out of
+    // sight and out of the pointer's way; the full-screen one shows the
+    // line, and a place the line was dragged to stays the screen's.
+    void showsOneOverlayAtATime()
+    {
+        Shown shown;
+        ScreenRig& rig = shown.rig;
+        rig.at(5.5, false);
+        VideoSubtitleLayer* own = rig.screen->subtitleLayer();
+        QCOMPARE(own->text(), std::optional<QString>(QStringLiteral("<b>二つ目</b>")));
+        QVERIFY(!own->graphicsEffect());
+        FullscreenVideoView* view = shown.present();
+        QCOMPARE(view->subtitleLayer()->text(), own->text());
+        for (QWidget* layer : {static_cast<QWidget*>(own), static_cast<QWidget*>(rig.screen->lookupLayer())}) {
+            QVERIFY(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+            QVERIFY(layer->graphicsEffect());
+        }
+        QVERIFY(!view->subtitleLayer()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        rig.screen->screenState().setSubtitleOffset(QSizeF(30, -40));
+        Q_EMIT view->subtitleLayer()->wordSelected(view->subtitleLayer()->words().constFirst(), QRectF());
+        QVERIFY(rig.screen->screenState().selectedWord().has_value());
+        view->exitButton()->click();
+        QCOMPARE(rig.screen->screenState().subtitleOffset(), QSizeF(30, -40));
+        QVERIFY(!rig.screen->screenState().selectedWord().has_value());
+        QVERIFY(!own->graphicsEffect());
+        QVERIFY(!own->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
 
     // Ended in the same turn as it began: the window never enters full screen.
