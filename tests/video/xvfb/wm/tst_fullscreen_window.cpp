@@ -11,6 +11,9 @@
 #include "video/MpvPlaybackBackend.h"
 #include "video/SubtitleParser.h"
 #include "video/VideoControlBar.h"
+#include "video/VideoLookupLayer.h"
+#include "video/VideoScreenState.h"
+#include "video/VideoSubtitleLayer.h"
 #include "video/VideoFullscreenWindowController.h"
 #include "video/VideoModuleValues.h"
 #include "video/VideoModuleView.h"
@@ -172,6 +175,26 @@ private Q_SLOTS:
         QCOMPARE(view->panel()->width(), FullscreenVideoView::panelWidth(full->width()));
         QVERIFY(screen->controlBar()->isHidden());
 
+        // The line over the picture, and a card beside its word 天気 as a hover leaves it.
+        QTRY_VERIFY_WITH_TIMEOUT(view->subtitleLayer()->words().contains(QStringLiteral("天気")), wait);
+        player.pause();
+        SubtitleOverlayWord* word = nullptr;
+        for (SubtitleOverlayWord* each : view->subtitleLayer()->wordViews())
+            if (each->word() == QStringLiteral("天気"))
+                word = each;
+        QVERIFY(word);
+        const QRectF frame(QPointF(word->mapTo(view->canvas(), QPoint(0, 0))), QSizeF(word->size()));
+        LookupHit hit;
+        hit.jp = QStringLiteral("天気");
+        hit.kana = QStringLiteral("てんき");
+        hit.ru = QStringLiteral("погода");
+        VideoScreenState& state = screen->screenState();
+        state.setSelectedWord(word->word());
+        state.setHoveredWordFrame(frame);
+        state.setHoveredHit(hit);
+        QTRY_COMPARE(view->lookupLayer()->shown(), VideoLookupLayer::Shown::card);
+        QTRY_VERIFY(view->lookupLayer()->card() && view->lookupLayer()->card()->isVisible());
+        QCoreApplication::processEvents(); // the card's own layout requests
         const QString folder = QStringLiteral(KORVANEL_SCREENSHOT_DIR);
         QDir().mkpath(folder);
         const QImage shot = full->grab().toImage();
