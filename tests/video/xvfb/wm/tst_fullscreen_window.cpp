@@ -200,6 +200,8 @@ private Q_SLOTS:
         const QImage shot = full->grab().toImage();
         QVERIFY2(colours(shot.copy(view->canvas()->geometry())) > 20, "the picture is blank");
         QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("video-fullscreen.png"))));
+        state.setHoveredHit(std::nullopt);
+        player.play();
 
         // The window manager's own way out ends the presentation.
         leaveFullScreenThroughTheWindowManager(full);
