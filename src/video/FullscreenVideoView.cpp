@@ -47,9 +47,7 @@ QPushButton* borderedButton(const QString& symbol)
 
 } // namespace
 
-FullscreenVideoCanvas::FullscreenVideoCanvas(LocalVideoPlayerState& player, QWidget* parent)
-    : QWidget(parent)
-    , m_player(player)
+FullscreenVideoCanvas::FullscreenVideoCanvas(LocalVideoPlayerState& player, QWidget* parent) : QWidget(parent), m_player(player)
 {
     setObjectName(VideoOverlayLayout::coordinateSpace.toString());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -65,8 +63,7 @@ void FullscreenVideoCanvas::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
-FullscreenLabelButton::FullscreenLabelButton(QWidget* parent)
-    : QPushButton(parent)
+FullscreenLabelButton::FullscreenLabelButton(QWidget* parent) : QPushButton(parent)
 {
     setFlat(true);
     setCursor(Qt::PointingHandCursor);

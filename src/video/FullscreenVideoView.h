@@ -110,9 +110,8 @@ public:
 
     // All references must outlive the view. `onKey` is the screen's key
     // handler, `onExit` closes the lookup and ends the presentation.
-    FullscreenVideoView(KorvanelModel& model, LocalVideoPlayerState& player, VideoModuleValues& values,
-                        VideoScreenState& state, SettingsStore& settings, KeyHandler onKey, std::function<void()> onExit,
-                        QWidget* parent = nullptr);
+    FullscreenVideoView(KorvanelModel& model, LocalVideoPlayerState& player, VideoModuleValues& values, VideoScreenState& state,
+                        SettingsStore& settings, KeyHandler onKey, std::function<void()> onExit, QWidget* parent = nullptr);
     ~FullscreenVideoView() override;
 
     std::optional<qsizetype> currentCueIndex() const;

@@ -6,8 +6,7 @@
 
 namespace korvanel {
 
-FullscreenVideoWindow::FullscreenVideoWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window)
+FullscreenVideoWindow::FullscreenVideoWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAutoFillBackground(true);

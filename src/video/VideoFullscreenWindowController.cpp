@@ -9,10 +9,7 @@
 
 namespace korvanel {
 
-VideoFullscreenWindowController::VideoFullscreenWindowController(QObject* parent)
-    : QObject(parent)
-{
-}
+VideoFullscreenWindowController::VideoFullscreenWindowController(QObject* parent) : QObject(parent) {}
 
 VideoFullscreenWindowController::~VideoFullscreenWindowController()
 {

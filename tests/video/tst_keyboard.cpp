@@ -45,8 +45,7 @@ void press(QWidget* window, quint32 code, Qt::KeyboardModifiers modifiers = Qt::
 struct Shown {
     ScreenRig rig;
     KeyLog* log = new KeyLog;
-    explicit Shown(bool withVideo = true)
-        : rig(withVideo)
+    explicit Shown(bool withVideo = true) : rig(withVideo)
     {
         rig.window->layout()->addWidget(log);
         rig.window->show();
