@@ -203,8 +203,7 @@ FullscreenVideoView::FullscreenVideoView(KorvanelModel& model, LocalVideoPlayerS
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(12);
     auto* top = new QHBoxLayout;
-    m_exit->setText(shown("Выйти из полноэкранного режима"));
-    m_showPanel->setText(shown("Субтитры"));
+    retranslate();
     top->addWidget(m_exit);
     top->addStretch(1);
     top->addWidget(m_showPanel);
@@ -282,6 +281,19 @@ void FullscreenVideoView::followCurrentLine()
         m_subtitleLayer->setText(index ? std::optional<QString>(m_values.subtitles()[*index].text) : std::nullopt);
     }
     m_panel->setCurrentCueIndex(index);
+}
+
+void FullscreenVideoView::retranslate()
+{
+    m_exit->setText(shown("Выйти из полноэкранного режима"));
+    m_showPanel->setText(shown("Субтитры"));
+}
+
+void FullscreenVideoView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void FullscreenVideoView::resizeEvent(QResizeEvent* event)

@@ -135,9 +135,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void followCurrentLine();
+    void retranslate();
 
     LocalVideoPlayerState& m_player;
     VideoModuleValues& m_values;
