@@ -41,7 +41,8 @@ QString shown(const char* russian)
 QPushButton* borderedButton(const QString& symbol)
 {
     auto* button = new QPushButton;
-    button->setIcon(KorvanelSymbol::icon(symbol, QColor(Qt::white), 16));
+    // In the colour of the button's text, on the light form as on the dark.
+    button->setIcon(KorvanelSymbol::icon(symbol, button->palette().color(QPalette::ButtonText), 16));
     return button;
 }
 
