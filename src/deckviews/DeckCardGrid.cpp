@@ -465,6 +465,13 @@ DeckCardGridView::DeckCardGridView(DeckCardTileState& state, QWidget* parent) : 
     verticalScrollBar()->setSingleStep(24);
 }
 
+QSize DeckCardGridView::sizeHint() const
+{
+    const int rows = 2;
+    return QSize(QListView::sizeHint().width(),
+                 rows * (DeckCardTileDelegate::tileHeight + DeckCardTileDelegate::spacing) + 2 * frameWidth());
+}
+
 QRect DeckCardGridView::tileRectOf(int row) const
 {
     return model() ? DeckCardTileDelegate::tileRect(visualRect(model()->index(row, 0))) : QRect();

@@ -140,6 +140,9 @@ public:
 
     // The rectangle a row's tile takes in the viewport.
     QRect tileRectOf(int row) const;
+    // Room for two rows of tiles: a sheet that holds the grid grows to it
+    // where the window allows.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void cardClicked(int row);
