@@ -87,6 +87,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("bookmark"), QStringLiteral("bookmark_border")},
         {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("fullscreen")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
+        {QStringLiteral("xmark"), QStringLiteral("close")},
     };
     return symbols;
 }

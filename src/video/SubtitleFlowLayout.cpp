@@ -56,8 +56,10 @@ QList<QSizeF> SubtitleFlowLayout::itemSizes() const
 {
     QList<QSizeF> sizes;
     sizes.reserve(m_items.size());
-    for (const QLayoutItem* item : m_items)
-        sizes.append(item->isEmpty() ? QSizeF(0, 0) : QSizeF(item->sizeHint()));
+    for (const QLayoutItem* item : m_items) {
+        if (!item->isEmpty())
+            sizes.append(QSizeF(item->sizeHint()));
+    }
     return sizes;
 }
 
@@ -106,9 +108,12 @@ void SubtitleFlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     const Arrangement placed = arrangement(rect.width());
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        const QRectF& frame = placed.frames[i];
-        m_items[i]->setGeometry(QRect(QPoint(rect.x() + int(std::lround(frame.x())), rect.y() + int(std::lround(frame.y()))),
+    qsizetype placedIndex = 0;
+    for (QLayoutItem* item : std::as_const(m_items)) {
+        if (item->isEmpty())
+            continue; // hidden: takes no place
+        const QRectF& frame = placed.frames[placedIndex++];
+        item->setGeometry(QRect(QPoint(rect.x() + int(std::lround(frame.x())), rect.y() + int(std::lround(frame.y()))),
                                       frame.size().toSize()));
     }
 }

@@ -3,7 +3,8 @@
 // line when the next item would pass the width (the first item of a line
 // never wraps, even when it is wider), `spacing` between items and between
 // lines, lines left-aligned and their items top-aligned, no trailing spacing
-// counted. Each item has its size hint. Nothing is cached between passes.
+// counted. Each item has its size hint; hidden items take no place.
+// Nothing is cached between passes.
 
 #include <QLayout>
 #include <QList>

@@ -12,6 +12,7 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
@@ -27,12 +28,6 @@ constexpr QSizeF cardSize(440, 440);
 constexpr QSizeF loadingSize(440, 64);
 constexpr double cornerRadius = 14;
 
-QPainterPath roundedShape(const QRectF& rect)
-{
-    QPainterPath shape;
-    shape.addRoundedRect(rect, cornerRadius, cornerRadius);
-    return shape;
-}
 
 // The loading card: a small turning indicator on the window's background.
 class LookupLoadingView : public QWidget {
@@ -55,7 +50,7 @@ protected:
         const KorvanelEnvironment environment = KorvanelEnvironment::of(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(roundedShape(QRectF(rect())), environment.systemColors.color(QPalette::Window));
+        VideoOverlayLayout::fillRounded(painter, QRectF(rect()), cornerRadius, environment.systemColors.color(QPalette::Window));
         const QPointF centre = QRectF(rect()).center();
         QColor dot = environment.systemColors.color(QPalette::WindowText);
         for (int i = 0; i < 8; ++i) {
@@ -83,7 +78,8 @@ VideoLookupOverlayCard::VideoLookupOverlayCard(KorvanelModel& model, SettingsSto
     , m_card(new LookupResultCard(model, settings, hit, LookupResultCard::Options{false, true, true}))
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Clear of the rounded corners at the bottom, where the scroll bar ends.
+    column->setContentsMargins(0, 0, 2, 8);
     column->setSpacing(0);
     auto* header = new QWidget;
     header->setFixedHeight(40);
@@ -129,24 +125,18 @@ void VideoLookupOverlayCard::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-void VideoLookupOverlayCard::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    // Everything inside stays within the rounded shape.
-    setMask(QRegion(roundedShape(QRectF(rect())).toFillPolygon().toPolygon()));
-}
-
 void VideoLookupOverlayCard::paintEvent(QPaintEvent*)
 {
     const KorvanelEnvironment environment = KorvanelEnvironment::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = roundedShape(QRectF(rect()));
-    painter.setClipPath(shape);
-    KorvanelStyles::paintCanvas(painter, QRectF(rect()), environment);
-    QColor tint = environment.korvanelAccent;
-    tint.setAlphaF(0.12);
-    painter.fillPath(shape, tint);
+    // The canvas under the accent at 0.12, as one colour.
+    const QColor canvas = KorvanelCanvasStyle{}.resolve(environment);
+    const QColor accent = environment.korvanelAccent;
+    const auto mix = [](double under, double over) { return int(std::lround(under * 0.88 + over * 0.12)); };
+    const QColor fill(mix(canvas.red(), accent.red()), mix(canvas.green(), accent.green()), mix(canvas.blue(), accent.blue()),
+                      canvas.alpha());
+    VideoOverlayLayout::fillRounded(painter, QRectF(rect()), cornerRadius, fill);
 }
 
 VideoLookupLayer::VideoLookupLayer(VideoScreenState& state, KorvanelModel& model, SettingsStore& settings, QWidget* canvas)

@@ -41,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -173,9 +174,7 @@ void VideoPictureArea::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.fillPath(shape, QColor(0, 0, 0, int(std::lround(0.92 * 255))));
+    VideoOverlayLayout::fillRounded(painter, QRectF(rect()), 10, QColor(0, 0, 0, int(std::lround(0.92 * 255))));
 }
 
 void VideoPictureArea::resizeEvent(QResizeEvent* event)

@@ -2,6 +2,10 @@
 
 #include "base/UnicodeText.h"
 #include "lookup/JapaneseWordTokenizer.h"
+#include "ui/KorvanelStyles.h"
+
+#include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 
@@ -63,6 +67,24 @@ std::optional<QRectF> VideoOverlayLayout::cardFrame(QSizeF size, const std::opti
     x = std::min(x, bounds.right() - width);
     const double y = below ? bottom + cardGap : top - cardGap - height;
     return QRectF(x, y, width, height);
+}
+
+void VideoOverlayLayout::fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
+{
+    const double corner = std::min({radius, rect.height() / 2, rect.width() / 2});
+    QPainterPath shape;
+    shape.addRoundedRect(rect, corner, corner);
+    const QRectF top(rect.left(), rect.top(), rect.width(), corner);
+    const QRectF bottom(rect.left(), rect.bottom() - corner, rect.width(), corner);
+    for (const QRectF& curved : {top, bottom}) {
+        painter.save();
+        painter.setClipRect(curved, Qt::IntersectClip);
+        painter.fillPath(shape, color);
+        painter.restore();
+    }
+    const QRectF middle(rect.left(), top.bottom(), rect.width(), bottom.top() - top.bottom());
+    if (middle.height() > 0)
+        KorvanelStyles::paintInBands(painter, middle, [&] { painter.fillRect(middle, color); });
 }
 
 QStringList VideoOverlayLayout::subtitleWords(const QString& text)

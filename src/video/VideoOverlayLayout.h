@@ -12,6 +12,9 @@
 
 #include <optional>
 
+class QColor;
+class QPainter;
+
 namespace korvanel {
 
 class VideoOverlayLayout {
@@ -43,6 +46,12 @@ public:
     // punctuation and symbols left out. When no word remains, the whole line
     // as it is. Made anew on every call.
     static QStringList subtitleWords(const QString& text);
+
+    // Fills a rounded rectangle of `radius` with an opaque or translucent
+    // colour: the curved rows as a path, the straight middle as rectangles,
+    // in bands, so a tall fill neither waits for the raster engine's thread
+    // pool nor rasterises the whole path once per band.
+    static void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
 };
 
 } // namespace korvanel

@@ -15,9 +15,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korvanel {
 
@@ -81,6 +83,23 @@ void SubtitleOverlayWord::setWord(const QString& word)
     if (word == m_word)
         return;
     m_word = word;
+    measure();
+}
+
+void SubtitleOverlayWord::measure()
+{
+    // Shaped once per word and look: the flow layout asks for the size on
+    // every pass, and painting draws the glyphs without shaping them again.
+    QTextLayout layout(m_word, m_font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(std::numeric_limits<int>::max() / 4);
+    layout.endLayout();
+    m_glyphs = line.isValid() ? layout.glyphRuns() : QList<QGlyphRun>();
+    const double width = line.isValid() ? line.naturalTextWidth() : 0;
+    const QFontMetrics metrics(m_font);
+    m_sizeHint = QSize(int(std::ceil(width)) + 2 * wordPaddingX, metrics.height() + 2 * wordPaddingY);
     updateGeometry();
     update();
 }
@@ -94,8 +113,7 @@ void SubtitleOverlayWord::setLook(double fontSize, const QColor& textColor)
         return;
     m_font = font;
     m_textColor = textColor;
-    updateGeometry();
-    update();
+    measure();
 }
 
 void SubtitleOverlayWord::setSelected(bool selected)
@@ -108,8 +126,7 @@ void SubtitleOverlayWord::setSelected(bool selected)
 
 QSize SubtitleOverlayWord::sizeHint() const
 {
-    const QFontMetrics metrics(m_font);
-    return {metrics.horizontalAdvance(m_word) + 2 * wordPaddingX, metrics.height() + 2 * wordPaddingY};
+    return m_sizeHint;
 }
 
 void SubtitleOverlayWord::updateFrame(const QWidget* canvas)
@@ -154,19 +171,16 @@ void SubtitleOverlayWord::paintEvent(QPaintEvent*)
         shape.addRoundedRect(QRectF(rect()), 4, 4);
         painter.fillPath(shape, fill);
     }
-    painter.setFont(m_font);
-    const QRect textRect = rect().adjusted(wordPaddingX, wordPaddingY, -wordPaddingX, -wordPaddingY);
-    // A soft shadow one pixel down: the core, then a faint spread around it.
+    const QPointF origin(wordPaddingX, wordPaddingY);
+    // The shadow: black at 0.8, one pixel down; then the word.
     QColor shadow(0, 0, 0);
-    shadow.setAlphaF(0.25);
-    painter.setPen(shadow);
-    for (const QPoint spread : {QPoint(-1, 1), QPoint(1, 1), QPoint(0, 2), QPoint(0, 0)})
-        painter.drawText(textRect.translated(spread), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_word);
     shadow.setAlphaF(0.8);
     painter.setPen(shadow);
-    painter.drawText(textRect.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_word);
+    for (const QGlyphRun& run : std::as_const(m_glyphs))
+        painter.drawGlyphRun(origin + QPointF(0, 1), run);
     painter.setPen(m_textColor);
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_word);
+    for (const QGlyphRun& run : std::as_const(m_glyphs))
+        painter.drawGlyphRun(origin, run);
 }
 
 VideoSubtitleLayer::VideoSubtitleLayer(VideoScreenState& state, KorvanelModel& model, SettingsStore& settings, QWidget* canvas)
@@ -199,7 +213,7 @@ VideoSubtitleLayer::~VideoSubtitleLayer() = default;
 
 QList<SubtitleOverlayWord*> VideoSubtitleLayer::wordViews() const
 {
-    return m_wordViews;
+    return m_wordViews.first(std::min(m_wordViews.size(), m_words.size()));
 }
 
 void VideoSubtitleLayer::readSettings()
@@ -234,11 +248,7 @@ void VideoSubtitleLayer::rebuildWords()
 {
     m_words = VideoOverlayLayout::subtitleWords(*m_text);
     // Views are kept by position: the view at each place shows the new word.
-    while (m_wordViews.size() > m_words.size()) {
-        SubtitleOverlayWord* extra = m_wordViews.takeLast();
-        m_flow->removeWidget(extra);
-        delete extra;
-    }
+    // Views past the line's words are hidden, kept for a longer line.
     while (m_wordViews.size() < m_words.size()) {
         auto* view = new SubtitleOverlayWord(this);
         view->setLook(m_fontSize, m_textColor);
@@ -246,9 +256,14 @@ void VideoSubtitleLayer::rebuildWords()
         m_flow->addWidget(view);
         m_wordViews.append(view);
     }
-    for (qsizetype i = 0; i < m_words.size(); ++i) {
-        m_wordViews[i]->setWord(m_words[i]);
-        m_wordViews[i]->show();
+    for (qsizetype i = 0; i < m_wordViews.size(); ++i) {
+        SubtitleOverlayWord* view = m_wordViews[i];
+        if (i < m_words.size()) {
+            view->setWord(m_words[i]);
+            view->show();
+        } else {
+            view->hide();
+        }
     }
     refreshSelection();
     m_flow->invalidate();
@@ -292,10 +307,8 @@ void VideoSubtitleLayer::place()
         m_boxFrame = frame;
         Q_EMIT frameChanged(frame);
     }
-    for (SubtitleOverlayWord* view : std::as_const(m_wordViews)) {
-        if (view->isVisible())
-            view->updateFrame(m_canvas);
-    }
+    for (SubtitleOverlayWord* view : wordViews())
+        view->updateFrame(m_canvas);
 }
 
 void VideoSubtitleLayer::reportFrameAgain()

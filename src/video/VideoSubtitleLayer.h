@@ -19,6 +19,7 @@
 #include "presentation/PhraseTranslation.h"
 
 #include <QColor>
+#include <QGlyphRun>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -68,8 +69,11 @@ protected:
 
 private:
     void setHovering(bool hovering);
+    void measure();
 
     QString m_word;
+    QSize m_sizeHint;
+    QList<QGlyphRun> m_glyphs;
     QFont m_font;
     QColor m_textColor = Qt::white;
     bool m_selected = false;
@@ -90,7 +94,7 @@ public:
     const std::optional<QString>& text() const { return m_text; }
     // The words the line is drawn as (VideoOverlayLayout::subtitleWords).
     const QStringList& words() const { return m_words; }
-    // The word views in order; the first `words().size()` are shown.
+    // The views of the words, in order.
     QList<SubtitleOverlayWord*> wordViews() const;
     QWidget* dragHandle() const { return m_handle; }
     double fontSize() const { return m_fontSize; }
