@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <ctime>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>

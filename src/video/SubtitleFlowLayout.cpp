@@ -34,9 +34,7 @@ SubtitleFlowLayout::Arrangement SubtitleFlowLayout::arrangement(double width, co
     return result;
 }
 
-SubtitleFlowLayout::SubtitleFlowLayout(double spacing, QWidget* parent)
-    : QLayout(parent)
-    , m_spacing(spacing)
+SubtitleFlowLayout::SubtitleFlowLayout(double spacing, QWidget* parent) : QLayout(parent), m_spacing(spacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -113,8 +111,8 @@ void SubtitleFlowLayout::setGeometry(const QRect& rect)
         if (item->isEmpty())
             continue; // hidden: takes no place
         const QRectF& frame = placed.frames[placedIndex++];
-        item->setGeometry(QRect(QPoint(rect.x() + int(std::lround(frame.x())), rect.y() + int(std::lround(frame.y()))),
-                                      frame.size().toSize()));
+        item->setGeometry(
+            QRect(QPoint(rect.x() + int(std::lround(frame.x())), rect.y() + int(std::lround(frame.y()))), frame.size().toSize()));
     }
 }
 

@@ -28,12 +28,10 @@ constexpr QSizeF cardSize(440, 440);
 constexpr QSizeF loadingSize(440, 64);
 constexpr double cornerRadius = 14;
 
-
 // The loading card: a small turning indicator on the window's background.
 class LookupLoadingView : public QWidget {
 public:
-    explicit LookupLoadingView(QWidget* parent)
-        : QWidget(parent)
+    explicit LookupLoadingView(QWidget* parent) : QWidget(parent)
     {
         m_turn.setInterval(80);
         connect(&m_turn, &QTimer::timeout, this, [this] {

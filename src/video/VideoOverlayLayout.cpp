@@ -40,7 +40,9 @@ std::optional<QRectF> VideoOverlayLayout::cardFrame(QSizeF size, const std::opti
     const QRectF bounds = QRectF(QPointF(0, 0), size).adjusted(cardInset, cardInset, -cardInset, -cardInset);
     if (!(bounds.width() > 0) || !(bounds.height() > 0))
         return std::nullopt;
-    const QRectF anchor = subtitleFrame ? *subtitleFrame : wordFrame ? *wordFrame : QRectF(bounds.center().x(), bounds.bottom(), 0, 0);
+    const QRectF anchor = subtitleFrame ? *subtitleFrame
+        : wordFrame                     ? *wordFrame
+                                        : QRectF(bounds.center().x(), bounds.bottom(), 0, 0);
     const double top = std::clamp(anchor.top(), bounds.top(), bounds.bottom());
     const double bottom = std::clamp(anchor.bottom(), bounds.top(), bounds.bottom());
     const double roomBelow = std::max(0.0, bounds.bottom() - bottom - cardGap);

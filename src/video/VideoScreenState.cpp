@@ -2,10 +2,7 @@
 
 namespace korvanel {
 
-VideoScreenState::VideoScreenState(QObject* parent)
-    : QObject(parent)
-{
-}
+VideoScreenState::VideoScreenState(QObject* parent) : QObject(parent) {}
 
 void VideoScreenState::setSubtitleOffset(QSizeF offset)
 {

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace korvanel {
 
@@ -38,8 +37,7 @@ constexpr double dragThreshold = 4;
 // Six dots in two columns: where the box is taken to drag it.
 class SubtitleDragHandle : public QWidget {
 public:
-    explicit SubtitleDragHandle(QWidget* parent)
-        : QWidget(parent)
+    explicit SubtitleDragHandle(QWidget* parent) : QWidget(parent)
     {
         setFixedSize(9, 12);
         retranslate();
@@ -69,8 +67,7 @@ protected:
 
 } // namespace
 
-SubtitleOverlayWord::SubtitleOverlayWord(QWidget* parent)
-    : QWidget(parent)
+SubtitleOverlayWord::SubtitleOverlayWord(QWidget* parent) : QWidget(parent)
 {
     // Hover comes through mouse tracking: enter and leave as the pointer moves.
     setMouseTracking(true);
@@ -94,7 +91,7 @@ void SubtitleOverlayWord::measure()
     layout.beginLayout();
     QTextLine line = layout.createLine();
     if (line.isValid())
-        line.setLineWidth(std::numeric_limits<int>::max() / 4);
+        line.setLineWidth(1e9); // one line, never wrapped
     layout.endLayout();
     m_glyphs = line.isValid() ? layout.glyphRuns() : QList<QGlyphRun>();
     const double width = line.isValid() ? line.naturalTextWidth() : 0;

@@ -23,7 +23,8 @@ inline bool makeClip(const QString& path, const ClipShape& shape = {})
 {
     const QString length = QString::number(shape.seconds);
     const QString picture = shape.frameShade
-        ? QStringLiteral("color=c=black:size=%2:rate=25:duration=%1,format=gray,geq=lum='16+mod(N,100)*2'").arg(length, shape.size)
+        ? QStringLiteral("color=c=black:size=%2:rate=25:duration=%1,format=gray,geq=lum='16+mod(N,100)*2'")
+              .arg(length, shape.size)
         : QStringLiteral("testsrc2=size=%2:rate=25:duration=%1").arg(length, shape.size);
     QStringList arguments{QStringLiteral("-v"),
                           QStringLiteral("error"),

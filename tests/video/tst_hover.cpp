@@ -100,7 +100,8 @@ public:
         service->route("GET", "/api/v1/lookup", [this](const StandInRequest& request) {
             // Asked for as a list of words ("ws") or as one word ("q").
             const std::optional<QString> ws = queryValue(request, QStringLiteral("ws"));
-            const QStringList words = ws ? ws->split(u',') : QStringList{queryValue(request, QStringLiteral("q")).value_or(QString())};
+            const QStringList words =
+                ws ? ws->split(u',') : QStringList{queryValue(request, QStringLiteral("q")).value_or(QString())};
             QJsonObject body;
             if (ws) {
                 QJsonObject hits;
@@ -113,7 +114,8 @@ public:
                     body.insert(QStringLiteral("hit"), *hit);
             }
             const StandInResponse answer = StandInResponse::json(QJsonDocument(body).toJson(QJsonDocument::Compact));
-            const bool hold = std::any_of(words.cbegin(), words.cend(), [this](const QString& word) { return held.contains(word); });
+            const bool hold =
+                std::any_of(words.cbegin(), words.cend(), [this](const QString& word) { return held.contains(word); });
             return hold ? answer.heldUntilReleased() : answer;
         });
         ServiceEndpointTestSeam::pointAt(*service);
@@ -269,8 +271,7 @@ private Q_SLOTS:
         // Above the subtitle box, centred on the word.
         const QRectF card = *screen.lookupLayer()->cardFrame();
         QVERIFY(card.bottom() <= rig.screen->subtitleLayer()->geometry().top() - 12 + 1);
-        QVERIFY(std::abs(card.center().x() - rig.word(QStringLiteral("猫"))->wordFrame().center().x()) <= 1
-                || card.left() == 16);
+        QVERIFY(std::abs(card.center().x() - rig.word(QStringLiteral("猫"))->wordFrame().center().x()) <= 1 || card.left() == 16);
 
         QSignalSpy dismissed(&rig.state(), &VideoScreenState::hoveredHitChanged);
         rig.leave(QStringLiteral("猫"));

@@ -89,8 +89,8 @@ private Q_SLOTS:
             << QSizeF(1000, 400) << rect(300, 200, 400, 80) << rect(350, 210, 60, 30) << card << rect(160, 16, 440, 172);
         QTest::newRow("below") << QSizeF(1000, 600) << rect(300, 40, 400, 80) << rect(350, 50, 60, 30) << card
                                << rect(160, 132, 440, 440);
-        QTest::newRow("held at the right edge") << QSizeF(1000, 600) << rect(300, 480, 400, 80) << rect(900, 490, 60, 30)
-                                                << loading << rect(544, 404, 440, 64);
+        QTest::newRow("held at the right edge")
+            << QSizeF(1000, 600) << rect(300, 480, 400, 80) << rect(900, 490, 60, 30) << loading << rect(544, 404, 440, 64);
         QTest::newRow("no frames: the bottom centre")
             << QSizeF(1000, 600) << std::optional<QRectF>() << std::optional<QRectF>() << loading << rect(280, 508, 440, 64);
         QTest::newRow("only the word") << QSizeF(1000, 600) << std::optional<QRectF>() << rect(350, 490, 60, 30) << loading
@@ -145,15 +145,14 @@ private Q_SLOTS:
         QTest::addColumn<QSizeF>("size");
         QTest::addColumn<QList<QRectF>>("frames");
         QTest::newRow("nothing") << 100.0 << QList<QSizeF>{} << QSizeF() << QList<QRectF>{};
-        QTest::newRow("one line, no trailing spacing")
-            << 100.0 << QList<QSizeF>{{9, 12}, {30, 20}, {40, 10}} << QSizeF(89, 20)
-            << QList<QRectF>{{0, 0, 9, 12}, {14, 0, 30, 20}, {49, 0, 40, 10}};
+        QTest::newRow("one line, no trailing spacing") << 100.0 << QList<QSizeF>{{9, 12}, {30, 20}, {40, 10}} << QSizeF(89, 20)
+                                                       << QList<QRectF>{{0, 0, 9, 12}, {14, 0, 30, 20}, {49, 0, 40, 10}};
         QTest::newRow("wraps at the width") << 60.0 << QList<QSizeF>{{30, 20}, {30, 10}, {20, 10}} << QSizeF(55, 35)
                                             << QList<QRectF>{{0, 0, 30, 20}, {0, 25, 30, 10}, {35, 25, 20, 10}};
         QTest::newRow("a wide word stands alone") << 50.0 << QList<QSizeF>{{10, 10}, {80, 10}, {10, 10}} << QSizeF(80, 40)
                                                   << QList<QRectF>{{0, 0, 10, 10}, {0, 15, 80, 10}, {0, 30, 10, 10}};
-        QTest::newRow("the first item never wraps") << 0.0 << QList<QSizeF>{{80, 10}} << QSizeF(80, 10)
-                                                    << QList<QRectF>{{0, 0, 80, 10}};
+        QTest::newRow("the first item never wraps")
+            << 0.0 << QList<QSizeF>{{80, 10}} << QSizeF(80, 10) << QList<QRectF>{{0, 0, 80, 10}};
     }
 
     void wrapsTheWords()
@@ -173,12 +172,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("words");
         QTest::newRow("words, the full stop left out")
             << QStringLiteral("猫が本を食べる。")
-            << QStringList{QStringLiteral("猫"), QStringLiteral("が"), QStringLiteral("本"), QStringLiteral("を"), QStringLiteral("食べる")};
+            << QStringList{QStringLiteral("猫"), QStringLiteral("が"), QStringLiteral("本"), QStringLiteral("を"),
+                           QStringLiteral("食べる")};
         QTest::newRow("brackets and commas left out")
             << QStringLiteral("「猫」、 猫！") << QStringList{QStringLiteral("猫"), QStringLiteral("猫")};
         QTest::newRow("spaces only: the line as it is") << QStringLiteral("   ") << QStringList{QStringLiteral("   ")};
         QTest::newRow("symbols only: the line as it is") << QStringLiteral(" ♪♪ ") << QStringList{QStringLiteral(" ♪♪ ")};
-        QTest::newRow("markup stays text") << QStringLiteral("<b>猫</b>") << QStringList{QStringLiteral("b"), QStringLiteral("猫"), QStringLiteral("b")};
+        QTest::newRow("markup stays text") << QStringLiteral("<b>猫</b>")
+                                           << QStringList{QStringLiteral("b"), QStringLiteral("猫"), QStringLiteral("b")};
     }
 
     void splitsTheLine()
@@ -209,7 +210,8 @@ private Q_SLOTS:
         QTest::mouseMove(canvas.layer, start + QPoint(2, -2));
         QCOMPARE(canvas.state.subtitleOffset(), QSizeF(0, 0)); // under the threshold: no drag yet
         QTest::mouseMove(canvas.layer, canvas.layer->mapFromGlobal(canvas.layer->mapToGlobal(start) + QPoint(900, -900)));
-        QTest::mouseRelease(canvas.layer, Qt::LeftButton, {}, canvas.layer->mapFromGlobal(canvas.layer->mapToGlobal(start) + QPoint(900, -900)));
+        QTest::mouseRelease(canvas.layer, Qt::LeftButton, {},
+                            canvas.layer->mapFromGlobal(canvas.layer->mapToGlobal(start) + QPoint(900, -900)));
         const QSizeF size = canvas.layer->size();
         const QSizeF limit((800 - size.width()) / 2 - 14, size.height() + 28 - 450);
         QCOMPARE(canvas.state.subtitleOffset(), limit);
