@@ -14,6 +14,8 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace korvanel {
 
 namespace {
@@ -21,6 +23,21 @@ namespace {
 const QColor systemRed(255, 59, 48);
 constexpr int menuWidth = 24;
 constexpr int rowSpacing = 12;
+// The narrowest the pronunciation button gets: its symbol and some room
+// either side.
+constexpr int pronounceMinimumWidth = 40;
+constexpr int narrowestRowGap = 4;
+
+// The gap between the actions of a tile's row. Where a tile is too narrow
+// for the full gaps beside a badge, the gaps give way before the
+// pronunciation button does. It depends on the width alone, so the menu and
+// the trash button stand in the same place on every tile of the grid.
+int rowGap(int contentWidth)
+{
+    const int fixed =
+        menuWidth + DeckCardTileDelegate::rowHeight + pronounceMinimumWidth + FrequencyChart::barsWidth;
+    return std::clamp((contentWidth - fixed) / 3, narrowestRowGap, rowSpacing);
+}
 
 // Text laid out once, drawn centred in `rect` (or at its top) as drawText
 // would place it.
@@ -171,22 +188,25 @@ QRect DeckCardTileDelegate::menuRect(const QRect& cell)
 QRect DeckCardTileDelegate::removeRect(const QRect& cell)
 {
     const QRect menu = menuRect(cell);
-    return QRect(menu.right() + 1 + rowSpacing, menu.top(), rowHeight, rowHeight);
+    const int gap = rowGap(tileRect(cell).width() - 2 * inset);
+    return QRect(menu.right() + 1 + gap, menu.top(), rowHeight, rowHeight);
 }
 
 QRect DeckCardTileDelegate::badgeRect(const QRect& cell)
 {
     const QRect tile = tileRect(cell);
     const QRect menu = menuRect(cell);
-    return QRect(tile.right() - inset - FrequencyChart::badgeWidth + 1, menu.center().y() - FrequencyChart::badgeHeight / 2,
+    // The bars end at the inner margin; the badge's empty rest lies in it.
+    return QRect(tile.right() - inset - FrequencyChart::barsWidth + 1, menu.center().y() - FrequencyChart::badgeHeight / 2,
                  FrequencyChart::badgeWidth, FrequencyChart::badgeHeight);
 }
 
 QRect DeckCardTileDelegate::pronounceRect(const QRect& cell, const DeckCard& card)
 {
     const QRect remove = removeRect(cell);
-    const int right = card.frequencyInfo() ? badgeRect(cell).left() - rowSpacing : tileRect(cell).right() - inset + 1;
-    return QRect(remove.right() + 1 + rowSpacing, remove.top(), std::max(0, right - remove.right() - 1 - rowSpacing), rowHeight);
+    const int gap = rowGap(tileRect(cell).width() - 2 * inset);
+    const int right = card.frequencyInfo() ? badgeRect(cell).left() - gap : tileRect(cell).right() - inset + 1;
+    return QRect(remove.right() + 1 + gap, remove.top(), std::max(0, right - remove.right() - 1 - gap), rowHeight);
 }
 
 DeckCardTileDelegate::Zone DeckCardTileDelegate::zoneAt(const QRect& cell, const QPoint& point, const DeckCard& card)
