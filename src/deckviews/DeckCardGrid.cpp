@@ -3,10 +3,13 @@
 #include "deckviews/DeckCardDeletion.h"
 #include "presentation/FrequencyChart.h"
 #include "presentation/PitchAccentGraph.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSymbol.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -462,6 +465,14 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                                 return chart;
                             }));
     }
+    // The current tile of the grid focused from the keyboard wears the focus
+    // ring along its edge, inside the tile (its own area is all it repaints).
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        const qreal middle = KorvanelFocusRing::lineWidth / 2;
+        painter->setPen(QPen(accent, KorvanelFocusRing::lineWidth));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(tile).adjusted(middle, middle, -middle, -middle), 10, 10);
+    }
     painter->restore();
 }
 
@@ -474,6 +485,9 @@ DeckCardGridView::DeckCardGridView(DeckCardTileState& state, QWidget* parent) : 
     setMovement(QListView::Static);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
+    // Reached by Tab only: a click acts on the tile and leaves the focus
+    // where it was, so the ring shows only for the keyboard.
+    setFocusPolicy(Qt::TabFocus);
     setSpacing(0);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -538,6 +552,26 @@ void DeckCardGridView::mouseReleaseEvent(QMouseEvent* event)
     case DeckCardTileDelegate::Zone::pronounce: Q_EMIT pronounceClicked(index.row()); break;
     case DeckCardTileDelegate::Zone::none: break;
     }
+}
+
+void DeckCardGridView::keyPressEvent(QKeyEvent* event)
+{
+    // The arrows move the current tile; Return, Enter and Space act as a
+    // click on its card, the menu key and Shift+F10 open its card menu.
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        if (KeyboardFocus::isReturn(*event) ||
+            (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier)) {
+            Q_EMIT cardClicked(current.row());
+            return;
+        }
+        if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+            const QRect menu = DeckCardTileDelegate::menuRect(visualRect(current));
+            Q_EMIT menuClicked(current.row(), viewport()->mapToGlobal(menu.bottomLeft()));
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
 }
 
 void DeckCardGridView::scrollContentsBy(int dx, int dy)

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace korvanel;
@@ -131,6 +133,67 @@ private Q_SLOTS:
         QCOMPARE(pixelsLike(image, right, Qt::white), 0);
         QCOMPARE(pixelsLike(image, left, accent), left.width() * left.height());
         QCOMPARE(pixelsLike(image, right, accent), right.width() * right.height());
+    }
+
+    // Tab gives the grid its focus: the current tile wears the ring, the
+    // arrows move it, Return and Space open its card, the menu key its menu.
+    // A click leaves the focus where it was.
+    void theKeyboardReachesTheTiles()
+    {
+        QWidget window;
+        auto* before = new QPushButton(QStringLiteral("before"), &window);
+        DeckCardTileState state;
+        DeckCardTileDelegate delegate(state);
+        DeckCardListModel model;
+        DeckCard second = sampleCard(false);
+        second.cardId = QStringLiteral("card-2");
+        model.setCards({sampleCard(true), second});
+        auto* view = new DeckCardGridView(state, &window);
+        view->setModel(&model);
+        view->setItemDelegate(&delegate);
+        const int cellWidth = DeckCardTileDelegate::minimumTileWidth + DeckCardTileDelegate::spacing;
+        view->setGeometry(0, 40, cellWidth + 40, 2 * (DeckCardTileDelegate::tileHeight + DeckCardTileDelegate::spacing) + 20);
+        window.resize(view->width(), view->geometry().bottom() + 1);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSignalSpy opened(view, &DeckCardGridView::cardClicked);
+        QSignalSpy menus(view, &DeckCardGridView::menuClicked);
+        const QColor accent = KorvanelEnvironment::of(view).korvanelAccent;
+        const auto ringAt = [&](int row) {
+            const QImage image = view->viewport()->grab().toImage();
+            const QRect tile = DeckCardTileDelegate::tileRect(view->visualRect(model.index(row, 0)));
+            const QRect leftEdge(tile.left(), tile.center().y() - 20, 2, 40);
+            return pixelsLike(image, leftEdge, accent) == leftEdge.width() * leftEdge.height();
+        };
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          DeckCardTileDelegate::tileRect(view->visualRect(model.index(1, 0))).center() - QPoint(0, 60));
+        QCOMPARE(opened.count(), 1);
+        QVERIFY(!view->hasFocus());
+        QVERIFY(!ringAt(0) && !ringAt(1));
+
+        before->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(view->hasFocus());
+        QVERIFY(view->currentIndex().isValid());
+        const int first = view->currentIndex().row();
+        QVERIFY(ringAt(first));
+        QVERIFY(!ringAt(1 - first));
+        QTest::keyClick(view, first == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(view->currentIndex().row(), 1 - first);
+        QVERIFY(ringAt(1 - first) && !ringAt(first));
+
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(view, Qt::Key_Space);
+        QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(opened.count(), 4);
+        for (int i = 1; i < 4; ++i)
+            QCOMPARE(opened.at(i).at(0).toInt(), 1 - first);
+        QTest::keyClick(view, Qt::Key_Menu);
+        QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(menus.count(), 2);
+        QCOMPARE(menus.at(0).at(0).toInt(), 1 - first);
     }
 };
 
