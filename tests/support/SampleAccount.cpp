@@ -1016,8 +1016,36 @@ const std::vector<DictionaryWord>& dictionaryWords()
         {"吾輩", "わがはい", "я (высокомерно, устар.)", 21000, 0},
         {"名前", "なまえ", "имя, название", 260, 0},
         {"人間", "にんげん", "человек, люди", 330, 0},
+        // Words of the sample run's video subtitles (tools/run-sample-account.sh).
+        {"こんにちは", "こんにちは", "здравствуйте, добрый день", 900, 0},
+        {"はじめまして", "はじめまして", "приятно познакомиться", 2400, 4},
+        {"今日", "きょう", "сегодня", 140, 1},
+        {"いい", "いい", "хороший", 90, 1},
+        {"天気", "てんき", "погода", 1100, 1},
+        {"駅", "えき", "станция, вокзал", 610, 1},
+        {"一緒", "いっしょ", "вместе", 520, 0},
+        {"歩く", "あるく", "ходить пешком, гулять", 700, 2},
+        {"行く", "いく", "идти, ехать", 60, 0},
+        {"映画", "えいが", "кино, фильм", 450, 0},
+        {"とても", "とても", "очень", 380, 0},
+        {"面白い", "おもしろい", "интересный, забавный", 640, 4},
+        {"勉強", "べんきょう", "учёба, занятия", 560, 0},
+        {"続ける", "つづける", "продолжать", 730, 0},
+        {"また", "また", "снова, ещё раз", 150, 0},
+        {"明日", "あした", "завтра", 400, 3},
+        {"会う", "あう", "встречаться, видеться", 330, 1},
     };
     return words;
+}
+
+// Inflected forms as the subtitle overlay's words come (MeCab's surface
+// forms), answered with the entry of their dictionary form.
+const std::vector<std::pair<const char*, const char*>>& inflectedForms()
+{
+    static const std::vector<std::pair<const char*, const char*>> forms{
+        {"歩い", "歩く"}, {"行き", "行く"}, {"面白かっ", "面白い"}, {"続け", "続ける"}, {"会い", "会う"},
+    };
+    return forms;
 }
 
 struct SampleGrammarPoint {
@@ -1135,8 +1163,13 @@ QJsonObject lookupHitJSON(const DictionaryWord& word)
     return hit;
 }
 
-const DictionaryWord* exactWord(const QString& query)
+const DictionaryWord* exactWord(const QString& asked)
 {
+    QString query = asked;
+    for (const auto& [form, word] : inflectedForms()) {
+        if (text(form) == asked)
+            query = text(word);
+    }
     for (const DictionaryWord& word : dictionaryWords()) {
         if (text(word.jp) == query || text(word.kana) == query)
             return &word;
