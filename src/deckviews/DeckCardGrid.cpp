@@ -37,8 +37,7 @@ constexpr int narrowestRowGap = 4;
 // the trash button stand in the same place on every tile of the grid.
 int rowGap(int contentWidth)
 {
-    const int fixed =
-        menuWidth + DeckCardTileDelegate::rowHeight + pronounceMinimumWidth + FrequencyChart::barsWidth;
+    const int fixed = menuWidth + DeckCardTileDelegate::rowHeight + pronounceMinimumWidth + FrequencyChart::barsWidth;
     return std::clamp((contentWidth - fixed) / 3, narrowestRowGap, rowSpacing);
 }
 
@@ -560,8 +559,7 @@ void DeckCardGridView::keyPressEvent(QKeyEvent* event)
     // click on its card, the menu key and Shift+F10 open its card menu.
     const QModelIndex current = currentIndex();
     if (current.isValid()) {
-        if (KeyboardFocus::isReturn(*event) ||
-            (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier)) {
+        if (KeyboardFocus::isReturn(*event) || (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier)) {
             Q_EMIT cardClicked(current.row());
             return;
         }

@@ -148,8 +148,7 @@ bool KorvanelSheet::focusNextPrevChild(bool next)
     // order its controls were given.
     QList<QWidget*> stops;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && !w->focusProxy() && w->isEnabled() && w->isVisibleTo(this) &&
-            (w->focusPolicy() & Qt::TabFocus))
+        if (isAncestorOf(w) && !w->focusProxy() && w->isEnabled() && w->isVisibleTo(this) && (w->focusPolicy() & Qt::TabFocus))
             stops.append(w);
     }
     if (stops.isEmpty())

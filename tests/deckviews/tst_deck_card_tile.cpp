@@ -35,8 +35,8 @@ int pixelsLike(const QImage& image, const QRect& rect, const QColor& color)
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - color.red()) < 24 && std::abs(pixel.green() - color.green()) < 24 &&
-                std::abs(pixel.blue() - color.blue()) < 24)
+            if (std::abs(pixel.red() - color.red()) < 24 && std::abs(pixel.green() - color.green()) < 24
+                && std::abs(pixel.blue() - color.blue()) < 24)
                 ++count;
         }
     return count;
