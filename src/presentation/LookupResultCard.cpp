@@ -210,6 +210,59 @@ QPushButton* borderedButton(const QString& russian, const QString& symbol, const
     return button;
 }
 
+// A box layout that keeps its heights for the last few widths asked, as
+// long as nothing inside it changed: a scroll area and the layouts above
+// ask for several widths a pass, and a box layout itself keeps only one.
+template<typename Box>
+class HeightKeepingBox : public Box {
+public:
+    using Box::Box;
+    int heightForWidth(int width) const override
+    {
+        if (m_measuring)
+            return Box::heightForWidth(width);
+        return heightsFor(width).height;
+    }
+    int minimumHeightForWidth(int width) const override
+    {
+        if (m_measuring)
+            return Box::minimumHeightForWidth(width);
+        return heightsFor(width).minimum;
+    }
+    void invalidate() override
+    {
+        m_kept.clear();
+        Box::invalidate();
+    }
+
+private:
+    struct Kept {
+        int width;
+        int height;
+        int minimum;
+    };
+    const Kept& heightsFor(int width) const
+    {
+        for (const Kept& kept : m_kept) {
+            if (kept.width == width)
+                return kept;
+        }
+        m_measuring = true;
+        const int height = Box::heightForWidth(width);
+        const int minimum = Box::minimumHeightForWidth(width);
+        m_measuring = false;
+        constexpr qsizetype keptWidths = 4;
+        if (m_kept.size() == keptWidths)
+            m_kept.removeFirst();
+        m_kept.append({width, height, minimum});
+        return m_kept.last();
+    }
+    mutable bool m_measuring = false;
+    mutable QList<Kept> m_kept;
+};
+using KeepingColumn = HeightKeepingBox<QVBoxLayout>;
+using KeepingRow = HeightKeepingBox<QHBoxLayout>;
+
 // The card's column; it counts the passes that lay the card out.
 class CardColumn final : public QVBoxLayout {
 public:
@@ -604,7 +657,7 @@ void LookupResultCard::arrangeHeader(bool oneRow)
 QWidget* LookupResultCard::buildSenses()
 {
     m_senses = new QWidget;
-    auto* column = new QVBoxLayout(m_senses);
+    auto* column = new KeepingColumn(m_senses);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     const QList<DictionaryEntry> entries = primaryEntries();
@@ -627,7 +680,7 @@ QWidget* LookupResultCard::entryView(const DictionaryEntry& entry, bool compact)
     switch (entry.kind) {
     case DictionaryEntry::Kind::meaning: {
         auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
+        auto* layout = new KeepingRow(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(10);
         layout->addWidget(new NumberBadge(entry.number), 0, Qt::AlignTop);
@@ -636,7 +689,7 @@ QWidget* LookupResultCard::entryView(const DictionaryEntry& entry, bool compact)
     }
     case DictionaryEntry::Kind::partOfSpeech: {
         auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
+        auto* layout = new KeepingRow(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
         for (const QString& label : metadataDisplayLabels(entry.codes))
@@ -646,7 +699,7 @@ QWidget* LookupResultCard::entryView(const DictionaryEntry& entry, bool compact)
     }
     case DictionaryEntry::Kind::example: {
         auto* block = new QuotedBlock;
-        auto* layout = new QVBoxLayout(block);
+        auto* layout = new KeepingColumn(block);
         layout->setContentsMargins(32, 5, 0, 5);
         layout->setSpacing(4);
         auto* sentence = new FuriganaText(m_settings, entry.japanese);
@@ -729,7 +782,7 @@ QWidget* LookupResultCard::buildOtherMatches()
     // The header row keeps room for the focus rings of its controls (drawn
     // outside them); the frame's margins give that room back.
     constexpr int ring = KorvanelFocusRing::outset;
-    auto* column = new QVBoxLayout(frame);
+    auto* column = new KeepingColumn(frame);
     column->setContentsMargins(12 - ring, 12 - ring, 12 - ring, 12);
     column->setSpacing(12 - ring);
 
@@ -766,7 +819,7 @@ QWidget* LookupResultCard::buildOtherMatches()
     column->addWidget(headerBox);
 
     m_otherBody = new QWidget;
-    auto* body = new QVBoxLayout(m_otherBody);
+    auto* body = new KeepingColumn(m_otherBody);
     body->setContentsMargins(ring, 0, ring, 0);
     body->setSpacing(10);
     column->addWidget(m_otherBody);
@@ -825,6 +878,7 @@ void LookupResultCard::rebuildOtherMatches()
     suspendLayout();
     m_noneLabel->setVisible(shown.isEmpty());
     QList<bool> wanted(heads.size(), false);
+    const QWidget* above = m_noneLabel; // the empty-list label comes first
     for (qsizetype place = 0; place < shown.size(); ++place) {
         const int index = shown.at(place);
         wanted[index] = true;
@@ -832,12 +886,17 @@ void LookupResultCard::rebuildOtherMatches()
             m_groupCards[index] = groupCard(heads.at(index), &m_groupCardButtons[index]);
             m_groupCards.at(index)->hide();
         }
+        // Only the order of the cards shown counts: one is moved only when
+        // it stands before the card shown above it. The cards hidden keep
+        // their places, so a filter that keeps the order moves none.
         QWidget* card = m_groupCards.at(index);
-        const int at = int(place) + 1; // after the empty-list label
-        if (body->indexOf(card) != at) {
-            body->removeWidget(card);
-            body->insertWidget(at, card);
+        const int at = body->indexOf(card);
+        if (at < 0 || at < body->indexOf(above)) {
+            if (at >= 0)
+                body->removeWidget(card);
+            body->insertWidget(body->indexOf(above) + 1, card);
         }
+        above = card;
         m_groupAddButtons.append(m_groupCardButtons.at(index));
     }
     for (qsizetype index = 0; index < m_groupCards.size(); ++index) {
@@ -905,11 +964,11 @@ void LookupResultCard::dropGroupCards()
 QWidget* LookupResultCard::groupCard(const LookupGroup& group, QAbstractButton** addButton)
 {
     auto* card = new KorvanelCardFrame(10, 0.45);
-    auto* column = new QVBoxLayout(card);
+    auto* column = new KeepingColumn(card);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
 
-    auto* row = new QHBoxLayout;
+    auto* row = new KeepingRow;
     row->setSpacing(8);
     row->addWidget(plainLabel(group.jp, KorvanelFont::title3, QFont::DemiBold), 0, Qt::AlignVCenter);
     if (QWidget* reading = readingView(&group, group.jp, group.kana, false))

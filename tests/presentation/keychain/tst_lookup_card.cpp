@@ -139,6 +139,42 @@ private Q_SLOTS:
         QCOMPARE(card.otherMatchesCountLabel()->text(), QStringLiteral("7"));
     }
 
+    // The group cards stand in the order of the filter's groups after any
+    // run of filter changes, also where a filter reorders the groups that
+    // another one left in their places.
+    void theGroupCardsStandInTheFiltersOrder_data()
+    {
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("reordered and back") << QStringList{"all", "frequentFirst", "all"};
+        QTest::newRow("fewer, then reordered") << QStringList{"hideFrequent", "frequentFirst", "onlyFrequent", "all"};
+        QTest::newRow("others, then all") << QStringList{"onlyFrequent", "hideFrequent", "all", "hideFrequent"};
+    }
+    void theGroupCardsStandInTheFiltersOrder()
+    {
+        QFETCH(QStringList, filters);
+        WordViewsRig rig;
+        const std::optional<LookupHit> hit = rig.lookUp(QStringLiteral("橋"));
+        QVERIFY(hit);
+        LookupResultCard card(*rig.model, *rig.settings, *hit, {}, &rig.window);
+        card.setShowingOtherMatches(true);
+        card.resize(800, 600);
+        rig.window.show();
+        card.show();
+        for (const QString& filter : filters) {
+            rig.settings->set(filterKey, filter);
+            QCoreApplication::sendPostedEvents();
+            const QList<QAbstractButton*> buttons = card.groupAddButtons();
+            QCOMPARE(buttons.size(), card.otherGroups().size());
+            int above = -1;
+            for (QAbstractButton* add : buttons) {
+                QVERIFY(add->isVisibleTo(&card));
+                const int top = add->mapTo(&card, QPoint(0, 0)).y();
+                QVERIFY2(top > above, qPrintable(filter));
+                above = top;
+            }
+        }
+    }
+
     // The speaker button, the pitch graph and the frequency bars take the
     // accent of the palette the card is shown in, also when the card was made
     // before it had a place in the window (as screens make their rows), and
