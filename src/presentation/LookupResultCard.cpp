@@ -275,6 +275,49 @@ public:
     int passes = 0;
 };
 
+// A group's card: its head row (the word, reading and badge; the audio and
+// add buttons) takes two rows where one does not fit, so the card fits a
+// reader's narrow panel.
+class GroupCardFrame final : public KorvanelCardFrame {
+public:
+    GroupCardFrame() : KorvanelCardFrame(10, 0.45) {}
+    void setHead(QBoxLayout* head, QWidget* words, QWidget* buttons)
+    {
+        m_head = head;
+        m_words = words;
+        m_buttons = buttons;
+    }
+    bool isHeadOneRow() const { return m_head && m_head->direction() == QBoxLayout::LeftToRight; }
+    // Arranges the head row for a card `width` wide.
+    void arrange(int width)
+    {
+        if (!m_head || !layout())
+            return;
+        const QMargins margins = layout()->contentsMargins();
+        const int available = width - margins.left() - margins.right();
+        const int needed = m_words->sizeHint().width() + m_head->spacing() + m_buttons->sizeHint().width();
+        if (isHeadOneRow() && available < needed) {
+            m_head->setDirection(QBoxLayout::TopToBottom);
+            m_head->setAlignment(m_buttons, Qt::AlignTrailing);
+        } else if (!isHeadOneRow() && available >= needed + arrangementHysteresis) {
+            m_head->setDirection(QBoxLayout::LeftToRight);
+            m_head->setAlignment(m_buttons, Qt::AlignVCenter);
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        KorvanelCardFrame::resizeEvent(event);
+        arrange(width());
+    }
+
+private:
+    QBoxLayout* m_head = nullptr;
+    QWidget* m_words = nullptr;
+    QWidget* m_buttons = nullptr;
+};
+
 } // namespace
 
 LookupResultCard::LookupResultCard(KorvanelModel& model, SettingsStore& settings, const LookupHit& hit, Options options,
@@ -518,6 +561,8 @@ void LookupResultCard::build()
     m_defaultDeckButton = nullptr;
     m_defaultDeckBusy = nullptr;
     m_addButton = nullptr;
+    m_actionsLayout = nullptr;
+    m_actionsSpace = nullptr;
 
     m_column->addWidget(m_saveError);
     refreshSaveError();
@@ -963,12 +1008,21 @@ void LookupResultCard::dropGroupCards()
 
 QWidget* LookupResultCard::groupCard(const LookupGroup& group, QAbstractButton** addButton)
 {
-    auto* card = new KorvanelCardFrame(10, 0.45);
+    auto* card = new GroupCardFrame;
     auto* column = new KeepingColumn(card);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
 
-    auto* row = new KeepingRow;
+    // The head row: the word's part and the buttons' part, side by side or
+    // (narrower than both need) one above the other.
+    auto* head = new QWidget;
+    head->setMinimumWidth(1); // narrower: the buttons go below the word
+    auto* headRow = new HeightKeepingBox<QBoxLayout>(QBoxLayout::LeftToRight, head);
+    headRow->setContentsMargins(0, 0, 0, 0);
+    headRow->setSpacing(8);
+    auto* words = new QWidget;
+    auto* row = new KeepingRow(words);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(plainLabel(group.jp, KorvanelFont::title3, QFont::DemiBold), 0, Qt::AlignVCenter);
     if (QWidget* reading = readingView(&group, group.jp, group.kana, false))
@@ -979,16 +1033,28 @@ QWidget* LookupResultCard::groupCard(const LookupGroup& group, QAbstractButton**
     if (info)
         row->addWidget(new FrequencyChart(*info, std::nullopt), 0, Qt::AlignVCenter);
     row->addStretch(1);
-    row->addWidget(audioButton(group.jp, group.kana), 0, Qt::AlignVCenter);
+    auto* buttons = new QWidget;
+    auto* buttonRow = new KeepingRow(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(8);
+    buttonRow->addWidget(audioButton(group.jp, group.kana), 0, Qt::AlignVCenter);
     QPushButton* add = borderedButton(QStringLiteral("Добавить в колоду"), QStringLiteral("plus"), accent());
     const LookupHit word = lookupHit(group);
     connect(add, &QAbstractButton::clicked, this, [this, word] { selectDeck(word); });
     *addButton = add;
-    row->addWidget(add, 0, Qt::AlignVCenter);
-    column->addLayout(row);
+    buttonRow->addWidget(add, 0, Qt::AlignVCenter);
+    headRow->addWidget(words, 1);
+    headRow->addWidget(buttons, 0, Qt::AlignVCenter);
+    card->setHead(headRow, words, buttons);
+    column->addWidget(head);
     column->addWidget(new KorvanelDivider);
     for (const DictionaryEntry& entry : DictionaryEntry::make(group.senses))
         column->addWidget(entryView(entry, true));
+    // Arranged for the width the other matches have now, before it shows.
+    if (m_otherBody && m_otherBody->width() > 0) {
+        const QMargins body = m_otherBody->layout()->contentsMargins();
+        card->arrange(m_otherBody->width() - body.left() - body.right());
+    }
     return card;
 }
 
@@ -999,8 +1065,14 @@ QWidget* LookupResultCard::buildActions()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     column->addWidget(new KorvanelDivider);
-    auto* row = new QHBoxLayout;
-    column->addLayout(row);
+    // The status and the two buttons in a row, or one above the other where
+    // the row does not fit (see arrangeActions()).
+    auto* rowBox = new QWidget;
+    rowBox->setMinimumWidth(1);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, rowBox);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_actionsLayout = row;
+    column->addWidget(rowBox);
     m_statusLabel = new KorvanelLabel;
     m_statusLabel->setFont(KorvanelStyles::font(KorvanelFont::callout));
     m_statusLabel->setTextStyle(KorvanelTextStyle::secondary);
@@ -1009,6 +1081,7 @@ QWidget* LookupResultCard::buildActions()
     // The flexible space: it takes the room only while the status is hidden,
     // so the buttons keep their natural widths at the trailing edge.
     row->addStretch(0);
+    m_actionsSpace = row->itemAt(row->count() - 1)->spacerItem();
 
     m_defaultDeckButton = new QPushButton;
     KorvanelFocusRing::attach(m_defaultDeckButton, 4);
@@ -1070,6 +1143,8 @@ void LookupResultCard::refreshStatus()
     const std::optional<QString> text = displayedStatusText();
     m_statusLabel->setInterfaceText(InterfaceText::verbatim(text.value_or(QString())));
     m_statusLabel->setVisible(text.has_value());
+    if (width() > 0)
+        arrangeActions(contentsRect().width() - m_column->contentsMargins().left() - m_column->contentsMargins().right());
 }
 
 void LookupResultCard::refreshSaveError()
@@ -1203,6 +1278,7 @@ void LookupResultCard::resizeEvent(QResizeEvent* event)
     else if (!m_headerOneRow && available >= needed + arrangementHysteresis)
         arrangeHeader(true);
     arrangeOtherMatchesHeader(available - 24);
+    arrangeActions(available);
 }
 
 void LookupResultCard::arrangeOtherMatchesHeader(int available)
@@ -1219,6 +1295,36 @@ void LookupResultCard::arrangeOtherMatchesHeader(int available)
         m_otherHeaderLayout->setDirection(QBoxLayout::LeftToRight);
         m_otherHeaderLayout->setAlignment(m_filterMenu, Qt::AlignVCenter);
         m_otherHeaderLayout->setAlignment(m_disclosure, Qt::AlignVCenter);
+    }
+}
+
+void LookupResultCard::arrangeActions(int available)
+{
+    if (!m_actionsLayout || !m_addButton)
+        return;
+    const int spacing = m_actionsLayout->spacing();
+    int needed = m_defaultDeckButton->sizeHint().width() + 8 + m_addButton->sizeHint().width() + spacing;
+    if (!m_statusLabel->isHidden())
+        needed += m_statusLabel->minimumSizeHint().width() + spacing;
+    const bool row = m_actionsLayout->direction() == QBoxLayout::LeftToRight;
+    if (row && available < needed) {
+        // One above the other, the buttons at the trailing edge; the space
+        // that kept them there in the row takes no height in the column.
+        m_actionsLayout->setDirection(QBoxLayout::TopToBottom);
+        m_actionsSpace->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+        m_actionsLayout->setStretchFactor(m_statusLabel, 0);
+        m_actionsLayout->setAlignment(m_statusLabel, Qt::AlignLeading);
+        m_actionsLayout->setAlignment(m_defaultDeckButton, Qt::AlignTrailing);
+        m_actionsLayout->setAlignment(m_addButton, Qt::AlignTrailing);
+        m_actionsLayout->invalidate();
+    } else if (!row && available >= needed + arrangementHysteresis) {
+        m_actionsLayout->setDirection(QBoxLayout::LeftToRight);
+        m_actionsSpace->changeSize(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+        m_actionsLayout->setStretchFactor(m_statusLabel, 1);
+        for (QWidget* part : {static_cast<QWidget*>(m_statusLabel), static_cast<QWidget*>(m_defaultDeckButton),
+                              static_cast<QWidget*>(m_addButton)})
+            m_actionsLayout->setAlignment(part, Qt::AlignVCenter);
+        m_actionsLayout->invalidate();
     }
 }
 
