@@ -56,15 +56,28 @@ void MpvPlaybackBackend::setPictureTarget(bool present)
     if (!m_session->rendersThroughApi())
         return;
     if (!present) {
+        if (m_handOver) {
+            m_handOver->returning = false;
+            return;
+        }
+        if (!m_hasItem || !m_currentLoaded)
+            return;
         // mpv turns the picture off when the render context goes: remember the track.
-        if (m_hasItem && m_currentLoaded)
-            m_videoTrack = m_session->text("vid").toUtf8();
+        m_videoTrack = m_session->text("vid").toUtf8();
+        // Without a sound track nothing is left to play: keep the place. A
+        // file already at its end stays there.
+        if (!m_session->number("current-tracks/audio/id") && !m_session->flag("eof-reached").value_or(false)) {
+            if (const std::optional<double> at = m_session->number("time-pos"))
+                m_handOver = HandOver{*at, m_session->flag("pause").value_or(true), m_session->number("duration"), false, false};
+        }
         return;
     }
     if (m_waiting) {
         const Pending pending = *m_waiting;
         m_waiting.reset();
         start(pending);
+    } else if (m_handOver) {
+        returnToKeptPlace();
     } else if (m_hasItem && m_currentLoaded) {
         // Select the track anew, so mpv opens its video output on the new context.
         const QByteArray track = m_videoTrack.isEmpty() || m_videoTrack == "no" ? QByteArray("auto") : m_videoTrack;
@@ -73,11 +86,32 @@ void MpvPlaybackBackend::setPictureTarget(bool present)
     }
 }
 
+void MpvPlaybackBackend::returnToKeptPlace()
+{
+    if (m_handOver->returning)
+        return;
+    m_handOver->returning = true;
+    m_session->setFlag("pause", m_handOver->paused);
+    if (m_handOver->ended) {
+        // The same load again, opened at the kept place.
+        m_handOver->ended = false;
+        start(Pending{m_lastLoad, m_currentPath, m_handOver->position});
+        return;
+    }
+    // Still open (the picture came back at once): select the track anew and
+    // go back there. Should mpv end the file after all, its end opens it again.
+    const QByteArray track = m_videoTrack.isEmpty() || m_videoTrack == "no" ? QByteArray("auto") : m_videoTrack;
+    m_session->setProperty("vid", "no");
+    m_session->setProperty("vid", track);
+    m_session->command({"seek", numberText(m_handOver->position), "absolute+exact"});
+}
+
 quint64 MpvPlaybackBackend::load(const QString& path, double startTime)
 {
     const Pending pending{++m_lastLoad, path, startTime};
     m_hasItem = true;
     m_currentLoaded = false;
+    m_handOver.reset();
     m_session->setFlag("pause", true);
     if (m_session->rendersThroughApi() && !m_pictureTarget) {
         m_session->command({"stop"});
@@ -102,6 +136,7 @@ void MpvPlaybackBackend::start(const Pending& pending)
             Qt::QueuedConnection);
         return;
     }
+    m_currentPath = pending.path;
     m_session->setProperty("start", numberText(pending.startTime));
     const QByteArray path = pending.path.toUtf8();
     const char* arguments[] = {"loadfile", path.constData(), "replace", nullptr};
@@ -131,17 +166,27 @@ void MpvPlaybackBackend::unload()
     m_waiting.reset();
     m_hasItem = false;
     m_currentLoaded = false;
+    m_handOver.reset();
     ++m_lastLoad; // reports of the old file belong to no load now
     m_session->command({"stop"});
 }
 
 void MpvPlaybackBackend::setPaused(bool paused)
 {
+    if (m_handOver)
+        m_handOver->paused = paused; // the way back applies it
     m_session->setFlag("pause", paused);
 }
 
 void MpvPlaybackBackend::seek(double seconds, SeekMode mode)
 {
+    if (m_handOver) {
+        // The way back goes there; once on it, the seek itself does.
+        m_handOver->position = seconds;
+        if (!m_handOver->returning || !m_currentLoaded)
+            return;
+        m_handOver.reset();
+    }
     if (!m_currentLoaded)
         return;
     m_session->command({"seek", numberText(seconds), mode == SeekMode::exact ? "absolute+exact" : "absolute+keyframes"});
@@ -155,6 +200,8 @@ void MpvPlaybackBackend::setVolume(double gain)
 
 std::optional<double> MpvPlaybackBackend::position() const
 {
+    if (m_handOver)
+        return m_handOver->position;
     if (!m_currentLoaded)
         return std::nullopt;
     return m_session->number("time-pos");
@@ -162,11 +209,15 @@ std::optional<double> MpvPlaybackBackend::position() const
 
 bool MpvPlaybackBackend::isPaused() const
 {
+    if (m_handOver)
+        return m_handOver->paused;
     return m_session->flag("pause").value_or(true);
 }
 
 std::optional<double> MpvPlaybackBackend::duration() const
 {
+    if (m_handOver)
+        return m_handOver->duration;
     if (!m_currentLoaded)
         return std::nullopt;
     return m_session->number("duration");
@@ -202,11 +253,14 @@ void MpvPlaybackBackend::handleEvent(const mpv_event& event)
             break;
         }
         m_currentLoaded = true;
-        Q_EMIT ready(load);
+        if (!m_handOver) // opened again at the kept place: ready long since
+            Q_EMIT ready(load);
         break;
     }
     case MPV_EVENT_PLAYBACK_RESTART: {
         const quint64 load = m_loadOfEntry.value(m_currentEntry, 0);
+        if (m_handOver && m_handOver->returning && m_currentLoaded)
+            m_handOver.reset(); // back at the kept place
         if (load != 0 && load == m_lastLoad && m_currentLoaded)
             Q_EMIT seekLanded(load);
         break;
@@ -214,10 +268,22 @@ void MpvPlaybackBackend::handleEvent(const mpv_event& event)
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         const quint64 load = m_loadOfEntry.take(end->playlist_entry_id);
+        const bool wasPlaying = end->playlist_entry_id == m_currentEntry && m_currentLoaded;
         if (end->playlist_entry_id == m_currentEntry)
             m_currentLoaded = false;
         if (load == 0 || load != m_lastLoad)
             break;
+        if (m_handOver && !wasPlaying)
+            m_handOver.reset(); // it did not open again: that failure is reported
+        if (m_handOver && end->reason == MPV_END_FILE_REASON_ERROR) {
+            // The picture's leave took the only stream away: no failure.
+            m_handOver->ended = true;
+            if (m_handOver->returning) {
+                m_handOver->returning = false;
+                returnToKeptPlace();
+            }
+            break;
+        }
         if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
             // A playlist: only the library's own copy is ever played.
             m_session->command({"playlist-clear"});

@@ -8,7 +8,10 @@
 //
 // Drawn through the render API, a load waits until a picture widget has a
 // render context (`setPictureTarget`), since mpv's video output needs one
-// when the file opens.
+// when the file opens. A file without a sound track has its picture as its
+// only stream, and mpv ends it when the render context goes: its place,
+// pause state and length are kept meanwhile, and it opens again there once a
+// picture widget is back, unseen by the player.
 
 #include "video/PlaybackBackend.h"
 
@@ -51,8 +54,18 @@ private:
         double startTime = 0;
     };
     void start(const Pending& pending);
+    void returnToKeptPlace();
     void handleEvent(const struct mpv_event& event);
     bool hasPlayableTrack() const;
+
+    // A file without a sound track while its picture is away.
+    struct HandOver {
+        double position = 0;
+        bool paused = true;
+        std::optional<double> duration;
+        bool ended = false;     // mpv ended the file meanwhile
+        bool returning = false; // on its way back to the kept place
+    };
 
     std::unique_ptr<MpvSession> m_session;
     bool m_pictureTarget = false;
@@ -64,6 +77,8 @@ private:
     qint64 m_currentEntry = -1;
     bool m_currentLoaded = false;
     QByteArray m_videoTrack;
+    QString m_currentPath;
+    std::optional<HandOver> m_handOver;
 };
 
 } // namespace korvanel

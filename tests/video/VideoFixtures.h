@@ -1,7 +1,8 @@
 #pragma once
 // Clips and subtitle files the video tests make: a 12 s test picture
 // (testsrc2, 320×180, 25 fps, the frame number burnt in) with a 440 Hz
-// tone, H.264 with its only keyframe at 0 unless asked otherwise, made with
+// tone (unless asked without sound), H.264 with its only keyframe at 0
+// unless asked otherwise, made with
 // the ffmpeg command line; and a text file named ".mp4".
 
 #include <QDir>
@@ -17,6 +18,7 @@ struct ClipShape {
     int keyframeInterval = 100000; // frames; the default gives one keyframe at 0
     bool frameShade = false;       // the frame number as the picture's grey level instead
     QString size = QStringLiteral("320x180");
+    bool sound = true; // without it the file has no sound track at all
 };
 
 inline bool makeClip(const QString& path, const ClipShape& shape = {})
@@ -32,11 +34,10 @@ inline bool makeClip(const QString& path, const ClipShape& shape = {})
                           QStringLiteral("-f"),
                           QStringLiteral("lavfi"),
                           QStringLiteral("-i"),
-                          picture,
-                          QStringLiteral("-f"),
-                          QStringLiteral("lavfi"),
-                          QStringLiteral("-i"),
-                          QStringLiteral("sine=frequency=440:duration=%1").arg(length)};
+                          picture};
+    if (shape.sound)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=440:duration=%1").arg(length);
     if (!shape.frameShade)
         arguments << QStringLiteral("-vf")
                   << QStringLiteral("drawtext=text='%{frame_num}':x=10:y=10:fontsize=40:fontcolor=white:box=1:boxcolor=black");
@@ -44,8 +45,12 @@ inline bool makeClip(const QString& path, const ClipShape& shape = {})
     arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
               << QStringLiteral("-g") << interval << QStringLiteral("-keyint_min") << interval << QStringLiteral("-sc_threshold")
               << QStringLiteral("0") << QStringLiteral("-bf") << QStringLiteral("0") << QStringLiteral("-pix_fmt")
-              << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest")
-              << path;
+              << QStringLiteral("yuv420p");
+    if (shape.sound)
+        arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest");
+    else
+        arguments << QStringLiteral("-an");
+    arguments << path;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
     return ffmpeg.waitForFinished(120'000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0

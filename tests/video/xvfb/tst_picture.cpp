@@ -196,6 +196,80 @@ private Q_SLOTS:
         player.pause();
     }
 
+    // A file without a sound track has its picture as its only stream: the
+    // picture moving to another view and back neither ends it nor moves it
+    // from its place, playing or paused.
+    void keepsItsPlaceWhenThePictureOfASilentFileMoves_data()
+    {
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("playing") << true;
+        QTest::newRow("paused") << false;
+    }
+
+    void keepsItsPlaceWhenThePictureOfASilentFileMoves()
+    {
+        QFETCH(bool, playing);
+        const QString clip = m_folder.filePath(QStringLiteral("silent.mp4"));
+        if (!QFile::exists(clip))
+            QVERIFY(test::makeClip(clip, {8, 100000, true, QStringLiteral("320x180"), false}));
+        auto owned = std::make_unique<MpvPlaybackBackend>();
+        MpvPlaybackBackend& backend = *owned;
+        LocalVideoPlayerState player(*m_settings, std::move(owned));
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* first = new VideoPictureView(player);
+        auto* second = new VideoPictureView(player, nullptr, false);
+        row->addWidget(first);
+        row->addWidget(second);
+        window.resize(800, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(first->hasRenderContext(), wait);
+        player.load(clip, playing, 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isRestoringPosition(), wait);
+        if (playing)
+            QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && backend.position().value_or(0) > 1.2, wait);
+        // Every change the player publishes during the moves: no pause, no
+        // step back, no jump to the end.
+        bool pausedOnItsOwn = false;
+        double lowest = player.currentTime();
+        double latest = player.currentTime();
+        connect(&player, &LocalVideoPlayerState::isPlayingChanged, &window, [&] {
+            if (!player.isPlaying())
+                pausedOnItsOwn = true;
+        });
+        connect(&player, &LocalVideoPlayerState::currentTimeChanged, &window, [&] {
+            lowest = std::min(lowest, player.currentTime() - latest);
+            latest = player.currentTime();
+        });
+        for (VideoPictureView* next : {second, first}) {
+            const int drawnBefore = next->renderedFrames();
+            (next == second ? first : second)->setAttached(false);
+            next->setAttached(true);
+            QTRY_VERIFY_WITH_TIMEOUT(next->hasRenderContext(), wait);
+            QTRY_VERIFY_WITH_TIMEOUT(next->renderedFrames() > drawnBefore, wait);
+            if (playing) {
+                const double moved = backend.position().value_or(0);
+                QTRY_VERIFY_WITH_TIMEOUT(backend.position().value_or(0) > moved + 0.4, wait);
+                QVERIFY(player.isPlaying());
+            } else {
+                QVERIFY(std::abs(backend.position().value_or(-1) - 1.0) < 0.02);
+                QVERIFY(backend.isPaused());
+            }
+            QVERIFY(!backend.session().flag("eof-reached").value_or(false));
+        }
+        QVERIFY(!pausedOnItsOwn);
+        QVERIFY2(lowest > -0.05, qPrintable(QString::number(lowest)));
+        QVERIFY(player.currentTime() < 7.0);
+        if (!playing) {
+            // Still on its frame, and it plays from there.
+            QVERIFY(std::abs(player.currentTime() - 1.0) < 0.02);
+            player.play();
+            QTRY_VERIFY_WITH_TIMEOUT(backend.position().value_or(0) > 1.4, wait);
+        }
+        player.pause();
+    }
+
     // The way a person gets there: the window's container opens a library
     // video in the module, which draws once its screen is on show.
     void theModuleDrawsAnOpenedVideo()
