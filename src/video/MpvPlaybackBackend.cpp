@@ -68,7 +68,7 @@ void MpvPlaybackBackend::setPictureTarget(bool present)
         // file already at its end stays there.
         if (!m_session->number("current-tracks/audio/id") && !m_session->flag("eof-reached").value_or(false)) {
             if (const std::optional<double> at = m_session->number("time-pos"))
-                m_handOver = HandOver{*at, m_session->flag("pause").value_or(true), m_session->number("duration"), false, false};
+                m_handOver = HandOver{*at, m_session->flag("pause").value_or(true), m_session->number("duration"), false};
         }
         return;
     }
@@ -90,20 +90,13 @@ void MpvPlaybackBackend::returnToKeptPlace()
 {
     if (m_handOver->returning)
         return;
+    // The same load opened anew at the kept place, whether or not mpv has
+    // ended the old file yet; the old file's end then belongs to no load.
     m_handOver->returning = true;
+    m_loadOfEntry.remove(m_currentEntry);
+    m_currentLoaded = false;
     m_session->setFlag("pause", m_handOver->paused);
-    if (m_handOver->ended) {
-        // The same load again, opened at the kept place.
-        m_handOver->ended = false;
-        start(Pending{m_lastLoad, m_currentPath, m_handOver->position});
-        return;
-    }
-    // Still open (the picture came back at once): select the track anew and
-    // go back there. Should mpv end the file after all, its end opens it again.
-    const QByteArray track = m_videoTrack.isEmpty() || m_videoTrack == "no" ? QByteArray("auto") : m_videoTrack;
-    m_session->setProperty("vid", "no");
-    m_session->setProperty("vid", track);
-    m_session->command({"seek", numberText(m_handOver->position), "absolute+exact"});
+    start(Pending{m_lastLoad, m_currentPath, m_handOver->position});
 }
 
 quint64 MpvPlaybackBackend::load(const QString& path, double startTime)
@@ -273,16 +266,11 @@ void MpvPlaybackBackend::handleEvent(const mpv_event& event)
             m_currentLoaded = false;
         if (load == 0 || load != m_lastLoad)
             break;
-        if (m_handOver && !wasPlaying)
-            m_handOver.reset(); // it did not open again: that failure is reported
-        if (m_handOver && end->reason == MPV_END_FILE_REASON_ERROR) {
+        if (m_handOver) {
             // The picture's leave took the only stream away: no failure.
-            m_handOver->ended = true;
-            if (m_handOver->returning) {
-                m_handOver->returning = false;
-                returnToKeptPlace();
-            }
-            break;
+            if (!m_handOver->returning && wasPlaying && end->reason == MPV_END_FILE_REASON_ERROR)
+                break;
+            m_handOver.reset(); // opening it again failed: reported as any failure
         }
         if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
             // A playlist: only the library's own copy is ever played.

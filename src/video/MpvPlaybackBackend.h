@@ -10,8 +10,8 @@
 // render context (`setPictureTarget`), since mpv's video output needs one
 // when the file opens. A file without a sound track has its picture as its
 // only stream, and mpv ends it when the render context goes: its place,
-// pause state and length are kept meanwhile, and it opens again there once a
-// picture widget is back, unseen by the player.
+// pause state and length are reported meanwhile, and it opens again there
+// once a picture widget is back, unseen by the player.
 
 #include "video/PlaybackBackend.h"
 
@@ -63,7 +63,6 @@ private:
         double position = 0;
         bool paused = true;
         std::optional<double> duration;
-        bool ended = false;     // mpv ended the file meanwhile
         bool returning = false; // on its way back to the kept place
     };
 

@@ -253,7 +253,8 @@ private Q_SLOTS:
                 QTRY_VERIFY_WITH_TIMEOUT(backend.position().value_or(0) > moved + 0.4, wait);
                 QVERIFY(player.isPlaying());
             } else {
-                QVERIFY(std::abs(backend.position().value_or(-1) - 1.0) < 0.02);
+                const double at = backend.position().value_or(-1);
+                QVERIFY2(std::abs(at - 1.0) < 0.02, qPrintable(QString::number(at)));
                 QVERIFY(backend.isPaused());
             }
             QVERIFY(!backend.session().flag("eof-reached").value_or(false));
