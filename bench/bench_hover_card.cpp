@@ -163,7 +163,10 @@ void HoverCard(benchmark::State& state)
         qint64 started = processCpuNs();
         rig.screen->handleWordHover(word, true, frame);
         const qint64 t1 = processCpuNs();
-        QCoreApplication::sendPostedEvents(); // the layout requests and deferred deletes the event loop would run
+        // The layout requests and deferred deletes the event loop would run:
+        // outside any loop, deferred deletes go only when asked for by name.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const qint64 t2 = processCpuNs();
         paintInto(*layer, hoverImage);
         enterNs += t1 - started;
@@ -193,6 +196,7 @@ void HoverCard(benchmark::State& state)
     state.counters["enterUs"] = double(enterNs) / double(enters) / 1000.0;
     state.counters["postedUs"] = double(postedNs) / double(enters) / 1000.0;
     state.counters["paintUs"] = double(paintNs) / double(enters) / 1000.0;
+    state.counters["widgets"] = double(layer->findChildren<QWidget*>().size());
 }
 
 } // namespace
