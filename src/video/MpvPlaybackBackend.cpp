@@ -1,5 +1,7 @@
 #include "video/MpvPlaybackBackend.h"
 
+#include "base/engines/MpvEngine.h"
+
 #include <QByteArray>
 
 #include <mpv/client.h>
@@ -106,7 +108,7 @@ void MpvPlaybackBackend::start(const Pending& pending)
     const QByteArray path = pending.path.toUtf8();
     const char* arguments[] = {"loadfile", path.constData(), "replace", nullptr};
     mpv_node result{};
-    const int status = mpv_command_ret(m_session->handle(), arguments, &result);
+    const int status = mpvEngine()->mpv_command_ret(m_session->handle(), arguments, &result);
     if (status < 0) {
         const quint64 load = pending.load;
         QMetaObject::invokeMethod(
@@ -123,7 +125,7 @@ void MpvPlaybackBackend::start(const Pending& pending)
                 m_loadOfEntry.insert(result.u.list->values[i].u.int64, pending.load);
         }
     }
-    mpv_free_node_contents(&result);
+    mpvEngine()->mpv_free_node_contents(&result);
 }
 
 void MpvPlaybackBackend::unload()
