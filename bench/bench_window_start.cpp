@@ -34,6 +34,7 @@
 #include "base/engines/MecabEngine.h"
 #include "base/engines/MpvEngine.h"
 #include "base/engines/TesseractEngine.h"
+#include "base/engines/WebViews.h"
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
 #include "client/ServiceEndpoint.h"
@@ -42,6 +43,7 @@
 #include "core/KorvanelModel.h"
 #include "mining/MiningPlatform.h"
 #include "mining/X11GlobalHotKey.h"
+#include "presentation/WordVideoProcess.h"
 #include "shell/ContentView.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
@@ -161,7 +163,9 @@ int openEngine()
 
 int runEngineChild(int argc, char** argv, const char* engine)
 {
-    QCoreApplication app(argc, argv);
+    // As main() starts: the web engine wants its shared contexts settled first.
+    WordVideoProcess::prepare();
+    QApplication app(argc, argv);
     if (std::strcmp(engine, "mpv") == 0)
         return openEngine<MpvEngine>();
     if (std::strcmp(engine, "av") == 0)
@@ -172,6 +176,8 @@ int runEngineChild(int argc, char** argv, const char* engine)
         return openEngine<MecabEngine>();
     if (std::strcmp(engine, "heif") == 0)
         return openEngine<HeifEngine>();
+    if (std::strcmp(engine, "web") == 0)
+        return openEngine<WebViews>();
     std::fprintf(stderr, "unknown engine %s\n", engine);
     return 2;
 }
@@ -180,6 +186,7 @@ int runEngineChild(int argc, char** argv, const char* engine)
 int runWindowChild(int argc, char** argv)
 {
     PlatformChoice::apply(argc, argv);
+    WordVideoProcess::prepare();
     KeychainTokenStore tokenStore;
     tokenStore.prefetch();
     QApplication app(argc, argv);
@@ -386,6 +393,7 @@ BENCHMARK_CAPTURE(EngineFirstOpen, av, "av")->UseManualTime()->Unit(benchmark::k
 BENCHMARK_CAPTURE(EngineFirstOpen, tesseract, "tesseract")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(EngineFirstOpen, mecab, "mecab")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(EngineFirstOpen, heif, "heif")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(EngineFirstOpen, web, "web")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {

@@ -3,6 +3,8 @@
 // feature works through it.
 
 #include "../video/VideoFixtures.h"
+#include "base/engines/HeifEngine.h"
+#include "base/engines/WebViews.h"
 #include "library/LocalVideoProbe.h"
 #include "lookup/JapaneseWordTokenizer.h"
 #include "mining/TesseractTextRecognition.h"
@@ -43,6 +45,23 @@ bool loadsRecognition()
     return TesseractTextRecognition::isLanguageAvailable(QStringLiteral("jpn"));
 }
 
+// A HEIF file's first twelve bytes.
+bool recognisesHeif()
+{
+    static const unsigned char heic[] = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'};
+    const HeifEngine* heif = heifEngine();
+    return heif && heif->heif_check_filetype(heic, sizeof heic) != heif_filetype_no;
+}
+
+// The views themselves need a display with OpenGL (the Xvfb tests of the
+// screenshot and the scene player make them through this same table).
+bool opensTheWebViews()
+{
+    const WebViews* web = webViews();
+    return web && web->makeSceneImageView && web->showSceneImage && web->makeExampleView && web->exampleWidget
+        && web->loadExample && web->runExampleScript && web->endExample;
+}
+
 // The first uses, in the order of the rows.
 bool firstUse(int row)
 {
@@ -53,8 +72,12 @@ bool firstUse(int row)
         return probesAVideo();
     case 2:
         return startsAPlayer();
-    default:
+    case 3:
         return loadsRecognition();
+    case 4:
+        return recognisesHeif();
+    default:
+        return opensTheWebViews();
     }
 }
 
@@ -78,6 +101,8 @@ private Q_SLOTS:
                                 << 2;
         QTest::newRow("recognition") << QStringLiteral("libkorvanel_engine_tesseract.so") << QStringLiteral("libtesseract.so")
                                      << 3;
+        QTest::newRow("HEIF pictures") << QStringLiteral("libkorvanel_engine_heif.so") << QStringLiteral("libheif.so") << 4;
+        QTest::newRow("web views") << QStringLiteral("libkorvanel_web.so") << QStringLiteral("libQt6WebEngineCore.so") << 5;
     }
 
     void firstUseOpensTheEngine()

@@ -1,6 +1,7 @@
 // The process of the login window, built as main() builds it, has loaded
-// none of the engines: playback, video decoding, text recognition and the
-// tokenizer open their modules only when a feature first uses them.
+// none of the engines: playback, video decoding, text recognition, the
+// tokenizer, HEIF pictures and the web views open their modules only when a
+// feature first uses them.
 
 #include "base/Clock.h"
 #include "base/SettingsStore.h"
@@ -52,6 +53,9 @@ private Q_SLOTS:
         QTest::newRow("FFmpeg") << QStringLiteral("libavformat.so");
         QTest::newRow("Tesseract") << QStringLiteral("libtesseract.so");
         QTest::newRow("MeCab") << QStringLiteral("libmecab.so");
+        QTest::newRow("libheif") << QStringLiteral("libheif.so");
+        QTest::newRow("WebEngine") << QStringLiteral("libQt6WebEngineCore.so");
+        QTest::newRow("the web views") << QStringLiteral("libkorvanel_web.so");
         QTest::newRow("an engine's module") << QStringLiteral("libkorvanel_engine_");
     }
 
