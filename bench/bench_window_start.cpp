@@ -144,7 +144,7 @@ private:
 };
 
 // Opens one engine's module and reports the milliseconds it took.
-template <class Table>
+template<class Table>
 int openEngine()
 {
     QElapsedTimer timer;
@@ -152,8 +152,7 @@ int openEngine()
     const Table* table = lazyTable<Table>();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (!table) {
-        std::fprintf(stderr, "%s did not open: %s\n", Table::moduleName,
-                     qPrintable(LazyModule::failure(Table::moduleName)));
+        std::fprintf(stderr, "%s did not open: %s\n", Table::moduleName, qPrintable(LazyModule::failure(Table::moduleName)));
         return 2;
     }
     std::printf("first-paint %.3f\n", ms);

@@ -33,7 +33,7 @@ public:
 
 // The table of one engine: `Table` names its module (`moduleName`) and its
 // layout's `version`. nullptr when the module does not open.
-template <class Table>
+template<class Table>
 const Table* lazyTable()
 {
     static const Table* const table =
@@ -49,9 +49,9 @@ const Table* lazyTable()
 
 // In a module's one source: the entry the loader calls, handing out `table`
 // for the layout its users were built with.
-#define KORVANEL_ENGINE_ENTRY(Table, ...)                                                                              \
-    extern "C" __attribute__((visibility("default"))) const void* korvanel_engine_table(int version, std::size_t size) \
-    {                                                                                                                  \
-        static const Table table{__VA_ARGS__};                                                                         \
-        return version == Table::version && size == sizeof(Table) ? &table : nullptr;                                  \
+#define KORVANEL_ENGINE_ENTRY(Table, ...)                                                                                        \
+    extern "C" __attribute__((visibility("default"))) const void* korvanel_engine_table(int version, std::size_t size)           \
+    {                                                                                                                            \
+        static const Table table{__VA_ARGS__};                                                                                   \
+        return version == Table::version && size == sizeof(Table) ? &table : nullptr;                                            \
     }

@@ -39,7 +39,8 @@ bool isHeifImage(const QByteArray& bytes)
     if (!context)
         return false;
     bool ok = false;
-    if (heifEngine()->heif_context_read_from_memory_without_copy(context, data, size_t(bytes.size()), nullptr).code == heif_error_Ok) {
+    if (heifEngine()->heif_context_read_from_memory_without_copy(context, data, size_t(bytes.size()), nullptr).code
+        == heif_error_Ok) {
         heif_image_handle* handle = nullptr;
         if (heifEngine()->heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok && handle) {
             ok = heifEngine()->heif_image_handle_get_width(handle) > 0 && heifEngine()->heif_image_handle_get_height(handle) > 0;
@@ -71,9 +72,11 @@ QImage decodeHeif(const QByteArray& bytes, int side)
         return {};
     heif_image_handle* handle = nullptr;
     heif_image* image = nullptr;
-    if (heifEngine()->heif_context_read_from_memory_without_copy(context, data, size_t(bytes.size()), nullptr).code == heif_error_Ok
+    if (heifEngine()->heif_context_read_from_memory_without_copy(context, data, size_t(bytes.size()), nullptr).code
+            == heif_error_Ok
         && heifEngine()->heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok && handle
-        && heifEngine()->heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code == heif_error_Ok
+        && heifEngine()->heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
+            == heif_error_Ok
         && image) {
         int stride = 0;
         const uint8_t* plane = heifEngine()->heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);

@@ -50,17 +50,21 @@ bool isHeif(const QByteArray& bytes)
 
 QImage heifThumbnail(const QByteArray& bytes, int maximumSize)
 {
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heifEngine()->heif_context_alloc(), heifEngine()->heif_context_free);
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heifEngine()->heif_context_alloc(),
+                                                                        heifEngine()->heif_context_free);
     if (!context)
         invalidImage();
     heifEngine()->heif_context_set_maximum_image_size_limit(context.get(), heifSideLimit);
-    if (heifEngine()->heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr).code
+    if (heifEngine()
+            ->heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr)
+            .code
         != heif_error_Ok)
         invalidImage();
     heif_image_handle* rawHandle = nullptr;
     if (heifEngine()->heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
         invalidImage();
-    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle, heifEngine()->heif_image_handle_release);
+    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle,
+                                                                                    heifEngine()->heif_image_handle_release);
     heif_image* rawImage = nullptr;
     // libheif applies the file's rotation and mirroring while it decodes.
     if (heifEngine()->heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code

@@ -84,7 +84,8 @@ int playableStream(const AVFormatContext* format)
 // Clockwise degrees the picture must turn to stand as meant.
 double rotationOf(const AVStream* stream)
 {
-    const auto* matrix = reinterpret_cast<const int32_t*>(avEngine()->av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    const auto* matrix =
+        reinterpret_cast<const int32_t*>(avEngine()->av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
     if (!matrix)
         return 0;
     const double angle = -avEngine()->av_display_rotation_get(matrix);
@@ -100,8 +101,8 @@ QImage toImage(const AVFrame* frame, AVRational sampleAspect, int maximumSide)
     const double scale = std::min(1.0, double(maximumSide) / std::max(width, height));
     const int targetWidth = std::max(1, int(std::lround(width * scale)));
     const int targetHeight = std::max(1, int(std::lround(height * scale)));
-    ScalerPtr scaler(avEngine()->sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), targetWidth, targetHeight,
-                                    AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    ScalerPtr scaler(avEngine()->sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), targetWidth,
+                                                targetHeight, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler)
         return QImage();
     QImage image(targetWidth, targetHeight, QImage::Format_RGB888);
@@ -153,7 +154,8 @@ std::optional<QImage> LocalVideoProbe::frame(const QString& path, double seconds
     const double origin = format->start_time != AV_NOPTS_VALUE ? double(format->start_time) / AV_TIME_BASE : 0.0;
     const double target = origin + seconds;
     if (seconds > 0)
-        avEngine()->av_seek_frame(format.get(), index, int64_t(std::floor(target / av_q2d(stream->time_base))), AVSEEK_FLAG_BACKWARD);
+        avEngine()->av_seek_frame(format.get(), index, int64_t(std::floor(target / av_q2d(stream->time_base))),
+                                  AVSEEK_FLAG_BACKWARD);
 
     PacketPtr packet(avEngine()->av_packet_alloc());
     FramePtr decoded(avEngine()->av_frame_alloc());

@@ -261,7 +261,8 @@ bool AudioClipPlayer::ensureHandle()
     set("demuxer", "lavf");
     if (!chosenAudioOutput().isEmpty())
         set("ao", chosenAudioOutput().toUtf8().constData());
-    if (mpvEngine()->mpv_initialize(handle) < 0 || mpvEngine()->mpv_stream_cb_add_ro(handle, clipProtocol, nullptr, clipOpen) < 0) {
+    if (mpvEngine()->mpv_initialize(handle) < 0
+        || mpvEngine()->mpv_stream_cb_add_ro(handle, clipProtocol, nullptr, clipOpen) < 0) {
         mpvEngine()->mpv_terminate_destroy(handle);
         return false;
     }

@@ -279,8 +279,9 @@ public:
         const int outWidth = std::max(1, int(std::lround(width * scale)));
         const int outHeight = std::max(1, int(std::lround(height * scale)));
 
-        m_scaler.reset(avEngine()->sws_getCachedContext(m_scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
-                                            outWidth, outHeight, AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        m_scaler.reset(avEngine()->sws_getCachedContext(m_scaler.release(), frame->width, frame->height,
+                                                        AVPixelFormat(frame->format), outWidth, outHeight, AV_PIX_FMT_RGB32,
+                                                        SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!m_scaler)
             fail(AVERROR(EINVAL), "frame conversion");
         QImage image(outWidth, outHeight, QImage::Format_RGB32);
@@ -497,7 +498,7 @@ std::optional<QByteArray> exportAudio(AVFormatContext* format, int streamIndex, 
     SwrContext* rawResampler = nullptr;
     const int configured =
         avEngine()->swr_alloc_set_opts2(&rawResampler, &outputLayout, AV_SAMPLE_FMT_FLTP, writer.sampleRate(), &inputLayout,
-                            decoder.codec()->sample_fmt, decoder.codec()->sample_rate, 0, nullptr);
+                                        decoder.codec()->sample_fmt, decoder.codec()->sample_rate, 0, nullptr);
     avEngine()->av_channel_layout_uninit(&inputLayout);
     avEngine()->av_channel_layout_uninit(&outputLayout);
     ResamplerPtr resampler(rawResampler);
@@ -526,9 +527,9 @@ std::optional<QByteArray> exportAudio(AVFormatContext* format, int streamIndex, 
             buffers[c].resize(std::size_t(room));
             planes[c] = reinterpret_cast<std::uint8_t*>(buffers[c].data());
         }
-        const int produced =
-            avEngine()->swr_convert(resampler.get(), planes.data(), room,
-                        frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr, frame ? frame->nb_samples : 0);
+        const int produced = avEngine()->swr_convert(resampler.get(), planes.data(), room,
+                                                     frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr,
+                                                     frame ? frame->nb_samples : 0);
         check(produced, "audio conversion");
         return produced;
     };

@@ -58,26 +58,20 @@ bool recognisesHeif()
 bool opensTheWebViews()
 {
     const WebViews* web = webViews();
-    return web && web->makeSceneImageView && web->showSceneImage && web->makeExampleView && web->exampleWidget
-        && web->loadExample && web->runExampleScript && web->endExample;
+    return web && web->makeSceneImageView && web->showSceneImage && web->makeExampleView && web->exampleWidget && web->loadExample
+        && web->runExampleScript && web->endExample;
 }
 
 // The first uses, in the order of the rows.
 bool firstUse(int row)
 {
     switch (row) {
-    case 0:
-        return tokenizes();
-    case 1:
-        return probesAVideo();
-    case 2:
-        return startsAPlayer();
-    case 3:
-        return loadsRecognition();
-    case 4:
-        return recognisesHeif();
-    default:
-        return opensTheWebViews();
+    case 0: return tokenizes();
+    case 1: return probesAVideo();
+    case 2: return startsAPlayer();
+    case 3: return loadsRecognition();
+    case 4: return recognisesHeif();
+    default: return opensTheWebViews();
     }
 }
 
@@ -93,12 +87,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<int>("use");
         // FFmpeg before libmpv, which loads FFmpeg too.
-        QTest::newRow("tokenizer") << QStringLiteral("libkorvanel_engine_mecab.so") << QStringLiteral("libmecab.so")
-                                   << 0;
-        QTest::newRow("video probe") << QStringLiteral("libkorvanel_engine_av.so") << QStringLiteral("libavformat.so")
-                                     << 1;
-        QTest::newRow("player") << QStringLiteral("libkorvanel_engine_mpv.so") << QStringLiteral("libmpv.so")
-                                << 2;
+        QTest::newRow("tokenizer") << QStringLiteral("libkorvanel_engine_mecab.so") << QStringLiteral("libmecab.so") << 0;
+        QTest::newRow("video probe") << QStringLiteral("libkorvanel_engine_av.so") << QStringLiteral("libavformat.so") << 1;
+        QTest::newRow("player") << QStringLiteral("libkorvanel_engine_mpv.so") << QStringLiteral("libmpv.so") << 2;
         QTest::newRow("recognition") << QStringLiteral("libkorvanel_engine_tesseract.so") << QStringLiteral("libtesseract.so")
                                      << 3;
         QTest::newRow("HEIF pictures") << QStringLiteral("libkorvanel_engine_heif.so") << QStringLiteral("libheif.so") << 4;

@@ -15,7 +15,8 @@ namespace {
 class ExamplePage : public QWebEnginePage {
 public:
     ExamplePage(std::function<bool(const QUrl&, bool, bool)> accept, QObject* parent)
-        : QWebEnginePage(parent), m_accept(std::move(accept))
+        : QWebEnginePage(parent)
+        , m_accept(std::move(accept))
     {
     }
 

@@ -49,6 +49,5 @@ void endExample(QWebEngineView* view)
 } // namespace
 } // namespace korvanel
 
-KORVANEL_ENGINE_ENTRY(korvanel::WebViews, &korvanel::makeSceneImageView, &korvanel::showSceneImage,
-                      &korvanel::makeExampleView, &korvanel::exampleWidget, &korvanel::loadExample, &korvanel::runExampleScript,
-                      &korvanel::endExample)
+KORVANEL_ENGINE_ENTRY(korvanel::WebViews, &korvanel::makeSceneImageView, &korvanel::showSceneImage, &korvanel::makeExampleView,
+                      &korvanel::exampleWidget, &korvanel::loadExample, &korvanel::runExampleScript, &korvanel::endExample)
