@@ -31,7 +31,7 @@ Registry& registry()
 QString modulePath(const QString& fileName)
 {
     if (QCoreApplication::instance()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+        QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
         if (QFileInfo::exists(beside))
             return beside;
     }

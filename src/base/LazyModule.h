@@ -44,6 +44,7 @@ const Table* lazyTable()
 } // namespace korvanel
 
 // A table's member and its value, for a list of an engine's C functions.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is the member's name
 #define KORVANEL_ENGINE_MEMBER(name) decltype(&::name) name;
 #define KORVANEL_ENGINE_ADDRESS(name) &::name,
 
