@@ -197,9 +197,7 @@ void AsyncSceneImage::paintEvent(QPaintEvent*)
 QWidget* SavedSceneImage::makeImageView(const QUrl& url, QWidget* parent)
 {
     if (SceneImagePage::isServiceMedia(url)) {
-        // Chromium refuses to start its sandbox as root.
-        WordVideoProcess::disableSandboxWhenRoot();
-        if (const WebViews* web = webViews()) {
+        if (const WebViews* web = WordVideoProcess::webViews()) {
             QWidget* view = web->makeSceneImageView(scenePageFor, parent);
             web->showSceneImage(view, url);
             return view;
