@@ -145,11 +145,11 @@ private:
 
 // Opens one engine's module and reports the milliseconds it took.
 template<class Table>
-int openEngine(const Table* (*open)() = &lazyTable<Table>)
+int openEngine()
 {
     QElapsedTimer timer;
     timer.start();
-    const Table* table = open();
+    const Table* table = lazyTable<Table>();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (!table) {
         std::fprintf(stderr, "%s did not open: %s\n", Table::moduleName, qPrintable(LazyModule::failure(Table::moduleName)));
@@ -162,6 +162,7 @@ int openEngine(const Table* (*open)() = &lazyTable<Table>)
 
 int runEngineChild(int argc, char** argv, const char* engine)
 {
+    // As main() starts: the web engine wants its shared contexts settled first.
     WordVideoProcess::prepare();
     QApplication app(argc, argv);
     if (std::strcmp(engine, "mpv") == 0)
@@ -175,7 +176,7 @@ int runEngineChild(int argc, char** argv, const char* engine)
     if (std::strcmp(engine, "heif") == 0)
         return openEngine<HeifEngine>();
     if (std::strcmp(engine, "web") == 0)
-        return openEngine<WebViews>(&WordVideoProcess::webViews); // with the shared OpenGL context
+        return openEngine<WebViews>();
     std::fprintf(stderr, "unknown engine %s\n", engine);
     return 2;
 }

@@ -197,7 +197,9 @@ void AsyncSceneImage::paintEvent(QPaintEvent*)
 QWidget* SavedSceneImage::makeImageView(const QUrl& url, QWidget* parent)
 {
     if (SceneImagePage::isServiceMedia(url)) {
-        if (const WebViews* web = WordVideoProcess::webViews()) {
+        // Chromium refuses to start its sandbox as root.
+        WordVideoProcess::disableSandboxWhenRoot();
+        if (const WebViews* web = webViews()) {
             QWidget* view = web->makeSceneImageView(scenePageFor, parent);
             web->showSceneImage(view, url);
             return view;

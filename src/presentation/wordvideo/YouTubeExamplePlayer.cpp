@@ -1,7 +1,6 @@
 #include "presentation/wordvideo/YouTubeExamplePlayer.h"
 
 #include "base/engines/WebViews.h"
-#include "presentation/WordVideoProcess.h"
 #include "presentation/YouTubeExamplePage.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
@@ -25,7 +24,7 @@ YouTubeExamplePlayer::YouTubeExamplePlayer(const YouTubeExampleReference& refere
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const WebViews* web = WordVideoProcess::webViews();
+    const WebViews* web = webViews();
     if (!web) {
         // Without the web views the scene cannot play; the rest of the card works.
         auto* failed = new KorvanelLabel(InterfaceText::key(failureText), this);
