@@ -1,5 +1,6 @@
 #include "core/KorvanelModel.h"
 
+#include "base/Cancellation.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
 #include "client/KorvanelAPIClient.h"
@@ -168,28 +169,34 @@ QCoro::Task<bool> KorvanelModel::addCurrentHit(std::optional<LookupHit> hit, std
     const quint64 generation = m_accountGeneration;
     setIsWorking(true);
     setMiningSaveError(std::nullopt);
+    // The work ends with the model too: a word still being saved when the
+    // model goes ends inside its destructor and touches nothing of it.
+    CancelSource scope(m_lifetime.token());
+    const CancelRegistration callerCancels = token.onCancel([&scope] { scope.cancel(); });
+    const CancelToken scoped = scope.token();
+    const CancelToken lifetime = m_lifetime.token();
 
     std::exception_ptr failure;
     std::optional<AddVocabularyResponse> response;
     std::optional<MiningContext> context;
     try {
         if (draft)
-            context = co_await persistMiningContext(draft, token);
+            context = co_await persistMiningContext(draft, scoped);
         else
-            context = co_await capturedTextContext(*hit, token);
+            context = co_await capturedTextContext(*hit, scoped);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (generation != m_accountGeneration)
+    if (lifetime.isCancelled() || generation != m_accountGeneration)
         co_return false;
     if (!failure) {
         try {
             AddVocabularyRequest request{hit->jp, hit->kana, hit->ru, deckID, context};
-            response = co_await m_api.addVocabulary(std::move(request), token);
+            response = co_await m_api.addVocabulary(std::move(request), scoped);
         } catch (...) {
             failure = std::current_exception();
         }
-        if (generation != m_accountGeneration)
+        if (lifetime.isCancelled() || generation != m_accountGeneration)
             co_return false;
         if (!failure && !response->ok)
             failure = std::make_exception_ptr(KorvanelError::invalidResponse());

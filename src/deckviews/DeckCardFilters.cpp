@@ -279,6 +279,9 @@ QList<DeckCard> DeckCardFilters::filteredDeckCards(const QList<DeckCard>& source
             continue;
         passed.push_back(&card);
     }
+    // Every card passed, in its order: the same list, shared, not copied.
+    if (passed.size() == size_t(source.size()) && frequency != F::frequentFirst)
+        return source;
     QList<DeckCard> kept;
     kept.reserve(qsizetype(passed.size()));
     for (const DeckCard* card : passed)

@@ -41,6 +41,19 @@ void drawCentred(QPainter& painter, const QRect& rect, const QStaticText& text, 
     painter.drawStaticText(QPointF(x, y), text);
 }
 
+// Draws `picture` at `topLeft` in bands of rows: Qt's raster engine hands a
+// blit of 96 device rows or more to its thread pool and waits for it, which
+// costs more than the blit of a tile.
+void blitInBands(QPainter& painter, const QPoint& topLeft, const QPixmap& picture)
+{
+    const qreal ratio = picture.devicePixelRatio();
+    const int bandRows = 64;
+    for (int top = 0; top < picture.height(); top += bandRows) {
+        const int rows = std::min(bandRows, picture.height() - top);
+        painter.drawPixmap(QPointF(topLeft) + QPointF(0, top / ratio), picture, QRectF(0, top, picture.width(), rows));
+    }
+}
+
 void fillButton(QPainter& painter, const QRect& rect, const QColor& color, qreal opacity)
 {
     QPainterPath path;
@@ -210,6 +223,69 @@ QPixmap DeckCardTileDelegate::stamp(const QString& key, qreal ratio, const std::
     return picture;
 }
 
+QPixmap DeckCardTileDelegate::chrome(const QRect& cell, const QColor& card, const QColor& accent, qreal ratio, bool menuEnabled,
+                                     std::optional<bool> removeEnabled) const
+{
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6|%7")
+                            .arg(cell.width())
+                            .arg(cell.height())
+                            .arg(card.rgba())
+                            .arg(accent.rgba())
+                            .arg(ratio)
+                            .arg(menuEnabled)
+                            .arg(removeEnabled ? int(*removeEnabled) : -1);
+    const auto found = m_chrome.constFind(key);
+    if (found != m_chrome.constEnd())
+        return *found;
+    if (m_chrome.size() > 16)
+        m_chrome.clear();
+    QPixmap picture(cell.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRect local(QPoint(0, 0), cell.size());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(card);
+    KorvanelStyles::paintInBands(painter, tileRect(local), [&] { painter.drawRoundedRect(QRectF(tileRect(local)), 10, 10); });
+    painter.save();
+    painter.setOpacity(menuEnabled ? 1.0 : 0.45);
+    drawSymbol(painter, menuRect(local), QStringLiteral("ellipsis"), accent, 22);
+    painter.restore();
+    if (removeEnabled) {
+        const QRect remove = removeRect(local);
+        fillButton(painter, remove, systemRed, *removeEnabled ? 1.0 : 0.45);
+        drawSymbol(painter, remove, QStringLiteral("trash"), Qt::white, 20);
+    }
+    painter.end();
+    m_chrome.insert(key, picture);
+    return picture;
+}
+
+QPixmap DeckCardTileDelegate::pronounceButton(const QSize& size, const QColor& accent, qreal ratio) const
+{
+    const QString key =
+        QStringLiteral("pronounce|%1x%2|%3|%4").arg(size.width()).arg(size.height()).arg(accent.rgba()).arg(ratio);
+    const auto found = m_chrome.constFind(key);
+    if (found != m_chrome.constEnd())
+        return *found;
+    if (m_chrome.size() > 16)
+        m_chrome.clear();
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRect local(QPoint(0, 0), size);
+    fillButton(painter, local, accent, 1.0);
+    drawSymbol(painter, local, QStringLiteral("speaker.wave.2.fill"), Qt::white, 20);
+    painter.end();
+    m_chrome.insert(key, picture);
+    return picture;
+}
+
 const DeckCardTileDelegate::Fonts& DeckCardTileDelegate::fonts() const
 {
     if (!m_fonts) {
@@ -291,12 +367,18 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
     const QRect tile = tileRect(option.rect);
-    KorvanelStyles::paintCard(*painter, tile, 10, 0.35, environment);
+    const Look& look0 = lookOf(*card, cards->version(), tile.width() - 2 * inset, m_state.selecting ? 26 : 0);
+    const bool menuEnabled = m_state.menusEnabled && look0.canDelete;
+    const bool deleting = card->cardId && m_state.deletingIDs.contains(*card->cardId);
+    const QColor cardColor = KorvanelCardStyle{0.35}.resolve(environment);
+    blitInBands(*painter, option.rect.topLeft(),
+                chrome(option.rect, cardColor, accent, ratio, menuEnabled,
+                       deleting ? std::nullopt : std::optional<bool>(look0.canDelete)));
 
     const QRect area(tile.left() + inset, tile.top() + inset, tile.width() - 2 * inset,
                      menuRect(option.rect).top() - rowSpacing - tile.top() - inset);
     const int sideRoom = m_state.selecting ? 26 : 0;
-    const Look& look = lookOf(*card, cards->version(), area.width(), sideRoom);
+    const Look& look = look0;
     int y = area.top();
     painter->setFont(font.front);
     painter->setPen(primary);
@@ -334,36 +416,25 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                    selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), accent, 22);
     }
 
-    // The actions row.
-    const bool menuEnabled = m_state.menusEnabled && look.canDelete;
-    painter->save();
-    painter->setOpacity(menuEnabled ? 1.0 : 0.45);
-    drawSymbol(*painter, menuRect(option.rect), QStringLiteral("ellipsis"), accent, 22);
-    painter->restore();
-    const bool deleting = card->cardId && m_state.deletingIDs.contains(*card->cardId);
-    const QRect remove = removeRect(option.rect);
-    fillButton(*painter, remove, systemRed, !deleting && look.canDelete ? 1.0 : 0.45);
+    // The actions row: the menu and the trash button are in the chrome,
+    // but for a card being deleted.
     if (deleting) {
+        const QRect remove = removeRect(option.rect);
+        fillButton(*painter, remove, systemRed, 0.45);
         painter->setPen(Qt::NoPen);
         painter->setBrush(Qt::white);
         for (int dot = -1; dot <= 1; ++dot)
             painter->drawEllipse(QPointF(remove.center().x() + dot * 8, remove.center().y()), 2.5, 2.5);
-    } else {
-        drawSymbol(*painter, remove, QStringLiteral("trash"), Qt::white, 20);
     }
     if (!look.front.isEmpty()) {
         const QRect pronounce = pronounceRect(option.rect, *card);
-        if (pronounce.width() > 0) {
-            fillButton(*painter, pronounce, accent, 1.0);
-            drawSymbol(*painter, pronounce, QStringLiteral("speaker.wave.2.fill"), Qt::white, 20);
-        }
+        if (pronounce.width() > 0)
+            painter->drawPixmap(pronounce.topLeft(), pronounceButton(pronounce.size(), accent, ratio));
     }
     if (const std::optional<FrequencyInfo>& frequency = look.frequency) {
-        const QString key = QStringLiteral("badge|%1|%2|%3|%4")
-                                .arg(frequency->value.value_or(QString()))
-                                .arg(frequency->isCommon)
-                                .arg(accent.name())
-                                .arg(ratio);
+        // The badge draws only its filled bars: one picture for each count.
+        const int filled = FrequencyChart::filledBars(frequency->isCommon, frequency->value);
+        const QString key = QStringLiteral("badge|%1|%2|%3").arg(filled).arg(accent.rgba()).arg(ratio);
         const QPalette palette = option.palette;
         painter->drawPixmap(badgeRect(option.rect).topLeft(), stamp(key, ratio, [&] {
                                 auto chart = std::make_unique<FrequencyChart>(*frequency, accent);
@@ -392,6 +463,13 @@ DeckCardGridView::DeckCardGridView(DeckCardTileState& state, QWidget* parent) : 
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
+}
+
+QSize DeckCardGridView::sizeHint() const
+{
+    const int rows = 2;
+    return QSize(QListView::sizeHint().width(),
+                 rows * (DeckCardTileDelegate::tileHeight + DeckCardTileDelegate::spacing) + 2 * frameWidth());
 }
 
 QRect DeckCardGridView::tileRectOf(int row) const

@@ -115,6 +115,13 @@ private:
     void drawSymbol(QPainter& painter, const QRect& rect, const QString& name, const QColor& color, int pixelSize) const;
     const Look& lookOf(const DeckCard& card, quint64 version, int width, int sideRoom) const;
     QPixmap stamp(const QString& key, qreal ratio, const std::function<std::unique_ptr<QWidget>()>& make) const;
+    // What every tile of one cell size draws the same: the card and, in the
+    // actions row, the menu symbol and the trash button (unless its card is
+    // being deleted), drawn once per look and kept.
+    QPixmap chrome(const QRect& cell, const QColor& card, const QColor& accent, qreal ratio, bool menuEnabled,
+                   std::optional<bool> removeEnabled) const;
+    // The pronunciation button of a tile, kept per size.
+    QPixmap pronounceButton(const QSize& size, const QColor& accent, qreal ratio) const;
 
     const DeckCardTileState& m_state;
     // Pitch graphs and frequency badges drawn once per look and kept.
@@ -122,6 +129,7 @@ private:
     mutable QHash<QString, Look> m_looks;
     mutable std::unique_ptr<Fonts> m_fonts;
     mutable QHash<QString, QStaticText> m_symbols;
+    mutable QHash<QString, QPixmap> m_chrome;
 };
 
 class DeckCardGridView : public QListView {
@@ -132,6 +140,9 @@ public:
 
     // The rectangle a row's tile takes in the viewport.
     QRect tileRectOf(int row) const;
+    // Room for two rows of tiles: a sheet that holds the grid grows to it
+    // where the window allows.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void cardClicked(int row);

@@ -56,11 +56,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 
 void installReviewAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    QAccessible::removeFactory(factory);
+    QAccessible::installFactory(factory);
 }
 
 } // namespace korvanel

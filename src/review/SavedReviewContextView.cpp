@@ -4,6 +4,7 @@
 #include "core/KorvanelModel.h"
 #include "presentation/FuriganaText.h"
 #include "review/ReviewQuotedBlock.h"
+#include "review/SavedSceneImage.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
 #include "ui/KorvanelFocusRing.h"
@@ -145,6 +146,7 @@ void SavedReviewContextView::setContext(const std::optional<MiningContext>& cont
                                         const std::optional<MiningVideoContext>& video)
 {
     m_audioURL = context ? mediaURL(context->audio) : std::nullopt;
+    m_imageURL = context ? mediaURL(context->image) : std::nullopt;
     if (!context && !video) {
         setVisible(false);
         return;
@@ -182,8 +184,17 @@ void SavedReviewContextView::setContext(const std::optional<MiningContext>& cont
     } else {
         hidePart(snippetPart);
     }
-    // The scene image (`SavedSceneImage`) is not shown here yet: its web
-    // view takes the window's keyboard focus away on the review screen.
+    if (m_imageURL) {
+        // An image of another address is a new image view; the same address keeps the one shown.
+        auto* image = static_cast<SavedSceneImage*>(m_parts.at(imagePart));
+        if (image && image->url() != *m_imageURL) {
+            delete image;
+            m_parts.at(imagePart) = nullptr;
+        }
+        part(imagePart)->show();
+    } else {
+        hidePart(imagePart);
+    }
     if (m_audioURL)
         part(audioPart)->show();
     else
@@ -228,6 +239,12 @@ QWidget* SavedReviewContextView::part(Part which)
         text->setFont(KorvanelStyles::font(KorvanelFont::body));
         text->setSelectable(true);
         made = text;
+        break;
+    }
+    case imagePart: {
+        auto* image = new SavedSceneImage(m_imageURL.value_or(QUrl()), m_block);
+        image->setObjectName(QStringLiteral("sceneImage"));
+        made = image;
         break;
     }
     case audioPart: {

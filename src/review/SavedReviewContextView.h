@@ -1,7 +1,7 @@
 #pragma once
 // What was saved with a card when it was mined: the source title (a link
-// for an https address), the snippet, the context audio button and the
-// video subtitle, in a quoted block. Media addresses count only when they
+// for an https address), the snippet, the scene image, the context audio
+// button and the video subtitle, in a quoted block. Media addresses count only when they
 // point into the service's own media path.
 
 #include "model/MiningContext.h"
@@ -41,10 +41,12 @@ public:
 
     // The context audio address the button plays; none when it is left out.
     std::optional<QUrl> audioURL() const { return m_audioURL; }
+    // The scene image's address; none when it is left out.
+    std::optional<QUrl> imageURL() const { return m_imageURL; }
 
 private:
     // The block's parts in their order; each is made when a context first needs it.
-    enum Part { linkPart, titlePart, snippetPart, audioPart, subtitlePart, partCount };
+    enum Part { linkPart, titlePart, snippetPart, imagePart, audioPart, subtitlePart, partCount };
 
     QWidget* part(Part which);
     void hidePart(Part which);
@@ -52,6 +54,7 @@ private:
     KorvanelModel& m_model;
     SettingsStore& m_settings;
     std::optional<QUrl> m_audioURL;
+    std::optional<QUrl> m_imageURL;
     ReviewQuotedBlock* m_block = nullptr;
     std::array<QWidget*, partCount> m_parts{};
 };

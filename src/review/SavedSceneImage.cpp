@@ -4,6 +4,7 @@
 #include "client/KorvanelAPIClient.h"
 #include "model/KorvanelLocalization.h"
 #include "presentation/WordVideoProcess.h"
+#include "review/ReviewAccessibility.h"
 #include "ui/KorvanelAccentButton.h"
 #include "ui/KorvanelEnvironment.h"
 #include "ui/KorvanelFocusRing.h"
@@ -11,6 +12,7 @@
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSymbol.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -65,6 +67,14 @@ QToolButton* plainButton(const QString& symbol, const QString& title, QWidget* p
     button->setFocusPolicy(Qt::StrongFocus);
     KorvanelFocusRing::attach(button, 6);
     return button;
+}
+
+// The image area: a rectangle with corners of radius 10.
+QPainterPath roundedArea(const QRectF& rect)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, SavedSceneImage::cornerRadius, SavedSceneImage::cornerRadius);
+    return path;
 }
 
 } // namespace
@@ -186,21 +196,41 @@ void AsyncSceneImage::paintEvent(QPaintEvent*)
 {
     if (m_image.isNull())
         return;
+    const qreal ratio = devicePixelRatioF();
+    if (m_shown.isNull() || m_shown.deviceIndependentSize() != QSizeF(size()) || m_shown.devicePixelRatio() != ratio) {
+        // Drawn once per size: scaled to fit, centred, inside the area's rounded corners.
+        QImage shown(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        shown.setDevicePixelRatio(ratio);
+        shown.fill(Qt::transparent);
+        QPainter canvas(&shown);
+        canvas.setRenderHint(QPainter::Antialiasing);
+        canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+        canvas.fillPath(roundedArea(QRectF(rect())), Qt::black);
+        canvas.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        QSizeF fitted = m_image.size();
+        fitted.scale(QSizeF(size()), Qt::KeepAspectRatio);
+        canvas.drawImage(QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted), m_image);
+        canvas.end();
+        m_shown = QPixmap::fromImage(std::move(shown));
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QSizeF size = m_image.size();
-    size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
-    const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-    painter.drawImage(target, m_image);
+    painter.drawPixmap(0, 0, m_shown);
 }
 
 QWidget* SavedSceneImage::makeImageView(const QUrl& url, QWidget* parent)
 {
     if (SceneImagePage::isServiceMedia(url)) {
         // Chromium refuses to start its sandbox as root.
-        WordVideoProcess::disableSandboxWhenRoot();
-        if (const WebViews* web = webViews()) {
-            QWidget* view = web->makeSceneImageView(scenePageFor, parent);
+        if (const WebViews* web = WordVideoProcess::webViews()) {
+            QWidget* view = web->makeSceneImageView(scenePageFor, cornerRadius, parent);
+            // Read as one picture, not through the engine's own accessible
+            // (the engine is built without type information, which the walks
+            // of the accessibility tree cannot check). An accessible the
+            // engine's factory made while the view was being built is
+            // dropped, so that the next question is answered by ours.
+            installReviewAccessibility();
+            if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
             web->showSceneImage(view, url);
             return view;
         }

@@ -4,7 +4,8 @@
 // page (no script, an off-the-record profile, no navigation but that page,
 // no context menu, a content security policy that lets in images of the
 // service origin only); any other address is fetched without token or
-// cookies by a network manager of its own and drawn scaled to fit. Under
+// cookies by a network manager of its own and drawn scaled to fit; both
+// keep to the image area's rounded corners. Under
 // the image, "Развернуть" opens it enlarged in a sheet and "Обновить"
 // builds a new image view, which loads it again.
 
@@ -12,6 +13,7 @@
 #include "ui/KorvanelSheet.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -69,6 +71,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     State m_state = State::loading;
     QImage m_image;
+    QPixmap m_shown; // the image as drawn at the current size
     QProgressBar* m_progress;
     KorvanelLabel* m_message;
 };
@@ -92,6 +95,8 @@ public:
     static QWidget* makeImageView(const QUrl& url, QWidget* parent);
 
     static constexpr int imageHeight = 260;
+    // The image area's corners, in both image views.
+    static constexpr qreal cornerRadius = 10;
 
 private:
     QUrl m_url;

@@ -23,10 +23,12 @@ const QHash<QString, QString>& table()
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("replay")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
         {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("fullscreen")},
+        {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("fullscreen_exit")},
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("open_in_new")},
         {QStringLiteral("backward.end.fill"), QStringLiteral("skip_previous")},
         {QStringLiteral("book.pages"), QStringLiteral("auto_stories")},
         {QStringLiteral("books.vertical"), QStringLiteral("library_books")},
+        {QStringLiteral("captions.bubble"), QStringLiteral("closed_caption")},
         {QStringLiteral("character.book.closed"), QStringLiteral("translate")},
         {QStringLiteral("character.bubble"), QStringLiteral("chat_bubble_outline")},
         {QStringLiteral("chart.bar.xaxis"), QStringLiteral("bar_chart")},
@@ -78,12 +80,14 @@ const QHash<QString, QString>& table()
         {QStringLiteral("viewfinder"), QStringLiteral("center_focus_weak")},
         {QStringLiteral("text.viewfinder"), QStringLiteral("center_focus_strong")},
         {QStringLiteral("slider.horizontal.3"), QStringLiteral("tune")},
+        {QStringLiteral("sidebar.right"), QStringLiteral("vertical_split")},
         {QStringLiteral("list.bullet"), QStringLiteral("format_list_bulleted")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("warning")},
         {QStringLiteral("bookmark.fill"), QStringLiteral("bookmark")},
         {QStringLiteral("bookmark"), QStringLiteral("bookmark_border")},
         {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("fullscreen")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
+        {QStringLiteral("xmark"), QStringLiteral("close")},
     };
     return symbols;
 }

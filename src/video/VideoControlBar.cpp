@@ -41,6 +41,7 @@ VideoControlBar::VideoControlBar(LocalVideoPlayerState& player, QWidget* parent)
     , m_replay(new SymbolButton(QStringLiteral("arrow.counterclockwise")))
     , m_mute(new SymbolButton(QStringLiteral("speaker.wave.2.fill")))
     , m_volume(new QSlider(Qt::Horizontal))
+    , m_fullscreen(new SymbolButton(QStringLiteral("arrow.up.left.and.arrow.down.right")))
 {
     setFixedHeight(30);
     auto* row = new QHBoxLayout(this);
@@ -48,7 +49,7 @@ VideoControlBar::VideoControlBar(LocalVideoPlayerState& player, QWidget* parent)
     row->setSpacing(8);
     for (QWidget* item : {static_cast<QWidget*>(m_back), static_cast<QWidget*>(m_play), static_cast<QWidget*>(m_forward),
                           static_cast<QWidget*>(m_timeLine), static_cast<QWidget*>(m_readOut), static_cast<QWidget*>(m_replay),
-                          static_cast<QWidget*>(m_mute), static_cast<QWidget*>(m_volume)})
+                          static_cast<QWidget*>(m_mute), static_cast<QWidget*>(m_volume), static_cast<QWidget*>(m_fullscreen)})
         row->addWidget(item, item == m_timeLine ? 1 : 0, Qt::AlignVCenter);
     m_readOut->setTextFormat(Qt::PlainText);
     QFont caption = KorvanelStyles::font(KorvanelFont::caption);
@@ -57,12 +58,17 @@ VideoControlBar::VideoControlBar(LocalVideoPlayerState& player, QWidget* parent)
     m_volume->setFixedWidth(80);
     m_volume->setRange(0, volumeUnits);
     m_timeLine->setMinimum(0);
+    m_fullscreen->hide();
 
     connect(m_back, &QAbstractButton::clicked, this, &VideoControlBar::back);
     connect(m_play, &QAbstractButton::clicked, this, [this] { m_player.togglePlayback(); });
     connect(m_forward, &QAbstractButton::clicked, this, &VideoControlBar::forward);
     connect(m_replay, &QAbstractButton::clicked, this, &VideoControlBar::replay);
     connect(m_mute, &QAbstractButton::clicked, this, &VideoControlBar::toggleMute);
+    connect(m_fullscreen, &QAbstractButton::clicked, this, [this] {
+        if (m_onToggleFullscreen)
+            m_onToggleFullscreen();
+    });
     // Only the user's moves seek: drags, clicks on the groove, keys.
     connect(m_timeLine, &QSlider::sliderMoved, this,
             [this](int value) { m_player.seek(double(value) / timeUnits, m_player.isPlaying()); });
@@ -94,6 +100,22 @@ void VideoControlBar::setBarEnabled(bool enabled)
         setGraphicsEffect(effect);
     }
     effect->setOpacity(enabled ? 1.0 : 0.45);
+}
+
+void VideoControlBar::setFullscreenForm(bool dark)
+{
+    m_dark = dark;
+    m_readOutColor = QColor();
+    for (SymbolButton* button : {m_back, m_play, m_forward, m_replay, m_mute, m_fullscreen})
+        button->setColor(dark ? QColor(Qt::white) : QColor());
+    refresh();
+    update();
+}
+
+void VideoControlBar::setOnToggleFullscreen(std::function<void()> action)
+{
+    m_onToggleFullscreen = std::move(action);
+    m_fullscreen->setVisible(bool(m_onToggleFullscreen));
 }
 
 QString VideoControlBar::formatTime(double seconds)
@@ -161,6 +183,10 @@ void VideoControlBar::refresh()
     m_mute->setSymbolName(muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"));
     m_mute->setToolTip(muted ? shown("Включить звук") : shown("Выключить звук"));
     m_mute->setAccessibleName(m_mute->toolTip());
+    m_fullscreen->setSymbolName(m_dark ? QStringLiteral("arrow.down.right.and.arrow.up.left")
+                                       : QStringLiteral("arrow.up.left.and.arrow.down.right"));
+    m_fullscreen->setToolTip(m_dark ? shown("Выйти из полноэкранного режима") : shown("Во весь экран"));
+    m_fullscreen->setAccessibleName(m_fullscreen->toolTip());
 
     const double span = std::max(m_player.duration(), 0.1);
     m_timeLine->setMaximum(int(std::lround(span * timeUnits)));
@@ -168,10 +194,11 @@ void VideoControlBar::refresh()
         m_timeLine->setValue(int(std::lround(std::clamp(m_player.currentTime(), 0.0, span) * timeUnits)));
     m_readOut->setText(formatTime(m_player.currentTime()) + QStringLiteral(" / ") + formatTime(m_player.duration()));
     // Set again only when the appearance changed it: the ticks come ten times a second.
-    const QColor secondary = resolve(KorvanelTextStyle::secondary, KorvanelEnvironment::of(this));
-    if (secondary != m_readOutColor) {
-        m_readOutColor = secondary;
-        setTextColor(m_readOut, secondary);
+    const QColor readOutColor = m_dark ? QColor(255, 255, 255, int(std::lround(0.82 * 255)))
+                                       : resolve(KorvanelTextStyle::secondary, KorvanelEnvironment::of(this));
+    if (readOutColor != m_readOutColor) {
+        m_readOutColor = readOutColor;
+        setTextColor(m_readOut, readOutColor);
     }
 
     if (!m_volume->isSliderDown())
@@ -186,8 +213,8 @@ void VideoControlBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = resolve(KorvanelTextStyle::primary, KorvanelEnvironment::of(this));
-    fill.setAlphaF(0.06);
+    QColor fill = m_dark ? QColor(Qt::black) : resolve(KorvanelTextStyle::primary, KorvanelEnvironment::of(this));
+    fill.setAlphaF(m_dark ? 0.82 : 0.06);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
     painter.fillPath(shape, fill);

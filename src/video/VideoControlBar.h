@@ -1,6 +1,8 @@
 #pragma once
 // The transport row under the picture: line or 5-second steps, play and
-// pause, the time line, the time read-out, replay, mute and volume. It keeps
+// pause, the time line, the time read-out, replay, mute, volume and, when
+// the caller gives it an action, the full-screen button. The light form sits
+// under the screen's picture, the dark form in the full-screen window. It keeps
 // no state: it shows the player state and changes it only through its
 // operations. The time line seeks on the user's moves only, never on the
 // updates the ticks bring.
@@ -9,6 +11,8 @@
 
 #include <QColor>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QSlider;
@@ -27,6 +31,11 @@ public:
     void setSubtitles(const VideoSubtitleTrack& cues);
     // Off: no control reacts and the row is dimmed.
     void setBarEnabled(bool enabled);
+    // The dark form: white symbols on black at 0.82, the button leaving full screen.
+    void setFullscreenForm(bool dark);
+    bool isFullscreenForm() const { return m_dark; }
+    // The full-screen button is shown only with an action.
+    void setOnToggleFullscreen(std::function<void()> action);
 
     // "m:ss" without an hour field; "00:00" for a time that is not finite or negative.
     static QString formatTime(double seconds);
@@ -39,6 +48,7 @@ public:
     SymbolButton* replayButton() const { return m_replay; }
     SymbolButton* muteButton() const { return m_mute; }
     QSlider* timeLine() const { return m_timeLine; }
+    SymbolButton* fullscreenButton() const { return m_fullscreen; }
     QSlider* volumeSlider() const { return m_volume; }
     QLabel* readOut() const { return m_readOut; }
 
@@ -63,6 +73,9 @@ private:
     SymbolButton* m_replay;
     SymbolButton* m_mute;
     QSlider* m_volume;
+    SymbolButton* m_fullscreen;
+    std::function<void()> m_onToggleFullscreen;
+    bool m_dark = false;
     QColor m_readOutColor;
 };
 

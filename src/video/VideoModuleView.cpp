@@ -1,6 +1,9 @@
 #include "video/VideoModuleView.h"
 
 #include "base/SettingsStore.h"
+#include "base/UnicodeText.h"
+#include "core/KorvanelModel.h"
+#include "core/ReaderContextDrafts.h"
 #include "library/LocalMediaError.h"
 #include "library/LocalMediaLibrary.h"
 #include "model/KorvanelLocalization.h"
@@ -8,13 +11,20 @@
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSymbol.h"
+#include "video/FullscreenVideoView.h"
 #include "video/LocalVideoPlayerState.h"
 #include "video/MpvPlaybackBackend.h"
 #include "video/SubtitleParser.h"
 #include "video/VideoControlBar.h"
 #include "video/VideoDropOverlay.h"
+#include "video/VideoFullscreenWindowController.h"
+#include "video/VideoKeyboardMonitor.h"
+#include "video/VideoLookupLayer.h"
 #include "video/VideoModuleValues.h"
+#include "video/VideoOverlayLayout.h"
 #include "video/VideoPictureView.h"
+#include "video/VideoScreenState.h"
+#include "video/VideoSubtitleLayer.h"
 #include "video/VideoSubtitlePanel.h"
 
 #include <QDateTime>
@@ -22,9 +32,16 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -48,6 +65,11 @@ constexpr int panelWidth = 290;
 constexpr int panelGap = 12;
 constexpr int narrowPanelHeight = 340;
 constexpr int narrowBelow = 640;
+// The volume keys' step is the single-precision 0.1 widened; the mute
+// key's floor is the double 0.1.
+constexpr double volumeStep = double(0.1F);
+constexpr double unmuteFloor = 0.1;
+constexpr int hoverDismissalMilliseconds = 500;
 
 std::optional<QString> chooseWithDialog(QWidget* parent, MediaImportKind kind)
 {
@@ -103,6 +125,7 @@ VideoPictureArea::VideoPictureArea(LocalVideoPlayerState& player, QWidget* paren
     , m_open(new SettingsPrimaryButton(InterfaceText::key(QStringLiteral("Открыть видео")), std::nullopt, 38))
     , m_overlay(new VideoDropOverlay(VideoDropOverlay::Form::video, this))
 {
+    setObjectName(VideoOverlayLayout::coordinateSpace.toString());
     setAcceptDrops(true);
     auto* column = new QVBoxLayout(m_empty);
     column->setSpacing(10);
@@ -128,8 +151,10 @@ void VideoPictureArea::setHasVideo(bool hasVideo)
     const auto* mpv = qobject_cast<const MpvPlaybackBackend*>(&m_player.backend());
     const bool drawn = mpv && mpv->session().rendersThroughApi();
     if (hasVideo && drawn && !m_picture) {
-        m_picture = new VideoPictureView(m_player, this);
+        m_picture = new VideoPictureView(m_player, this, m_pictureShown);
         m_picture->setGeometry(rect());
+        // Under every layer over the picture (subtitles, card, drop overlay).
+        m_picture->lower();
         m_picture->show();
         m_overlay->raise();
     } else if (!hasVideo && m_picture) {
@@ -138,13 +163,18 @@ void VideoPictureArea::setHasVideo(bool hasVideo)
     }
 }
 
+void VideoPictureArea::setPictureShown(bool shown)
+{
+    m_pictureShown = shown;
+    if (m_picture)
+        m_picture->setAttached(shown);
+}
+
 void VideoPictureArea::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.fillPath(shape, QColor(0, 0, 0, int(std::lround(0.92 * 255))));
+    VideoOverlayLayout::fillRounded(painter, QRectF(rect()), 10, QColor(0, 0, 0, int(std::lround(0.92 * 255))));
 }
 
 void VideoPictureArea::resizeEvent(QResizeEvent* event)
@@ -218,7 +248,17 @@ VideoModuleView::VideoModuleView(KorvanelModel& model, LocalMediaLibrary& librar
     , m_libraryError(errorLine())
     , m_subtitleErrorLabel(errorLine())
     , m_playbackError(errorLine())
+    , m_fullscreen(new VideoFullscreenWindowController(this))
+    , m_keys(new VideoKeyboardMonitor(this, [this](const QKeyEvent& event) { return handleVideoKey(event); }))
+    , m_state(new VideoScreenState(this))
+    , m_subtitleLayer(new VideoSubtitleLayer(*m_state, model, settings, m_picture))
+    , m_lookupLayer(new VideoLookupLayer(*m_state, model, settings, m_picture))
 {
+    m_hoverDismissTimer.setSingleShot(true);
+    m_hoverDismissTimer.setInterval(hoverDismissalMilliseconds);
+    connect(&m_hoverDismissTimer, &QTimer::timeout, this, &VideoModuleView::dismissHover);
+    attachOverlay(*m_subtitleLayer, *m_lookupLayer);
+
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scroll);
@@ -260,6 +300,7 @@ VideoModuleView::VideoModuleView(KorvanelModel& model, LocalMediaLibrary& librar
     stack->addWidget(m_playbackError);
 
     connect(m_back, &QPushButton::clicked, this, [this] {
+        m_fullscreen->dismiss();
         if (m_onBack)
             m_onBack();
     });
@@ -284,6 +325,8 @@ VideoModuleView::VideoModuleView(KorvanelModel& model, LocalMediaLibrary& librar
     connect(m_panel, &VideoSubtitlePanel::pauseOnSubtitleHoverToggled, this,
             [this](bool on) { m_settings.set(pauseOnHoverKey, on); });
 
+    m_bar->setOnToggleFullscreen([this] { toggleFullscreen(); });
+    connect(m_fullscreen, &VideoFullscreenWindowController::isPresentedChanged, this, &VideoModuleView::fullscreenChanged);
     connect(&m_player, &LocalVideoPlayerState::changed, this, [this] {
         followCurrentLine();
         refreshErrors();
@@ -312,7 +355,11 @@ VideoModuleView::VideoModuleView(KorvanelModel& model, LocalMediaLibrary& librar
     applyLayout();
 }
 
-VideoModuleView::~VideoModuleView() = default;
+VideoModuleView::~VideoModuleView()
+{
+    // The full-screen window's layers act on this screen's state: they go first.
+    delete m_fullscreen;
+}
 
 std::optional<qsizetype> VideoModuleView::currentCueIndex() const
 {
@@ -323,6 +370,243 @@ std::optional<qsizetype> VideoModuleView::currentCueIndex() const
 void VideoModuleView::disappear()
 {
     m_player.pause();
+    dismissFullscreen();
+    cancelHoverTasks();
+}
+
+bool VideoModuleView::handleVideoKey(const QKeyEvent& event)
+{
+    if (!m_values.videoPath())
+        return false;
+    // A text being edited keeps its keys.
+    const QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus)
+        || qobject_cast<const QPlainTextEdit*>(focus))
+        return false;
+    // Shortcuts with Ctrl, Alt or Meta pass on; Shift does not count here.
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const bool shift = event.modifiers() & Qt::ShiftModifier;
+    const double now = m_player.currentTime();
+    const bool playing = m_player.isPlaying();
+    // By the key's position, so a Russian layout works as a US one.
+    switch (event.nativeScanCode()) {
+    case videokeys::space:
+    case videokeys::k: m_player.togglePlayback(); return true;
+    case videokeys::j: m_player.seek(now - 10, playing); return true;
+    case videokeys::l: m_player.seek(now + 10, playing); return true;
+    case videokeys::left:
+        if (shift)
+            m_player.seekToPreviousCue(m_values.subtitles());
+        else
+            m_player.seek(now - 5, playing);
+        return true;
+    case videokeys::right:
+        if (shift)
+            m_player.seekToNextCue(m_values.subtitles());
+        else
+            m_player.seek(now + 5, playing);
+        return true;
+    case videokeys::up: m_player.setVolume(m_player.volume() + volumeStep); return true;
+    case videokeys::down: m_player.setVolume(m_player.volume() - volumeStep); return true;
+    case videokeys::m:
+        if (m_player.volume() > 0)
+            m_player.setVolume(0);
+        else
+            m_player.setVolume(std::max(m_player.volumeBeforeMute(), unmuteFloor));
+        return true;
+    case videokeys::home: m_player.seek(0, false); return true;
+    case videokeys::end: m_player.seek(m_player.duration(), false); return true;
+    case videokeys::escape:
+        if (!m_fullscreen->isPresented())
+            return false;
+        closeWordLookup();
+        m_fullscreen->dismiss();
+        return true;
+    default: return false;
+    }
+}
+
+FullscreenVideoView* VideoModuleView::fullscreenView() const
+{
+    return m_fullscreenView;
+}
+
+void VideoModuleView::toggleFullscreen()
+{
+    if (m_fullscreen->isPresented()) {
+        m_fullscreen->dismiss();
+        return;
+    }
+    closeWordLookup();
+    // mpv draws into one render context at a time: this screen's goes first.
+    m_picture->setPictureShown(false);
+    auto* content = new FullscreenVideoView(
+        m_model, m_player, m_values, *m_state, m_settings, [this](const QKeyEvent& event) { return handleVideoKey(event); },
+        [this] {
+            closeWordLookup();
+            m_fullscreen->dismiss();
+        });
+    attachOverlay(*content->subtitleLayer(), *content->lookupLayer());
+    m_fullscreenView = content;
+    m_fullscreen->present(content, window());
+    if (!m_fullscreen->isPresented()) {
+        // No screen to show it on: the picture stays here.
+        m_picture->setPictureShown(true);
+    }
+}
+
+void VideoModuleView::fullscreenChanged(bool presented)
+{
+    closeWordLookup();
+    m_lookupLayer->setSubtitleFrame(std::nullopt);
+    // One bar and one overlay on show: this screen's stay out of sight and
+    // out of the pointer's way while the full-screen window has them.
+    m_bar->setVisible(!presented);
+    for (QWidget* layer : {static_cast<QWidget*>(m_subtitleLayer), static_cast<QWidget*>(m_lookupLayer)}) {
+        layer->setAttribute(Qt::WA_TransparentForMouseEvents, presented);
+        if (presented) {
+            auto* hidden = new QGraphicsOpacityEffect(layer);
+            hidden->setOpacity(0);
+            layer->setGraphicsEffect(hidden);
+        } else {
+            layer->setGraphicsEffect(nullptr);
+        }
+    }
+    if (!presented) {
+        if (m_fullscreenView)
+            m_fullscreenView->setPictureShown(false);
+        m_picture->setPictureShown(true);
+        m_subtitleLayer->reportFrameAgain();
+    }
+}
+
+void VideoModuleView::dismissFullscreen()
+{
+    m_fullscreen->dismiss();
+}
+
+void VideoModuleView::attachOverlay(VideoSubtitleLayer& subtitles, VideoLookupLayer& lookup)
+{
+    connect(&subtitles, &VideoSubtitleLayer::wordHovered, this, &VideoModuleView::handleWordHover);
+    connect(&subtitles, &VideoSubtitleLayer::wordSelected, this,
+            [this](const QString& word, const std::optional<QRectF>& frame) { handleWordHover(word, true, frame); });
+    connect(&subtitles, &VideoSubtitleLayer::frameChanged, &lookup, &VideoLookupLayer::setSubtitleFrame);
+    connect(&lookup, &VideoLookupLayer::closeRequested, this, &VideoModuleView::closeWordLookup);
+    connect(&lookup, &VideoLookupLayer::hoverChanged, this, &VideoModuleView::handleLookupCardHover);
+}
+
+void VideoModuleView::handleWordHover(const QString& word, bool isHovering, const std::optional<QRectF>& frame)
+{
+    if (!isHovering) {
+        // A late leave of a word another enter has replaced changes nothing.
+        if (!m_state->hoveredWord() || *m_state->hoveredWord() != word)
+            return;
+        m_state->setHoveredWord(std::nullopt);
+        m_hoverLookupTask.cancel();
+        scheduleHoverDismissal();
+        return;
+    }
+    // A word of white space only (a line of spaces, or markup that left
+    // spaces) has nothing to look up: no pause, no card, no draft.
+    if (text::trimmed(word).isEmpty())
+        return;
+    if (m_settings.flag(pauseOnHoverKey).value_or(true))
+        m_player.pauseForSubtitleHover();
+    if (m_values.videoPath())
+        makeHoverDraft(word);
+    m_state->setHoveredWord(word);
+    m_state->setSelectedWord(word);
+    m_state->setHoveredWordFrame(frame);
+    cancelHoverTasks();
+    if (const auto cached = m_hoverHitCache.constFind(word); cached != m_hoverHitCache.constEnd()) {
+        m_state->setHoveredHit(*cached);
+        return;
+    }
+    m_state->setHoveredHit(std::nullopt);
+    m_hoverLookupTask.start([this, word](CancelToken token) { return hoverLookup(word, token); });
+}
+
+void VideoModuleView::makeHoverDraft(const QString& word)
+{
+    const std::shared_ptr<MiningCaptureTools> tools = m_model.captureTools();
+    if (!tools)
+        return;
+    std::optional<std::pair<double, double>> line;
+    std::optional<QString> lineText;
+    if (const std::optional<qsizetype> index = currentCueIndex()) {
+        const VideoSubtitleCue& cue = m_values.subtitles()[*index];
+        line = std::pair{cue.start, cue.end};
+        lineText = cue.text;
+    }
+    m_state->setMiningDraft(ReaderContextDrafts::video(*tools, QUrl::fromLocalFile(*m_values.videoPath()),
+                                                       m_values.videoTitle().value_or(QString()), m_player.currentTime(), line,
+                                                       lineText, word));
+}
+
+QCoro::Task<void> VideoModuleView::hoverLookup(QString word, CancelToken token)
+{
+    if (token.isCancelled() || m_state->hoveredWord() != word)
+        co_return;
+    QCoro::Task<void> lookup = m_model.lookupWord(word, token);
+    co_await std::move(lookup);
+    if (token.isCancelled() || m_state->hoveredWord() != word)
+        co_return;
+    // The model's result is shared with the dictionary screen: only a result
+    // for this very word counts; anything else is no entry.
+    const std::optional<LookupResult>& result = m_model.lookupResult();
+    if (!result || result->query != text::trimmed(word) || !result->hit)
+        co_return;
+    const LookupHit hit = *result->hit;
+    m_hoverHitCache.insert(word, hit);
+    m_state->setHoveredHit(hit);
+}
+
+void VideoModuleView::scheduleHoverDismissal()
+{
+    m_hoverDismissTimer.start();
+}
+
+void VideoModuleView::dismissHover()
+{
+    if (m_state->hoveredWord() || m_state->isHoveringLookupCard())
+        return;
+    m_state->setHoveredHit(std::nullopt);
+    m_state->setSelectedWord(std::nullopt);
+    m_state->setHoveredWordFrame(std::nullopt);
+    if (m_player.resumesAfterSubtitleHover()) {
+        m_player.setResumesAfterSubtitleHover(false);
+        m_player.play();
+    }
+}
+
+void VideoModuleView::closeWordLookup()
+{
+    cancelHoverTasks();
+    m_state->setHoveredWord(std::nullopt);
+    m_state->setSelectedWord(std::nullopt);
+    m_state->setHoveredHit(std::nullopt);
+    m_state->setHoveredWordFrame(std::nullopt);
+    m_state->setHoveringLookupCard(false);
+    if (m_player.resumesAfterSubtitleHover()) {
+        m_player.setResumesAfterSubtitleHover(false);
+        m_player.play();
+    }
+}
+
+void VideoModuleView::handleLookupCardHover(bool isHovering)
+{
+    m_state->setHoveringLookupCard(isHovering);
+    if (isHovering)
+        m_hoverDismissTimer.stop();
+    else
+        scheduleHoverDismissal();
+}
+
+void VideoModuleView::cancelHoverTasks()
+{
+    m_hoverLookupTask.cancel();
+    m_hoverDismissTimer.stop();
 }
 
 void VideoModuleView::settingChanged(const QString& key)
@@ -346,6 +630,14 @@ void VideoModuleView::followCurrentLine()
         // A new line (by identity: a new parse gives new lines).
         m_currentCueId = id;
         m_player.setActiveCueEnd(index ? std::optional<double>(m_values.subtitles()[*index].end) : std::nullopt);
+        // The card of the old line goes; a paused video stays paused, and
+        // the pointer's place on the card is kept.
+        m_state->setHoveredWord(std::nullopt);
+        m_state->setSelectedWord(std::nullopt);
+        m_state->setHoveredWordFrame(std::nullopt);
+        m_state->setHoveredHit(std::nullopt);
+        cancelHoverTasks();
+        m_subtitleLayer->setText(index ? std::optional<QString>(m_values.subtitles()[*index].text) : std::nullopt);
     }
     m_panel->setCurrentCueIndex(index);
 }
@@ -482,8 +774,10 @@ QCoro::Task<void> VideoModuleView::runLoadVideo(QPointer<VideoModuleView> screen
                 old.videoDuration = duration;
         });
     }
-    if (screen)
+    if (screen) {
+        screen->closeWordLookup();
         screen->setSubtitleError(std::nullopt);
+    }
     values->setSubtitles({});
     player->setSubtitleCues({});
     const QString copy = library->mediaPath(*item);

@@ -7,13 +7,23 @@
 // from the file chooser or by drag and drop: a video is imported into the
 // library and its copy is played; subtitles are imported into the open item.
 //
+// Keys of its window go to `handleVideoKey`, and so do those of the
+// full-screen window, which shows the same playback (`toggleFullscreen`);
+// while it is presented the screen shows no control bar of its own and
+// lets the full-screen picture draw.
+//
 // Disappearance (leaving the module, going back, closing the window) is the
 // owner's call of `disappear()`, never a hide event, which minimising sends.
 
+#include "base/TaskHandle.h"
+#include "model/LookupRecords.h"
 #include "video/VideoSubtitleCue.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QPointer>
+#include <QRectF>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 #include <QWidget>
@@ -22,6 +32,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -34,20 +45,30 @@ class LocalVideoPlayerState;
 class SettingsPrimaryButton;
 class SettingsStore;
 class VideoControlBar;
+class FullscreenVideoView;
 class VideoDropOverlay;
+class VideoFullscreenWindowController;
+class VideoKeyboardMonitor;
 class VideoModuleValues;
+class VideoLookupLayer;
 class VideoPictureView;
+class VideoScreenState;
+class VideoSubtitleLayer;
 class VideoSubtitlePanel;
 
 enum class MediaImportKind { video, subtitles };
 
 // The picture area: black, 16:9, the empty state without a video; a click
-// plays or pauses; the drop target for videos.
+// plays or pauses; the drop target for videos. Its object name is
+// VideoOverlayLayout::coordinateSpace: the overlay layers over it report
+// their frames in its coordinates.
 class VideoPictureArea : public QWidget {
     Q_OBJECT
 public:
     VideoPictureArea(LocalVideoPlayerState& player, QWidget* parent = nullptr);
     void setHasVideo(bool hasVideo);
+    // Whether the picture draws here (not while another view holds it).
+    void setPictureShown(bool shown);
     SettingsPrimaryButton* openButton() const { return m_open; }
     VideoPictureView* picture() const { return m_picture; }
     VideoDropOverlay* dropOverlay() const { return m_overlay; }
@@ -71,6 +92,7 @@ private:
     VideoPictureView* m_picture = nullptr;
     VideoDropOverlay* m_overlay;
     bool m_hasVideo = false;
+    bool m_pictureShown = true;
 };
 
 class VideoModuleView : public QWidget {
@@ -90,8 +112,39 @@ public:
     bool isNarrow() const { return m_narrow; }
     const std::optional<QString>& subtitleError() const { return m_subtitleError; }
 
-    // The screen leaves view: playback pauses.
+    // The screen leaves view: playback pauses, full screen is dismissed and
+    // the hover lookup's tasks stop.
     void disappear();
+
+    // The view state the picture views share (this screen's picture area and
+    // the full-screen window's).
+    VideoScreenState& screenState() const { return *m_state; }
+    VideoSubtitleLayer* subtitleLayer() const { return m_subtitleLayer; }
+    VideoLookupLayer* lookupLayer() const { return m_lookupLayer; }
+    // Routes a pair of overlay layers (on one picture area) to this screen's
+    // hover handlers, and the subtitle box's frame to its lookup layer.
+    void attachOverlay(VideoSubtitleLayer& subtitles, VideoLookupLayer& lookup);
+
+    // The hover lookup. A word's enter (also a click, and a hovered word
+    // whose frame moved) or leave; the delayed dismissal of the card; the
+    // card closed at once; the pointer entering or leaving the card.
+    void handleWordHover(const QString& word, bool isHovering, const std::optional<QRectF>& frame);
+    void scheduleHoverDismissal();
+    void closeWordLookup();
+    void handleLookupCardHover(bool isHovering);
+    // The hits found by hover lookups, by the word as hovered; lives as long as the screen.
+    const QHash<QString, LookupHit>& hoverHitCache() const { return m_hoverHitCache; }
+    bool isHoverLookupRunning() const { return m_hoverLookupTask.isRunning(); }
+    bool isHoverDismissalPending() const { return m_hoverDismissTimer.isActive(); }
+
+    // A key press of the screen's window or of the full-screen window;
+    // true when it was acted on (it goes no further then).
+    bool handleVideoKey(const QKeyEvent& event);
+    // Opens the full-screen window, or closes it when it is presented.
+    void toggleFullscreen();
+    VideoFullscreenWindowController& fullscreenController() const { return *m_fullscreen; }
+    // The content of the full-screen window, while one was made.
+    FullscreenVideoView* fullscreenView() const;
 
     // Opens the file chooser for `kind` and loads the chosen file.
     void openImporter(MediaImportKind kind);
@@ -129,6 +182,13 @@ private:
     void refreshErrors();
     void followCurrentLine();
     void settingChanged(const QString& key);
+    void fullscreenChanged(bool presented);
+    // Ends full-screen playback when it is shown (called on disappearance).
+    void dismissFullscreen();
+    void cancelHoverTasks();
+    void makeHoverDraft(const QString& word);
+    QCoro::Task<void> hoverLookup(QString word, CancelToken token);
+    void dismissHover();
 
     KorvanelModel& m_model;
     LocalMediaLibrary& m_library;
@@ -153,6 +213,17 @@ private:
     QLabel* m_libraryError;
     QLabel* m_subtitleErrorLabel;
     QLabel* m_playbackError;
+    VideoFullscreenWindowController* m_fullscreen;
+    QPointer<FullscreenVideoView> m_fullscreenView;
+    VideoKeyboardMonitor* m_keys;
+    VideoScreenState* m_state;
+    VideoSubtitleLayer* m_subtitleLayer;
+    VideoLookupLayer* m_lookupLayer;
+    QHash<QString, LookupHit> m_hoverHitCache;
+    // The pending dismissal of the lookup card, and the running lookup of
+    // the hovered word (after what it uses, so it goes first).
+    QTimer m_hoverDismissTimer;
+    TaskHandle m_hoverLookupTask;
 };
 
 } // namespace korvanel

@@ -5,22 +5,36 @@
 
 namespace korvanel {
 
-VideoPictureView::VideoPictureView(LocalVideoPlayerState& player, QWidget* parent)
+VideoPictureView::VideoPictureView(LocalVideoPlayerState& player, QWidget* parent, bool attached)
     : MpvRenderWidget(parent)
     , m_backend(qobject_cast<MpvPlaybackBackend*>(&player.backend()))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (!m_backend)
         return;
-    connect(this, &MpvRenderWidget::renderContextReady, m_backend, [this] { m_backend->setPictureTarget(true); });
-    setSession(&m_backend->session());
+    connect(this, &MpvRenderWidget::renderContextReady, m_backend, [this] {
+        if (m_attached)
+            m_backend->setPictureTarget(true);
+    });
+    setAttached(attached);
 }
 
 VideoPictureView::~VideoPictureView()
 {
-    if (m_backend)
+    setAttached(false);
+}
+
+void VideoPictureView::setAttached(bool attached)
+{
+    if (attached == m_attached || !m_backend)
+        return;
+    m_attached = attached;
+    if (attached) {
+        setSession(&m_backend->session());
+    } else {
         m_backend->setPictureTarget(false);
-    setSession(nullptr);
+        setSession(nullptr);
+    }
 }
 
 } // namespace korvanel

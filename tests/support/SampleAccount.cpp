@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QUrlQuery>
@@ -86,12 +87,12 @@ const std::vector<SampleDeck>& sampleDecks()
              {"魚", "さかな", "рыба", "N5", "существительное", "魚を焼きます。", "Я жарю рыбу.", 0, 2},
              {"野菜", "やさい", "овощи", "N5", "существительное", "野菜を毎日食べましょう。", "Давайте есть овощи каждый день.",
               0, 0},
-             {"美味しい", "おいしい", "вкусный", "N5", "прилагательное", "このラーメンは美味しい。", "Этот рамен вкусный.", 0, 5},
+             {"おいしい", "おいしい", "вкусный", "N5", "прилагательное", "このラーメンはおいしい。", "Этот рамен вкусный.", 0, 5},
              {"料理", "りょうり", "блюдо; готовка", "N4", "существительное", "母は料理が上手です。", "Мама хорошо готовит.", 1,
               0},
              {"飲む", "のむ", "пить", "N5", "глагол", "お茶を飲みませんか。", "Не выпить ли нам чаю?", 1, 9},
-             {"卵", "たまご", "яйцо", "N5", "существительное", "卵を二つ買ってください。", "Купи, пожалуйста, два яйца.", 2,
-              newCard},
+             {"ケーキ", "ケーキ", "торт", "N5", "существительное", "ケーキを二つ買ってください。", "Купи, пожалуйста, два торта.",
+              1, newCard},
              {"甘い", "あまい", "сладкий", "N5", "прилагательное", "このケーキは甘すぎる。", "Этот торт слишком сладкий.", 0,
               newCard},
              {"箸", "はし", "палочки для еды", "N4", "существительное", "箸で食べるのは難しい。", "Есть палочками трудно.", 1,
@@ -355,6 +356,21 @@ StandInResponse message(int status, const QString& text)
     return answer(QJsonObject{{"message", text}}, status);
 }
 
+// The frequency rank some words carry (Jiten's, 1 the most frequent); none
+// for the rest, so the deck's frequency filter has something to leave out.
+std::optional<qint64> jitenRank(const Word& word)
+{
+    static const QHash<QString, qint64> ranks{
+        {QStringLiteral("水"), 410},      {QStringLiteral("食べる"), 320}, {QStringLiteral("学校"), 650},
+        {QStringLiteral("先生"), 540},    {QStringLiteral("行く"), 45},    {QStringLiteral("見る"), 60},
+        {QStringLiteral("時間"), 150},    {QStringLiteral("ご飯"), 2100},  {QStringLiteral("おいしい"), 1800},
+        {QStringLiteral("ケーキ"), 4300}, {QStringLiteral("辛い"), 6400},  {QStringLiteral("駅"), 900},
+        {QStringLiteral("空港"), 5200},   {QStringLiteral("予約"), 3900},
+    };
+    const auto rank = ranks.constFind(text(word.jp));
+    return rank == ranks.cend() ? std::nullopt : std::optional<qint64>(*rank);
+}
+
 QJsonObject wordJSON(const Word& word)
 {
     return QJsonObject{{"jp", text(word.jp)}, {"kana", text(word.kana)}, {"ru", text(word.ru)}, {"accent", word.accent}};
@@ -393,6 +409,8 @@ QJsonObject deckCardJSON(const Card& card)
     };
     if (card.due)
         json.insert(QStringLiteral("due"), isoTime(*card.due));
+    if (const std::optional<qint64> rank = jitenRank(word))
+        json.insert(QStringLiteral("jitenRank"), *rank);
     // The mined card shows its saved context, with the scene image and the
     // clip, in the deck's card detail too.
     if (card.id == contextCardID)
@@ -413,6 +431,8 @@ QJsonObject listedCardJSON(const Card& card)
     };
     if (card.due)
         json.insert(QStringLiteral("due"), isoTime(*card.due));
+    if (const std::optional<qint64> rank = jitenRank(*card.word))
+        json.insert(QStringLiteral("jitenRank"), *rank);
     return json;
 }
 
@@ -996,8 +1016,36 @@ const std::vector<DictionaryWord>& dictionaryWords()
         {"吾輩", "わがはい", "я (высокомерно, устар.)", 21000, 0},
         {"名前", "なまえ", "имя, название", 260, 0},
         {"人間", "にんげん", "человек, люди", 330, 0},
+        // Words of the sample run's video subtitles (tools/run-sample-account.sh).
+        {"こんにちは", "こんにちは", "здравствуйте, добрый день", 900, 0},
+        {"はじめまして", "はじめまして", "приятно познакомиться", 2400, 4},
+        {"今日", "きょう", "сегодня", 140, 1},
+        {"いい", "いい", "хороший", 90, 1},
+        {"天気", "てんき", "погода", 1100, 1},
+        {"駅", "えき", "станция, вокзал", 610, 1},
+        {"一緒", "いっしょ", "вместе", 520, 0},
+        {"歩く", "あるく", "ходить пешком, гулять", 700, 2},
+        {"行く", "いく", "идти, ехать", 60, 0},
+        {"映画", "えいが", "кино, фильм", 450, 0},
+        {"とても", "とても", "очень", 380, 0},
+        {"面白い", "おもしろい", "интересный, забавный", 640, 4},
+        {"勉強", "べんきょう", "учёба, занятия", 560, 0},
+        {"続ける", "つづける", "продолжать", 730, 0},
+        {"また", "また", "снова, ещё раз", 150, 0},
+        {"明日", "あした", "завтра", 400, 3},
+        {"会う", "あう", "встречаться, видеться", 330, 1},
     };
     return words;
+}
+
+// Inflected forms as the subtitle overlay's words come (MeCab's surface
+// forms), answered with the entry of their dictionary form.
+const std::vector<std::pair<const char*, const char*>>& inflectedForms()
+{
+    static const std::vector<std::pair<const char*, const char*>> forms{
+        {"歩い", "歩く"}, {"行き", "行く"}, {"面白かっ", "面白い"}, {"続け", "続ける"}, {"会い", "会う"},
+    };
+    return forms;
 }
 
 struct SampleGrammarPoint {
@@ -1115,8 +1163,13 @@ QJsonObject lookupHitJSON(const DictionaryWord& word)
     return hit;
 }
 
-const DictionaryWord* exactWord(const QString& query)
+const DictionaryWord* exactWord(const QString& asked)
 {
+    QString query = asked;
+    for (const auto& [form, word] : inflectedForms()) {
+        if (text(form) == asked)
+            query = text(word);
+    }
     for (const DictionaryWord& word : dictionaryWords()) {
         if (text(word.jp) == query || text(word.kana) == query)
             return &word;

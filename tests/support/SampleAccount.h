@@ -10,7 +10,7 @@
 // saitei (さいてい) with exact, frequent and other hits, pitch accents, furigana
 // examples and grammar points for the dictionary screen; the
 // grammar point 〜てしまう with Markdown, structure lines and three exercises;
-// the words 吾輩, 名前 and 人間 of the sample run's books;
+// the words 吾輩, 名前 and 人間 of the sample run's books and those of its video's subtitles;
 // media uploads (one file, or the JPEG frames of an animation); and the
 // writes of the deck screens: card actions (deleting and moving cards change
 // the account, the other actions are accepted), making, renaming and

@@ -16,14 +16,16 @@ struct ClipShape {
     double seconds = 12;
     int keyframeInterval = 100000; // frames; the default gives one keyframe at 0
     bool frameShade = false;       // the frame number as the picture's grey level instead
+    QString size = QStringLiteral("320x180");
 };
 
 inline bool makeClip(const QString& path, const ClipShape& shape = {})
 {
     const QString length = QString::number(shape.seconds);
     const QString picture = shape.frameShade
-        ? QStringLiteral("color=c=black:size=320x180:rate=25:duration=%1,format=gray,geq=lum='16+mod(N,100)*2'").arg(length)
-        : QStringLiteral("testsrc2=size=320x180:rate=25:duration=%1").arg(length);
+        ? QStringLiteral("color=c=black:size=%2:rate=25:duration=%1,format=gray,geq=lum='16+mod(N,100)*2'")
+              .arg(length, shape.size)
+        : QStringLiteral("testsrc2=size=%2:rate=25:duration=%1").arg(length, shape.size);
     QStringList arguments{QStringLiteral("-v"),
                           QStringLiteral("error"),
                           QStringLiteral("-y"),

@@ -38,8 +38,9 @@ struct WebViews {
     // that is not shown.
     using ScenePage = std::function<std::optional<std::pair<QString, QUrl>>(const QUrl& url)>;
 
-    // A SceneImageWebView (presentation/web/SceneImageWebView.h) over `pageFor`.
-    QWidget* (*makeSceneImageView)(ScenePage pageFor, QWidget* parent);
+    // A SceneImageWebView (presentation/web/SceneImageWebView.h) over
+    // `pageFor`, kept to a rounded rectangle of `cornerRadius`.
+    QWidget* (*makeSceneImageView)(ScenePage pageFor, double cornerRadius, QWidget* parent);
     // SceneImageWebView::showImage.
     void (*showSceneImage)(QWidget* view, const QUrl& url);
 

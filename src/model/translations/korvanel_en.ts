@@ -172,6 +172,10 @@
         <translation>Turn On Immersion Mode</translation>
     </message>
     <message>
+        <source>Во весь экран</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
         <source>Возобновить повторения</source>
         <translation>Resume reviews</translation>
     </message>
@@ -262,6 +266,10 @@
     <message>
         <source>Выйти</source>
         <translation>Sign out</translation>
+    </message>
+    <message>
+        <source>Выйти из полноэкранного режима</source>
+        <translation>Exit full screen</translation>
     </message>
     <message>
         <source>Выключено</source>
@@ -426,6 +434,10 @@
     <message>
         <source>Закрыть</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>Закрыть карточку</source>
+        <translation>Close card</translation>
     </message>
     <message>
         <source>Закрыть сообщение</source>
@@ -1060,6 +1072,10 @@
         <translation>Move cards</translation>
     </message>
     <message>
+        <source>Перетащите субтитры в нужное место</source>
+        <translation>Drag the subtitles where you want them</translation>
+    </message>
+    <message>
         <source>Переучивание</source>
         <translation>Relearning</translation>
     </message>
@@ -1342,6 +1358,10 @@
     <message>
         <source>Скрыть видео-пример</source>
         <translation>Hide video example</translation>
+    </message>
+    <message>
+        <source>Скрыть субтитры</source>
+        <translation>Hide subtitles</translation>
     </message>
     <message>
         <source>Скрыть токен</source>

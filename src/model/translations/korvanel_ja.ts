@@ -172,6 +172,10 @@
         <translation>イマージョンモードをオンにする</translation>
     </message>
     <message>
+        <source>Во весь экран</source>
+        <translation>全画面表示</translation>
+    </message>
+    <message>
         <source>Возобновить повторения</source>
         <translation>復習を再開</translation>
     </message>
@@ -262,6 +266,10 @@
     <message>
         <source>Выйти</source>
         <translation>ログアウト</translation>
+    </message>
+    <message>
+        <source>Выйти из полноэкранного режима</source>
+        <translation>全画面表示を終了</translation>
     </message>
     <message>
         <source>Выключено</source>
@@ -426,6 +434,10 @@
     <message>
         <source>Закрыть</source>
         <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Закрыть карточку</source>
+        <translation>カードを閉じる</translation>
     </message>
     <message>
         <source>Закрыть сообщение</source>
@@ -1060,6 +1072,10 @@
         <translation>カードを移動</translation>
     </message>
     <message>
+        <source>Перетащите субтитры в нужное место</source>
+        <translation>字幕をドラッグして好きな位置に移動</translation>
+    </message>
+    <message>
         <source>Переучивание</source>
         <translation>再学習</translation>
     </message>
@@ -1342,6 +1358,10 @@
     <message>
         <source>Скрыть видео-пример</source>
         <translation>動画の例を隠す</translation>
+    </message>
+    <message>
+        <source>Скрыть субтитры</source>
+        <translation>字幕を隠す</translation>
     </message>
     <message>
         <source>Скрыть токен</source>

@@ -1,5 +1,7 @@
 #include "presentation/web/SceneImageWebView.h"
 
+#include <QPainterPath>
+#include <QRegion>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -53,6 +55,31 @@ SceneImageWebView::SceneImageWebView(WebViews::ScenePage pageFor, QWidget* paren
     // with the view; the page is drawn all the same).
     setFocusPolicy(Qt::NoFocus);
     setEnabled(false);
+    // A loaded page would otherwise take the keyboard focus.
+    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+}
+
+void SceneImageWebView::setCornerRadius(qreal radius)
+{
+    m_cornerRadius = radius;
+    applyMask();
+}
+
+void SceneImageWebView::resizeEvent(QResizeEvent* event)
+{
+    QWebEngineView::resizeEvent(event);
+    applyMask();
+}
+
+void SceneImageWebView::applyMask()
+{
+    if (m_cornerRadius <= 0) {
+        clearMask();
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 SceneImageWebView::~SceneImageWebView()

@@ -42,9 +42,17 @@ public:
     const QString& identifier() const { return m_identifier; }
     int pageLoads() const { return m_pageLoads; }
     SceneImageWebPage* scenePage() const { return m_page; }
+    // The view keeps to a rectangle with corners of this radius (0: square).
+    void setCornerRadius(qreal radius);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void applyMask();
+
     WebViews::ScenePage m_pageFor;
+    qreal m_cornerRadius = 0;
     QWebEngineProfile* m_profile;
     SceneImageWebPage* m_page;
     QString m_identifier;

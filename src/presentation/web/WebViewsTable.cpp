@@ -8,9 +8,11 @@
 namespace korvanel {
 namespace {
 
-QWidget* makeSceneImageView(WebViews::ScenePage pageFor, QWidget* parent)
+QWidget* makeSceneImageView(WebViews::ScenePage pageFor, double cornerRadius, QWidget* parent)
 {
-    return new SceneImageWebView(std::move(pageFor), parent);
+    auto* view = new SceneImageWebView(std::move(pageFor), parent);
+    view->setCornerRadius(cornerRadius);
+    return view;
 }
 
 void showSceneImage(QWidget* view, const QUrl& url)

@@ -1,6 +1,7 @@
 #include "presentation/wordvideo/YouTubeExamplePlayer.h"
 
 #include "base/engines/WebViews.h"
+#include "presentation/WordVideoProcess.h"
 #include "presentation/YouTubeExamplePage.h"
 #include "ui/KorvanelLabel.h"
 #include "ui/KorvanelStyles.h"
@@ -24,7 +25,7 @@ YouTubeExamplePlayer::YouTubeExamplePlayer(const YouTubeExampleReference& refere
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const WebViews* web = webViews();
+    const WebViews* web = WordVideoProcess::webViews();
     if (!web) {
         // Without the web views the scene cannot play; the rest of the card works.
         auto* failed = new KorvanelLabel(InterfaceText::key(failureText), this);

@@ -3,7 +3,7 @@
 // file, the card's metadata fetched afterwards), the contexts of screen,
 // clipboard and reader words (the screenshot uploaded once per capture),
 // failures that keep everything as it was, a held add meanwhile, an account
-// change in the middle, and the deck choice.
+// change or the model's end in the middle, and the deck choice.
 
 #include "DeckRig.h"
 
@@ -260,6 +260,19 @@ private Q_SLOTS:
         QVERIFY(rig.model->vocabularyDeckIDsByHitID().isEmpty());
         QVERIFY(rig.cache().isEmpty());
         QVERIFY(sameValue(DeckRig::file(), fileBefore));
+    }
+
+    void modelEndingDuringTheAddEndsTheAdd()
+    {
+        DeckRig rig;
+        rig.service->route("POST", addPath, added(QStringLiteral("new1")).heldUntilReleased());
+        const auto done = watch(rig.model->addCurrentHit(cat, QStringLiteral("a"), nullptr));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.service->heldCount(), 1, kNetworkWait);
+        rig.model.reset();
+        // It ended inside the model's end, as a word not saved.
+        QVERIFY(done->finished);
+        QVERIFY(!*done->value);
+        rig.service->releaseAll();
     }
 
     void theWordComesFromTheLookupCardWhenNoneIsGiven()

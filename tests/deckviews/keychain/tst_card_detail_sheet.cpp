@@ -164,6 +164,14 @@ private Q_SLOTS:
         QCOMPARE(foreign.requestCount(), 1);
         QVERIFY(!foreign.request(0).header("Authorization"));
         QVERIFY(!foreign.request(0).header("Cookie"));
+        // The image area's corners are rounded: an image that fills the area leaves them clear.
+        plain->setFixedSize(120, 120);
+        const QImage shot = plain->grab().toImage();
+        QCOMPARE(shot.pixelColor(60, 60), QColor(Qt::darkCyan));
+        QCOMPARE(shot.pixelColor(60, 0), QColor(Qt::darkCyan));
+        QCOMPARE(shot.pixelColor(0, 60), QColor(Qt::darkCyan));
+        QVERIFY(shot.pixelColor(0, 0) != QColor(Qt::darkCyan));
+        QVERIFY(shot.pixelColor(119, 119) != QColor(Qt::darkCyan));
 
         // The context audio of another origin is refused before any request.
         auto* audio = sheet->rowsWidget()->findChild<SettingsPrimaryButton*>(QStringLiteral("contextAudio"));

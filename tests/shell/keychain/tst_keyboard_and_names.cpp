@@ -19,6 +19,7 @@
 #include "presentation/LookupResultCard.h"
 #include "presentation/MiningModuleView.h"
 #include "review/ReviewModuleView.h"
+#include "review/SavedSceneImage.h"
 #include "shell/AppSettingsModuleView.h"
 #include "shell/ContentView.h"
 #include "shell/DashboardModuleView.h"
@@ -475,6 +476,14 @@ private Q_SLOTS:
         walk(QAccessible::queryAccessibleInterface(rig.window.get()));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         QVERIFY(focusable >= 2);
+        if (screen == QStringLiteral("review-answer")) {
+            // The mined card's scene image reads as one picture with nothing inside.
+            auto* picture = rig.window->findChild<SceneImageWebView*>();
+            QVERIFY(picture && picture->isVisible());
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(picture);
+            QCOMPARE(element->role(), QAccessible::Graphic);
+            QCOMPARE(element->childCount(), 0);
+        }
         if (screen == QStringLiteral("settings")) {
             // The hot-key button is labelled by its row's title; a picker's value is its choice.
             auto* settingsScreen = rig.screen<AppSettingsModuleView>();

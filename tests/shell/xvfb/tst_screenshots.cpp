@@ -27,6 +27,7 @@
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/ModuleContainerView.h"
 #include "review/ReviewModuleView.h"
+#include "review/SavedSceneImage.h"
 #include "support/SampleAccount.h"
 #include "support/FakeClock.h"
 #include "support/LocalizationStore.h"
@@ -451,6 +452,12 @@ private Q_SLOTS:
                                      kNetworkWait);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
             QVERIFY(review->isAnswerRevealed());
+            // The mined card's scene image shows in a web view, and the keyboard stays with the card.
+            auto* scene = review->findChild<SavedSceneImage*>(QStringLiteral("sceneImage"));
+            QVERIFY(scene && scene->isVisible() && qobject_cast<SceneImageWebView*>(scene->imageView()));
+            QTRY_VERIFY(scene->imageView()->isVisible());
+            QVERIFY(QApplication::activeWindow() == &window);
+            QCOMPARE(QApplication::focusWidget(), review->card());
             for (int step = 0; step < 6 && QApplication::focusWidget() != review->knowButton(); ++step)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             focused = review->knowButton();
@@ -492,6 +499,15 @@ private Q_SLOTS:
         QVERIFY2(wasPainted,
                  qPrintable(QStringLiteral("no focus ring in the frame: %1 of %2 pixels").arg(ringPixels(frame)).arg(wanted)));
         QVERIFY2(meanLightness(frame) < 96, qPrintable(QString::number(meanLightness(frame))));
+        if (screen == QStringLiteral("review")) {
+            // Space grades from the keyboard with the image shown: the next card comes, its question in focus.
+            auto* review = window.findChild<ReviewModuleView*>();
+            QVERIFY(!model.lastReviewUndo());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTRY_VERIFY_WITH_TIMEOUT(!review->isAnswerRevealed() && QApplication::focusWidget() == review->card()
+                                         && !model.isWorking() && model.lastReviewUndo(),
+                                     kNetworkWait);
+        }
     }
 
 private:
