@@ -4,7 +4,8 @@
 // deletion of the old ones, the layout and the paint of one window-sized
 // view of the card in a scroll area. The figure is the ratio to the 16 ms
 // budget of one frame ("frameBudgetRatio"); "layoutPasses" is how often
-// the card's layout ran per change.
+// the card's layout ran per change. Both views carry the application's
+// style and appearance, as the readers' panels do.
 //
 //   CardFilterChange/G/S    G groups of S senses; the filter alternates
 //                           between "all" and "hideFrequent" (the unranked
@@ -13,6 +14,10 @@
 //                           builds, as plain wrapping labels in one column,
 //                           laid out and painted the same way (the floor of
 //                           any widget rebuild of that size)
+//   SettingsWriteReference  the write of the settings file that a filter
+//                           change makes before the card hears of it (a
+//                           key that nothing follows), part of every
+//                           CardFilterChange figure
 //
 // Run it inside tests/support/with-keyring.sh so the model's token read
 // finds a Secret Service.
@@ -22,6 +27,8 @@
 #include "client/KeychainTokenStore.h"
 #include "core/KorvanelModel.h"
 #include "presentation/LookupResultCard.h"
+#include "ui/KorvanelAppearanceModifier.h"
+#include "ui/KorvanelSystemAppearance.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +39,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <memory>
 
@@ -71,6 +79,7 @@ struct Fixture {
     QTemporaryDir directory;
     SettingsStore settings{directory.filePath(QStringLiteral("settings.json"))};
     KeychainTokenStore tokenStore;
+    KorvanelSystemAppearance system;
     std::unique_ptr<KorvanelModel> model;
     Fixture() { model = std::make_unique<KorvanelModel>(settings, Clock::system(), tokenStore); }
 };
@@ -81,13 +90,38 @@ Fixture& fixture()
     return instance;
 }
 
-// Layout, deferred deletions and the paint of the visible part.
-void settleAndPaint(QScrollArea& view, QImage& image)
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Deferred deletions, the layout, the paint of the whole view into its
+// window, and then every other event the change posted, as the event loop
+// would deliver them (left in the queue they would pile up from one
+// iteration to the next).
+void settleAndPaint(QScrollArea& view)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    image.fill(Qt::white);
-    view.render(&image);
+    view.repaint();
+    QCoreApplication::sendPostedEvents();
+}
+
+// Shows `view` and waits until its window is exposed, so that it paints.
+void showExposed(QScrollArea& view)
+{
+    view.show();
+    QElapsedTimer limit;
+    limit.start();
+    while (!(view.windowHandle() && view.windowHandle()->isExposed()) && limit.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 void report(benchmark::State& state, qint64 nanoseconds, qint64 iterations)
@@ -103,13 +137,14 @@ void CardFilterChange(benchmark::State& state)
     f.settings.set(QStringLiteral("searchFrequencyFilter"), QStringLiteral("all"));
     QScrollArea view;
     view.setWidgetResizable(true);
+    // The window's appearance and the application's style, as in the readers.
+    new KorvanelAppearanceModifier(&view, f.settings, f.system);
     auto* card = new LookupResultCard(*f.model, f.settings, manyGroups(int(state.range(0)), int(state.range(1))), {});
     card->setShowingOtherMatches(true);
     view.setWidget(card);
     view.resize(800, 900);
-    view.show();
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    settleAndPaint(view, image);
+    showExposed(view);
+    settleAndPaint(view);
     const QString filters[] = {QStringLiteral("hideFrequent"), QStringLiteral("all")};
     int flip = 0;
     QElapsedTimer timer;
@@ -117,11 +152,13 @@ void CardFilterChange(benchmark::State& state)
     qint64 rebuild = 0;
     qint64 count = 0;
     const int passesBefore = card->layoutPassCount();
+    PaintCounter paints;
+    card->installEventFilter(&paints);
     for (auto _ : state) {
         timer.start();
         f.settings.set(QStringLiteral("searchFrequencyFilter"), filters[flip ^= 1]);
         rebuild += timer.nsecsElapsed();
-        settleAndPaint(view, image);
+        settleAndPaint(view);
         total += timer.nsecsElapsed();
         ++count;
     }
@@ -129,6 +166,7 @@ void CardFilterChange(benchmark::State& state)
     state.counters["rebuildMs"] = count ? double(rebuild) / 1e6 / double(count) : 0;
     state.counters["groupCards"] = double(card->groupAddButtons().size());
     state.counters["otherMatchesBuilds"] = double(card->otherMatchesBuildCount());
+    state.counters["cardPaints"] = count ? double(paints.paints) / double(count) : 0;
     state.counters["layoutPasses"] = count ? double(card->layoutPassCount() - passesBefore) / double(count) : 0;
 }
 
@@ -138,14 +176,15 @@ void PlainLabelsReference(benchmark::State& state)
     // row and divider, and 3 rows per sense (chips, meaning, example) with
     // their parts, about 40 widgets; 50 groups give 2000.
     constexpr int widgets = 2000;
+    Fixture& f = fixture();
     QScrollArea view;
     view.setWidgetResizable(true);
+    new KorvanelAppearanceModifier(&view, f.settings, f.system);
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
     view.setWidget(holder);
     view.resize(800, 900);
-    view.show();
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    showExposed(view);
     QWidget* body = nullptr;
     QElapsedTimer timer;
     qint64 total = 0;
@@ -162,17 +201,26 @@ void PlainLabelsReference(benchmark::State& state)
             rows->addWidget(label);
         }
         column->addWidget(body);
-        settleAndPaint(view, image);
+        settleAndPaint(view);
         total += timer.nsecsElapsed();
         ++count;
     }
     report(state, total, count);
 }
 
+void SettingsWriteReference(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    int flip = 0;
+    for (auto _ : state)
+        f.settings.set(QStringLiteral("benchUnfollowedKey"), flip ^= 1);
+}
+
 } // namespace
 
 BENCHMARK(CardFilterChange)->Args({50, 5})->Args({10, 3})->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainLabelsReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(SettingsWriteReference)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

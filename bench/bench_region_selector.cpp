@@ -141,7 +141,7 @@ void SelectorFirstFrame(benchmark::State& state)
     state.counters["keptPixmap_MiB"] = double(selector.keptPixmapBytes()) / double(1 << 20);
 }
 
-BENCHMARK(ScreenGrab)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(ScreenGrab)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(SelectorFirstFrame)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
 
 } // namespace

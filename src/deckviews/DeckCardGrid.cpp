@@ -3,16 +3,21 @@
 #include "deckviews/DeckCardDeletion.h"
 #include "presentation/FrequencyChart.h"
 #include "presentation/PitchAccentGraph.h"
+#include "ui/KeyboardFocus.h"
 #include "ui/KorvanelEnvironment.h"
+#include "ui/KorvanelFocusRing.h"
 #include "ui/KorvanelStyles.h"
 #include "ui/KorvanelSymbol.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace korvanel {
 
@@ -21,6 +26,20 @@ namespace {
 const QColor systemRed(255, 59, 48);
 constexpr int menuWidth = 24;
 constexpr int rowSpacing = 12;
+// The narrowest the pronunciation button gets: its symbol and some room
+// either side.
+constexpr int pronounceMinimumWidth = 40;
+constexpr int narrowestRowGap = 4;
+
+// The gap between the actions of a tile's row. Where a tile is too narrow
+// for the full gaps beside a badge, the gaps give way before the
+// pronunciation button does. It depends on the width alone, so the menu and
+// the trash button stand in the same place on every tile of the grid.
+int rowGap(int contentWidth)
+{
+    const int fixed = menuWidth + DeckCardTileDelegate::rowHeight + pronounceMinimumWidth + FrequencyChart::barsWidth;
+    return std::clamp((contentWidth - fixed) / 3, narrowestRowGap, rowSpacing);
+}
 
 // Text laid out once, drawn centred in `rect` (or at its top) as drawText
 // would place it.
@@ -171,22 +190,25 @@ QRect DeckCardTileDelegate::menuRect(const QRect& cell)
 QRect DeckCardTileDelegate::removeRect(const QRect& cell)
 {
     const QRect menu = menuRect(cell);
-    return QRect(menu.right() + 1 + rowSpacing, menu.top(), rowHeight, rowHeight);
+    const int gap = rowGap(tileRect(cell).width() - 2 * inset);
+    return QRect(menu.right() + 1 + gap, menu.top(), rowHeight, rowHeight);
 }
 
 QRect DeckCardTileDelegate::badgeRect(const QRect& cell)
 {
     const QRect tile = tileRect(cell);
     const QRect menu = menuRect(cell);
-    return QRect(tile.right() - inset - FrequencyChart::badgeWidth + 1, menu.center().y() - FrequencyChart::badgeHeight / 2,
+    // The bars end at the inner margin; the badge's empty rest lies in it.
+    return QRect(tile.right() - inset - FrequencyChart::barsWidth + 1, menu.center().y() - FrequencyChart::badgeHeight / 2,
                  FrequencyChart::badgeWidth, FrequencyChart::badgeHeight);
 }
 
 QRect DeckCardTileDelegate::pronounceRect(const QRect& cell, const DeckCard& card)
 {
     const QRect remove = removeRect(cell);
-    const int right = card.frequencyInfo() ? badgeRect(cell).left() - rowSpacing : tileRect(cell).right() - inset + 1;
-    return QRect(remove.right() + 1 + rowSpacing, remove.top(), std::max(0, right - remove.right() - 1 - rowSpacing), rowHeight);
+    const int gap = rowGap(tileRect(cell).width() - 2 * inset);
+    const int right = card.frequencyInfo() ? badgeRect(cell).left() - gap : tileRect(cell).right() - inset + 1;
+    return QRect(remove.right() + 1 + gap, remove.top(), std::max(0, right - remove.right() - 1 - gap), rowHeight);
 }
 
 DeckCardTileDelegate::Zone DeckCardTileDelegate::zoneAt(const QRect& cell, const QPoint& point, const DeckCard& card)
@@ -442,6 +464,14 @@ void DeckCardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                                 return chart;
                             }));
     }
+    // The current tile of the grid focused from the keyboard wears the focus
+    // ring along its edge, inside the tile (its own area is all it repaints).
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        const qreal middle = KorvanelFocusRing::lineWidth / 2;
+        painter->setPen(QPen(accent, KorvanelFocusRing::lineWidth));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(tile).adjusted(middle, middle, -middle, -middle), 10, 10);
+    }
     painter->restore();
 }
 
@@ -454,6 +484,9 @@ DeckCardGridView::DeckCardGridView(DeckCardTileState& state, QWidget* parent) : 
     setMovement(QListView::Static);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
+    // Reached by Tab only: a click acts on the tile and leaves the focus
+    // where it was, so the ring shows only for the keyboard.
+    setFocusPolicy(Qt::TabFocus);
     setSpacing(0);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -518,6 +551,25 @@ void DeckCardGridView::mouseReleaseEvent(QMouseEvent* event)
     case DeckCardTileDelegate::Zone::pronounce: Q_EMIT pronounceClicked(index.row()); break;
     case DeckCardTileDelegate::Zone::none: break;
     }
+}
+
+void DeckCardGridView::keyPressEvent(QKeyEvent* event)
+{
+    // The arrows move the current tile; Return, Enter and Space act as a
+    // click on its card, the menu key and Shift+F10 open its card menu.
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        if (KeyboardFocus::isReturn(*event) || (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier)) {
+            Q_EMIT cardClicked(current.row());
+            return;
+        }
+        if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+            const QRect menu = DeckCardTileDelegate::menuRect(visualRect(current));
+            Q_EMIT menuClicked(current.row(), viewport()->mapToGlobal(menu.bottomLeft()));
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
 }
 
 void DeckCardGridView::scrollContentsBy(int dx, int dy)

@@ -5,7 +5,8 @@
 // frequency badge), and the icon-mode list view that lays them out in
 // columns of at least 200 pixels, tells which part of a tile was clicked,
 // and reports when the last tile is in sight (after scrolling, resizing,
-// layout and model changes). No widget is made per card.
+// layout and model changes). No widget is made per card. Tab reaches the
+// grid; its current tile then wears the focus ring and answers the keys.
 
 #include "model/DeckCard.h"
 
@@ -155,6 +156,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void reset() override;

@@ -64,6 +64,7 @@ struct X11ScreenRegionSelector::ScreenPixmaps {
     QPointer<QScreen> screen;
     QSize size; // device pixels
     uint8_t depth = 0;
+    xcb_visualid_t visual = XCB_NONE; // of the windows it was made for
     xcb_pixmap_t clear = XCB_NONE;
     // Without RENDER only: the screenshot dimmed on this side.
     xcb_pixmap_t dimmed = XCB_NONE;
@@ -551,17 +552,29 @@ std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> X11ScreenRegionSelector:
     xcb_connection_t* connection = qtConnection();
     if (!connection)
         return pixmaps;
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
-    const uint8_t depth = geometry ? geometry->depth : 0;
-    const xcb_visualid_t visual = attributes ? attributes->visual : XCB_NONE;
-    std::free(geometry);
-    std::free(attributes);
+    // The depth and visual of the screen's last window: Qt makes every
+    // window of a screen with the same ones, so only a new screen costs the
+    // two round trips.
+    std::erase_if(m_pixmaps, [](const std::shared_ptr<ScreenPixmaps>& kept) { return !kept->screen; });
+    const auto known = std::find_if(m_pixmaps.begin(), m_pixmaps.end(),
+                                    [&](const std::shared_ptr<ScreenPixmaps>& p) { return p->screen == screen; });
+    uint8_t depth = 0;
+    xcb_visualid_t visual = XCB_NONE;
+    if (known != m_pixmaps.end() && (*known)->visual != XCB_NONE) {
+        depth = (*known)->depth;
+        visual = (*known)->visual;
+    } else {
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+        depth = geometry ? geometry->depth : 0;
+        visual = attributes ? attributes->visual : XCB_NONE;
+        std::free(geometry);
+        std::free(attributes);
+    }
     const QImage image = frozen.convertToFormat(depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 
     // The pixmaps of the last selection on this screen when they still fit.
-    std::erase_if(m_pixmaps, [](const std::shared_ptr<ScreenPixmaps>& kept) { return !kept->screen; });
     const auto kept = std::find_if(m_pixmaps.begin(), m_pixmaps.end(), [&](const std::shared_ptr<ScreenPixmaps>& p) {
         return p->screen == screen && p->size == image.size() && p->depth == depth;
     });
@@ -572,6 +585,7 @@ std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> X11ScreenRegionSelector:
         pixmaps->screen = screen;
         pixmaps->size = image.size();
         pixmaps->depth = depth;
+        pixmaps->visual = visual;
         const auto width = static_cast<uint16_t>(image.width());
         const auto height = static_cast<uint16_t>(image.height());
         if (!pixmaps->makeShared(connection, window)) {
@@ -598,8 +612,12 @@ std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> X11ScreenRegionSelector:
         // has had its replies since.
         auto* pixels = static_cast<uchar*>(pixmaps->shared);
         const qsizetype line = qsizetype(image.width()) * 4;
-        for (int y = 0; y < image.height(); ++y)
-            std::memcpy(pixels + line * y, image.constScanLine(y), std::size_t(line));
+        if (image.bytesPerLine() == line) {
+            std::memcpy(pixels, image.constBits(), std::size_t(line) * std::size_t(image.height()));
+        } else {
+            for (int y = 0; y < image.height(); ++y)
+                std::memcpy(pixels + line * y, image.constScanLine(y), std::size_t(line));
+        }
     } else {
         putImage(connection, pixmaps->clear, pixmaps->copying, depth, image, QPoint(0, 0));
     }

@@ -21,6 +21,7 @@ constexpr qreal barGap = 3;
 constexpr qreal barRadius = 2;
 constexpr qreal lowestBar = 7;
 constexpr qreal barStep = 4;
+static_assert(FrequencyChart::barsWidth == int(FrequencyChart::barCount * (barWidth + barGap) - barGap));
 
 } // namespace
 

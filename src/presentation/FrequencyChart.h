@@ -19,6 +19,9 @@ public:
     static constexpr int barCount = 5;
     static constexpr int badgeWidth = 64;
     static constexpr int badgeHeight = 28;
+    // The bars take this much of the badge from its leading edge; the rest
+    // of its width is empty.
+    static constexpr int barsWidth = 52;
 
     // How many bars are filled (0…5): all for a common word, none without a
     // label, else by the first number of the label (a rank).

@@ -210,6 +210,59 @@ QPushButton* borderedButton(const QString& russian, const QString& symbol, const
     return button;
 }
 
+// A box layout that keeps its heights for the last few widths asked, as
+// long as nothing inside it changed: a scroll area and the layouts above
+// ask for several widths a pass, and a box layout itself keeps only one.
+template<typename Box>
+class HeightKeepingBox : public Box {
+public:
+    using Box::Box;
+    int heightForWidth(int width) const override
+    {
+        if (m_measuring)
+            return Box::heightForWidth(width);
+        return heightsFor(width).height;
+    }
+    int minimumHeightForWidth(int width) const override
+    {
+        if (m_measuring)
+            return Box::minimumHeightForWidth(width);
+        return heightsFor(width).minimum;
+    }
+    void invalidate() override
+    {
+        m_kept.clear();
+        Box::invalidate();
+    }
+
+private:
+    struct Kept {
+        int width;
+        int height;
+        int minimum;
+    };
+    const Kept& heightsFor(int width) const
+    {
+        for (const Kept& kept : m_kept) {
+            if (kept.width == width)
+                return kept;
+        }
+        m_measuring = true;
+        const int height = Box::heightForWidth(width);
+        const int minimum = Box::minimumHeightForWidth(width);
+        m_measuring = false;
+        constexpr qsizetype keptWidths = 4;
+        if (m_kept.size() == keptWidths)
+            m_kept.removeFirst();
+        m_kept.append({width, height, minimum});
+        return m_kept.last();
+    }
+    mutable bool m_measuring = false;
+    mutable QList<Kept> m_kept;
+};
+using KeepingColumn = HeightKeepingBox<QVBoxLayout>;
+using KeepingRow = HeightKeepingBox<QHBoxLayout>;
+
 // The card's column; it counts the passes that lay the card out.
 class CardColumn final : public QVBoxLayout {
 public:
@@ -220,6 +273,49 @@ public:
         QVBoxLayout::setGeometry(rect);
     }
     int passes = 0;
+};
+
+// A group's card: its head row (the word, reading and badge; the audio and
+// add buttons) takes two rows where one does not fit, so the card fits a
+// reader's narrow panel.
+class GroupCardFrame final : public KorvanelCardFrame {
+public:
+    GroupCardFrame() : KorvanelCardFrame(10, 0.45) {}
+    void setHead(QBoxLayout* head, QWidget* words, QWidget* buttons)
+    {
+        m_head = head;
+        m_words = words;
+        m_buttons = buttons;
+    }
+    bool isHeadOneRow() const { return m_head && m_head->direction() == QBoxLayout::LeftToRight; }
+    // Arranges the head row for a card `width` wide.
+    void arrange(int width)
+    {
+        if (!m_head || !layout())
+            return;
+        const QMargins margins = layout()->contentsMargins();
+        const int available = width - margins.left() - margins.right();
+        const int needed = m_words->sizeHint().width() + m_head->spacing() + m_buttons->sizeHint().width();
+        if (isHeadOneRow() && available < needed) {
+            m_head->setDirection(QBoxLayout::TopToBottom);
+            m_head->setAlignment(m_buttons, Qt::AlignTrailing);
+        } else if (!isHeadOneRow() && available >= needed + arrangementHysteresis) {
+            m_head->setDirection(QBoxLayout::LeftToRight);
+            m_head->setAlignment(m_buttons, Qt::AlignVCenter);
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        KorvanelCardFrame::resizeEvent(event);
+        arrange(width());
+    }
+
+private:
+    QBoxLayout* m_head = nullptr;
+    QWidget* m_words = nullptr;
+    QWidget* m_buttons = nullptr;
 };
 
 } // namespace
@@ -465,6 +561,8 @@ void LookupResultCard::build()
     m_defaultDeckButton = nullptr;
     m_defaultDeckBusy = nullptr;
     m_addButton = nullptr;
+    m_actionsLayout = nullptr;
+    m_actionsSpace = nullptr;
 
     m_column->addWidget(m_saveError);
     refreshSaveError();
@@ -604,7 +702,7 @@ void LookupResultCard::arrangeHeader(bool oneRow)
 QWidget* LookupResultCard::buildSenses()
 {
     m_senses = new QWidget;
-    auto* column = new QVBoxLayout(m_senses);
+    auto* column = new KeepingColumn(m_senses);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     const QList<DictionaryEntry> entries = primaryEntries();
@@ -627,7 +725,7 @@ QWidget* LookupResultCard::entryView(const DictionaryEntry& entry, bool compact)
     switch (entry.kind) {
     case DictionaryEntry::Kind::meaning: {
         auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
+        auto* layout = new KeepingRow(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(10);
         layout->addWidget(new NumberBadge(entry.number), 0, Qt::AlignTop);
@@ -636,7 +734,7 @@ QWidget* LookupResultCard::entryView(const DictionaryEntry& entry, bool compact)
     }
     case DictionaryEntry::Kind::partOfSpeech: {
         auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
+        auto* layout = new KeepingRow(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
         for (const QString& label : metadataDisplayLabels(entry.codes))
@@ -646,7 +744,7 @@ QWidget* LookupResultCard::entryView(const DictionaryEntry& entry, bool compact)
     }
     case DictionaryEntry::Kind::example: {
         auto* block = new QuotedBlock;
-        auto* layout = new QVBoxLayout(block);
+        auto* layout = new KeepingColumn(block);
         layout->setContentsMargins(32, 5, 0, 5);
         layout->setSpacing(4);
         auto* sentence = new FuriganaText(m_settings, entry.japanese);
@@ -729,7 +827,7 @@ QWidget* LookupResultCard::buildOtherMatches()
     // The header row keeps room for the focus rings of its controls (drawn
     // outside them); the frame's margins give that room back.
     constexpr int ring = KorvanelFocusRing::outset;
-    auto* column = new QVBoxLayout(frame);
+    auto* column = new KeepingColumn(frame);
     column->setContentsMargins(12 - ring, 12 - ring, 12 - ring, 12);
     column->setSpacing(12 - ring);
 
@@ -766,7 +864,7 @@ QWidget* LookupResultCard::buildOtherMatches()
     column->addWidget(headerBox);
 
     m_otherBody = new QWidget;
-    auto* body = new QVBoxLayout(m_otherBody);
+    auto* body = new KeepingColumn(m_otherBody);
     body->setContentsMargins(ring, 0, ring, 0);
     body->setSpacing(10);
     column->addWidget(m_otherBody);
@@ -825,6 +923,7 @@ void LookupResultCard::rebuildOtherMatches()
     suspendLayout();
     m_noneLabel->setVisible(shown.isEmpty());
     QList<bool> wanted(heads.size(), false);
+    const QWidget* above = m_noneLabel; // the empty-list label comes first
     for (qsizetype place = 0; place < shown.size(); ++place) {
         const int index = shown.at(place);
         wanted[index] = true;
@@ -832,12 +931,17 @@ void LookupResultCard::rebuildOtherMatches()
             m_groupCards[index] = groupCard(heads.at(index), &m_groupCardButtons[index]);
             m_groupCards.at(index)->hide();
         }
+        // Only the order of the cards shown counts: one is moved only when
+        // it stands before the card shown above it. The cards hidden keep
+        // their places, so a filter that keeps the order moves none.
         QWidget* card = m_groupCards.at(index);
-        const int at = int(place) + 1; // after the empty-list label
-        if (body->indexOf(card) != at) {
-            body->removeWidget(card);
-            body->insertWidget(at, card);
+        const int at = body->indexOf(card);
+        if (at < 0 || at < body->indexOf(above)) {
+            if (at >= 0)
+                body->removeWidget(card);
+            body->insertWidget(body->indexOf(above) + 1, card);
         }
+        above = card;
         m_groupAddButtons.append(m_groupCardButtons.at(index));
     }
     for (qsizetype index = 0; index < m_groupCards.size(); ++index) {
@@ -904,12 +1008,21 @@ void LookupResultCard::dropGroupCards()
 
 QWidget* LookupResultCard::groupCard(const LookupGroup& group, QAbstractButton** addButton)
 {
-    auto* card = new KorvanelCardFrame(10, 0.45);
-    auto* column = new QVBoxLayout(card);
+    auto* card = new GroupCardFrame;
+    auto* column = new KeepingColumn(card);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
 
-    auto* row = new QHBoxLayout;
+    // The head row: the word's part and the buttons' part, side by side or
+    // (narrower than both need) one above the other.
+    auto* head = new QWidget;
+    head->setMinimumWidth(1); // narrower: the buttons go below the word
+    auto* headRow = new HeightKeepingBox<QBoxLayout>(QBoxLayout::LeftToRight, head);
+    headRow->setContentsMargins(0, 0, 0, 0);
+    headRow->setSpacing(8);
+    auto* words = new QWidget;
+    auto* row = new KeepingRow(words);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(plainLabel(group.jp, KorvanelFont::title3, QFont::DemiBold), 0, Qt::AlignVCenter);
     if (QWidget* reading = readingView(&group, group.jp, group.kana, false))
@@ -920,16 +1033,28 @@ QWidget* LookupResultCard::groupCard(const LookupGroup& group, QAbstractButton**
     if (info)
         row->addWidget(new FrequencyChart(*info, std::nullopt), 0, Qt::AlignVCenter);
     row->addStretch(1);
-    row->addWidget(audioButton(group.jp, group.kana), 0, Qt::AlignVCenter);
+    auto* buttons = new QWidget;
+    auto* buttonRow = new KeepingRow(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(8);
+    buttonRow->addWidget(audioButton(group.jp, group.kana), 0, Qt::AlignVCenter);
     QPushButton* add = borderedButton(QStringLiteral("Добавить в колоду"), QStringLiteral("plus"), accent());
     const LookupHit word = lookupHit(group);
     connect(add, &QAbstractButton::clicked, this, [this, word] { selectDeck(word); });
     *addButton = add;
-    row->addWidget(add, 0, Qt::AlignVCenter);
-    column->addLayout(row);
+    buttonRow->addWidget(add, 0, Qt::AlignVCenter);
+    headRow->addWidget(words, 1);
+    headRow->addWidget(buttons, 0, Qt::AlignVCenter);
+    card->setHead(headRow, words, buttons);
+    column->addWidget(head);
     column->addWidget(new KorvanelDivider);
     for (const DictionaryEntry& entry : DictionaryEntry::make(group.senses))
         column->addWidget(entryView(entry, true));
+    // Arranged for the width the other matches have now, before it shows.
+    if (m_otherBody && m_otherBody->width() > 0) {
+        const QMargins body = m_otherBody->layout()->contentsMargins();
+        card->arrange(m_otherBody->width() - body.left() - body.right());
+    }
     return card;
 }
 
@@ -940,8 +1065,14 @@ QWidget* LookupResultCard::buildActions()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     column->addWidget(new KorvanelDivider);
-    auto* row = new QHBoxLayout;
-    column->addLayout(row);
+    // The status and the two buttons in a row, or one above the other where
+    // the row does not fit (see arrangeActions()).
+    auto* rowBox = new QWidget;
+    rowBox->setMinimumWidth(1);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, rowBox);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_actionsLayout = row;
+    column->addWidget(rowBox);
     m_statusLabel = new KorvanelLabel;
     m_statusLabel->setFont(KorvanelStyles::font(KorvanelFont::callout));
     m_statusLabel->setTextStyle(KorvanelTextStyle::secondary);
@@ -950,6 +1081,7 @@ QWidget* LookupResultCard::buildActions()
     // The flexible space: it takes the room only while the status is hidden,
     // so the buttons keep their natural widths at the trailing edge.
     row->addStretch(0);
+    m_actionsSpace = row->itemAt(row->count() - 1)->spacerItem();
 
     m_defaultDeckButton = new QPushButton;
     KorvanelFocusRing::attach(m_defaultDeckButton, 4);
@@ -1011,6 +1143,8 @@ void LookupResultCard::refreshStatus()
     const std::optional<QString> text = displayedStatusText();
     m_statusLabel->setInterfaceText(InterfaceText::verbatim(text.value_or(QString())));
     m_statusLabel->setVisible(text.has_value());
+    if (width() > 0)
+        arrangeActions(contentsRect().width() - m_column->contentsMargins().left() - m_column->contentsMargins().right());
 }
 
 void LookupResultCard::refreshSaveError()
@@ -1144,6 +1278,7 @@ void LookupResultCard::resizeEvent(QResizeEvent* event)
     else if (!m_headerOneRow && available >= needed + arrangementHysteresis)
         arrangeHeader(true);
     arrangeOtherMatchesHeader(available - 24);
+    arrangeActions(available);
 }
 
 void LookupResultCard::arrangeOtherMatchesHeader(int available)
@@ -1160,6 +1295,36 @@ void LookupResultCard::arrangeOtherMatchesHeader(int available)
         m_otherHeaderLayout->setDirection(QBoxLayout::LeftToRight);
         m_otherHeaderLayout->setAlignment(m_filterMenu, Qt::AlignVCenter);
         m_otherHeaderLayout->setAlignment(m_disclosure, Qt::AlignVCenter);
+    }
+}
+
+void LookupResultCard::arrangeActions(int available)
+{
+    if (!m_actionsLayout || !m_addButton)
+        return;
+    const int spacing = m_actionsLayout->spacing();
+    int needed = m_defaultDeckButton->sizeHint().width() + 8 + m_addButton->sizeHint().width() + spacing;
+    if (!m_statusLabel->isHidden())
+        needed += m_statusLabel->minimumSizeHint().width() + spacing;
+    const bool row = m_actionsLayout->direction() == QBoxLayout::LeftToRight;
+    if (row && available < needed) {
+        // One above the other, the buttons at the trailing edge; the space
+        // that kept them there in the row takes no height in the column.
+        m_actionsLayout->setDirection(QBoxLayout::TopToBottom);
+        m_actionsSpace->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+        m_actionsLayout->setStretchFactor(m_statusLabel, 0);
+        m_actionsLayout->setAlignment(m_statusLabel, Qt::AlignLeading);
+        m_actionsLayout->setAlignment(m_defaultDeckButton, Qt::AlignTrailing);
+        m_actionsLayout->setAlignment(m_addButton, Qt::AlignTrailing);
+        m_actionsLayout->invalidate();
+    } else if (!row && available >= needed + arrangementHysteresis) {
+        m_actionsLayout->setDirection(QBoxLayout::LeftToRight);
+        m_actionsSpace->changeSize(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+        m_actionsLayout->setStretchFactor(m_statusLabel, 1);
+        for (QWidget* part : {static_cast<QWidget*>(m_statusLabel), static_cast<QWidget*>(m_defaultDeckButton),
+                              static_cast<QWidget*>(m_addButton)})
+            m_actionsLayout->setAlignment(part, Qt::AlignVCenter);
+        m_actionsLayout->invalidate();
     }
 }
 

@@ -32,6 +32,7 @@
 class QAbstractButton;
 class QBoxLayout;
 class QPushButton;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace korvanel {
@@ -139,6 +140,7 @@ private:
     void resumeLayout();
     void arrangeHeader(bool oneRow);
     void arrangeOtherMatchesHeader(int available);
+    void arrangeActions(int available);
     void refreshHeaderBadge();
     void refreshActions();
     void refreshStatus();
@@ -193,6 +195,8 @@ private:
     QPushButton* m_defaultDeckButton = nullptr;
     QWidget* m_defaultDeckBusy = nullptr;
     SettingsPrimaryButton* m_addButton = nullptr;
+    QBoxLayout* m_actionsLayout = nullptr;
+    QSpacerItem* m_actionsSpace = nullptr;
 
     TaskHandle m_membershipTask; // last: cancelled while the members above still exist
     TaskHandle m_frequencyTask;

@@ -83,6 +83,15 @@ ContentView::ContentView(KorvanelModel& model, SettingsStore& settings, QWidget*
     });
 }
 
+ContentView::~ContentView()
+{
+    // The screens are deleted after this destructor, with the widget's
+    // children, and some of them tell the model or the settings on their
+    // way out; what they announce must no longer reach this view.
+    disconnect(&m_model, nullptr, this, nullptr);
+    disconnect(&m_settings, nullptr, this, nullptr);
+}
+
 std::optional<QString> ContentView::targetLevel() const
 {
     if (m_model.user() && m_model.user()->targetLevel)

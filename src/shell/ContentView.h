@@ -31,6 +31,7 @@ class ContentView : public QWidget {
 public:
     // `model` and `settings` must outlive the view.
     ContentView(KorvanelModel& model, SettingsStore& settings, QWidget* parent = nullptr);
+    ~ContentView() override;
 
     // The screen shown now: the login screen or the main content (the other is null).
     LoginView* loginView() const { return m_login; }

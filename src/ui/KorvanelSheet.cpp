@@ -140,6 +140,30 @@ void KorvanelSheet::present(QWidget* surface)
     }
 }
 
+bool KorvanelSheet::focusNextPrevChild(bool next)
+{
+    if (!m_presented)
+        return QWidget::focusNextPrevChild(next);
+    // The sheet's tab stops in the window's focus chain, which keeps the
+    // order its controls were given.
+    QList<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && !w->focusProxy() && w->isEnabled() && w->isVisibleTo(this) && (w->focusPolicy() & Qt::TabFocus))
+            stops.append(w);
+    }
+    if (stops.isEmpty())
+        return false;
+    QWidget* focused = QApplication::focusWidget();
+    const qsizetype at = stops.indexOf(focused);
+    qsizetype to = 0;
+    if (at < 0)
+        to = next ? 0 : stops.size() - 1;
+    else
+        to = (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void KorvanelSheet::dismiss()
 {
     if (!m_presented)

@@ -8,6 +8,8 @@
 // and other clicks never close it. Only the top sheet of a stack closes.
 // The keyboard focus moves into a sheet when it comes and, when it closes,
 // back to the control that had it (or the nearest part around that control).
+// Tab and Shift+Tab go round the sheet's own controls: the controls the
+// sheet covers are out of reach, as they are for the mouse.
 // Escape runs the sheet's escape action (if it has one) wherever the focus
 // is in the window: the sheet covers the window, so a focus left behind it
 // (by a control inside that was disabled) does not keep Escape from it. Only
@@ -74,6 +76,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -160,9 +160,20 @@ void KorvanelStyles::paintInBands(QPainter& painter, const QRectF& area, const s
         draw();
         return;
     }
-    const QRect whole = area.toAlignedRect();
+    // Only the rows the paint may reach: a tall card in a scroll area is
+    // painted a window's height at a time, and a band outside the clip
+    // still costs a whole fill set-up.
+    QRect whole = area.toAlignedRect();
+    if (const QRegion system = engine->systemClip(); !system.isEmpty())
+        whole &= transform.inverted().mapRect(QRectF(system.boundingRect())).toAlignedRect();
+    if (painter.hasClipping())
+        whole &= painter.clipBoundingRect().toAlignedRect();
+    if (whole.isEmpty())
+        return;
     const int band = std::max(1, bandRows / int(scale));
-    for (int top = whole.top(); top <= whole.bottom(); top += band) {
+    // The bands stay on the same rows as those of the whole area.
+    const int first = area.toAlignedRect().top();
+    for (int top = first + (whole.top() - first) / band * band; top <= whole.bottom(); top += band) {
         painter.save();
         painter.setClipRect(QRect(whole.left(), top, whole.width(), std::min(band, whole.bottom() + 1 - top)), Qt::IntersectClip);
         draw();
@@ -176,8 +187,34 @@ void KorvanelStyles::paintCard(QPainter& painter, const QRectF& rect, qreal corn
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(KorvanelCardStyle{fallbackOpacity}.resolve(environment));
-    paintInBands(painter, rect, [&] { painter.drawRoundedRect(rect, cornerRadius, cornerRadius); });
+    const QBrush fill = KorvanelCardStyle{fallbackOpacity}.resolve(environment);
+    painter.setBrush(fill);
+    const auto rounded = [&] { painter.drawRoundedRect(rect, cornerRadius, cornerRadius); };
+    // On whole device pixels the rows between the corners are a plain
+    // rectangle: only the corners' rows are filled as a path.
+    const QTransform transform = painter.deviceTransform();
+    const qreal scale = transform.m22();
+    const int cornerRows = int(std::ceil(std::min({cornerRadius, rect.width() / 2, rect.height() / 2})));
+    const bool whole = QRectF(rect.toAlignedRect()) == rect && transform.type() <= QTransform::TxScale && transform.m11() == scale
+        && scale >= 1 && scale == std::floor(scale) && transform.dx() == std::floor(transform.dx())
+        && transform.dy() == std::floor(transform.dy());
+    if (!whole || rect.height() <= 2 * cornerRows) {
+        paintInBands(painter, rect, rounded);
+        painter.restore();
+        return;
+    }
+    const QRectF top(rect.left(), rect.top(), rect.width(), cornerRows);
+    const QRectF middle(rect.left(), rect.top() + cornerRows, rect.width(), rect.height() - 2 * cornerRows);
+    const QRectF bottom(rect.left(), middle.bottom(), rect.width(), cornerRows);
+    const auto corners = [&](const QRectF& rows) {
+        painter.save();
+        painter.setClipRect(rows, Qt::IntersectClip);
+        paintInBands(painter, rows, rounded);
+        painter.restore();
+    };
+    corners(top);
+    paintInBands(painter, middle, [&] { painter.fillRect(middle, fill); });
+    corners(bottom);
     painter.restore();
 }
 

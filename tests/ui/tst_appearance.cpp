@@ -352,23 +352,35 @@ private Q_SLOTS:
 
     // A tall card, filled in bands, comes out as one rounded rectangle drawn
     // whole, at one and two device pixels a point.
+    // Also a tall card of which a window's height is painted (a clip), and
+    // one off whole pixels.
     void cardsFilledInBandsLookWhole_data()
     {
         QTest::addColumn<qreal>("density");
-        QTest::newRow("1x") << 1.0;
-        QTest::newRow("2x") << 2.0;
+        QTest::addColumn<QRectF>("card");
+        QTest::addColumn<QRect>("clip");
+        const QRectF card(3, 2, 420, 233);
+        QTest::newRow("1x") << 1.0 << card << QRect();
+        QTest::newRow("2x") << 2.0 << card << QRect();
+        QTest::newRow("off whole pixels") << 1.0 << QRectF(3.5, 2.25, 420, 233) << QRect();
+        QTest::newRow("tall, its top") << 1.0 << QRectF(0, 0, 420, 1200) << QRect(0, 0, 430, 300);
+        QTest::newRow("tall, its middle") << 2.0 << QRectF(0, 0, 420, 1200) << QRect(0, 407, 430, 300);
+        QTest::newRow("tall, its end") << 1.0 << QRectF(0, 0, 420, 1200) << QRect(0, 990, 430, 300);
     }
     void cardsFilledInBandsLookWhole()
     {
         QFETCH(qreal, density);
+        QFETCH(QRectF, card);
+        QFETCH(QRect, clip);
         const KorvanelEnvironment environment =
             environmentFor(KorvanelAppearanceModifier::evaluate("light", "brand", "", ColorScheme::light, {}));
-        const QRectF card(3, 2, 420, 233);
         const auto drawn = [&](bool whole) {
-            QImage image(QSize(430, 240) * density, QImage::Format_ARGB32_Premultiplied);
+            QImage image(QSize(430, int(card.bottom()) + 8) * density, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(density);
             image.fill(Qt::magenta);
             QPainter painter(&image);
+            if (!clip.isNull())
+                painter.setClipRect(clip);
             if (whole) {
                 painter.setRenderHint(QPainter::Antialiasing);
                 painter.setPen(Qt::NoPen);
@@ -380,6 +392,23 @@ private Q_SLOTS:
             return image;
         };
         QCOMPARE(drawn(false), drawn(true));
+    }
+
+    // A card widget painted a part at a time (as a scroll area shows it)
+    // looks as painted whole there.
+    void aTallCardPaintedInPartLooksWhole()
+    {
+        KorvanelCardFrame frame(14, 0.45);
+        frame.resize(420, 1200);
+        const QRect part(0, 407, 420, 300);
+        const auto rendered = [&](const QRegion& region) {
+            QImage image(frame.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::magenta);
+            frame.render(&image, region.boundingRect().topLeft(), region);
+            return image;
+        };
+        const QImage whole = rendered(QRegion(frame.rect()));
+        QCOMPARE(rendered(QRegion(part)).copy(part), whole.copy(part));
     }
 
     // The themed palette reaches the whole application (menus included) at

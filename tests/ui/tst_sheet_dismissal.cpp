@@ -4,6 +4,7 @@
 
 #include "ui/KorvanelSheet.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -186,6 +187,55 @@ private Q_SLOTS:
 
         sheet->hide();
         QVERIFY(!SheetOutsideClickPolicy::shouldDismiss(sheet, window.get(), outside));
+    }
+
+    // Tab and Shift+Tab go round the top sheet's controls, in both
+    // directions, and never to the controls the sheet covers.
+    void tabStaysInTheTopSheet_data()
+    {
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("one sheet") << false;
+        QTest::newRow("sheet on a sheet") << true;
+    }
+
+    void tabStaysInTheTopSheet()
+    {
+        QFETCH(bool, stacked);
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QPushButton* lowerButton = nullptr;
+        auto* lower = new KorvanelSheet(content({600, 400}, &lowerButton));
+        lower->present(window.get());
+        auto* body = new QWidget;
+        auto* layout = new QVBoxLayout(body);
+        auto* first = new QPushButton(QStringLiteral("first"));
+        auto* hidden = new QPushButton(QStringLiteral("hidden"));
+        auto* off = new QPushButton(QStringLiteral("off"));
+        auto* last = new QPushButton(QStringLiteral("last"));
+        for (QPushButton* button : {first, hidden, off, last})
+            layout->addWidget(button);
+        hidden->hide();
+        off->setEnabled(false);
+        auto* top = new KorvanelSheet(body);
+        if (stacked)
+            top->present(window.get());
+        else
+            lower->dismiss();
+        if (!stacked)
+            top->present(window.get());
+        QCOMPARE(QApplication::focusWidget(), first);
+
+        const QList<QWidget*> forward{last, first, last, first};
+        for (QWidget* expected : forward) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
+        for (QWidget* expected : forward) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
+        top->dismiss();
+        delete top;
     }
 
 private:

@@ -24,12 +24,14 @@
 #include "support/SampleAccount.h"
 #include "support/ServiceEndpointTestSeam.h"
 #include "support/StandInService.h"
+#include "support/TestCertificates.h"
 #include "support/ZipBuilder.h"
 
 #include "SampleLibrary.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QImageWriter>
@@ -130,6 +132,22 @@ void addSampleManga()
         loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The web views (the scene images) load the stand-in's media through
+// Chromium, which trusts neither the run's CA nor the client's settings.
+// This run's Chromium is told to accept exactly the stand-in's key, by the
+// SHA-256 of its SubjectPublicKeyInfo; the flag must be set before the first
+// web view starts the engine. Flags already given are kept.
+void trustStandInKeyInWebViews()
+{
+    const QByteArray spki = TestCertificates::instance().serverCertificate().publicKey().toDer();
+    const QByteArray hash = QCryptographicHash::hash(spki, QCryptographicHash::Sha256).toBase64();
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.isEmpty())
+        flags += ' ';
+    flags += "--ignore-certificate-errors-spki-list=" + hash;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -152,6 +170,7 @@ int main(int argc, char* argv[])
     StandInService service;
     SampleAccount::install(service);
     ServiceEndpointTestSeam::pointAt(service);
+    trustStandInKeyInWebViews();
 
     std::printf("Korvanel sample account\n"
                 "  service: %s\n"

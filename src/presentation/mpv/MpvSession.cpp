@@ -56,6 +56,10 @@ MpvSession::MpvSession(const Options& options, QObject* parent)
     set("vo", m_rendersThroughApi ? "libmpv" : options.videoOutput.toUtf8().constData());
     if (!options.audioOutput.isEmpty())
         set("ao", options.audioOutput.toUtf8().constData());
+    // Without a sound device the sound plays silently instead of being
+    // dropped: a file whose picture is for a moment without a render context
+    // then still has a stream and plays on rather than ending.
+    set("audio-fallback-to-null", "yes");
     for (const auto& [name, value] : options.extra)
         set(name.constData(), value.constData());
     if (mpvEngine()->mpv_initialize(handle) < 0) {

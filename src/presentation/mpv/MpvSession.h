@@ -2,7 +2,7 @@
 // One libmpv handle as a plain local player: no configuration files,
 // scripts, network helpers, unsafe playlists, on-screen controls or mpv key
 // bindings; it starts paused and keeps the last frame at the end
-// (keep-open). mpv calls back on its own threads; those callbacks only post
+// (keep-open). Without a sound device the sound goes to a silent output. mpv calls back on its own threads; those callbacks only post
 // to the main thread, where the event handler runs for each event.
 //
 // An empty video output draws through the render API (`MpvRenderWidget`);

@@ -302,6 +302,20 @@ private Q_SLOTS:
         }
         QVERIFY(rig.view->readerColumn()->findChild<QWidget*>()->maximumWidth() >= 0);
         QVERIFY(rig.view->paragraphViews().first()->width() <= 760);
+
+        // The word's card fits the panel: nothing scrolls sideways, and its
+        // buttons show whole.
+        LookupResultCard* card = rig.view->lookupCard();
+        QVERIFY(card);
+        QCoreApplication::sendPostedEvents();
+        auto* scroll = qobject_cast<QScrollArea*>(card->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        for (QWidget* button : {static_cast<QWidget*>(card->addButton()), static_cast<QWidget*>(card->defaultDeckButton())}) {
+            const QRect placed(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY(scroll->viewport()->rect().contains(placed));
+            QCOMPARE(button->width(), button->sizeHint().width());
+        }
     }
 
     void aLaterWordsCardWinsOverASlowerEarlierOne()

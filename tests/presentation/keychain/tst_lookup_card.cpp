@@ -6,6 +6,7 @@
 
 #include "WordViewsRig.h"
 
+#include "model/KorvanelLocalization.h"
 #include "presentation/FrequencyChart.h"
 #include "presentation/LookupResultCard.h"
 #include "presentation/PitchAccentGraph.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace korvanel;
@@ -137,6 +139,103 @@ private Q_SLOTS:
         all->trigger();
         QCOMPARE(rig.settings->text(filterKey), std::optional(QStringLiteral("all")));
         QCOMPARE(card.otherMatchesCountLabel()->text(), QStringLiteral("7"));
+    }
+
+    // The group cards stand in the order of the filter's groups after any
+    // run of filter changes, also where a filter reorders the groups that
+    // another one left in their places.
+    void theGroupCardsStandInTheFiltersOrder_data()
+    {
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("reordered and back") << QStringList{"all", "frequentFirst", "all"};
+        QTest::newRow("fewer, then reordered") << QStringList{"hideFrequent", "frequentFirst", "onlyFrequent", "all"};
+        QTest::newRow("others, then all") << QStringList{"onlyFrequent", "hideFrequent", "all", "hideFrequent"};
+    }
+    void theGroupCardsStandInTheFiltersOrder()
+    {
+        QFETCH(QStringList, filters);
+        WordViewsRig rig;
+        const std::optional<LookupHit> hit = rig.lookUp(QStringLiteral("橋"));
+        QVERIFY(hit);
+        LookupResultCard card(*rig.model, *rig.settings, *hit, {}, &rig.window);
+        card.setShowingOtherMatches(true);
+        card.resize(800, 600);
+        rig.window.show();
+        card.show();
+        for (const QString& filter : filters) {
+            rig.settings->set(filterKey, filter);
+            QCoreApplication::sendPostedEvents();
+            const QList<QAbstractButton*> buttons = card.groupAddButtons();
+            QCOMPARE(buttons.size(), card.otherGroups().size());
+            int above = -1;
+            for (QAbstractButton* add : buttons) {
+                QVERIFY(add->isVisibleTo(&card));
+                const int top = add->mapTo(&card, QPoint(0, 0)).y();
+                QVERIFY2(top > above, qPrintable(filter));
+                above = top;
+            }
+        }
+    }
+
+    // In a reader's narrow panel the card fits its width: the header's, the
+    // groups' and the actions' buttons take a second row rather than making
+    // the panel scroll sideways; wide again, they go back to one row.
+    void fitsANarrowPanel_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("width");
+        QTest::newRow("with groups, books' panel") << QStringLiteral("橋") << 400;
+        QTest::newRow("with groups, narrower") << QStringLiteral("橋") << 330;
+        QTest::newRow("without groups") << QStringLiteral("猫") << 400;
+    }
+    void fitsANarrowPanel()
+    {
+        QFETCH(QString, word);
+        QFETCH(int, width);
+        WordViewsRig rig;
+        const std::optional<LookupHit> hit = rig.lookUp(word);
+        QVERIFY(hit);
+        QScrollArea view(&rig.window);
+        view.setWidgetResizable(true);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        auto* card = new LookupResultCard(*rig.model, *rig.settings, *hit, LookupResultCard::Options{false, true, true});
+        card->setShowingOtherMatches(true);
+        view.setWidget(card);
+        view.resize(width, 700);
+        rig.window.show();
+        view.show();
+        QTRY_VERIFY(view.widget()->width() > 0);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!view.horizontalScrollBar()->isVisible());
+        QVERIFY(card->width() <= view.viewport()->width());
+        QList<QWidget*> buttons{card->addButton(), card->defaultDeckButton()};
+        for (QAbstractButton* add : card->groupAddButtons())
+            buttons.append(add);
+        for (QAbstractButton* speaker : card->findChildren<QAbstractButton*>()) {
+            if (speaker->accessibleName() == KorvanelLocalization::text(QStringLiteral("Прослушать произношение")))
+                buttons.append(speaker);
+        }
+        QVERIFY(buttons.size() >= 3);
+        for (QWidget* button : buttons) {
+            QVERIFY(button->isVisibleTo(card));
+            const QRect placed(button->mapTo(card, QPoint(0, 0)), button->size());
+            QVERIFY(card->rect().contains(placed));
+            QCOMPARE(button->width(), button->sizeHint().width());
+        }
+
+        // Wide again: one row each.
+        view.resize(1000, 700);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(card->addButton()->x() > card->defaultDeckButton()->geometry().right());
+        // A group's buttons beside its word, not below it.
+        for (QAbstractButton* add : card->groupAddButtons()) {
+            const QWidget* buttons = add->parentWidget();
+            const QWidget* words = buttons->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
+            QVERIFY(words && words != buttons);
+            QVERIFY(buttons->y() < words->geometry().bottom());
+        }
     }
 
     // The speaker button, the pitch graph and the frequency bars take the

@@ -540,6 +540,24 @@ private Q_SLOTS:
         QVERIFY(!view.deckChooserSheet());
     }
 
+    // A screen that tells the model something on its way out is deleted
+    // after the view's own destructor; the view must not hear it then.
+    void aScreenLeavingWithTheViewDoesNotCallBackIntoIt()
+    {
+        WindowRig rig;
+        ContentView& view = rig.make();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        rig.signIn();
+        LookupHit hit;
+        hit.jp = QStringLiteral("水");
+        auto* leaving = new QObject(&view);
+        KorvanelModel* model = rig.model.get();
+        connect(leaving, &QObject::destroyed, model, [model, hit] { model->setPendingVocabularyHit(hit); });
+        rig.view.reset();
+        QCOMPARE(model->pendingVocabularyHit(), hit);
+    }
+
 private:
     std::unique_ptr<StandInService> m_service;
 };

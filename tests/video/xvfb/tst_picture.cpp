@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,6 +157,43 @@ private Q_SLOTS:
         const QImage image = picture->grabFramebuffer();
         const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
         QVERIFY2(std::abs(frameOfGrey(centre.red()) - 61) <= 1.0, qPrintable(QString::number(centre.red())));
+    }
+
+    // With no sound device to open (as on a machine without a sound card),
+    // the picture moving to another view, as into the full-screen window and
+    // back, leaves the video playing on the new view.
+    void playsOnAfterThePictureMovesWithoutASoundDevice()
+    {
+        const QString clip = m_folder.filePath(QStringLiteral("shaded.mp4"));
+        if (!QFile::exists(clip))
+            QVERIFY(test::makeClip(clip, {8, 100000, true}));
+        const MpvSession::Options noDevice{QString(), QStringLiteral("alsa"), {{"audio-device", "alsa/korvanel-missing"}}};
+        auto owned = std::make_unique<MpvPlaybackBackend>(noDevice);
+        MpvPlaybackBackend& backend = *owned;
+        LocalVideoPlayerState player(*m_settings, std::move(owned));
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* first = new VideoPictureView(player);
+        auto* second = new VideoPictureView(player, nullptr, false);
+        row->addWidget(first);
+        row->addWidget(second);
+        window.resize(800, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(first->hasRenderContext(), wait);
+        player.load(clip, true, 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && backend.position().value_or(0) > 1.2, wait);
+        for (VideoPictureView* next : {second, first}) {
+            (next == second ? first : second)->setAttached(false);
+            next->setAttached(true);
+            QTRY_VERIFY_WITH_TIMEOUT(next->hasRenderContext(), wait);
+            const double moved = backend.position().value_or(0);
+            QTRY_VERIFY_WITH_TIMEOUT(backend.position().value_or(0) > moved + 0.4, wait);
+            QVERIFY(!backend.session().flag("eof-reached").value_or(false));
+            const int drawnBefore = next->renderedFrames();
+            QTRY_VERIFY_WITH_TIMEOUT(next->renderedFrames() > drawnBefore, wait);
+        }
+        player.pause();
     }
 
     // The way a person gets there: the window's container opens a library
