@@ -9,6 +9,11 @@
 // Drawn through the render API, a load waits until a picture widget has a
 // render context (`setPictureTarget`), since mpv's video output needs one
 // when the file opens.
+//
+// The mpv handle is made when it is first needed (a load, the picture
+// widget), not with the backend: the window owns its player from the start,
+// and libmpv opens only when a video is played. A volume set before is
+// handed to the handle when it is made.
 
 #include "video/PlaybackBackend.h"
 
@@ -30,7 +35,8 @@ public:
     MpvPlaybackBackend(const MpvSession::Options& options, QObject* parent = nullptr);
     ~MpvPlaybackBackend() override;
 
-    MpvSession& session() const { return *m_session; }
+    // The handle, made on first use.
+    MpvSession& session() const;
     // Whether a widget draws the picture now; a load waiting for one starts.
     void setPictureTarget(bool present);
 
@@ -54,7 +60,9 @@ private:
     void handleEvent(const struct mpv_event& event);
     bool hasPlayableTrack() const;
 
-    std::unique_ptr<MpvSession> m_session;
+    MpvSession::Options m_options;
+    mutable std::unique_ptr<MpvSession> m_session;
+    std::optional<double> m_volumeBeforeSession;
     bool m_pictureTarget = false;
     std::optional<Pending> m_waiting;
     quint64 m_lastLoad = 0;
