@@ -10,6 +10,7 @@
 //
 // Run it inside tests/support/with-keyring.sh (the model keeps its token there).
 
+#include "BenchWidgetsMain.h"
 #include "base/Clock.h"
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
@@ -205,11 +206,5 @@ BENCHMARK(HoverCard)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvanel::bench::runWidgetBenchmarks(argc, argv);
 }
