@@ -7,6 +7,7 @@
 //
 // Run it inside tests/support/with-keyring.sh (the model reads its token).
 
+#include "BenchWidgetsMain.h"
 #include "base/Clock.h"
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
@@ -110,11 +111,5 @@ BENCHMARK(CueChange)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvanel::bench::runWidgetBenchmarks(argc, argv);
 }

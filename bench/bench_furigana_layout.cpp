@@ -27,6 +27,7 @@
 //
 // The "widgets" counter shows that the whole text is one widget.
 
+#include "BenchWidgetsMain.h"
 #include "base/SettingsStore.h"
 #include "presentation/FuriganaText.h"
 #include "ui/KorvanelStyles.h"
@@ -304,11 +305,5 @@ BENCHMARK(TextLayoutReference)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvanel::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 //
 // Run it inside tests/support/with-keyring.sh (the model keeps its token there).
 
+#include "BenchWidgetsMain.h"
 #include "base/Clock.h"
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
@@ -163,7 +164,10 @@ void HoverCard(benchmark::State& state)
         qint64 started = processCpuNs();
         rig.screen->handleWordHover(word, true, frame);
         const qint64 t1 = processCpuNs();
-        QCoreApplication::sendPostedEvents(); // the layout requests and deferred deletes the event loop would run
+        // The layout requests and deferred deletes the event loop would run:
+        // outside any loop, deferred deletes go only when asked for by name.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const qint64 t2 = processCpuNs();
         paintInto(*layer, hoverImage);
         enterNs += t1 - started;
@@ -193,6 +197,7 @@ void HoverCard(benchmark::State& state)
     state.counters["enterUs"] = double(enterNs) / double(enters) / 1000.0;
     state.counters["postedUs"] = double(postedNs) / double(enters) / 1000.0;
     state.counters["paintUs"] = double(paintNs) / double(enters) / 1000.0;
+    state.counters["widgets"] = double(layer->findChildren<QWidget*>().size());
 }
 
 } // namespace
@@ -201,11 +206,5 @@ BENCHMARK(HoverCard)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvanel::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -22,6 +22,7 @@
 // Run it inside tests/support/with-keyring.sh so the model's token read
 // finds a Secret Service.
 
+#include "BenchWidgetsMain.h"
 #include "base/Clock.h"
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
@@ -224,11 +225,5 @@ BENCHMARK(SettingsWriteReference)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return korvanel::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -1,5 +1,7 @@
 #include "deckviews/DeckCoverStore.h"
 
+#include "base/engines/HeifEngine.h"
+
 #include "base/SettingsStore.h"
 #include "model/DeckRecords.h"
 #include "model/KorvanelLocalization.h"
@@ -31,20 +33,21 @@ const QString legacyBookmarksKey = QStringLiteral("deckCoverBookmarks");
 bool isHeifImage(const QByteArray& bytes)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    if (bytes.size() < 12 || heif_check_filetype(data, 12) == heif_filetype_no)
+    if (!heifEngine() || bytes.size() < 12 || heifEngine()->heif_check_filetype(data, 12) == heif_filetype_no)
         return false;
-    heif_context* context = heif_context_alloc();
+    heif_context* context = heifEngine()->heif_context_alloc();
     if (!context)
         return false;
     bool ok = false;
-    if (heif_context_read_from_memory_without_copy(context, data, size_t(bytes.size()), nullptr).code == heif_error_Ok) {
+    if (heifEngine()->heif_context_read_from_memory_without_copy(context, data, size_t(bytes.size()), nullptr).code
+        == heif_error_Ok) {
         heif_image_handle* handle = nullptr;
-        if (heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok && handle) {
-            ok = heif_image_handle_get_width(handle) > 0 && heif_image_handle_get_height(handle) > 0;
-            heif_image_handle_release(handle);
+        if (heifEngine()->heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok && handle) {
+            ok = heifEngine()->heif_image_handle_get_width(handle) > 0 && heifEngine()->heif_image_handle_get_height(handle) > 0;
+            heifEngine()->heif_image_handle_release(handle);
         }
     }
-    heif_context_free(context);
+    heifEngine()->heif_context_free(context);
     return ok;
 }
 
@@ -61,22 +64,24 @@ QSize decodedSize(QSize size, int side)
 QImage decodeHeif(const QByteArray& bytes, int side)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    if (bytes.size() < 12 || heif_check_filetype(data, 12) == heif_filetype_no)
+    if (!heifEngine() || bytes.size() < 12 || heifEngine()->heif_check_filetype(data, 12) == heif_filetype_no)
         return {};
     QImage decoded;
-    heif_context* context = heif_context_alloc();
+    heif_context* context = heifEngine()->heif_context_alloc();
     if (!context)
         return {};
     heif_image_handle* handle = nullptr;
     heif_image* image = nullptr;
-    if (heif_context_read_from_memory_without_copy(context, data, size_t(bytes.size()), nullptr).code == heif_error_Ok
-        && heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok && handle
-        && heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code == heif_error_Ok
+    if (heifEngine()->heif_context_read_from_memory_without_copy(context, data, size_t(bytes.size()), nullptr).code
+            == heif_error_Ok
+        && heifEngine()->heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok && handle
+        && heifEngine()->heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
+            == heif_error_Ok
         && image) {
         int stride = 0;
-        const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-        const int width = heif_image_get_width(image, heif_channel_interleaved);
-        const int height = heif_image_get_height(image, heif_channel_interleaved);
+        const uint8_t* plane = heifEngine()->heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        const int width = heifEngine()->heif_image_get_width(image, heif_channel_interleaved);
+        const int height = heifEngine()->heif_image_get_height(image, heif_channel_interleaved);
         if (plane && width > 0 && height > 0) {
             const QImage view(plane, width, height, stride, QImage::Format_RGBA8888);
             decoded = view.scaled(decodedSize(view.size(), side), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -85,10 +90,10 @@ QImage decodeHeif(const QByteArray& bytes, int side)
         }
     }
     if (image)
-        heif_image_release(image);
+        heifEngine()->heif_image_release(image);
     if (handle)
-        heif_image_handle_release(handle);
-    heif_context_free(context);
+        heifEngine()->heif_image_handle_release(handle);
+    heifEngine()->heif_context_free(context);
     return decoded;
 }
 

@@ -1,5 +1,7 @@
 #include "library/LocalMediaFiles.h"
 
+#include "base/engines/HeifEngine.h"
+
 #include "library/LocalBookLoader.h"
 #include "library/LocalBookPages.h"
 #include "library/LocalMangaArchive.h"
@@ -42,33 +44,38 @@ QSize scaledDown(QSize size, int maximumSize)
 
 bool isHeif(const QByteArray& bytes)
 {
-    return bytes.size() >= 12 && heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.constData()), 12) != heif_filetype_no;
+    return bytes.size() >= 12 && heifEngine()
+        && heifEngine()->heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.constData()), 12) != heif_filetype_no;
 }
 
 QImage heifThumbnail(const QByteArray& bytes, int maximumSize)
 {
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heifEngine()->heif_context_alloc(),
+                                                                        heifEngine()->heif_context_free);
     if (!context)
         invalidImage();
-    heif_context_set_maximum_image_size_limit(context.get(), heifSideLimit);
-    if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr).code
+    heifEngine()->heif_context_set_maximum_image_size_limit(context.get(), heifSideLimit);
+    if (heifEngine()
+            ->heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr)
+            .code
         != heif_error_Ok)
         invalidImage();
     heif_image_handle* rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
+    if (heifEngine()->heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
         invalidImage();
-    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle, &heif_image_handle_release);
+    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle,
+                                                                                    heifEngine()->heif_image_handle_release);
     heif_image* rawImage = nullptr;
     // libheif applies the file's rotation and mirroring while it decodes.
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
+    if (heifEngine()->heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
             != heif_error_Ok
         || !rawImage)
         invalidImage();
-    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
+    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, heifEngine()->heif_image_release);
     int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const uint8_t* pixels = heifEngine()->heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heifEngine()->heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heifEngine()->heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!pixels || width <= 0 || height <= 0)
         invalidImage();
     const QImage view(pixels, width, height, stride, QImage::Format_RGBA8888);

@@ -1,5 +1,7 @@
 #include "lookup/AudioClip.h"
 
+#include "base/engines/MpvEngine.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QMetaObject>
@@ -216,8 +218,8 @@ AudioClipPlayer::AudioClipPlayer(QObject* parent) : QObject(parent) {}
 AudioClipPlayer::~AudioClipPlayer()
 {
     if (m_handle) {
-        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-        mpv_terminate_destroy(m_handle);
+        mpvEngine()->mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+        mpvEngine()->mpv_terminate_destroy(m_handle);
     }
     const std::lock_guard guard(clipStore().lock);
     clipStore().clips.remove(m_clipID);
@@ -234,10 +236,12 @@ bool AudioClipPlayer::ensureHandle()
         return true;
     // libmpv needs the C number format.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* handle = mpv_create();
+    if (!mpvEngine())
+        return false;
+    mpv_handle* handle = mpvEngine()->mpv_create();
     if (!handle)
         return false;
-    const auto set = [handle](const char* name, const char* value) { mpv_set_option_string(handle, name, value); };
+    const auto set = [handle](const char* name, const char* value) { mpvEngine()->mpv_set_option_string(handle, name, value); };
     set("config", "no");
     set("terminal", "no");
     set("video", "no");
@@ -257,13 +261,14 @@ bool AudioClipPlayer::ensureHandle()
     set("demuxer", "lavf");
     if (!chosenAudioOutput().isEmpty())
         set("ao", chosenAudioOutput().toUtf8().constData());
-    if (mpv_initialize(handle) < 0 || mpv_stream_cb_add_ro(handle, clipProtocol, nullptr, clipOpen) < 0) {
-        mpv_terminate_destroy(handle);
+    if (mpvEngine()->mpv_initialize(handle) < 0
+        || mpvEngine()->mpv_stream_cb_add_ro(handle, clipProtocol, nullptr, clipOpen) < 0) {
+        mpvEngine()->mpv_terminate_destroy(handle);
         return false;
     }
     // The wake-up context lives as long as the handle.
     m_wakeContext = std::make_unique<QPointer<AudioClipPlayer>>(this);
-    mpv_set_wakeup_callback(handle, wakeUp, m_wakeContext.get());
+    mpvEngine()->mpv_set_wakeup_callback(handle, wakeUp, m_wakeContext.get());
     m_handle = handle;
     return true;
 }
@@ -284,11 +289,11 @@ bool AudioClipPlayer::play(const AudioClip& clip, double volume)
     m_clipID = id;
     m_demuxer = clip.demuxer;
     const QByteArray lavfFormat = clip.demuxer.toLatin1();
-    mpv_set_property_string(m_handle, "demuxer-lavf-format", lavfFormat.constData());
+    mpvEngine()->mpv_set_property_string(m_handle, "demuxer-lavf-format", lavfFormat.constData());
     setVolume(volume);
     const QByteArray address = QByteArray(clipProtocol) + "://" + QByteArray::number(id);
     const char* command[] = {"loadfile", address.constData(), "replace", nullptr};
-    if (mpv_command(m_handle, command) < 0)
+    if (mpvEngine()->mpv_command(m_handle, command) < 0)
         return false;
     m_isPlaying = true;
     m_stopping = false;
@@ -302,7 +307,7 @@ void AudioClipPlayer::stop()
     m_stopping = true;
     m_isPlaying = false;
     const char* command[] = {"stop", nullptr};
-    mpv_command(m_handle, command);
+    mpvEngine()->mpv_command(m_handle, command);
 }
 
 void AudioClipPlayer::setVolume(double volume)
@@ -311,13 +316,13 @@ void AudioClipPlayer::setVolume(double volume)
     if (!m_handle)
         return;
     double percent = m_volume * 100;
-    mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &percent);
+    mpvEngine()->mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &percent);
 }
 
 void AudioClipPlayer::drainEvents()
 {
     while (m_handle) {
-        mpv_event* event = mpv_wait_event(m_handle, 0);
+        mpv_event* event = mpvEngine()->mpv_wait_event(m_handle, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         if (event->event_id == MPV_EVENT_FILE_LOADED) {

@@ -1,5 +1,7 @@
 #include "lookup/JapaneseWordTokenizer.h"
 
+#include "base/engines/MecabEngine.h"
+
 #include <QByteArray>
 #include <QVarLengthArray>
 
@@ -17,7 +19,8 @@ JapaneseWordTokenizer::JapaneseWordTokenizer()
 {
     // "-r /dev/null" keeps a system or user mecabrc out of the choice.
     const QByteArray arguments = QByteArrayLiteral("-r /dev/null -d ") + dictionaryFolder;
-    m_tagger = MeCab::createTagger(arguments.constData());
+    if (const MecabEngine* engine = mecabEngine())
+        m_tagger = engine->createTagger(arguments.constData());
 }
 
 JapaneseWordTokenizer::~JapaneseWordTokenizer()

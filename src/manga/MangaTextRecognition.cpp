@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/UnicodeText.h"
+#include "base/engines/TesseractEngine.h"
 #include "core/ErrorText.h"
 
 #include <QCoreApplication>
@@ -15,8 +16,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
-
-#include <tesseract/baseapi.h>
 
 #include <omp.h>
 
@@ -52,14 +51,15 @@ public:
 
     // The calling thread's engine, made on first use; null when the
     // Japanese data cannot be loaded.
-    tesseract::TessBaseAPI* engine()
+    TesseractInstance* engine()
     {
         const QMutexLocker lock(&m_mutex);
         auto found = m_engines.find(QThread::currentThread());
         if (found != m_engines.end())
             return found->get();
-        auto engine = std::make_shared<tesseract::TessBaseAPI>();
-        if (engine->Init(nullptr, "jpn", tesseract::OEM_LSTM_ONLY) != 0) {
+        const TesseractEngine* tesseract = tesseractEngine();
+        std::shared_ptr<TesseractInstance> engine(tesseract ? tesseract->create() : nullptr);
+        if (!engine || engine->Init("jpn", tesseract::OEM_LSTM_ONLY, {}, {}) != 0) {
             m_engines.insert(QThread::currentThread(), nullptr);
             return nullptr;
         }
@@ -78,7 +78,7 @@ private:
 
     QThreadPool m_pool;
     QMutex m_mutex;
-    QHash<QThread*, std::shared_ptr<tesseract::TessBaseAPI>> m_engines;
+    QHash<QThread*, std::shared_ptr<TesseractInstance>> m_engines;
 };
 
 bool isCJK(char32_t c)
@@ -115,7 +115,7 @@ bool hasInk(const QImage& grey)
 
 QList<std::pair<QString, float>> readLines(const QImage& image, tesseract::PageSegMode mode)
 {
-    tesseract::TessBaseAPI* engine = BubbleEngines::shared().engine();
+    TesseractInstance* engine = BubbleEngines::shared().engine();
     if (!engine)
         throw ModelError(QStringLiteral("Не удалось распознать текст: ") + QStringLiteral("jpn"));
     QList<std::pair<QString, float>> lines;
@@ -126,11 +126,11 @@ QList<std::pair<QString, float>> readLines(const QImage& image, tesseract::PageS
     engine->SetPageSegMode(mode);
     engine->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     engine->SetSourceResolution(300);
-    if (engine->Recognize(nullptr) != 0) {
+    if (engine->Recognize() != 0) {
         engine->Clear();
         throw ModelError(QStringLiteral("Не удалось распознать текст: ") + QStringLiteral("Tesseract"));
     }
-    std::unique_ptr<tesseract::ResultIterator> it(engine->GetIterator());
+    std::unique_ptr<TesseractResults> it(engine->GetIterator());
     if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
         it->Begin();
         do {

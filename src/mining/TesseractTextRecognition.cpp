@@ -1,5 +1,7 @@
 #include "mining/TesseractTextRecognition.h"
 
+#include "base/engines/TesseractEngine.h"
+
 #include "core/ErrorText.h"
 #include "lookup/SearchQueryNormalizer.h"
 #include "mining/OCRImagePreparation.h"
@@ -10,8 +12,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <omp.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
 
 #include <map>
 #include <memory>
@@ -22,14 +22,7 @@ namespace korvanel {
 
 namespace {
 
-struct EngineDeleter {
-    void operator()(tesseract::TessBaseAPI* api) const
-    {
-        api->End();
-        delete api;
-    }
-};
-using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
+using Engine = std::unique_ptr<TesseractInstance>;
 
 } // namespace
 
@@ -55,13 +48,18 @@ TesseractEngines& currentEngines()
 
 // The current engine for `language`, made on first use; null when the
 // language cannot be loaded.
-tesseract::TessBaseAPI* engineFor(const QString& language)
+TesseractInstance* engineFor(const QString& language)
 {
     std::map<QString, Engine>& engines = currentEngines().engines;
     auto found = engines.find(language);
     if (found != engines.end())
         return found->second.get();
-    Engine engine(new tesseract::TessBaseAPI);
+    const TesseractEngine* tesseract = tesseractEngine();
+    if (!tesseract) {
+        engines.emplace(language, nullptr);
+        return nullptr;
+    }
+    Engine engine(tesseract->create());
     std::vector<std::string> names;
     std::vector<std::string> values;
     if (language == QLatin1String("rus")) {
@@ -70,8 +68,7 @@ tesseract::TessBaseAPI* engineFor(const QString& language)
         values = {"0", "0"};
     }
     const QByteArray code = language.toUtf8();
-    if (engine->Init(nullptr, code.constData(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0) {
-        // Init leaves the object in a state where End() is still safe.
+    if (engine->Init(code.constData(), tesseract::OEM_LSTM_ONLY, names, values) != 0) {
         engines.emplace(language, nullptr);
         return nullptr;
     }
@@ -88,7 +85,7 @@ tesseract::TessBaseAPI* engineFor(const QString& language)
     return engines.emplace(language, std::move(engine)).first->second.get();
 }
 
-QRect boxAt(const tesseract::ResultIterator& it, tesseract::PageIteratorLevel level)
+QRect boxAt(const TesseractResults& it, tesseract::PageIteratorLevel level)
 {
     int left = 0;
     int top = 0;
@@ -99,7 +96,7 @@ QRect boxAt(const tesseract::ResultIterator& it, tesseract::PageIteratorLevel le
     return {left, top, right - left, bottom - top};
 }
 
-QString textAt(const tesseract::ResultIterator& it, tesseract::PageIteratorLevel level)
+QString textAt(const TesseractResults& it, tesseract::PageIteratorLevel level)
 {
     std::unique_ptr<char[]> text(it.GetUTF8Text(level));
     return text ? QString::fromUtf8(text.get()) : QString();
@@ -135,7 +132,7 @@ TesseractTextRecognition::~TesseractTextRecognition()
 
 bool TesseractTextRecognition::isLanguageAvailable(const QString& language)
 {
-    tesseract::TessBaseAPI* engine = engineFor(QStringLiteral("jpn"));
+    TesseractInstance* engine = engineFor(QStringLiteral("jpn"));
     if (!engine)
         return language == QLatin1String("jpn") ? false : engineFor(language) != nullptr;
     std::vector<std::string> languages;
@@ -146,7 +143,7 @@ bool TesseractTextRecognition::isLanguageAvailable(const QString& language)
 
 QList<ScreenOCRToken> TesseractTextRecognition::recognizeLines(const OCRImagePreparation& prepared, const QString& language)
 {
-    tesseract::TessBaseAPI* engine = engineFor(language);
+    TesseractInstance* engine = engineFor(language);
     if (!engine)
         throw TextRecognitionFailure(QStringLiteral("Tesseract cannot load the language data \"%1\"").arg(language));
     QList<ScreenOCRToken> tokens;
@@ -160,11 +157,11 @@ QList<ScreenOCRToken> TesseractTextRecognition::recognizeLines(const OCRImagePre
     omp_set_dynamic(1);
     engine->SetImage(image.constBits(), image.width(), image.height(), 1, static_cast<int>(image.bytesPerLine()));
     engine->SetSourceResolution(300);
-    if (engine->Recognize(nullptr) != 0) {
+    if (engine->Recognize() != 0) {
         engine->Clear();
         throw TextRecognitionFailure(QStringLiteral("Tesseract could not read the image"));
     }
-    std::unique_ptr<tesseract::ResultIterator> it(engine->GetIterator());
+    std::unique_ptr<TesseractResults> it(engine->GetIterator());
     if (!it || it->Empty(tesseract::RIL_SYMBOL)) {
         engine->Clear();
         return tokens;

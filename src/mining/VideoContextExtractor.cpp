@@ -1,5 +1,7 @@
 #include "mining/VideoContextExtractor.h"
 
+#include "base/engines/AvEngine.h"
+
 #include "client/KorvanelError.h"
 #include "mining/MiningImageEncoder.h"
 #include "mining/VideoContextTimes.h"
@@ -44,33 +46,33 @@ constexpr int frameLimitHeight = 540;
 constexpr double timeTolerance = 1e-6;
 
 struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const { avEngine()->avformat_close_input(&context); }
 };
 struct OutputCloser {
     void operator()(AVFormatContext* context) const
     {
         if (context->pb)
-            avio_closep(&context->pb);
-        avformat_free_context(context);
+            avEngine()->avio_closep(&context->pb);
+        avEngine()->avformat_free_context(context);
     }
 };
 struct CodecCloser {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+    void operator()(AVCodecContext* context) const { avEngine()->avcodec_free_context(&context); }
 };
 struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const { avEngine()->av_packet_free(&packet); }
 };
 struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const { avEngine()->av_frame_free(&frame); }
 };
 struct ScalerFree {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
+    void operator()(SwsContext* context) const { avEngine()->sws_freeContext(context); }
 };
 struct ResamplerFree {
-    void operator()(SwrContext* context) const { swr_free(&context); }
+    void operator()(SwrContext* context) const { avEngine()->swr_free(&context); }
 };
 struct FifoFree {
-    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+    void operator()(AVAudioFifo* fifo) const { avEngine()->av_audio_fifo_free(fifo); }
 };
 
 using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
@@ -85,7 +87,7 @@ using FifoPtr = std::unique_ptr<AVAudioFifo, FifoFree>;
 [[noreturn]] void fail(int code, const char* step)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    avEngine()->av_strerror(code, text, sizeof text);
     throw MediaLibraryError(std::string(step) + ": " + text);
 }
 
@@ -126,18 +128,20 @@ private:
 
 InputPtr openInput(const QString& path)
 {
+    if (!avEngine())
+        throw KorvanelError::invalidResponse();
     AVFormatContext* raw = nullptr;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", videoContainers, 0);
+    avEngine()->av_dict_set(&options, "protocol_whitelist", "file", 0);
+    avEngine()->av_dict_set(&options, "format_whitelist", videoContainers, 0);
     const QByteArray url = "file:" + QFile::encodeName(path);
     // On failure avformat_open_input frees the context itself.
-    const int opened = avformat_open_input(&raw, url.constData(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = avEngine()->avformat_open_input(&raw, url.constData(), nullptr, &options);
+    avEngine()->av_dict_free(&options);
     if (opened < 0)
         throw KorvanelError::invalidResponse();
     InputPtr format(raw);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0)
+    if (avEngine()->avformat_find_stream_info(format.get(), nullptr) < 0)
         throw KorvanelError::invalidResponse();
     return format;
 }
@@ -164,14 +168,14 @@ double originOf(const AVFormatContext* format)
 
 CodecPtr openDecoder(const AVStream* stream)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = avEngine()->avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         fail(AVERROR_DECODER_NOT_FOUND, "decoder");
-    CodecPtr decoder(allocated(avcodec_alloc_context3(codec)));
-    check(avcodec_parameters_to_context(decoder.get(), stream->codecpar), "decoder");
+    CodecPtr decoder(allocated(avEngine()->avcodec_alloc_context3(codec)));
+    check(avEngine()->avcodec_parameters_to_context(decoder.get(), stream->codecpar), "decoder");
     decoder->pkt_timebase = stream->time_base;
     decoder->thread_count = std::clamp(QThread::idealThreadCount(), 1, 4);
-    check(avcodec_open2(decoder.get(), codec, nullptr), "decoder");
+    check(avEngine()->avcodec_open2(decoder.get(), codec, nullptr), "decoder");
     return decoder;
 }
 
@@ -188,7 +192,7 @@ void seekBefore(AVFormatContext* format, int streamIndex, double seconds)
 {
     const AVStream* stream = format->streams[streamIndex];
     const auto target = std::int64_t(std::floor(seconds / av_q2d(stream->time_base)));
-    av_seek_frame(format, streamIndex, target, AVSEEK_FLAG_BACKWARD);
+    avEngine()->av_seek_frame(format, streamIndex, target, AVSEEK_FLAG_BACKWARD);
 }
 
 // Decoded frames of one stream in presentation order, after a seek.
@@ -198,7 +202,7 @@ public:
         : m_format(format)
         , m_streamIndex(streamIndex)
         , m_decoder(openDecoder(format->streams[streamIndex]))
-        , m_packet(allocated(av_packet_alloc()))
+        , m_packet(allocated(avEngine()->av_packet_alloc()))
     {
     }
 
@@ -210,7 +214,7 @@ public:
     {
         for (;;) {
             token.throwIfCancelled();
-            const int received = avcodec_receive_frame(m_decoder.get(), frame);
+            const int received = avEngine()->avcodec_receive_frame(m_decoder.get(), frame);
             if (received >= 0)
                 return true;
             if (received == AVERROR_EOF)
@@ -219,15 +223,15 @@ public:
                 fail(received, "decode");
             if (m_draining)
                 return false;
-            const int read = av_read_frame(m_format, m_packet.get());
+            const int read = avEngine()->av_read_frame(m_format, m_packet.get());
             if (read < 0) {
                 m_draining = true;
-                avcodec_send_packet(m_decoder.get(), nullptr);
+                avEngine()->avcodec_send_packet(m_decoder.get(), nullptr);
                 continue;
             }
             if (m_packet->stream_index == m_streamIndex)
-                avcodec_send_packet(m_decoder.get(), m_packet.get());
-            av_packet_unref(m_packet.get());
+                avEngine()->avcodec_send_packet(m_decoder.get(), m_packet.get());
+            avEngine()->av_packet_unref(m_packet.get());
         }
     }
 
@@ -254,7 +258,7 @@ class FramePainter {
 public:
     FramePainter(const AVStream* stream)
     {
-        const std::uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+        const std::uint8_t* matrix = avEngine()->av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
         if (matrix) {
             std::array<std::int32_t, 9> values{};
             std::memcpy(values.data(), matrix, sizeof(values));
@@ -275,8 +279,9 @@ public:
         const int outWidth = std::max(1, int(std::lround(width * scale)));
         const int outHeight = std::max(1, int(std::lround(height * scale)));
 
-        m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
-                                            outWidth, outHeight, AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        m_scaler.reset(avEngine()->sws_getCachedContext(m_scaler.release(), frame->width, frame->height,
+                                                        AVPixelFormat(frame->format), outWidth, outHeight, AV_PIX_FMT_RGB32,
+                                                        SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!m_scaler)
             fail(AVERROR(EINVAL), "frame conversion");
         QImage image(outWidth, outHeight, QImage::Format_RGB32);
@@ -284,7 +289,7 @@ public:
             fail(AVERROR(ENOMEM), "frame conversion");
         std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
         const int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-        if (sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
+        if (avEngine()->sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
             fail(AVERROR(EINVAL), "frame conversion");
         if (m_rotation != 0)
             image = image.transformed(QTransform().rotate(m_rotation), Qt::SmoothTransformation);
@@ -308,8 +313,8 @@ QList<QByteArray> readFrames(AVFormatContext* format, int streamIndex, const QLi
     StreamDecoder decoder(format, streamIndex);
     FramePainter painter(stream);
 
-    FramePtr shown(allocated(av_frame_alloc()));
-    FramePtr incoming(allocated(av_frame_alloc()));
+    FramePtr shown(allocated(avEngine()->av_frame_alloc()));
+    FramePtr incoming(allocated(avEngine()->av_frame_alloc()));
     bool hasShown = false;
     QByteArray shownJpeg;
     const auto jpegOf = [&painter](const AVFrame* frame) {
@@ -324,8 +329,8 @@ QList<QByteArray> readFrames(AVFormatContext* format, int streamIndex, const QLi
             token.throwIfCancelled();
             if (!hasShown) {
                 // The time lies before the first frame: the first one is shown.
-                av_frame_unref(shown.get());
-                av_frame_move_ref(shown.get(), incoming.get());
+                avEngine()->av_frame_unref(shown.get());
+                avEngine()->av_frame_move_ref(shown.get(), incoming.get());
                 hasShown = true;
                 shownJpeg = jpegOf(shown.get());
                 frames.append(shownJpeg);
@@ -337,8 +342,8 @@ QList<QByteArray> readFrames(AVFormatContext* format, int streamIndex, const QLi
         }
         if (incoming->buf[0] == nullptr)
             continue; // moved into `shown` above
-        av_frame_unref(shown.get());
-        av_frame_move_ref(shown.get(), incoming.get());
+        avEngine()->av_frame_unref(shown.get());
+        avEngine()->av_frame_move_ref(shown.get(), incoming.get());
         hasShown = true;
         shownJpeg.clear();
     }
@@ -372,39 +377,39 @@ class AacWriter {
 public:
     AacWriter(const TemporaryAudioFile& file, int inputRate, int inputChannels)
     {
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        const AVCodec* codec = avEngine()->avcodec_find_encoder(AV_CODEC_ID_AAC);
         AVFormatContext* raw = nullptr;
-        if (!codec || avformat_alloc_output_context2(&raw, nullptr, "ipod", file.url().constData()) < 0 || !raw)
+        if (!codec || avEngine()->avformat_alloc_output_context2(&raw, nullptr, "ipod", file.url().constData()) < 0 || !raw)
             throw KorvanelError::invalidResponse();
         m_output.reset(raw);
 
-        m_encoder.reset(allocated(avcodec_alloc_context3(codec)));
+        m_encoder.reset(allocated(avEngine()->avcodec_alloc_context3(codec)));
         // Its statistics at the end are written at the information level: one step lower.
         m_encoder->log_level_offset = AV_LOG_VERBOSE - AV_LOG_INFO;
         m_encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
         m_encoder->sample_rate = outputSampleRate(codec, inputRate);
-        av_channel_layout_default(&m_encoder->ch_layout, inputChannels >= 2 ? 2 : 1);
+        avEngine()->av_channel_layout_default(&m_encoder->ch_layout, inputChannels >= 2 ? 2 : 1);
         m_encoder->bit_rate = 64'000 * m_encoder->ch_layout.nb_channels;
         m_encoder->time_base = AVRational{1, m_encoder->sample_rate};
         if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
             m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(m_encoder.get(), codec, nullptr), "audio encoder");
+        check(avEngine()->avcodec_open2(m_encoder.get(), codec, nullptr), "audio encoder");
 
-        m_stream = allocated(avformat_new_stream(m_output.get(), nullptr));
-        check(avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()), "audio encoder");
+        m_stream = allocated(avEngine()->avformat_new_stream(m_output.get(), nullptr));
+        check(avEngine()->avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()), "audio encoder");
         m_stream->time_base = m_encoder->time_base;
-        check(avio_open(&m_output->pb, file.url().constData(), AVIO_FLAG_WRITE), "audio file");
-        check(avformat_write_header(m_output.get(), nullptr), "audio file");
+        check(avEngine()->avio_open(&m_output->pb, file.url().constData(), AVIO_FLAG_WRITE), "audio file");
+        check(avEngine()->avformat_write_header(m_output.get(), nullptr), "audio file");
 
-        m_fifo.reset(allocated(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels(), 4096)));
-        m_frame.reset(allocated(av_frame_alloc()));
-        m_packet.reset(allocated(av_packet_alloc()));
+        m_fifo.reset(allocated(avEngine()->av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels(), 4096)));
+        m_frame.reset(allocated(avEngine()->av_frame_alloc()));
+        m_packet.reset(allocated(avEngine()->av_packet_alloc()));
     }
 
     const AVChannelLayout& layout() const { return m_encoder->ch_layout; }
     int sampleRate() const { return m_encoder->sample_rate; }
     int channels() const { return m_encoder->ch_layout.nb_channels; }
-    std::int64_t samplesWritten() const { return m_samplesSent + av_audio_fifo_size(m_fifo.get()); }
+    std::int64_t samplesWritten() const { return m_samplesSent + avEngine()->av_audio_fifo_size(m_fifo.get()); }
 
     // Planar float samples of the output's layout and rate.
     void append(std::uint8_t* const* planes, int count, int offset)
@@ -415,49 +420,49 @@ public:
         from.resize(static_cast<std::size_t>(channels()));
         for (int c = 0; c < channels(); ++c)
             from[std::size_t(c)] = planes[c] + std::size_t(offset) * sizeof(float);
-        if (av_audio_fifo_write(m_fifo.get(), from.data(), count) < count)
+        if (avEngine()->av_audio_fifo_write(m_fifo.get(), from.data(), count) < count)
             fail(AVERROR(ENOMEM), "audio buffer");
-        while (av_audio_fifo_size(m_fifo.get()) >= m_encoder->frame_size)
+        while (avEngine()->av_audio_fifo_size(m_fifo.get()) >= m_encoder->frame_size)
             encode(m_encoder->frame_size);
     }
 
     void finish()
     {
-        if (const int rest = av_audio_fifo_size(m_fifo.get()); rest > 0)
+        if (const int rest = avEngine()->av_audio_fifo_size(m_fifo.get()); rest > 0)
             encode(rest);
-        check(avcodec_send_frame(m_encoder.get(), nullptr), "audio encoder");
+        check(avEngine()->avcodec_send_frame(m_encoder.get(), nullptr), "audio encoder");
         drain();
-        check(av_write_trailer(m_output.get()), "audio file");
-        check(avio_closep(&m_output->pb), "audio file");
+        check(avEngine()->av_write_trailer(m_output.get()), "audio file");
+        check(avEngine()->avio_closep(&m_output->pb), "audio file");
     }
 
 private:
     void encode(int count)
     {
-        av_frame_unref(m_frame.get());
+        avEngine()->av_frame_unref(m_frame.get());
         m_frame->nb_samples = count;
         m_frame->format = AV_SAMPLE_FMT_FLTP;
         m_frame->sample_rate = m_encoder->sample_rate;
-        check(av_channel_layout_copy(&m_frame->ch_layout, &m_encoder->ch_layout), "audio buffer");
-        check(av_frame_get_buffer(m_frame.get(), 0), "audio buffer");
-        if (av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(m_frame->data), count) < count)
+        check(avEngine()->av_channel_layout_copy(&m_frame->ch_layout, &m_encoder->ch_layout), "audio buffer");
+        check(avEngine()->av_frame_get_buffer(m_frame.get(), 0), "audio buffer");
+        if (avEngine()->av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(m_frame->data), count) < count)
             fail(AVERROR(EINVAL), "audio buffer");
         m_frame->pts = m_samplesSent;
         m_samplesSent += count;
-        check(avcodec_send_frame(m_encoder.get(), m_frame.get()), "audio encoder");
+        check(avEngine()->avcodec_send_frame(m_encoder.get(), m_frame.get()), "audio encoder");
         drain();
     }
 
     void drain()
     {
         for (;;) {
-            const int received = avcodec_receive_packet(m_encoder.get(), m_packet.get());
+            const int received = avEngine()->avcodec_receive_packet(m_encoder.get(), m_packet.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return;
             check(received, "audio encoder");
             m_packet->stream_index = m_stream->index;
-            av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
-            check(av_interleaved_write_frame(m_output.get(), m_packet.get()), "audio file");
+            avEngine()->av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
+            check(avEngine()->av_interleaved_write_frame(m_output.get(), m_packet.get()), "audio file");
         }
     }
 
@@ -485,20 +490,20 @@ std::optional<QByteArray> exportAudio(AVFormatContext* format, int streamIndex, 
 
     AVChannelLayout inputLayout{};
     if (decoder.codec()->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&inputLayout, decoder.codec()->ch_layout.nb_channels);
+        avEngine()->av_channel_layout_default(&inputLayout, decoder.codec()->ch_layout.nb_channels);
     else
-        check(av_channel_layout_copy(&inputLayout, &decoder.codec()->ch_layout), "audio conversion");
+        check(avEngine()->av_channel_layout_copy(&inputLayout, &decoder.codec()->ch_layout), "audio conversion");
     AVChannelLayout outputLayout{};
-    check(av_channel_layout_copy(&outputLayout, &writer.layout()), "audio conversion");
+    check(avEngine()->av_channel_layout_copy(&outputLayout, &writer.layout()), "audio conversion");
     SwrContext* rawResampler = nullptr;
     const int configured =
-        swr_alloc_set_opts2(&rawResampler, &outputLayout, AV_SAMPLE_FMT_FLTP, writer.sampleRate(), &inputLayout,
-                            decoder.codec()->sample_fmt, decoder.codec()->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inputLayout);
-    av_channel_layout_uninit(&outputLayout);
+        avEngine()->swr_alloc_set_opts2(&rawResampler, &outputLayout, AV_SAMPLE_FMT_FLTP, writer.sampleRate(), &inputLayout,
+                                        decoder.codec()->sample_fmt, decoder.codec()->sample_rate, 0, nullptr);
+    avEngine()->av_channel_layout_uninit(&inputLayout);
+    avEngine()->av_channel_layout_uninit(&outputLayout);
     ResamplerPtr resampler(rawResampler);
     check(configured, "audio conversion");
-    check(swr_init(resampler.get()), "audio conversion");
+    check(avEngine()->swr_init(resampler.get()), "audio conversion");
 
     // Output samples are counted from `from`; the first decoded frame places
     // the count, later ones follow it without gaps.
@@ -515,28 +520,28 @@ std::optional<QByteArray> exportAudio(AVFormatContext* format, int streamIndex, 
             writer.append(planes.data(), int(end - skip), int(skip));
     };
     const auto convert = [&](const AVFrame* frame) {
-        const int room = swr_get_out_samples(resampler.get(), frame ? frame->nb_samples : 0);
+        const int room = avEngine()->swr_get_out_samples(resampler.get(), frame ? frame->nb_samples : 0);
         if (room <= 0)
             return 0;
         for (std::size_t c = 0; c < buffers.size(); ++c) {
             buffers[c].resize(std::size_t(room));
             planes[c] = reinterpret_cast<std::uint8_t*>(buffers[c].data());
         }
-        const int produced =
-            swr_convert(resampler.get(), planes.data(), room,
-                        frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr, frame ? frame->nb_samples : 0);
+        const int produced = avEngine()->swr_convert(resampler.get(), planes.data(), room,
+                                                     frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr,
+                                                     frame ? frame->nb_samples : 0);
         check(produced, "audio conversion");
         return produced;
     };
 
-    FramePtr frame(allocated(av_frame_alloc()));
+    FramePtr frame(allocated(avEngine()->av_frame_alloc()));
     while ((!position || *position < wanted) && decoder.next(frame.get(), token)) {
         if (!position) {
             const double start = frameSeconds(frame.get(), stream, origin);
             position = std::isfinite(start) ? std::llround((start - from) * writer.sampleRate()) : 0;
         }
         keep(convert(frame.get()));
-        av_frame_unref(frame.get());
+        avEngine()->av_frame_unref(frame.get());
     }
     if (position && *position < wanted)
         keep(convert(nullptr));
@@ -560,7 +565,9 @@ std::optional<QByteArray> exportAudio(AVFormatContext* format, int streamIndex, 
 
 double VideoContextExtractor::displayRotation(const std::array<std::int32_t, 9>& matrix)
 {
-    const double counterClockwise = av_display_rotation_get(matrix.data());
+    if (!avEngine())
+        return 0;
+    const double counterClockwise = avEngine()->av_display_rotation_get(matrix.data());
     if (!std::isfinite(counterClockwise))
         return 0;
     // Whole degrees: the matrix is fixed-point, and 90 comes back as 89.99…
@@ -576,7 +583,7 @@ MiningCapture VideoContextExtractor::extract(const QString& path, double time, d
     const double duration = durationOf(format.get());
     if (!std::isfinite(duration) || duration <= 0)
         throw KorvanelError::invalidResponse();
-    const int video = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int video = avEngine()->av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video < 0 || (format->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC))
         throw KorvanelError::invalidResponse();
 
@@ -585,7 +592,7 @@ MiningCapture VideoContextExtractor::extract(const QString& path, double time, d
     capture.frames = readFrames(format.get(), video, times.frameTimes, token);
     capture.image = capture.frames[MiningCaptureTools::videoStillIndex];
 
-    const int audio = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int audio = avEngine()->av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (audio >= 0)
         capture.audio = exportAudio(format.get(), audio, times.audioStart, times.audioEnd, token);
     return capture;

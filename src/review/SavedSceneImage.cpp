@@ -1,5 +1,6 @@
 #include "review/SavedSceneImage.h"
 
+#include "base/engines/WebViews.h"
 #include "client/KorvanelAPIClient.h"
 #include "model/KorvanelLocalization.h"
 #include "presentation/WordVideoProcess.h"
@@ -25,9 +26,6 @@
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
 
 namespace korvanel {
 
@@ -115,102 +113,19 @@ QString SceneImagePage::html(const QUrl& url, const QString& serviceOrigin, cons
         + escapedAttribute(altText, true) + QStringLiteral("\">");
 }
 
-SceneImageWebPage::SceneImageWebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
-{
-    connect(this, &QWebEnginePage::featurePermissionRequested, this,
-            [this](const QUrl& origin, Feature feature) { setFeaturePermission(origin, feature, PermissionDeniedByUser); });
-    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest&) { ++m_refused; });
-}
-
-void SceneImageWebPage::loadPage(const QString& html, const QUrl& baseUrl)
-{
-    m_expectsPage = true;
-    setHtml(html, baseUrl);
-}
-
-bool SceneImageWebPage::acceptNavigationRequest(const QUrl&, NavigationType type, bool isMainFrame)
-{
-    // Only the page handed to setHtml, once: no link, no redirect, no frame.
-    if (m_expectsPage && isMainFrame && type != NavigationTypeLinkClicked) {
-        m_expectsPage = false;
-        return true;
-    }
-    ++m_refused;
-    return false;
-}
-
 namespace {
 
-QWebEngineProfile* offTheRecordProfile(QObject* parent)
+// The page of a service media address, or nothing for any other address.
+std::optional<std::pair<QString, QUrl>> scenePageFor(const QUrl& url)
 {
-    // Chromium refuses to start its sandbox as root.
-    WordVideoProcess::disableSandboxWhenRoot();
-    return new QWebEngineProfile(parent); // no storage name: off the record
+    if (!SceneImagePage::isServiceMedia(url))
+        return std::nullopt;
+    const QUrl base = KorvanelAPIClient::baseUrl();
+    return std::pair{SceneImagePage::html(url, SceneImagePage::serviceOrigin(base), KorvanelLocalization::text(failureText)),
+                     base};
 }
 
 } // namespace
-
-SceneImageWebView::SceneImageWebView(QWidget* parent)
-    : QWebEngineView(parent)
-    , m_profile(offTheRecordProfile(this))
-    , m_page(new SceneImageWebPage(m_profile, m_profile))
-{
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    QWebEngineSettings* settings = m_page->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    m_page->setBackgroundColor(Qt::transparent);
-    setPage(m_page);
-    setContextMenuPolicy(Qt::NoContextMenu);
-    // A picture: nothing in it takes the keyboard or the mouse (the engine's
-    // own child widget, which would take the focus with Tab, is disabled
-    // with the view; the page is drawn all the same).
-    setFocusPolicy(Qt::NoFocus);
-    setEnabled(false);
-    // A loaded page would otherwise take the keyboard focus.
-    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    // Read as one picture, not through the engine's own accessible (the
-    // engine is built without type information, which the walks of the
-    // accessibility tree cannot check). An accessible the engine's factory
-    // made while the view was being built is dropped, so that the next
-    // question is answered by ours.
-    installReviewAccessibility();
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-}
-
-void SceneImageWebView::resizeEvent(QResizeEvent* event)
-{
-    QWebEngineView::resizeEvent(event);
-    // The image area's rounded corners.
-    setMask(QRegion(roundedArea(QRectF(rect())).toFillPolygon().toPolygon()));
-}
-
-SceneImageWebView::~SceneImageWebView()
-{
-    // The page goes before its profile.
-    setPage(nullptr);
-    delete m_page;
-}
-
-void SceneImageWebView::showImage(const QUrl& url)
-{
-    if (!SceneImagePage::isServiceMedia(url))
-        return;
-    const QString page = SceneImagePage::html(url, SceneImagePage::serviceOrigin(KorvanelAPIClient::baseUrl()),
-                                              KorvanelLocalization::text(failureText));
-    const QString identifier = url.toString(QUrl::FullyEncoded);
-    if (m_identifier == identifier)
-        return;
-    m_identifier = identifier;
-    ++m_pageLoads;
-    m_page->loadPage(page, KorvanelAPIClient::baseUrl());
-}
 
 AsyncSceneImage::AsyncSceneImage(const QUrl& url, QWidget* parent)
     : QWidget(parent)
@@ -305,9 +220,24 @@ void AsyncSceneImage::paintEvent(QPaintEvent*)
 QWidget* SavedSceneImage::makeImageView(const QUrl& url, QWidget* parent)
 {
     if (SceneImagePage::isServiceMedia(url)) {
-        auto* view = new SceneImageWebView(parent);
-        view->showImage(url);
-        return view;
+        // Chromium refuses to start its sandbox as root.
+        if (const WebViews* web = WordVideoProcess::webViews()) {
+            QWidget* view = web->makeSceneImageView(scenePageFor, cornerRadius, parent);
+            // Read as one picture, not through the engine's own accessible
+            // (the engine is built without type information, which the walks
+            // of the accessibility tree cannot check). An accessible the
+            // engine's factory made while the view was being built is
+            // dropped, so that the next question is answered by ours.
+            installReviewAccessibility();
+            if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+            web->showSceneImage(view, url);
+            return view;
+        }
+        auto* failed = new KorvanelLabel(InterfaceText::key(failureText), parent);
+        failed->setAlignment(Qt::AlignCenter);
+        failed->setTextStyle(KorvanelTextStyle::secondary);
+        return failed;
     }
     return new AsyncSceneImage(url, parent);
 }

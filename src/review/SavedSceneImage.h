@@ -9,14 +9,13 @@
 // the image, "Развернуть" opens it enlarged in a sheet and "Обновить"
 // builds a new image view, which loads it again.
 
+#include "presentation/web/SceneImageWebView.h"
 #include "ui/KorvanelSheet.h"
 
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QWidget>
 
 class QNetworkAccessManager;
@@ -41,47 +40,6 @@ public:
     // when it cannot be loaded. "&" and '"' are escaped in the address, and
     // also "<" and ">" in the alternative text.
     static QString html(const QUrl& url, const QString& serviceOrigin, const QString& altText);
-};
-
-// A page that takes the one load it is given through setHtml and refuses
-// every other navigation.
-class SceneImageWebPage : public QWebEnginePage {
-    Q_OBJECT
-public:
-    SceneImageWebPage(QWebEngineProfile* profile, QObject* parent);
-    void loadPage(const QString& html, const QUrl& baseUrl);
-    int refusedNavigations() const { return m_refused; }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
-
-private:
-    bool m_expectsPage = false;
-    int m_refused = 0;
-};
-
-class SceneImageWebView : public QWebEngineView {
-    Q_OBJECT
-public:
-    explicit SceneImageWebView(QWidget* parent = nullptr);
-    ~SceneImageWebView() override;
-
-    // Loads the page for `url` unless it is loaded already; leaves the view
-    // empty for an address that is not service media.
-    void showImage(const QUrl& url);
-    // The address whose page is loaded (empty in a new view).
-    const QString& identifier() const { return m_identifier; }
-    int pageLoads() const { return m_pageLoads; }
-    SceneImageWebPage* scenePage() const { return m_page; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QWebEngineProfile* m_profile;
-    SceneImageWebPage* m_page;
-    QString m_identifier;
-    int m_pageLoads = 0;
 };
 
 // Any other address: fetched without the token or cookies, drawn resizable
@@ -124,7 +82,8 @@ public:
     explicit SavedSceneImage(QUrl url, QWidget* parent = nullptr);
 
     const QUrl& url() const { return m_url; }
-    // The image view now shown: a SceneImageWebView or an AsyncSceneImage.
+    // The image view now shown: a SceneImageWebView, an AsyncSceneImage, or
+    // the failure text when the web views do not open.
     QWidget* imageView() const { return m_imageView; }
     bool isExpanded() const { return m_expanded != nullptr; }
     KorvanelSheet* expandedSheet() const { return m_expanded; }

@@ -1,5 +1,7 @@
 #include "video/MpvPlaybackBackend.h"
 
+#include "base/engines/MpvEngine.h"
+
 #include <QByteArray>
 
 #include <mpv/client.h>
@@ -42,18 +44,29 @@ MpvPlaybackBackend::MpvPlaybackBackend(QObject* parent) : MpvPlaybackBackend(opt
 
 MpvPlaybackBackend::MpvPlaybackBackend(const MpvSession::Options& options, QObject* parent) : PlaybackBackend(parent)
 {
-    MpvSession::Options own = options;
-    own.extra.append(std::pair<QByteArray, QByteArray>("hr-seek", "yes"));
-    m_session = std::make_unique<MpvSession>(own);
-    m_session->setEventHandler([this](const mpv_event& event) { handleEvent(event); });
+    m_options = options;
+    m_options.extra.append(std::pair<QByteArray, QByteArray>("hr-seek", "yes"));
 }
 
 MpvPlaybackBackend::~MpvPlaybackBackend() = default;
 
+MpvSession& MpvPlaybackBackend::session() const
+{
+    if (!m_session) {
+        m_session = std::make_unique<MpvSession>(m_options);
+        auto* self = const_cast<MpvPlaybackBackend*>(this);
+        m_session->setEventHandler([self](const mpv_event& event) { self->handleEvent(event); });
+        if (m_volumeBeforeSession)
+            self->setVolume(*m_volumeBeforeSession);
+    }
+    return *m_session;
+}
+
 void MpvPlaybackBackend::setPictureTarget(bool present)
 {
     m_pictureTarget = present;
-    if (!m_session->rendersThroughApi())
+    // Without a handle nothing is loaded or waiting yet.
+    if (!m_session || !session().rendersThroughApi())
         return;
     if (!present) {
         if (m_handOver) {
@@ -63,12 +76,12 @@ void MpvPlaybackBackend::setPictureTarget(bool present)
         if (!m_hasItem || !m_currentLoaded)
             return;
         // mpv turns the picture off when the render context goes: remember the track.
-        m_videoTrack = m_session->text("vid").toUtf8();
+        m_videoTrack = session().text("vid").toUtf8();
         // Without a sound track nothing is left to play: keep the place. A
         // file already at its end stays there.
-        if (!m_session->number("current-tracks/audio/id") && !m_session->flag("eof-reached").value_or(false)) {
-            if (const std::optional<double> at = m_session->number("time-pos"))
-                m_handOver = HandOver{*at, m_session->flag("pause").value_or(true), m_session->number("duration"), false};
+        if (!session().number("current-tracks/audio/id") && !session().flag("eof-reached").value_or(false)) {
+            if (const std::optional<double> at = session().number("time-pos"))
+                m_handOver = HandOver{*at, session().flag("pause").value_or(true), session().number("duration"), false};
         }
         return;
     }
@@ -81,8 +94,8 @@ void MpvPlaybackBackend::setPictureTarget(bool present)
     } else if (m_hasItem && m_currentLoaded) {
         // Select the track anew, so mpv opens its video output on the new context.
         const QByteArray track = m_videoTrack.isEmpty() || m_videoTrack == "no" ? QByteArray("auto") : m_videoTrack;
-        m_session->setProperty("vid", "no");
-        m_session->setProperty("vid", track);
+        session().setProperty("vid", "no");
+        session().setProperty("vid", track);
     }
 }
 
@@ -95,7 +108,7 @@ void MpvPlaybackBackend::returnToKeptPlace()
     m_handOver->returning = true;
     m_loadOfEntry.remove(m_currentEntry);
     m_currentLoaded = false;
-    m_session->setFlag("pause", m_handOver->paused);
+    session().setFlag("pause", m_handOver->paused);
     start(Pending{m_lastLoad, m_currentPath, m_handOver->position});
 }
 
@@ -105,9 +118,9 @@ quint64 MpvPlaybackBackend::load(const QString& path, double startTime)
     m_hasItem = true;
     m_currentLoaded = false;
     m_handOver.reset();
-    m_session->setFlag("pause", true);
-    if (m_session->rendersThroughApi() && !m_pictureTarget) {
-        m_session->command({"stop"});
+    session().setFlag("pause", true);
+    if (session().rendersThroughApi() && !m_pictureTarget) {
+        session().command({"stop"});
         m_waiting = pending;
     } else {
         m_waiting.reset();
@@ -118,7 +131,7 @@ quint64 MpvPlaybackBackend::load(const QString& path, double startTime)
 
 void MpvPlaybackBackend::start(const Pending& pending)
 {
-    if (!m_session->isValid()) {
+    if (!session().isValid()) {
         // Reported later, as every failure is.
         const quint64 load = pending.load;
         QMetaObject::invokeMethod(
@@ -130,11 +143,11 @@ void MpvPlaybackBackend::start(const Pending& pending)
         return;
     }
     m_currentPath = pending.path;
-    m_session->setProperty("start", numberText(pending.startTime));
+    session().setProperty("start", numberText(pending.startTime));
     const QByteArray path = pending.path.toUtf8();
     const char* arguments[] = {"loadfile", path.constData(), "replace", nullptr};
     mpv_node result{};
-    const int status = mpv_command_ret(m_session->handle(), arguments, &result);
+    const int status = mpvEngine()->mpv_command_ret(session().handle(), arguments, &result);
     if (status < 0) {
         const quint64 load = pending.load;
         QMetaObject::invokeMethod(
@@ -151,7 +164,7 @@ void MpvPlaybackBackend::start(const Pending& pending)
                 m_loadOfEntry.insert(result.u.list->values[i].u.int64, pending.load);
         }
     }
-    mpv_free_node_contents(&result);
+    mpvEngine()->mpv_free_node_contents(&result);
 }
 
 void MpvPlaybackBackend::unload()
@@ -161,14 +174,17 @@ void MpvPlaybackBackend::unload()
     m_currentLoaded = false;
     m_handOver.reset();
     ++m_lastLoad; // reports of the old file belong to no load now
-    m_session->command({"stop"});
+    if (m_session)
+        session().command({"stop"});
 }
 
 void MpvPlaybackBackend::setPaused(bool paused)
 {
     if (m_handOver)
         m_handOver->paused = paused; // the way back applies it
-    m_session->setFlag("pause", paused);
+    // Every load starts paused; before the first there is nothing to pause.
+    if (m_session)
+        session().setFlag("pause", paused);
 }
 
 void MpvPlaybackBackend::seek(double seconds, SeekMode mode)
@@ -182,13 +198,17 @@ void MpvPlaybackBackend::seek(double seconds, SeekMode mode)
     }
     if (!m_currentLoaded)
         return;
-    m_session->command({"seek", numberText(seconds), mode == SeekMode::exact ? "absolute+exact" : "absolute+keyframes"});
+    session().command({"seek", numberText(seconds), mode == SeekMode::exact ? "absolute+exact" : "absolute+keyframes"});
 }
 
 void MpvPlaybackBackend::setVolume(double gain)
 {
+    if (!m_session) {
+        m_volumeBeforeSession = gain;
+        return;
+    }
     // mpv's volume is cubic: its gain is (volume / 100)³.
-    m_session->setNumber("volume", 100 * std::cbrt(std::clamp(gain, 0.0, 1.0)));
+    session().setNumber("volume", 100 * std::cbrt(std::clamp(gain, 0.0, 1.0)));
 }
 
 std::optional<double> MpvPlaybackBackend::position() const
@@ -197,14 +217,16 @@ std::optional<double> MpvPlaybackBackend::position() const
         return m_handOver->position;
     if (!m_currentLoaded)
         return std::nullopt;
-    return m_session->number("time-pos");
+    return session().number("time-pos");
 }
 
 bool MpvPlaybackBackend::isPaused() const
 {
     if (m_handOver)
         return m_handOver->paused;
-    return m_session->flag("pause").value_or(true);
+    if (!m_session)
+        return true;
+    return session().flag("pause").value_or(true);
 }
 
 std::optional<double> MpvPlaybackBackend::duration() const
@@ -213,14 +235,14 @@ std::optional<double> MpvPlaybackBackend::duration() const
         return m_handOver->duration;
     if (!m_currentLoaded)
         return std::nullopt;
-    return m_session->number("duration");
+    return session().number("duration");
 }
 
 bool MpvPlaybackBackend::hasPlayableTrack() const
 {
-    const qint64 count = qint64(m_session->number("track-list/count").value_or(0));
+    const qint64 count = qint64(session().number("track-list/count").value_or(0));
     for (qint64 i = 0; i < count; ++i) {
-        const QString type = m_session->text(QByteArray("track-list/" + QByteArray::number(i) + "/type").constData());
+        const QString type = session().text(QByteArray("track-list/" + QByteArray::number(i) + "/type").constData());
         if (type == QLatin1String("video") || type == QLatin1String("audio"))
             return true;
     }
@@ -241,7 +263,7 @@ void MpvPlaybackBackend::handleEvent(const mpv_event& event)
         if (load == 0 || load != m_lastLoad)
             break;
         if (!hasPlayableTrack()) {
-            m_session->command({"stop"});
+            session().command({"stop"});
             Q_EMIT failed(load, Failure{true, MPV_ERROR_NOTHING_TO_PLAY});
             break;
         }
@@ -274,8 +296,8 @@ void MpvPlaybackBackend::handleEvent(const mpv_event& event)
         }
         if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
             // A playlist: only the library's own copy is ever played.
-            m_session->command({"playlist-clear"});
-            m_session->command({"stop"});
+            session().command({"playlist-clear"});
+            session().command({"stop"});
             Q_EMIT failed(load, Failure{true, MPV_ERROR_UNKNOWN_FORMAT});
         } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
             const bool unsupported = end->error == MPV_ERROR_UNKNOWN_FORMAT || end->error == MPV_ERROR_NOTHING_TO_PLAY;

@@ -12,6 +12,11 @@
 // only stream, and mpv ends it when the render context goes: its place,
 // pause state and length are reported meanwhile, and it opens again there
 // once a picture widget is back, unseen by the player.
+//
+// The mpv handle is made when it is first needed (a load, the picture
+// widget), not with the backend: the window owns its player from the start,
+// and libmpv opens only when a video is played. A volume set before is
+// handed to the handle when it is made.
 
 #include "video/PlaybackBackend.h"
 
@@ -33,7 +38,8 @@ public:
     MpvPlaybackBackend(const MpvSession::Options& options, QObject* parent = nullptr);
     ~MpvPlaybackBackend() override;
 
-    MpvSession& session() const { return *m_session; }
+    // The handle, made on first use.
+    MpvSession& session() const;
     // Whether a widget draws the picture now; a load waiting for one starts.
     void setPictureTarget(bool present);
 
@@ -66,7 +72,9 @@ private:
         bool returning = false; // on its way back to the kept place
     };
 
-    std::unique_ptr<MpvSession> m_session;
+    MpvSession::Options m_options;
+    mutable std::unique_ptr<MpvSession> m_session;
+    std::optional<double> m_volumeBeforeSession;
     bool m_pictureTarget = false;
     std::optional<Pending> m_waiting;
     quint64 m_lastLoad = 0;

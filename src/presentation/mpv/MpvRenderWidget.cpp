@@ -1,5 +1,7 @@
 #include "presentation/mpv/MpvRenderWidget.h"
 
+#include "base/engines/MpvEngine.h"
+
 #include "presentation/mpv/MpvSession.h"
 
 #include <QOpenGLContext>
@@ -77,12 +79,12 @@ void MpvRenderWidget::ensureRenderContext()
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glParameters},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_render, m_session->handle(), parameters) < 0) {
+    if (mpvEngine()->mpv_render_context_create(&m_render, m_session->handle(), parameters) < 0) {
         m_render = nullptr;
         Q_EMIT renderContextFailed();
         return;
     }
-    mpv_render_context_set_update_callback(m_render, renderWanted, m_updateContext.get());
+    mpvEngine()->mpv_render_context_set_update_callback(m_render, renderWanted, m_updateContext.get());
     // The GL context may go before the widget (a new top-level window).
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvRenderWidget::freeRenderContext, Qt::UniqueConnection);
     Q_EMIT renderContextReady();
@@ -95,7 +97,7 @@ void MpvRenderWidget::freeRenderContext()
     const bool current = context() != nullptr;
     if (current)
         makeCurrent();
-    mpv_render_context_free(m_render);
+    mpvEngine()->mpv_render_context_free(m_render);
     m_render = nullptr;
     if (current)
         doneCurrent();
@@ -103,7 +105,7 @@ void MpvRenderWidget::freeRenderContext()
 
 void MpvRenderWidget::renderUpdate()
 {
-    if (m_render && (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
+    if (m_render && (mpvEngine()->mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
         update();
 }
 
@@ -136,7 +138,7 @@ void MpvRenderWidget::paintGL()
             {MPV_RENDER_PARAM_FLIP_Y, &flipY},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (mpv_render_context_render(m_render, parameters) >= 0) {
+        if (mpvEngine()->mpv_render_context_render(m_render, parameters) >= 0) {
             ++m_renderedFrames;
             Q_EMIT frameRendered();
         }

@@ -1,5 +1,7 @@
 #include "presentation/mpv/MpvSession.h"
 
+#include "base/engines/MpvEngine.h"
+
 #include <QMetaObject>
 
 #include <mpv/client.h>
@@ -26,10 +28,14 @@ MpvSession::MpvSession(const Options& options, QObject* parent)
 {
     // libmpv needs the C number format.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* handle = mpv_create();
+    // Without the engine's module the session has no handle, as when mpv
+    // makes none.
+    if (!mpvEngine())
+        return;
+    mpv_handle* handle = mpvEngine()->mpv_create();
     if (!handle)
         return;
-    const auto set = [handle](const char* name, const char* value) { mpv_set_option_string(handle, name, value); };
+    const auto set = [handle](const char* name, const char* value) { mpvEngine()->mpv_set_option_string(handle, name, value); };
     set("config", "no");
     set("terminal", "no");
     set("ytdl", "no");
@@ -56,13 +62,13 @@ MpvSession::MpvSession(const Options& options, QObject* parent)
     set("audio-fallback-to-null", "yes");
     for (const auto& [name, value] : options.extra)
         set(name.constData(), value.constData());
-    if (mpv_initialize(handle) < 0) {
-        mpv_terminate_destroy(handle);
+    if (mpvEngine()->mpv_initialize(handle) < 0) {
+        mpvEngine()->mpv_terminate_destroy(handle);
         return;
     }
     // The wake-up context lives as long as the handle.
     m_wakeContext = std::make_unique<QPointer<MpvSession>>(this);
-    mpv_set_wakeup_callback(handle, wakeUp, m_wakeContext.get());
+    mpvEngine()->mpv_set_wakeup_callback(handle, wakeUp, m_wakeContext.get());
     m_handle = handle;
 }
 
@@ -70,8 +76,8 @@ MpvSession::~MpvSession()
 {
     Q_EMIT aboutToTerminate();
     if (m_handle) {
-        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-        mpv_terminate_destroy(m_handle);
+        mpvEngine()->mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+        mpvEngine()->mpv_terminate_destroy(m_handle);
         m_handle = nullptr;
     }
 }
@@ -84,32 +90,32 @@ int MpvSession::command(const QList<QByteArray>& arguments)
     for (const QByteArray& argument : arguments)
         pointers.append(argument.constData());
     pointers.append(nullptr);
-    return mpv_command(m_handle, pointers.data());
+    return mpvEngine()->mpv_command(m_handle, pointers.data());
 }
 
 void MpvSession::setProperty(const char* name, const QByteArray& value)
 {
     if (m_handle)
-        mpv_set_property_string(m_handle, name, value.constData());
+        mpvEngine()->mpv_set_property_string(m_handle, name, value.constData());
 }
 
 void MpvSession::setFlag(const char* name, bool value)
 {
     int flag = value ? 1 : 0;
     if (m_handle)
-        mpv_set_property(m_handle, name, MPV_FORMAT_FLAG, &flag);
+        mpvEngine()->mpv_set_property(m_handle, name, MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvSession::setNumber(const char* name, double value)
 {
     if (m_handle)
-        mpv_set_property(m_handle, name, MPV_FORMAT_DOUBLE, &value);
+        mpvEngine()->mpv_set_property(m_handle, name, MPV_FORMAT_DOUBLE, &value);
 }
 
 std::optional<double> MpvSession::number(const char* name) const
 {
     double value = 0;
-    if (!m_handle || mpv_get_property(m_handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
+    if (!m_handle || mpvEngine()->mpv_get_property(m_handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
         return std::nullopt;
     return value;
 }
@@ -117,7 +123,7 @@ std::optional<double> MpvSession::number(const char* name) const
 std::optional<bool> MpvSession::flag(const char* name) const
 {
     int value = 0;
-    if (!m_handle || mpv_get_property(m_handle, name, MPV_FORMAT_FLAG, &value) < 0)
+    if (!m_handle || mpvEngine()->mpv_get_property(m_handle, name, MPV_FORMAT_FLAG, &value) < 0)
         return std::nullopt;
     return value != 0;
 }
@@ -126,11 +132,11 @@ QString MpvSession::text(const char* name) const
 {
     if (!m_handle)
         return QString();
-    char* value = mpv_get_property_string(m_handle, name);
+    char* value = mpvEngine()->mpv_get_property_string(m_handle, name);
     if (!value)
         return QString();
     QString result = QString::fromUtf8(value);
-    mpv_free(value);
+    mpvEngine()->mpv_free(value);
     return result;
 }
 
@@ -138,7 +144,7 @@ void MpvSession::drainEvents()
 {
     const QPointer<MpvSession> self(this);
     while (self && m_handle) {
-        mpv_event* event = mpv_wait_event(m_handle, 0);
+        mpv_event* event = mpvEngine()->mpv_wait_event(m_handle, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         if (m_handler)

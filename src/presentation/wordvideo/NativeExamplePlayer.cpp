@@ -1,5 +1,7 @@
 #include "presentation/wordvideo/NativeExamplePlayer.h"
 
+#include "base/engines/MpvEngine.h"
+
 #include "presentation/WordVideoLinks.h"
 #include "presentation/mpv/MpvSession.h"
 
@@ -111,7 +113,7 @@ void NativeExamplePlayer::ensureHandle()
         Q_EMIT loadFailed();
         return;
     }
-    mpv_observe_property(session->handle(), pauseObserver, "pause", MPV_FORMAT_FLAG);
+    mpvEngine()->mpv_observe_property(session->handle(), pauseObserver, "pause", MPV_FORMAT_FLAG);
     session->setEventHandler([this](const mpv_event& event) { handleEvent(event); });
     m_mpv = std::move(session);
     if (rendersIntoWidget())

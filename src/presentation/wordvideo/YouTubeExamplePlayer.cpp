@@ -1,89 +1,67 @@
 #include "presentation/wordvideo/YouTubeExamplePlayer.h"
 
+#include "base/engines/WebViews.h"
+#include "presentation/WordVideoProcess.h"
 #include "presentation/YouTubeExamplePage.h"
+#include "ui/KorvanelLabel.h"
+#include "ui/KorvanelStyles.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
-#include <QWebEngineFileSystemAccessRequest>
-#include <QWebEngineFullScreenRequest>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineRegisterProtocolHandlerRequest>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 namespace korvanel {
 
 namespace {
 
-// The page of the player: navigations by the rule of YouTubeExamplePage.
-class ExamplePage : public QWebEnginePage {
-public:
-    ExamplePage(YouTubeExamplePlayer* player, QObject* parent) : QWebEnginePage(parent), m_player(player) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
-    {
-        using YouTubeExamplePage::Navigation;
-        switch (YouTubeExamplePage::navigation(url, type == NavigationTypeLinkClicked, isMainFrame)) {
-        case Navigation::accept: return true;
-        case Navigation::openExternally: WordVideoLinks::openExternally(url); break;
-        case Navigation::refuse: break;
-        }
-        if (m_player)
-            Q_EMIT m_player->navigationRefused(url);
-        return false;
-    }
-
-private:
-    QPointer<YouTubeExamplePlayer> m_player;
-};
+const QString failureText = QStringLiteral("Не удалось открыть видео.");
 
 } // namespace
 
 YouTubeExamplePlayer::YouTubeExamplePlayer(const YouTubeExampleReference& reference, double volume, QWidget* parent)
     : QWidget(parent)
     , m_reference(reference)
-    , m_view(new QWebEngineView)
+    , m_view(nullptr)
     , m_volume(WordVideoLinks::pagePercent(volume))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
-
-    auto* page = new ExamplePage(this, m_view);
-    QWebEngineSettings* settings = page->settings();
-    // Windows only from a user's click, and those leave through the link rule.
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    // The engine would hand a link of an unknown scheme to the system's
-    // handler itself, past the link rule.
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    connect(page, &QWebEnginePage::featurePermissionRequested, page, [page](const QUrl& origin, QWebEnginePage::Feature feature) {
-        page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
-    });
-    connect(page, &QWebEnginePage::fullScreenRequested, page, [](QWebEngineFullScreenRequest request) { request.reject(); });
-    connect(page, &QWebEnginePage::registerProtocolHandlerRequested, page,
-            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
-    connect(page, &QWebEnginePage::fileSystemAccessRequested, page,
-            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
-    connect(page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+    const WebViews* web = WordVideoProcess::webViews();
+    if (!web) {
+        // Without the web views the scene cannot play; the rest of the card works.
+        auto* failed = new KorvanelLabel(InterfaceText::key(failureText), this);
+        failed->setAlignment(Qt::AlignCenter);
+        failed->setTextStyle(KorvanelTextStyle::secondary);
+        layout->addWidget(failed);
+        m_tornDown = true;
+        return;
+    }
+    const QPointer<YouTubeExamplePlayer> self(this);
+    ExampleViewHooks hooks;
+    hooks.acceptNavigation = [self](const QUrl& url, bool linkClicked, bool mainFrame) {
+        using YouTubeExamplePage::Navigation;
+        switch (YouTubeExamplePage::navigation(url, linkClicked, mainFrame)) {
+        case Navigation::accept: return true;
+        case Navigation::openExternally: WordVideoLinks::openExternally(url); break;
+        case Navigation::refuse: break;
+        }
+        if (self)
+            Q_EMIT self->navigationRefused(url);
+        return false;
+    };
+    hooks.newWindowRequested = [self](const QUrl& url, bool userInitiated) {
         // No window opens here; a link the user asked for goes to the system.
-        const QUrl url = request.requestedUrl();
-        if (request.isUserInitiated() && WordVideoLinks::mayOpenExternally(url))
+        if (userInitiated && WordVideoLinks::mayOpenExternally(url))
             WordVideoLinks::openExternally(url);
-        else
-            Q_EMIT navigationRefused(url);
-    });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (ok && !m_tornDown)
-            runVolumeScript();
-    });
-    m_view->setPage(page);
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    page->setBackgroundColor(Qt::black);
-    m_view->setHtml(YouTubeExamplePage::html(m_reference, m_volume), YouTubeExamplePage::origin());
+        else if (self)
+            Q_EMIT self->navigationRefused(url);
+    };
+    hooks.loadFinished = [self](bool ok) {
+        if (ok && self && !self->m_tornDown)
+            self->runVolumeScript();
+    };
+    m_view = web->makeExampleView(std::move(hooks));
+    layout->addWidget(web->exampleWidget(m_view));
+    web->loadExample(m_view, YouTubeExamplePage::html(m_reference, m_volume), YouTubeExamplePage::origin());
 }
 
 YouTubeExamplePlayer::~YouTubeExamplePlayer()
@@ -104,7 +82,7 @@ void YouTubeExamplePlayer::setVolume(double volume)
 void YouTubeExamplePlayer::runVolumeScript()
 {
     ++m_volumeScripts;
-    m_view->page()->runJavaScript(YouTubeExamplePage::volumeScript(m_volume));
+    webViews()->runExampleScript(m_view, YouTubeExamplePage::volumeScript(m_volume));
 }
 
 void YouTubeExamplePlayer::tearDown()
@@ -112,10 +90,7 @@ void YouTubeExamplePlayer::tearDown()
     if (m_tornDown)
         return;
     m_tornDown = true;
-    QWebEnginePage* page = m_view->page();
-    page->disconnect(this);
-    page->triggerAction(QWebEnginePage::Stop);
-    page->setHtml(QString());
+    webViews()->endExample(m_view);
 }
 
 } // namespace korvanel
