@@ -47,6 +47,32 @@ double frameOfGrey(int grey)
     return (grey - 16) / 2.0;
 }
 
+// Two picture views of one player side by side, the first holding the
+// picture: the screen's and the full-screen window's, as they hand it over.
+struct TwoPictures {
+    explicit TwoPictures(LocalVideoPlayerState& player)
+        : first(new VideoPictureView(player))
+        , second(new VideoPictureView(player, nullptr, false))
+    {
+        auto* row = new QHBoxLayout(&window);
+        row->addWidget(first);
+        row->addWidget(second);
+        window.resize(800, 300);
+        window.show();
+    }
+
+    // The other view lets go of the picture before `next` takes it.
+    void moveTo(VideoPictureView* next)
+    {
+        (next == second ? first : second)->setAttached(false);
+        next->setAttached(true);
+    }
+
+    QWidget window;
+    VideoPictureView* first;
+    VideoPictureView* second;
+};
+
 } // namespace
 
 class PictureTest : public QObject {
@@ -171,21 +197,13 @@ private Q_SLOTS:
         auto owned = std::make_unique<MpvPlaybackBackend>(noDevice);
         MpvPlaybackBackend& backend = *owned;
         LocalVideoPlayerState player(*m_settings, std::move(owned));
-        QWidget window;
-        auto* row = new QHBoxLayout(&window);
-        auto* first = new VideoPictureView(player);
-        auto* second = new VideoPictureView(player, nullptr, false);
-        row->addWidget(first);
-        row->addWidget(second);
-        window.resize(800, 300);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(first->hasRenderContext(), wait);
+        TwoPictures views(player);
+        QVERIFY(QTest::qWaitForWindowExposed(&views.window));
+        QTRY_VERIFY_WITH_TIMEOUT(views.first->hasRenderContext(), wait);
         player.load(clip, true, 1.0);
         QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && backend.position().value_or(0) > 1.2, wait);
-        for (VideoPictureView* next : {second, first}) {
-            (next == second ? first : second)->setAttached(false);
-            next->setAttached(true);
+        for (VideoPictureView* next : {views.second, views.first}) {
+            views.moveTo(next);
             QTRY_VERIFY_WITH_TIMEOUT(next->hasRenderContext(), wait);
             const double moved = backend.position().value_or(0);
             QTRY_VERIFY_WITH_TIMEOUT(backend.position().value_or(0) > moved + 0.4, wait);
@@ -215,16 +233,9 @@ private Q_SLOTS:
         auto owned = std::make_unique<MpvPlaybackBackend>();
         MpvPlaybackBackend& backend = *owned;
         LocalVideoPlayerState player(*m_settings, std::move(owned));
-        QWidget window;
-        auto* row = new QHBoxLayout(&window);
-        auto* first = new VideoPictureView(player);
-        auto* second = new VideoPictureView(player, nullptr, false);
-        row->addWidget(first);
-        row->addWidget(second);
-        window.resize(800, 300);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(first->hasRenderContext(), wait);
+        TwoPictures views(player);
+        QVERIFY(QTest::qWaitForWindowExposed(&views.window));
+        QTRY_VERIFY_WITH_TIMEOUT(views.first->hasRenderContext(), wait);
         player.load(clip, playing, 1.0);
         QTRY_VERIFY_WITH_TIMEOUT(!player.isRestoringPosition(), wait);
         if (playing)
@@ -234,18 +245,17 @@ private Q_SLOTS:
         bool pausedOnItsOwn = false;
         double lowest = player.currentTime();
         double latest = player.currentTime();
-        connect(&player, &LocalVideoPlayerState::isPlayingChanged, &window, [&] {
+        connect(&player, &LocalVideoPlayerState::isPlayingChanged, &views.window, [&] {
             if (!player.isPlaying())
                 pausedOnItsOwn = true;
         });
-        connect(&player, &LocalVideoPlayerState::currentTimeChanged, &window, [&] {
+        connect(&player, &LocalVideoPlayerState::currentTimeChanged, &views.window, [&] {
             lowest = std::min(lowest, player.currentTime() - latest);
             latest = player.currentTime();
         });
-        for (VideoPictureView* next : {second, first}) {
+        for (VideoPictureView* next : {views.second, views.first}) {
             const int drawnBefore = next->renderedFrames();
-            (next == second ? first : second)->setAttached(false);
-            next->setAttached(true);
+            views.moveTo(next);
             QTRY_VERIFY_WITH_TIMEOUT(next->hasRenderContext(), wait);
             QTRY_VERIFY_WITH_TIMEOUT(next->renderedFrames() > drawnBefore, wait);
             if (playing) {
