@@ -46,9 +46,14 @@ function(korvanel_add_tests label)
         else()
             add_test(NAME ${label}/${name} COMMAND ${target})
         endif()
+        # intercept_tls_get_addr=0: GCC 12's sanitizer runtime mistakes some
+        # thread-local blocks of libraries opened with dlopen (the engine
+        # modules) for an old glibc's header and reads past them, so the leak
+        # check's tracer now and then dies with "Tracer caught signal 11" at
+        # exit after every test passed. Static TLS is still scanned.
         set_tests_properties(${label}/${name} PROPERTIES
             LABELS ${label}
             TIMEOUT 600
-            ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};QT_FORCE_STDERR_LOGGING=1;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_init_order=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+            ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM};QT_FORCE_STDERR_LOGGING=1;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_init_order=1:intercept_tls_get_addr=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endforeach()
 endfunction()
