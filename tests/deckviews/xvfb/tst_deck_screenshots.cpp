@@ -100,11 +100,19 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QTRY_VERIFY_WITH_TIMEOUT(screen->coverStore().images().size() == 2, kNetworkWait);
 
-            const auto shoot = [&](const QString& file) {
+            // The frame is taken once it is painted, and, where a part is
+            // named, once that part itself shows more than a plain fill (the
+            // tiles, not the loading state the sheet had a frame before).
+            const auto shoot = [&](const QString& file, const QWidget* part = nullptr) {
                 QImage frame;
                 const auto painted = [&] {
                     frame = grabFromScreen(window);
-                    return distinctColours(frame, 24) >= 24;
+                    if (distinctColours(frame, 24) < 24)
+                        return false;
+                    if (!part)
+                        return true;
+                    const QRect area(part->mapTo(&window, QPoint(0, 0)), part->size());
+                    return distinctColours(frame.copy(area), 24) >= 24;
                 };
                 const bool wasPainted = QTest::qWaitFor(painted, 5000);
                 const QString name = QStringLiteral(KORVANEL_SCREENSHOT_DIR "/") + file;
@@ -116,7 +124,7 @@ private Q_SLOTS:
             screen->openButton(QStringLiteral("n5-basics"))->click();
             QTRY_VERIFY(screen->detailSheet());
             QTRY_COMPARE_WITH_TIMEOUT(screen->detailSheet()->content(), DeckDetailView::Content::grid, kNetworkWait);
-            shoot(QStringLiteral("deck-detail.png"));
+            shoot(QStringLiteral("deck-detail.png"), screen->detailSheet()->grid());
             screen->detailSheet()->dismiss();
         }
         KorvanelAPIClient::session().clearConnectionCache();
