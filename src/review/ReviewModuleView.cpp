@@ -132,11 +132,13 @@ ReviewModuleView::ReviewModuleView(KorvanelModel& model, SettingsStore& settings
     outer->addWidget(scroll);
 
     auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(20);
     scroll->setWidget(content);
+    // The scroll area makes its content fill its background; the canvas
+    // behind it is the same colour, so every paint would fill it twice.
+    content->setAutoFillBackground(false);
 
     buildHeader(column);
     buildErrorBlock(column);
