@@ -7,6 +7,9 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <cmath>
+#include <utility>
+
 namespace korvanel {
 
 namespace {
@@ -94,17 +97,56 @@ int KorvanelAccentButton::labelWidth() const
     return width;
 }
 
+void KorvanelAccentButton::paintFill(QPainter& painter, const QColor& fill, qreal opacity) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    KorvanelStyles::paintInBands(painter, QRectF(rect()),
+                                 [&] { painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius); });
+    painter.restore();
+}
+
+const QPixmap& KorvanelAccentButton::fillPicture(const QColor& fill, qreal opacity)
+{
+    const qreal scale = devicePixelRatioF();
+    const auto matches = [&](const FillPicture& kept) {
+        return kept.size == size() && kept.scale == scale && kept.color == fill.rgba() && kept.opacity == opacity;
+    };
+    if (matches(m_fills[0]))
+        return m_fills[0].picture;
+    // The look asked for now goes first; the other one stays behind it.
+    std::swap(m_fills[0], m_fills[1]);
+    if (matches(m_fills[0]))
+        return m_fills[0].picture;
+    FillPicture& made = m_fills[0];
+    made = FillPicture{size(), scale, fill.rgba(), opacity, QPixmap((QSizeF(size()) * scale).toSize())};
+    made.picture.setDevicePixelRatio(scale);
+    made.picture.fill(Qt::transparent);
+    QPainter painter(&made.picture);
+    paintFill(painter, fill, opacity);
+    return made.picture;
+}
+
 void KorvanelAccentButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.save();
-    painter.setOpacity(fillOpacity());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fillColor());
-    KorvanelStyles::paintInBands(painter, QRectF(rect()),
-                                 [&] { painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius); });
-    painter.restore();
+    const QColor fill = fillColor();
+    // The resting looks (enabled, disabled, held down) are drawn from a
+    // picture made once: a repaint of the button, as on every change of a
+    // screen around it, blends it instead of filling the rounded shape again.
+    // The frames of the press animation in between are drawn directly.
+    const bool resting = m_pressed <= 0 || m_pressed >= 1;
+    const QTransform device = painter.deviceTransform();
+    const bool onPixels = device.type() <= QTransform::TxScale && device.m11() == devicePixelRatioF()
+        && device.m22() == devicePixelRatioF() && device.dx() == std::floor(device.dx()) && device.dy() == std::floor(device.dy());
+    if (resting && onPixels)
+        painter.drawPixmap(QPointF(0, 0), fillPicture(fill, fillOpacity()));
+    else
+        paintFill(painter, fill, fillOpacity());
 
     const QColor label(Qt::white);
     const int width = std::min(labelWidth(), this->width());

@@ -9,8 +9,10 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPixmap>
 #include <QVariantAnimation>
 
+#include <array>
 #include <optional>
 
 namespace korvanel {
@@ -45,13 +47,26 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The rounded fill of one look (size, scale, colour, opacity), drawn
+    // once; a button keeps its enabled and its disabled look.
+    struct FillPicture {
+        QSize size;
+        qreal scale = 0;
+        QRgb color = 0;
+        qreal opacity = 0;
+        QPixmap picture;
+    };
+
     void animatePress(bool down);
+    void paintFill(QPainter& painter, const QColor& fill, qreal opacity) const;
+    const QPixmap& fillPicture(const QColor& fill, qreal opacity);
 
     InterfaceText m_title;
     QString m_symbol;
     std::optional<QColor> m_color;
     qreal m_pressed = 0;
     QVariantAnimation m_animation;
+    std::array<FillPicture, 2> m_fills;
 };
 
 // The application's main button style: body text, exactly `height` high,
