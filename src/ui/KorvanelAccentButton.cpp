@@ -142,7 +142,8 @@ void KorvanelAccentButton::paintEvent(QPaintEvent*)
     const bool resting = m_pressed <= 0 || m_pressed >= 1;
     const QTransform device = painter.deviceTransform();
     const bool onPixels = device.type() <= QTransform::TxScale && device.m11() == devicePixelRatioF()
-        && device.m22() == devicePixelRatioF() && device.dx() == std::floor(device.dx()) && device.dy() == std::floor(device.dy());
+        && device.m22() == devicePixelRatioF() && device.dx() == std::floor(device.dx())
+        && device.dy() == std::floor(device.dy());
     if (resting && onPixels)
         painter.drawPixmap(QPointF(0, 0), fillPicture(fill, fillOpacity()));
     else
