@@ -12,6 +12,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -119,25 +120,35 @@ void PitchAccentGraph::setColor(std::optional<QColor> color)
 
 QSizeF PitchAccentGraph::frameSize() const
 {
-    if (m_morae.isEmpty())
+    return frameSizeOf(m_morae.size());
+}
+
+QSizeF PitchAccentGraph::frameSizeOf(qsizetype morae) const
+{
+    if (morae == 0)
         return QSizeF(0, 0);
     const Metrics m = metrics(m_compact);
-    return QSizeF(std::max(m.minimumWidth, m.widthPerMora * qreal(m_morae.size())), m.height);
+    return QSizeF(std::max(m.minimumWidth, m.widthPerMora * qreal(morae)), m.height);
 }
 
 QList<QPointF> PitchAccentGraph::points() const
 {
+    return pointsOf(m_morae.size(), m_accent);
+}
+
+QList<QPointF> PitchAccentGraph::pointsOf(qsizetype morae, int accent) const
+{
     QList<QPointF> result;
-    const qsizetype n = m_morae.size();
+    const qsizetype n = morae;
     if (n == 0)
         return result;
     const Metrics m = metrics(m_compact);
-    const QSizeF frame = frameSize();
+    const QSizeF frame = frameSizeOf(n);
     const qreal step = n >= 2 ? (frame.width() - m.dotDiameter) / qreal(n - 1) : 0;
     const qreal x0 = n == 1 ? frame.width() / 2 : m.dotDiameter / 2;
     const qreal high = m.topInset + m.dotDiameter / 2;
     const qreal low = m.topInset + std::max<qreal>(frame.height() - m.topInset - m.labelBand, 1) - m.dotDiameter / 2;
-    const QList<bool> highs = levels(n, m_accent);
+    const QList<bool> highs = levels(n, accent);
     for (qsizetype i = 0; i < n; ++i)
         result.append(QPointF(x0 + qreal(i) * step, highs[i] ? high : low));
     return result;
@@ -148,24 +159,29 @@ QFont PitchAccentGraph::labelFont() const
     return KorvanelStyles::systemFont(m_labelFontSize.value_or(metrics(m_compact).labelFontSize), QFont::Medium);
 }
 
-QSizeF PitchAccentGraph::labelOverhang() const
+QSizeF PitchAccentGraph::labelOverhangOf(const QStringList& morae, int accent) const
 {
-    if (m_morae.isEmpty())
+    if (morae.isEmpty())
         return QSizeF(0, 0);
     const Metrics m = metrics(m_compact);
-    const QSizeF frame = frameSize();
-    const QList<QPointF> dots = points();
+    const QSizeF frame = frameSizeOf(morae.size());
+    const QList<QPointF> dots = pointsOf(morae.size(), accent);
     const QFontMetricsF label(labelFont());
-    const qreal left = label.horizontalAdvance(m_morae.first()) / 2 - dots.first().x();
-    const qreal right = dots.last().x() + label.horizontalAdvance(m_morae.last()) / 2 - frame.width();
+    const qreal left = label.horizontalAdvance(morae.first()) / 2 - dots.first().x();
+    const qreal right = dots.last().x() + label.horizontalAdvance(morae.last()) / 2 - frame.width();
     const qreal below = label.height() / 2 - m.labelOffset;
     return QSizeF(std::max<qreal>({0, left, right}), std::max<qreal>(0, below));
 }
 
 QSize PitchAccentGraph::sizeHint() const
 {
-    const QSizeF frame = frameSize();
-    const QSizeF overhang = labelOverhang();
+    return sizeHintOf(m_morae, m_accent);
+}
+
+QSize PitchAccentGraph::sizeHintOf(const QStringList& morae, int accent) const
+{
+    const QSizeF frame = frameSizeOf(morae.size());
+    const QSizeF overhang = labelOverhangOf(morae, accent);
     return QSize(int(std::ceil(frame.width() + 2 * overhang.width())), int(std::ceil(frame.height() + 2 * overhang.height())));
 }
 
@@ -198,6 +214,66 @@ void PitchAccentGraph::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void PitchAccentGraph::prepare(const QString& reading, int accent)
+{
+    const QStringList next = morae(reading);
+    if (next.isEmpty())
+        return;
+    const KorvanelEnvironment environment = KorvanelEnvironment::of(this);
+    linePicture(sizeHintOf(next, accent), devicePixelRatioF(), next.size(), accent, color(),
+                KorvanelCanvasStyle{}.resolve(environment));
+}
+
+QPointF PitchAccentGraph::frameOffset(const QSize& size, qsizetype morae) const
+{
+    // The frame is centred in whatever room the widget is given.
+    const QSizeF frame = frameSizeOf(morae);
+    return QPointF((size.width() - frame.width()) / 2, (size.height() - frame.height()) / 2);
+}
+
+void PitchAccentGraph::paintLine(QPainter& painter, const QList<QPointF>& dots, const QColor& color, const QColor& canvas) const
+{
+    const Metrics m = metrics(m_compact);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, m.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pen.setMiterLimit(10);
+    if (dots.size() > 1) {
+        QPainterPath path(dots.first());
+        for (qsizetype i = 1; i < dots.size(); ++i)
+            path.lineTo(dots[i]);
+        painter.strokePath(path, pen);
+    }
+    painter.setPen(pen);
+    painter.setBrush(canvas);
+    const qreal radius = m.dotDiameter / 2;
+    for (const QPointF& dot : dots)
+        painter.drawEllipse(dot, radius, radius);
+    painter.restore();
+}
+
+const QPixmap& PitchAccentGraph::linePicture(const QSize& size, qreal scale, qsizetype morae, int accent, const QColor& color,
+                                             const QColor& canvas)
+{
+    const auto matches = [&](const LinePicture& kept) {
+        return kept.size == size && kept.scale == scale && kept.morae == morae && kept.accent == accent
+            && kept.color == color.rgba() && kept.canvas == canvas.rgba();
+    };
+    if (matches(m_lines[0]))
+        return m_lines[0].picture;
+    std::swap(m_lines[0], m_lines[1]);
+    if (matches(m_lines[0]))
+        return m_lines[0].picture;
+    LinePicture& made = m_lines[0];
+    made = LinePicture{size, scale, morae, accent, color.rgba(), canvas.rgba(), QPixmap((QSizeF(size) * scale).toSize())};
+    made.picture.setDevicePixelRatio(scale);
+    made.picture.fill(Qt::transparent);
+    QPainter painter(&made.picture);
+    painter.translate(frameOffset(size, morae));
+    paintLine(painter, pointsOf(morae, accent), color, canvas);
+    return made.picture;
+}
+
 void PitchAccentGraph::paintEvent(QPaintEvent*)
 {
     if (m_morae.isEmpty())
@@ -206,26 +282,22 @@ void PitchAccentGraph::paintEvent(QPaintEvent*)
     const QSizeF frame = frameSize();
     const QList<QPointF> dots = points();
     const KorvanelEnvironment environment = KorvanelEnvironment::of(this);
+    const QColor line = color();
+    const QColor canvas = KorvanelCanvasStyle{}.resolve(environment);
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The frame is centred in whatever room the widget is given.
-    painter.translate((width() - frame.width()) / 2, (height() - frame.height()) / 2);
-
-    QPen pen(color(), m.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    pen.setMiterLimit(10);
-    if (dots.size() > 1) {
-        QPainterPath path(dots.first());
-        for (qsizetype i = 1; i < dots.size(); ++i)
-            path.lineTo(dots[i]);
-        painter.strokePath(path, pen);
-    }
-
-    painter.setPen(pen);
-    painter.setBrush(KorvanelCanvasStyle{}.resolve(environment));
-    const qreal radius = m.dotDiameter / 2;
-    for (const QPointF& dot : dots)
-        painter.drawEllipse(dot, radius, radius);
+    // On whole device pixels the line and the dots are blended from their
+    // picture (made ahead by prepare(), or by the first paint of the pattern).
+    const QTransform device = painter.deviceTransform();
+    const bool onPixels = device.type() <= QTransform::TxScale && device.m11() == devicePixelRatioF()
+        && device.m22() == devicePixelRatioF() && device.dx() == std::floor(device.dx())
+        && device.dy() == std::floor(device.dy());
+    if (onPixels)
+        painter.drawPixmap(QPointF(0, 0), linePicture(size(), devicePixelRatioF(), m_morae.size(), m_accent, line, canvas));
+    painter.translate(frameOffset(size(), m_morae.size()));
+    if (!onPixels)
+        paintLine(painter, dots, line, canvas);
 
     const qsizetype n = m_morae.size();
     const qreal step = n >= 2 ? (frame.width() - m.dotDiameter) / qreal(n - 1) : frame.width();

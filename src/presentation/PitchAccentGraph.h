@@ -7,10 +7,12 @@
 
 #include <QColor>
 #include <QList>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 namespace korvanel {
@@ -48,6 +50,10 @@ public:
     bool isCompact() const { return m_compact; }
     // Shows another reading and accent in the same widget.
     void setPattern(const QString& reading, int accent);
+    // Draws the line and dots of a pattern this graph is about to show (at
+    // the size it will ask for then), so that the paint showing it only
+    // blends them; what it shows now is untouched.
+    void prepare(const QString& reading, int accent);
     void setColor(std::optional<QColor> color);
     // The colour drawn now: the given one, else the window's accent.
     QColor color() const;
@@ -69,10 +75,31 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The line and the dots of one pattern at one widget size, scale and
+    // pair of colours, drawn once; a graph keeps the one it shows and the
+    // one it shows next or showed last.
+    struct LinePicture {
+        QSize size;
+        qreal scale = 0;
+        qsizetype morae = 0;
+        int accent = 0;
+        QRgb color = 0;
+        QRgb canvas = 0;
+        QPixmap picture;
+    };
+
     void refreshTexts();
     QFont labelFont() const;
-    // How far the labels reach beyond the frame on each side and below it.
-    QSizeF labelOverhang() const;
+    // The frame, the dots and the labels' reach for `morae` morae or labels.
+    QSizeF frameSizeOf(qsizetype morae) const;
+    QList<QPointF> pointsOf(qsizetype morae, int accent) const;
+    QSizeF labelOverhangOf(const QStringList& morae, int accent) const;
+    QSize sizeHintOf(const QStringList& morae, int accent) const;
+    // Where the frame sits in a widget of `size`.
+    QPointF frameOffset(const QSize& size, qsizetype morae) const;
+    void paintLine(QPainter& painter, const QList<QPointF>& dots, const QColor& color, const QColor& canvas) const;
+    const QPixmap& linePicture(const QSize& size, qreal scale, qsizetype morae, int accent, const QColor& color,
+                               const QColor& canvas);
 
     QString m_reading;
     int m_accent;
@@ -80,6 +107,7 @@ private:
     bool m_compact;
     std::optional<qreal> m_labelFontSize;
     QStringList m_morae;
+    std::array<LinePicture, 2> m_lines;
 };
 
 } // namespace korvanel

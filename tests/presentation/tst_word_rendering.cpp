@@ -332,6 +332,38 @@ private Q_SLOTS:
 
     // One mora: one dot in the middle of the frame and no line; no morae:
     // nothing at all, not even hover help.
+    // A pattern drawn ahead leaves the one shown as it was, and shows as a
+    // graph made for it would once the graph moves on to it.
+    void pitchGraphPreparedAheadShowsAsDrawnAnew_data()
+    {
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<int>("accent");
+        QTest::addColumn<QString>("nextReading");
+        QTest::addColumn<int>("nextAccent");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("longer, other accent") << u"はし"_s << 1 << u"ひこうき"_s << 2 << false;
+        QTest::newRow("same morae, other accent") << u"さくら"_s << 0 << u"こころ"_s << 2 << false;
+        QTest::newRow("compact, shorter") << u"ともだちです"_s << 3 << u"きょう"_s << 1 << true;
+    }
+
+    void pitchGraphPreparedAheadShowsAsDrawnAnew()
+    {
+        QFETCH(QString, reading);
+        QFETCH(int, accent);
+        QFETCH(QString, nextReading);
+        QFETCH(int, nextAccent);
+        QFETCH(bool, compact);
+        PitchAccentGraph graph(reading, accent, blue, compact);
+        const QImage shown = rendered(graph, graph.sizeHint());
+        graph.prepare(nextReading, nextAccent);
+        QCOMPARE(rendered(graph, graph.sizeHint()), shown);
+
+        graph.setPattern(nextReading, nextAccent);
+        PitchAccentGraph anew(nextReading, nextAccent, blue, compact);
+        QCOMPARE(graph.sizeHint(), anew.sizeHint());
+        QCOMPARE(rendered(graph, graph.sizeHint()), rendered(anew, anew.sizeHint()));
+    }
+
     void pitchGraphOfOneMoraOrNone()
     {
         for (const bool compact : {false, true}) {
