@@ -26,7 +26,10 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 // Every texts that comes from the service or from an error is shown as
 // plain text (KorvanelLabel, FuriganaText).
@@ -758,13 +761,27 @@ QCoro::Task<void> ReviewModuleView::grade(int rating)
 {
     const QPointer<ReviewModuleView> self(this);
     KorvanelModel& model = m_model;
-    co_await model.rateCurrentCard(rating);
+    QCoro::Task<void> sent = model.rateCurrentCard(rating);
+    // Once the grade is on its way: the wait for its answer has room for it.
+    if (model.pendingReviewRequest())
+        QTimer::singleShot(0, this, [this] { prepareNextCard(); });
+    co_await std::move(sent);
     if (!self || model.reviewError())
         co_return;
     if (m_revealed) {
         m_revealed = false;
         updateCard();
     }
+}
+
+void ReviewModuleView::prepareNextCard()
+{
+    const QList<QueueItem>& items = m_model.queueItems();
+    if (items.size() < 2 || !m_model.pendingReviewRequest())
+        return;
+    const QueueItem& next = items.at(1);
+    if (const std::optional<qint64> accent = next.pitchAccent())
+        m_pitch->prepare(ReviewFigures::readingText(next), int(*accent));
 }
 
 QCoro::Task<void> ReviewModuleView::pressErrorButton()

@@ -88,6 +88,9 @@ private:
     void orderFocusChain();
 
     QCoro::Task<void> grade(int rating);
+    // Draws ahead what the card after the first one will need, while a grade
+    // of the first one is out.
+    void prepareNextCard();
     QCoro::Task<void> pressErrorButton();
     QCoro::Task<void> undo();
     QCoro::Task<void> loadQueue(bool force, bool refreshServer);

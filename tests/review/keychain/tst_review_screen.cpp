@@ -145,11 +145,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!rig.model->isWorking(), kNetworkWait);
 
         QTest::keyClick(&view, Qt::Key_Space);
+        // The next card is drawn ahead while the grade is out; the graded
+        // card must still show its own pattern when the grade fails.
+        auto* pitch = view.card()->findChild<PitchAccentGraph*>(QStringLiteral("reviewPitch"));
+        QVERIFY(pitch && pitch->isVisible());
+        const QImage pitchBefore = pitch->grab().toImage();
         QTest::mouseClick(view.dontKnowButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(rig.model->reviewError().has_value() && !rig.model->isWorking(), kNetworkWait);
         QVERIFY(rig.model->pendingReviewRequest().has_value());
         QCOMPARE(rig.firstCardID(), failingCard);
         QVERIFY(view.isAnswerRevealed()); // kept, so the learner can resend and go on
+        QCOMPARE(pitch->grab().toImage(), pitchBefore);
         QVERIFY(view.errorLabel()->isVisible());
         QCOMPARE(shown(view.errorLabel()), *rig.model->reviewError());
         QCOMPARE(view.errorButton()->text(), QStringLiteral("Повторить отправку оценки"));
