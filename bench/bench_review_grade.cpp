@@ -3,7 +3,8 @@
 // /api/v1/review to the same stand-in in the same run: the grade's own
 // round trip is the floor the screen approaches. The screen has the
 // window's appearance and the application's style, as in the main window;
-// the revealed answer is painted before the clock starts. "Painted" ends
+// the revealed answer is painted before the clock starts; the cards take
+// turns among words of different pitch patterns. "Painted" ends
 // with the whole screen painted again; "Shown" ends when the layout and the
 // paint the grade left pending have run, as the event loop runs them
 // (`windowPaints`: paint passes of the window per grade, the one while the
@@ -36,18 +37,31 @@
 
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <memory>
 
 using namespace korvanel;
 
 namespace {
 
+// Words of different lengths and pitch patterns, so that each card shows
+// another pattern than the one before it.
+struct Word {
+    const char* jp;
+    const char* kana;
+    int accent;
+};
+constexpr Word words[] = {{"辛い", "からい", 2},   {"猫", "ねこ", 1}, {"学校", "がっこう", 0},
+                          {"食べる", "たべる", 2}, {"雨", "あめ", 1}, {"日本語", "にほんご", 0}};
+
 QByteArray queueBody(int cards)
 {
     QByteArray items;
     for (int i = 0; i < cards; ++i) {
+        const Word& word = words[i % std::size(words)];
         items += (i ? "," : "") + QByteArray("{\"id\":\"q") + QByteArray::number(i) + "\",\"cardId\":\"c" + QByteArray::number(i)
-            + "\",\"kind\":\"vocab\",\"jp\":\"辛い\",\"kana\":\"からい\",\"accent\":2,"
+            + "\",\"kind\":\"vocab\",\"jp\":\"" + word.jp + "\",\"kana\":\"" + word.kana
+            + "\",\"accent\":" + QByteArray::number(word.accent) + ","
             + "\"ru\":\"острый JMdict (ru): острый; пряный Kenrowa: о вкусе\",\"exampleJp\":\"辛い料理が好きです。\","
             + "\"exampleRu\":\"Я люблю острую еду.\"}";
     }
