@@ -555,17 +555,6 @@ QCoro::Task<QImage> X11ScreenCapture::captureImage(std::optional<ScreenCaptureRe
     co_return image;
 }
 
-bool X11ScreenCapture::canCaptureIntoPixmap(const QScreen* screen, int depth) const
-{
-    if (!screen)
-        return false;
-    try {
-        return copiesOnServer(targetOf(const_cast<QScreen*>(screen), std::nullopt), depth);
-    } catch (...) {
-        return false;
-    }
-}
-
 QCoro::Task<bool> X11ScreenCapture::captureIntoPixmap(QScreen* screen, quint32 pixmap, int depth)
 {
     if (!screen)

@@ -35,15 +35,14 @@ public:
 
     QCoro::Task<QImage> captureImage(std::optional<ScreenCaptureRegion> region, bool excludingOwnWindows) override;
 
-    // Whether captureIntoPixmap() copies `screen` into a pixmap of `depth`:
-    // no compositing manager draws the screen, the session is not a Wayland
-    // one, and the root window has that depth (one captureImage() reads).
-    bool canCaptureIntoPixmap(const QScreen* screen, int depth) const;
     // The whole of `screen`, this application's windows excluded as
     // captureImage() excludes them, copied by the X server into `pixmap`
     // at (0, 0): a pixmap of the screen's X screen of `depth`, at least the
-    // screen's size in device pixels. False, with nothing copied, where
-    // canCaptureIntoPixmap() is false. Main thread only; may suspend.
+    // screen's size in device pixels. Only where the server's own picture
+    // is what captureImage() reads: no compositing manager draws the
+    // screen, the session is not a Wayland one, and the root window has
+    // `depth` (one captureImage() reads); false, with nothing copied,
+    // elsewhere. Main thread only; may suspend.
     QCoro::Task<bool> captureIntoPixmap(QScreen* screen, quint32 pixmap, int depth);
 
     // The screen a capture reads: the region's screen, else the one under the

@@ -78,6 +78,7 @@ struct X11ScreenRegionSelector::ScreenPixmaps {
     // copied in here and the server reads it from there.
     xcb_shm_seg_t segment = XCB_NONE;
     void* shared = nullptr;
+    bool sharingAsked = false; // made for grabs copied in here
 
     ScreenPixmaps() = default;
     ScreenPixmaps(const ScreenPixmaps&) = delete;
@@ -167,27 +168,27 @@ QRect devicePixels(const QRectF& rect, double ratio)
     return QRectF(rect.topLeft() * ratio, rect.size() * ratio).toAlignedRect();
 }
 
-// The pixels of `rect` of a pixmap of 24 or 32 bits, read back from the
-// server; null where it cannot be read. The image keeps the reply.
-QImage readPixmap(xcb_pixmap_t pixmap, const QRect& rect, double ratio)
+// Asks the server for the pixels of `rect` of a pixmap of 24 or 32 bits.
+xcb_get_image_cookie_t requestPixels(xcb_connection_t* connection, xcb_pixmap_t pixmap, const QRect& rect)
 {
-    xcb_connection_t* connection = qtConnection();
-    if (!connection || pixmap == XCB_NONE || rect.isEmpty())
-        return {};
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, static_cast<int16_t>(rect.x()),
-                      static_cast<int16_t>(rect.y()), static_cast<uint16_t>(rect.width()),
-                      static_cast<uint16_t>(rect.height()), ~0U),
-        nullptr);
+    return xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, static_cast<int16_t>(rect.x()),
+                         static_cast<int16_t>(rect.y()), static_cast<uint16_t>(rect.width()),
+                         static_cast<uint16_t>(rect.height()), ~0U);
+}
+
+// The answer to requestPixels() for `size` pixels; null where the server
+// gave none. The image keeps the reply.
+QImage pixelsOf(xcb_connection_t* connection, xcb_get_image_cookie_t request, QSize size, double ratio)
+{
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, request, nullptr);
     if (!reply)
         return {};
-    if (xcb_get_image_data_length(reply) < rect.width() * rect.height() * 4) {
+    if (xcb_get_image_data_length(reply) < size.width() * size.height() * 4) {
         std::free(reply);
         return {};
     }
     QImage image(
-        xcb_get_image_data(reply), rect.width(), rect.height(), rect.width() * 4, QImage::Format_RGB32,
+        xcb_get_image_data(reply), size.width(), size.height(), size.width() * 4, QImage::Format_RGB32,
         [](void* data) { std::free(data); }, reply);
     image.setDevicePixelRatio(ratio);
     return image;
@@ -268,16 +269,21 @@ public:
     // server where the server copied the screen.
     QImage frozen() const
     {
-        if (!m_frozen.isNull() || !m_pixmaps)
+        xcb_connection_t* connection = qtConnection();
+        if (!m_frozen.isNull() || !m_pixmaps || !connection || m_pixmaps->clear == XCB_NONE)
             return m_frozen;
-        return readPixmap(m_pixmaps->clear, QRect(QPoint(0, 0), m_pixmaps->size), m_ratio);
+        const QRect whole(QPoint(0, 0), m_pixmaps->size);
+        return pixelsOf(connection, requestPixels(connection, m_pixmaps->clear, whole), whole.size(), m_ratio);
     }
 
     ~ScreenRegionWindow() override
     {
-        if (m_picture == XCB_NONE)
+        xcb_connection_t* connection = qtConnection();
+        if (!connection)
             return;
-        if (xcb_connection_t* connection = qtConnection())
+        if (m_hintRead)
+            xcb_discard_reply(connection, m_hintRead->sequence);
+        if (m_picture != XCB_NONE)
             xcb_render_free_picture(connection, m_picture);
     }
     ScreenRegionWindow(const ScreenRegionWindow&) = delete;
@@ -345,30 +351,54 @@ private:
 
     // The hint on the middle line, centred across, over the dimmed picture:
     // a small picture of its own, put into the window while no drag shows.
+    // Where the picture is on the server only, the pixels below the hint
+    // are asked for here and taken when the hint is first drawn.
     void makeHint(const QString& hint)
     {
-        QFont font = QGuiApplication::font();
-        font.setPixelSize(18);
-        font.setWeight(QFont::Medium);
-        const QFontMetricsF metrics(font);
-        const QPointF baseline((width() - metrics.horizontalAdvance(hint)) * 0.5, height() * 0.5 - metrics.descent());
-        const QRectF bounds = metrics.boundingRect(hint).translated(baseline).adjusted(-2, -2, 2, 2);
+        m_hintFont = QGuiApplication::font();
+        m_hintFont.setPixelSize(18);
+        m_hintFont.setWeight(QFont::Medium);
+        const QFontMetricsF metrics(m_hintFont);
+        m_hintText = hint;
+        m_hintBaseline = QPointF((width() - metrics.horizontalAdvance(hint)) * 0.5, height() * 0.5 - metrics.descent());
+        const QRectF bounds = metrics.boundingRect(hint).translated(m_hintBaseline).adjusted(-2, -2, 2, 2);
         const QRect area = bounds.toAlignedRect().intersected(QRect(QPoint(0, 0), size()));
         const QRect native = devicePixels(area, ratio()).intersected(QRect(QPoint(0, 0), m_pixmaps->size));
         if (native.isEmpty())
             return;
-        m_hint = (m_frozen.isNull() ? readPixmap(m_pixmaps->clear, native, ratio()) : m_frozen.copy(native))
-                     .convertToFormat(QImage::Format_RGB32);
-        if (m_hint.isNull())
+        m_hintAt = native.topLeft();
+        m_hintSize = native.size();
+        if (!m_frozen.isNull()) {
+            paintHint(m_frozen.copy(native));
+        } else if (xcb_connection_t* connection = qtConnection(); connection && m_pixmaps->clear != XCB_NONE) {
+            m_hintRead = requestPixels(connection, m_pixmaps->clear, native);
+            xcb_flush(connection);
+        }
+    }
+
+    // The hint's picture, once its pixels are here.
+    const QImage& hint()
+    {
+        if (m_hintRead) {
+            const xcb_get_image_cookie_t read = *std::exchange(m_hintRead, std::nullopt);
+            if (xcb_connection_t* connection = qtConnection())
+                paintHint(pixelsOf(connection, read, m_hintSize, ratio()));
+        }
+        return m_hint;
+    }
+
+    void paintHint(const QImage& below)
+    {
+        if (below.isNull())
             return;
+        m_hint = below.convertToFormat(QImage::Format_RGB32);
         m_hint.setDevicePixelRatio(ratio());
         QPainter painter(&m_hint);
-        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(native.size()) / ratio()), dimColour);
-        painter.setFont(font);
+        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(m_hint.size()) / ratio()), dimColour);
+        painter.setFont(m_hintFont);
         painter.setPen(Qt::white);
-        painter.drawText(baseline - QPointF(native.topLeft()) / ratio(), hint);
+        painter.drawText(m_hintBaseline - QPointF(m_hintAt) / ratio(), m_hintText);
         painter.end();
-        m_hintAt = native.topLeft();
     }
 
     // Draws `area` (window coordinates): the dimmed screenshot, then the
@@ -395,7 +425,7 @@ private:
             xcb_copy_area(connection, m_pixmaps->dimmed, window, m_pixmaps->copying, x, y, x, y, w, h);
         }
         if (m_selection.isEmpty()) {
-            if (!m_hint.isNull() && native.intersects(QRect(m_hintAt, m_hint.size())))
+            if (native.intersects(QRect(m_hintAt, m_hintSize)) && !hint().isNull())
                 putImage(connection, window, m_pixmaps->copying, m_pixmaps->depth, m_hint, m_hintAt);
         } else {
             const QRect selected = devicePixels(m_selection, ratio());
@@ -424,8 +454,8 @@ private:
             return;
         const bool wholeWindow = selection.isEmpty() != m_selection.isEmpty(); // the hint comes or goes
         QRect changed = m_selection.united(selection).toAlignedRect().adjusted(-2, -2, 2, 2);
-        if (wholeWindow && !m_hint.isNull())
-            changed = changed.united(QRectF(QPointF(m_hintAt) / ratio(), QSizeF(m_hint.size()) / ratio()).toAlignedRect());
+        if (wholeWindow && !m_hintSize.isEmpty())
+            changed = changed.united(QRectF(QPointF(m_hintAt) / ratio(), QSizeF(m_hintSize) / ratio()).toAlignedRect());
         m_selection = selection;
         drawOver(changed);
     }
@@ -437,8 +467,13 @@ private:
     xcb_render_picture_t m_picture = XCB_NONE; // the window's, for the dimming
     SelectionHandler m_onSelection;
     std::function<void()> m_onPainted;
+    QString m_hintText;
+    QFont m_hintFont;
+    QPointF m_hintBaseline;
+    std::optional<xcb_get_image_cookie_t> m_hintRead; // the pixels below it, asked for
     QImage m_hint; // device pixels
     QPoint m_hintAt;
+    QSize m_hintSize;
     std::optional<QPointF> m_start;
     QRectF m_selection;
 };
@@ -532,7 +567,7 @@ QCoro::Task<std::optional<ScreenCaptureRegion>> X11ScreenRegionSelector::select(
             bool copied = false;
             if (onServer) {
                 const Surface surface = surfaceOf(screen, windowId);
-                if (surface.format != XCB_NONE && onServer->canCaptureIntoPixmap(screen, surface.depth)) {
+                if (surface.format != XCB_NONE) {
                     std::shared_ptr<ScreenPixmaps> pixmaps =
                         pixmapsFor(screen, X11ScreenCapture::nativeSizeOf(screen), surface, windowId, false);
                     QCoro::Task<bool> copying = onServer->captureIntoPixmap(screen, pixmaps->clear, surface.depth);
@@ -645,8 +680,10 @@ X11ScreenRegionSelector::pixmapsFor(QScreen* screen, QSize size, const Surface& 
     if (!connection)
         return std::make_shared<ScreenPixmaps>();
     // The pixmaps of the last selection on this screen when they still fit.
+    // Plain ones made for a copy on the server are made anew in shared
+    // memory once a grab comes here instead (a compositing manager started).
     const auto kept = std::find_if(m_pixmaps.begin(), m_pixmaps.end(), [&](const std::shared_ptr<ScreenPixmaps>& p) {
-        return p->screen == screen && p->size == size && p->depth == surface.depth;
+        return p->screen == screen && p->size == size && p->depth == surface.depth && (!shared || p->sharingAsked);
     });
     if (kept != m_pixmaps.end())
         return *kept;
@@ -661,6 +698,7 @@ X11ScreenRegionSelector::pixmapsFor(QScreen* screen, QSize size, const Surface& 
     const auto width = static_cast<uint16_t>(size.width());
     const auto height = static_cast<uint16_t>(size.height());
     // Shared memory only helps where the grab is copied in here.
+    pixmaps->sharingAsked = shared;
     if (!shared || !pixmaps->makeShared(connection, window)) {
         pixmaps->clear = xcb_generate_id(connection);
         xcb_create_pixmap(connection, surface.depth, pixmaps->clear, window, width, height);
