@@ -6,9 +6,10 @@
 // frame. The X server draws the windows from a pixmap per screen (the
 // screenshot; without RENDER a second one, dimmed) that the selector keeps
 // from one selection to the next; with X11ScreenCapture and no compositing
-// manager the server copies the screen into it itself. The keyboard is grabbed (without a window manager's focus Esc
-// would never arrive) and the crosshair is the application's cursor while a
-// selection runs. Main thread only.
+// manager the server copies the screen into it itself. The keyboard is
+// grabbed (without a window manager's focus Esc would never arrive) and the
+// crosshair is the application's cursor while a selection runs. Main
+// thread only.
 
 #include "base/Clock.h"
 #include "core/MiningWindows.h"
@@ -63,7 +64,8 @@ public:
     bool isSelecting() const { return m_selecting; }
     // The windows of the running selection, one per screen.
     QList<QWindow*> windows() const;
-    // The frozen screenshot shown on `screen` by the running selection.
+    // The frozen screenshot shown on `screen` by the running selection
+    // (read back from the X server where the server copied the screen).
     QImage frozenImage(const QScreen* screen) const;
     // What the pixmaps kept between selections take on the X server.
     qsizetype keptPixmapBytes() const;
