@@ -471,7 +471,7 @@ private:
     QFont m_hintFont;
     QPointF m_hintBaseline;
     std::optional<xcb_get_image_cookie_t> m_hintRead; // the pixels below it, asked for
-    QImage m_hint; // device pixels
+    QImage m_hint;                                    // device pixels
     QPoint m_hintAt;
     QSize m_hintSize;
     std::optional<QPointF> m_start;
@@ -582,8 +582,8 @@ QCoro::Task<std::optional<ScreenCaptureRegion>> X11ScreenRegionSelector::select(
                 QScreen* still = captured.last();
                 if (self && still && !image.isNull()) {
                     const Surface surface = surfaceOf(still, windowId);
-                    const QImage picture = image.convertToFormat(surface.depth == 32 ? QImage::Format_ARGB32_Premultiplied
-                                                                                     : QImage::Format_RGB32);
+                    const QImage picture =
+                        image.convertToFormat(surface.depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
                     std::shared_ptr<ScreenPixmaps> pixmaps = pixmapsFor(still, picture.size(), surface, windowId, true);
                     fill(*pixmaps, picture);
                     window->setPicture(std::move(pixmaps), image, image.devicePixelRatio());
