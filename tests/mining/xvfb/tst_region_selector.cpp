@@ -116,14 +116,14 @@ bool keyboardIsFree()
     return free;
 }
 
-// One pixel of X screen 0 as the server shows it now.
-QRgb screenPixel(QPoint local)
+// One pixel of X screen `xScreen` as the server shows it now.
+QRgb screenPixel(QPoint local, int xScreen = 0)
 {
-    const QPoint position = nativePoint(0, local);
+    const QPoint position = nativePoint(xScreen, local);
     xcb_connection_t* c = connection();
     xcb_get_image_reply_t* reply =
         xcb_get_image_reply(c,
-                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, rootOf(c, 0), static_cast<int16_t>(position.x()),
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, rootOf(c, xScreen), static_cast<int16_t>(position.x()),
                                           static_cast<int16_t>(position.y()), 1, 1, ~0U),
                             nullptr);
     QRgb pixel = 0;
@@ -375,18 +375,21 @@ private Q_SLOTS:
     void ourWindowsAreLeftOutOfTheFrozenScreenshot_data()
     {
         QTest::addColumn<bool>("handedOver");
-        QTest::newRow("copied by the server") << false;
-        QTest::newRow("handed over") << true;
+        QTest::addColumn<int>("xScreen");
+        QTest::newRow("copied by the server") << false << 0;
+        QTest::newRow("handed over") << true << 0;
+        QTest::newRow("copied by the server, second screen") << false << 1;
     }
     // Our own window over the screen is neither in the frozen picture nor
     // in what the selector shows, and is back on the screen afterwards.
     void ourWindowsAreLeftOutOfTheFrozenScreenshot()
     {
         QFETCH(bool, handedOver);
-        QScreen* screen = screenOf(0);
+        QFETCH(int, xScreen);
+        QScreen* screen = screenOf(xScreen);
         const double ratio = screen->devicePixelRatio();
         const QRect placed = QRectF(QPointF(100, 100) * ratio, QSizeF(300, 200) * ratio).toRect();
-        ForeignWindow other(0, placed, pattern(placed.size()));
+        ForeignWindow other(xScreen, placed, pattern(placed.size()));
         QImage before;
         {
             auto capture = watch(
@@ -396,7 +399,7 @@ private Q_SLOTS:
             before = capture->value->convertToFormat(QImage::Format_RGB32);
         }
         const QPoint probe(180, 170); // blue below our window
-        const QRgb below = before.pixel(nativePoint(0, probe));
+        const QRgb below = before.pixel(nativePoint(xScreen, probe));
         {
             const QColor green(0, 255, 0);
             OwnWindow own(green);
@@ -404,17 +407,17 @@ private Q_SLOTS:
             own.setGeometry(QRect(screen->geometry().topLeft() + QPoint(160, 150), QSize(100, 60)));
             own.show();
             QVERIFY(QTest::qWaitForWindowExposed(&own));
-            QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), green.rgb()), wait);
+            QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe, xScreen), green.rgb()), wait);
 
             if (handedOver)
                 m_selector = std::make_unique<X11ScreenRegionSelector>(std::make_shared<HandingOverCapture>(m_capture));
             Outcome outcome = startSelection();
             QCOMPARE(m_selector->frozenImage(screen).convertToFormat(QImage::Format_RGB32), before);
-            QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), dimmed(below)), wait);
+            QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe, xScreen), dimmed(below)), wait);
             QVERIFY(own.isVisible());
             tapKey(escapeKey);
             QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, wait);
-            QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), green.rgb()), wait);
+            QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe, xScreen), green.rgb()), wait);
         }
         QVERIFY(leftNothingBehind());
     }
