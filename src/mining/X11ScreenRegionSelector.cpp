@@ -60,9 +60,10 @@ xcb_connection_t* qtConnection()
 // there (RENDER), so a selection makes no window buffer of its own whose
 // pages are filled anew, and paints no full-screen picture on this side.
 // Where the server's own picture of the screen is what a grab reads, the
-// server copies the screen into it and no pixel comes here; else the grab
-// is copied into it, through memory this process shares with the server
-// where it can.
+// server copies the screen into it and no pixel comes here; else the
+// server writes its grab into the memory it shares with this process
+// (X11ScreenCapture), or a grab handed over is copied into it, through that
+// memory where the server can share it.
 struct X11ScreenRegionSelector::ScreenPixmaps {
     QPointer<QScreen> screen;
     QSize size; // device pixels
@@ -104,6 +105,19 @@ struct X11ScreenRegionSelector::ScreenPixmaps {
     }
 
     qsizetype bytes() const { return qsizetype(size.width()) * size.height() * 4 * (dimmed == XCB_NONE ? 1 : 2); }
+
+    // The pixels of `clear` where they are in shared memory, without a
+    // copy: valid while these pixmaps live, and until the next grab
+    // written there. Null elsewhere.
+    QImage sharedImage(double ratio) const
+    {
+        if (!shared)
+            return {};
+        QImage image(static_cast<const uchar*>(shared), size.width(), size.height(), size.width() * 4,
+                     depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        return image;
+    }
 
     // Makes `clear` a pixmap of `size` whose pixels are a shared-memory
     // segment of this process; false where the server cannot share memory
@@ -270,6 +284,9 @@ public:
     QImage frozen() const
     {
         xcb_connection_t* connection = qtConnection();
+        // A picture in the memory shared with the server is the next grab's.
+        if (!m_frozen.isNull() && m_pixmaps && m_frozen.constBits() == m_pixmaps->shared)
+            return m_frozen.copy();
         if (!m_frozen.isNull() || !m_pixmaps || !connection || m_pixmaps->clear == XCB_NONE)
             return m_frozen;
         const QRect whole(QPoint(0, 0), m_pixmaps->size);
@@ -461,7 +478,7 @@ private:
     }
 
     QPointer<QScreen> m_screen;
-    QImage m_frozen; // null where the server copied the screen
+    QImage m_frozen; // null where the server copied the screen; else the grab, perhaps in the shared memory
     double m_ratio = 1.0;
     std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> m_pixmaps;
     xcb_render_picture_t m_picture = XCB_NONE; // the window's, for the dimming
@@ -568,12 +585,24 @@ QCoro::Task<std::optional<ScreenCaptureRegion>> X11ScreenRegionSelector::select(
             if (onServer) {
                 const Surface surface = surfaceOf(screen, windowId);
                 if (surface.format != XCB_NONE) {
-                    std::shared_ptr<ScreenPixmaps> pixmaps =
-                        pixmapsFor(screen, X11ScreenCapture::nativeSizeOf(screen), surface, windowId, false);
+                    const QSize size = X11ScreenCapture::nativeSizeOf(screen);
+                    std::shared_ptr<ScreenPixmaps> pixmaps = pixmapsFor(screen, size, surface, windowId, false);
                     QCoro::Task<bool> copying = onServer->captureIntoPixmap(screen, pixmaps->clear, surface.depth);
                     copied = co_await std::move(copying);
                     if (copied && self)
                         window->setPicture(std::move(pixmaps), QImage(), ratio);
+                    // Elsewhere the server writes the grab into the memory
+                    // the pixmap shares with this process.
+                    if (!copied && self && captured.last()) {
+                        pixmaps = pixmapsFor(screen, size, surface, windowId, true);
+                        if (pixmaps->shared) {
+                            QCoro::Task<bool> grabbing = onServer->captureIntoSegment(
+                                screen, pixmaps->segment, qsizetype(size.width()) * size.height() * 4, surface.depth);
+                            copied = co_await std::move(grabbing);
+                            if (copied && self)
+                                window->setPicture(pixmaps, pixmaps->sharedImage(ratio), ratio);
+                        }
+                    }
                 }
             }
             if (!copied && self) {
