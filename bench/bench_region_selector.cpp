@@ -179,8 +179,8 @@ public:
     {
         const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         const xcb_window_t window = xcb_generate_id(m_connection);
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, root->root, -10, -10, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, root->root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
         for (int number = 0; number < xcb_setup_roots_length(xcb_get_setup(m_connection)); ++number) {
             const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(number);
             xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(

@@ -306,6 +306,14 @@ public:
     ScreenRegionWindow(const ScreenRegionWindow&) = delete;
     ScreenRegionWindow& operator=(const ScreenRegionWindow&) = delete;
 
+    // The X server made an Expose event for this window with `sequence`
+    // (the last request it had read then), before Qt reports it.
+    void noteExposure(uint32_t sequence)
+    {
+        if (!m_lastExposure || sequence > *m_lastExposure)
+            m_lastExposure = sequence;
+    }
+
     // The screen's picture on the server, holding `frozen` (null where the
     // server copied the screen itself), of `ratio` device pixels a point;
     // before the window shows.
@@ -326,10 +334,18 @@ protected:
     void exposeEvent(QExposeEvent* event) override
     {
         QWindow::exposeEvent(event);
-        if (!isExposed())
+        if (!isExposed()) {
+            m_wholeDrawnAt.reset();
             return;
-        drawOver(QRect(QPoint(0, 0), size()));
-        if (m_onPainted)
+        }
+        // Qt reports a window's mapping and then the server's Expose of it:
+        // the picture drawn whole after the server made that event mends
+        // what it names already. Whatever the window loses later (covered
+        // and uncovered, moved) comes in an Expose made after the drawing.
+        if (m_wholeDrawnAt && (!m_lastExposure || *m_lastExposure < *m_wholeDrawnAt))
+            return;
+        m_wholeDrawnAt = drawOver(QRect(QPoint(0, 0), size()));
+        if (m_wholeDrawnAt && m_onPainted)
             m_onPainted();
     }
 
@@ -419,27 +435,29 @@ private:
     }
 
     // Draws `area` (window coordinates): the dimmed screenshot, then the
-    // hint or the dragged rectangle with its frame.
-    void drawOver(const QRect& area)
+    // hint or the dragged rectangle with its frame. The sequence number of
+    // its first request; nothing where nothing was drawn.
+    std::optional<uint32_t> drawOver(const QRect& area)
     {
         xcb_connection_t* connection = qtConnection();
         if (!connection || !handle() || !m_pixmaps)
-            return;
+            return std::nullopt;
         const auto window = static_cast<xcb_window_t>(winId());
         const QRect native = devicePixels(area, ratio()).intersected(QRect(QPoint(0, 0), m_pixmaps->size));
         if (native.isEmpty())
-            return;
+            return std::nullopt;
         const auto x = static_cast<int16_t>(native.x());
         const auto y = static_cast<int16_t>(native.y());
         const auto w = static_cast<uint16_t>(native.width());
         const auto h = static_cast<uint16_t>(native.height());
+        std::optional<uint32_t> first;
         if (m_picture != XCB_NONE) {
-            xcb_copy_area(connection, m_pixmaps->clear, window, m_pixmaps->copying, x, y, x, y, w, h);
+            first = xcb_copy_area(connection, m_pixmaps->clear, window, m_pixmaps->copying, x, y, x, y, w, h).sequence;
             const xcb_render_color_t dim{0, 0, 0, static_cast<uint16_t>(std::lround(dimColour.alphaF() * 0xffff))};
             const xcb_rectangle_t dimmed{x, y, w, h};
             xcb_render_fill_rectangles(connection, XCB_RENDER_PICT_OP_OVER, m_picture, dim, 1, &dimmed);
         } else {
-            xcb_copy_area(connection, m_pixmaps->dimmed, window, m_pixmaps->copying, x, y, x, y, w, h);
+            first = xcb_copy_area(connection, m_pixmaps->dimmed, window, m_pixmaps->copying, x, y, x, y, w, h).sequence;
         }
         if (m_selection.isEmpty()) {
             if (native.intersects(QRect(m_hintAt, m_hintSize)) && !hint().isNull())
@@ -458,6 +476,7 @@ private:
             xcb_poly_rectangle(connection, window, m_pixmaps->framing, 1, &outline);
         }
         xcb_flush(connection);
+        return first;
     }
 
     QPointF clamped(QPointF p) const
@@ -493,6 +512,8 @@ private:
     QSize m_hintSize;
     std::optional<QPointF> m_start;
     QRectF m_selection;
+    std::optional<uint32_t> m_wholeDrawnAt; // the sequence of the last whole drawing
+    std::optional<uint32_t> m_lastExposure; // of the last Expose event
 };
 
 // The one suspension of select(): finish() hands over the region and
@@ -833,6 +854,15 @@ bool X11ScreenRegionSelector::nativeEventFilter(const QByteArray& eventType, voi
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_EXPOSE) {
+        // Noted for the window, and left to Qt.
+        const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+        for (const QPointer<ScreenRegionWindow>& window : std::as_const(m_windows)) {
+            if (window && window->handle() && static_cast<quint32>(window->winId()) == expose->window)
+                window->noteExposure(event->full_sequence);
+        }
+        return false;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     // Layout-independent fields: press and release share them.

@@ -480,6 +480,49 @@ private Q_SLOTS:
         QVERIFY(leftNothingBehind());
     }
 
+    void aPartUncoveredIsDrawnAgain_data()
+    {
+        QTest::addColumn<bool>("moved"); // else taken away
+        QTest::newRow("another window taken away") << false;
+        QTest::newRow("another window moved aside") << true;
+    }
+    // What another window covered of a selector window shows the dimmed
+    // picture again once it is uncovered.
+    void aPartUncoveredIsDrawnAgain()
+    {
+        QFETCH(bool, moved);
+        QScreen* screen = screenOf(0);
+        const double ratio = screen->devicePixelRatio();
+        Outcome outcome = startSelection();
+        const QImage frozen = m_selector->frozenImage(screen).convertToFormat(QImage::Format_RGB32);
+        const QPoint hint = screen->geometry().center() - screen->geometry().topLeft(); // on the hint
+        const QPoint coveredAt = hint - QPoint(100, 80);
+        const QPoint probe = hint - QPoint(50, 40);
+        const QPoint movedTo = hint + QPoint(150, 110);
+        const QPoint besideIt = movedTo + QPoint(10, 10);
+        const QRgb shown = dimmed(frozen.pixel(nativePoint(0, probe)));
+        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), shown), wait);
+        const QRgb hintShown = screenPixel(hint);
+        const QRgb blue = qRgb(30, 90, 220);
+        {
+            const QRect placed = QRectF(QPointF(coveredAt) * ratio, QSizeF(250, 200) * ratio).toRect();
+            ForeignWindow over(0, placed, pattern(placed.size()));
+            QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), blue), wait);
+            if (moved) {
+                over.moveTo(nativePoint(0, movedTo));
+                QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(besideIt), blue), wait);
+                QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), shown), wait);
+                QTRY_COMPARE_WITH_TIMEOUT(screenPixel(hint), hintShown, wait);
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), shown), wait);
+        QTRY_COMPARE_WITH_TIMEOUT(screenPixel(hint), hintShown, wait);
+        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(besideIt), dimmed(frozen.pixel(nativePoint(0, besideIt)))), wait);
+        tapKey(escapeKey);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, wait);
+        QVERIFY(leftNothingBehind());
+    }
+
     // The pictures kept on the server from one selection to the next never
     // show the screen of an earlier one.
     void eachSelectionShowsTheScreenOfItsOwnStart()
