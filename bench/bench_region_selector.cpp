@@ -10,7 +10,10 @@
 //                        moment the X server has served every drawing
 //                        request of that frame (a round trip after it); the
 //                        counter allPainted_us is the time until every
-//                        screen's window has painted once, keptPixmap_MiB
+//                        screen's window has painted once, paintsPerWindow
+//                        how often each window is drawn whole when it
+//                        shows, settled_us the time until those paints
+//                        are served as well, keptPixmap_MiB
 //                        what the selector keeps on the server between
 //                        selections. The selection is then ended by a click,
 //                        outside the timing.
@@ -42,6 +45,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -128,6 +132,8 @@ void firstFrame(benchmark::State& state, std::shared_ptr<ScreenCapture> capture)
     X11ScreenRegionSelector selector(std::move(capture), Clock::system());
     const qsizetype screens = QGuiApplication::screens().size();
     double allPainted = 0;
+    double paints = 0;
+    double settled = 0;
     for (auto _ : state) {
         int frames = 0;
         qint64 firstFrame = 0;
@@ -143,7 +149,15 @@ void firstFrame(benchmark::State& state, std::shared_ptr<ScreenCapture> capture)
         timer.start();
         const std::shared_ptr<bool> ended = start(selector.select());
         const bool shown = spinUntil([&] { return frames >= screens; });
+        // The paints that follow at once (the X server's Expose of a window
+        // just mapped), outside the timing.
+        for (int round = 0; shown && round < 3; ++round) {
+            syncWithServer();
+            QCoreApplication::processEvents();
+        }
+        settled += double(timer.nsecsElapsed()) / 1e3;
         QObject::disconnect(counting);
+        paints += frames;
         if (!shown) {
             state.SkipWithError("the selector did not paint");
             return;
@@ -163,6 +177,9 @@ void firstFrame(benchmark::State& state, std::shared_ptr<ScreenCapture> capture)
         }
     }
     state.counters["allPainted_us"] = benchmark::Counter(allPainted, benchmark::Counter::kAvgIterations);
+    state.counters["settled_us"] = benchmark::Counter(settled, benchmark::Counter::kAvgIterations);
+    state.counters["paintsPerWindow"] =
+        benchmark::Counter(paints / double(std::max<qsizetype>(1, screens)), benchmark::Counter::kAvgIterations);
     state.counters["keptPixmap_MiB"] = double(selector.keptPixmapBytes()) / double(1 << 20);
 }
 
