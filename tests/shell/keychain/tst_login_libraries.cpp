@@ -54,6 +54,7 @@ private Q_SLOTS:
         QTest::newRow("Tesseract") << QStringLiteral("libtesseract.so");
         QTest::newRow("MeCab") << QStringLiteral("libmecab.so");
         QTest::newRow("libheif") << QStringLiteral("libheif.so");
+        QTest::newRow("libzip") << QStringLiteral("libzip.so");
         QTest::newRow("WebEngine") << QStringLiteral("libQt6WebEngineCore.so");
         QTest::newRow("the web views") << QStringLiteral("libkorvanel_web.so");
         QTest::newRow("an engine's module") << QStringLiteral("libkorvanel_engine_");
