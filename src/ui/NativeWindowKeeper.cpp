@@ -80,9 +80,12 @@ bool NativeWindowKeeper::eventFilter(QObject* watched, QEvent* event)
     case QEvent::WindowActivate:
         // Sent before Qt hands the focus to the window's focus widget with the
         // activation as reason: the widget that had it gets it back with its own.
+        // Until the window system has activated the new native window too, the
+        // application may see the window deactivated and activated again.
         if (watched == m_window && m_focusToRestore) {
             QWidget* widget = m_focusToRestore;
-            m_focusToRestore = nullptr;
+            if (m_window->windowHandle() && m_window->windowHandle()->isActive())
+                m_focusToRestore = nullptr;
             if (widget->window() == m_window && widget->isVisible() && widget->isEnabled())
                 widget->setFocus(m_reasonToRestore);
         }
@@ -101,7 +104,10 @@ void NativeWindowKeeper::noteBeforeDestruction()
     m_framePosition = m_window->windowHandle()->framePosition();
     m_wasActive = QApplication::activeWindow() == m_window || m_justDeactivated;
     m_activationRequested = false;
+    // Qt may have let go of the window's focus widget with the activation.
     QWidget* focus = m_window->focusWidget();
+    if (!focus && m_focused && m_focused->window() == m_window)
+        focus = m_focused;
     m_focusToRestore = m_wasActive ? focus : nullptr;
     m_reasonToRestore = focus && focus == m_focused ? m_focusReason : Qt::OtherFocusReason;
 }
