@@ -3,7 +3,8 @@
 // and makes again its native window, and the window must stay where the user
 // put it, stay active, and give the keyboard focus back to the widget that
 // had it, with the reason it had it (a click shows no focus ring, a Tab
-// does), so that real keys reach that widget without a click.
+// does), so that real keys reach that widget without a click. Before it, the
+// window is composed in software and no OpenGL driver is loaded.
 
 #include "XPress.h"
 #include "base/SettingsStore.h"
@@ -12,15 +13,18 @@
 #include "core/KorvanelModel.h"
 #include "presentation/WordVideoProcess.h"
 #include "presentation/mpv/MpvRenderWidget.h"
+#include "presentation/mpv/SharedOpenGLContext.h"
 #include "shell/ContentView.h"
 #include "shell/KorvanelMainWindow.h"
 #include "shell/LoginView.h"
 #include "support/FakeClock.h"
 #include "support/LocalizationStore.h"
+#include "support/MappedLibraries.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -62,6 +66,25 @@ constexpr xcb_keycode_t keyN = 57;
 class NativeWindowRemadeTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Before anything drawn through OpenGL, the window is composed in
+    // software: no shared context, no OpenGL driver (Mesa's GLX vendor
+    // library) loaded.
+    void theWindowShowsWithoutTheOpenGLDriver()
+    {
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
+        LocalizationStore localization(settings);
+        FakeClock clock;
+        KeychainTokenStore tokenStore;
+        KorvanelModel model(settings, clock, tokenStore);
+        KorvanelMainWindow window(model, settings);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
+        QVERIFY(!SharedOpenGLContext::isSettled());
+        QVERIFY(!test::isMapped(QStringLiteral("libGLX_mesa.so")));
+    }
+
     void theWindowKeepsPlaceActivationAndFocus_data()
     {
         QTest::addColumn<bool>("webView");
@@ -115,6 +138,14 @@ private Q_SLOTS:
         entering->show();
         QTRY_VERIFY2(window.windowHandle()->surfaceType() != composedBefore,
                      "Qt did not make the window's native window again for OpenGL");
+
+        // Everything drawn through OpenGL shares the one context made first.
+        QVERIFY(SharedOpenGLContext::isSettled());
+        QVERIFY(test::isMapped(QStringLiteral("libGLX_mesa.so")));
+        if (auto* picture = qobject_cast<MpvRenderWidget*>(entering)) {
+            QTRY_VERIFY(picture->context());
+            QVERIFY(QOpenGLContext::areSharing(picture->context(), QOpenGLContext::globalShareContext()));
+        }
 
         // Active for the window system (the manager gave it the input focus) and for Qt.
         QTRY_VERIFY(window.windowHandle()->isActive());
