@@ -24,9 +24,7 @@ void NativeWindowKeeper::attach(QWidget* window)
     new NativeWindowKeeper(window);
 }
 
-NativeWindowKeeper::NativeWindowKeeper(QWidget* window)
-    : QObject(window)
-    , m_window(window)
+NativeWindowKeeper::NativeWindowKeeper(QWidget* window) : QObject(window), m_window(window)
 {
     // The application's filter: the focus reason reaches only the widget that
     // gets the focus, and the native window's events go to its QWindow, which
@@ -48,14 +46,14 @@ bool NativeWindowKeeper::eventFilter(QObject* watched, QEvent* event)
         // window: whether it did so for that is known only then.
         if (watched == m_window && !m_justDeactivated) {
             m_justDeactivated = true;
-            QMetaObject::invokeMethod(this, [this] { m_justDeactivated = false; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { m_justDeactivated = false; }, Qt::QueuedConnection);
         }
         break;
     case QEvent::PlatformSurface:
         if (watched != m_window->windowHandle())
             break;
-        if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
-            == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+        if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
             noteBeforeDestruction();
         else if (m_remaking)
             placeAgain();
