@@ -4,16 +4,23 @@
 //                        starts with (own windows excluded), alone: the
 //                        reference;
 //   SelectorFirstFrame   from select() to the first frame a selector window
-//                        has painted (the same captures, then the windows),
-//                        up to the moment the X server has served every
-//                        drawing request of that frame (a round trip after
-//                        it); the counter allPainted_us is the time until
-//                        every screen's window has painted once, keptPixmap_MiB
+//                        has painted (each screen copied into the kept
+//                        pixmap by the X server, with own windows excluded
+//                        as for the grab, then the windows), up to the
+//                        moment the X server has served every drawing
+//                        request of that frame (a round trip after it); the
+//                        counter allPainted_us is the time until every
+//                        screen's window has painted once, keptPixmap_MiB
 //                        what the selector keeps on the server between
 //                        selections. The selection is then ended by a click,
 //                        outside the timing.
+//   SelectorFirstFrameHandedOver  the same with the grabs handed to the
+//                        selector, as under a compositing manager (the
+//                        ScreenGrab captures, then copied into the kept
+//                        pixmap).
 
 #include "base/Clock.h"
+#include "core/ScreenCapture.h"
 #include "mining/X11ScreenCapture.h"
 #include "mining/X11ScreenRegionSelector.h"
 
@@ -34,6 +41,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 
 using namespace korvanel;
 
@@ -97,10 +106,22 @@ bool spinUntil(Done done)
     return true;
 }
 
-void SelectorFirstFrame(benchmark::State& state)
+// A capture that hands its grab over, as every capture but the X server's
+// own does.
+class HandingOverCapture final : public ScreenCapture {
+public:
+    QCoro::Task<QImage> captureImage(std::optional<ScreenCaptureRegion> region, bool excludingOwnWindows) override
+    {
+        return m_capture.captureImage(region, excludingOwnWindows);
+    }
+
+private:
+    X11ScreenCapture m_capture{Clock::system()};
+};
+
+void firstFrame(benchmark::State& state, std::shared_ptr<ScreenCapture> capture)
 {
-    auto capture = std::make_shared<X11ScreenCapture>(Clock::system());
-    X11ScreenRegionSelector selector(capture, Clock::system());
+    X11ScreenRegionSelector selector(std::move(capture), Clock::system());
     const qsizetype screens = QGuiApplication::screens().size();
     double allPainted = 0;
     for (auto _ : state) {
@@ -141,8 +162,19 @@ void SelectorFirstFrame(benchmark::State& state)
     state.counters["keptPixmap_MiB"] = double(selector.keptPixmapBytes()) / double(1 << 20);
 }
 
+void SelectorFirstFrame(benchmark::State& state)
+{
+    firstFrame(state, std::make_shared<X11ScreenCapture>(Clock::system()));
+}
+
+void SelectorFirstFrameHandedOver(benchmark::State& state)
+{
+    firstFrame(state, std::make_shared<HandingOverCapture>());
+}
+
 BENCHMARK(ScreenGrab)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(SelectorFirstFrame)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(SelectorFirstFrameHandedOver)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
 
 } // namespace
 

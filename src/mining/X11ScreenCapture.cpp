@@ -13,6 +13,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -186,13 +187,18 @@ void syncWith(xcb_connection_t* connection)
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
+// A root window whose pixels read as 32-bit words in this process's order.
+bool hasSupportedDepth(xcb_connection_t* connection, const xcb_screen_t* screen)
+{
+    return bitsPerPixel(connection, screen->root_depth) == 32 && (screen->root_depth == 24 || screen->root_depth == 32)
+        && xcb_get_setup(connection)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+}
+
 // The pixels of `rect` (root coordinates, device pixels) in one request; the
 // image keeps the reply and frees it with itself.
 QImage grabRoot(xcb_connection_t* connection, const xcb_screen_t* screen, const QRect& rect)
 {
-    const int bpp = bitsPerPixel(connection, screen->root_depth);
-    if (bpp != 32 || (screen->root_depth != 24 && screen->root_depth != 32)
-        || xcb_get_setup(connection)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+    if (!hasSupportedDepth(connection, screen))
         throw KorvanelError::screenCapture(QStringLiteral("unsupported root window depth %1").arg(screen->root_depth));
     xcb_generic_error_t* error = nullptr;
     xcb_get_image_reply_t* reply =
@@ -395,6 +401,11 @@ QScreen* X11ScreenCapture::screenFor(const std::optional<ScreenCaptureRegion>& r
     return screens.first();
 }
 
+QSize X11ScreenCapture::nativeSizeOf(const QScreen* screen)
+{
+    return nativeGeometry(screen).size();
+}
+
 QList<QWindow*> X11ScreenCapture::ownWindowsOver(const QRectF& area)
 {
     QList<QWindow*> windows;
@@ -406,66 +417,82 @@ QList<QWindow*> X11ScreenCapture::ownWindowsOver(const QRectF& area)
     return windows;
 }
 
-QCoro::Task<QImage> X11ScreenCapture::captureImage(std::optional<ScreenCaptureRegion> region, bool excludingOwnWindows)
+namespace {
+
+// What a capture reads: the screen's X screen and root, and the part of it.
+struct CaptureTarget {
+    xcb_connection_t* connection = nullptr;
+    int screenNumber = 0;
+    const xcb_screen_t* root = nullptr;
+    QRect nativeRect; // root coordinates, device pixels
+    QRectF area;      // the same, global device-independent pixels
+};
+
+// Throws as captureImage() does where the screen cannot be read.
+CaptureTarget targetOf(QScreen* screen, const std::optional<ScreenCaptureRegion>& region)
 {
-    xcb_connection_t* connection = qtConnection();
-    if (!connection || xcb_connection_has_error(connection))
+    CaptureTarget target;
+    target.connection = qtConnection();
+    if (!target.connection || xcb_connection_has_error(target.connection))
         throw KorvanelError::permission(recordingPermission);
-    QScreen* screen = screenFor(region);
     if (!screen)
         throw KorvanelError::noTextSource();
-    const int screenNumber = xScreenNumberOf(connection, screen);
-    const xcb_screen_t* root = rootScreen(connection, screenNumber);
-    if (!root)
+    target.screenNumber = xScreenNumberOf(target.connection, screen);
+    target.root = rootScreen(target.connection, target.screenNumber);
+    if (!target.root)
         throw KorvanelError::screenCapture(QStringLiteral("no root window"));
 
     const QRectF frame = screen->geometry();
-    const double ratio = screen->devicePixelRatio();
     const QSize nativeSize = nativeGeometry(screen).size();
     QRect crop(QPoint(0, 0), nativeSize);
-    QRectF area = frame;
+    target.area = frame;
     if (region && ScreenCaptureRegion::displayIDOf(screen) == region->displayID) {
         const QRect part = ScreenCaptureRegion::cropRect(frame, nativeSize, region->rect);
         if (!part.isEmpty()) {
             crop = part;
-            area = region->rect;
+            target.area = region->rect;
         }
     }
-    const QRect nativeRect = crop.translated(frame.topLeft().toPoint());
+    target.nativeRect = crop.translated(frame.topLeft().toPoint());
+    return target;
+}
 
-    // Our own windows over the area leave the screen for the grab.
+// Runs `read` with this application's windows over the target's area off
+// the screen (see the header), and puts them back, also when `read` throws;
+// its exception is passed on then.
+QCoro::Task<void> awayFromOwnWindows(Clock& clock, QScreen* screen, CaptureTarget target, std::function<void()> read)
+{
+    xcb_connection_t* connection = target.connection;
     QList<QPointer<QWindow>> hidden;
     QList<qreal> opacities;
     std::vector<WindowPlace> places;
-    const WindowPlace::Atoms atoms = WindowPlace::atoms(connection);
+    WindowPlace::Atoms atoms{};
     bool unmapped = false;
-    if (excludingOwnWindows) {
-        QList<QWindow*> over = ownWindowsOver(area);
-        // Only windows on the captured X screen cover it.
-        over.removeIf([screen](QWindow* window) { return !screen->virtualSiblings().contains(window->screen()); });
-        if (!over.isEmpty()) {
-            unmapped = !hasCompositingManager(connection, screenNumber);
-            for (QWindow* window : over) {
-                hidden.append(window);
-                opacities.append(window->opacity());
-                if (unmapped) {
-                    const auto id = static_cast<xcb_window_t>(window->winId());
-                    places.push_back(WindowPlace::read(connection, id, root->root, atoms));
-                    xcb_unmap_window(connection, id);
-                } else {
-                    window->setOpacity(0.0);
-                }
+    QList<QWindow*> over = X11ScreenCapture::ownWindowsOver(target.area);
+    // Only windows on the captured X screen cover it.
+    over.removeIf([screen](QWindow* window) { return !screen->virtualSiblings().contains(window->screen()); });
+    if (!over.isEmpty()) {
+        atoms = WindowPlace::atoms(connection);
+        unmapped = !hasCompositingManager(connection, target.screenNumber);
+        for (QWindow* window : over) {
+            hidden.append(window);
+            opacities.append(window->opacity());
+            if (unmapped) {
+                const auto id = static_cast<xcb_window_t>(window->winId());
+                places.push_back(WindowPlace::read(connection, id, target.root->root, atoms));
+                xcb_unmap_window(connection, id);
+            } else {
+                window->setOpacity(0.0);
             }
-            xcb_flush(connection);
-            syncWith(connection);
-            co_await m_clock.sleep(repaintWait, CancelToken());
         }
+        xcb_flush(connection);
+        syncWith(connection);
+        co_await clock.sleep(X11ScreenCapture::repaintWait, CancelToken());
     }
 
-    QImage image;
     std::exception_ptr failure;
     try {
-        image = grabRoot(connection, root, nativeRect);
+        read();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -479,8 +506,8 @@ QCoro::Task<QImage> X11ScreenCapture::captureImage(std::optional<ScreenCaptureRe
             }
             return false;
         };
-        for (int round = 0; round < withdrawRounds && stillManaged(); ++round)
-            co_await m_clock.sleep(withdrawPoll, CancelToken());
+        for (int round = 0; round < X11ScreenCapture::withdrawRounds && stillManaged(); ++round)
+            co_await clock.sleep(X11ScreenCapture::withdrawPoll, CancelToken());
     }
     for (qsizetype i = 0; i < hidden.size(); ++i) {
         QWindow* window = hidden[i];
@@ -497,12 +524,63 @@ QCoro::Task<QImage> X11ScreenCapture::captureImage(std::optional<ScreenCaptureRe
         xcb_flush(connection);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+// Whether the server's own picture of the target's screen is what a grab
+// of it reads, in a pixmap of `depth`.
+bool copiesOnServer(const CaptureTarget& target, int depth)
+{
+    return !isWaylandSession() && target.root->root_depth == depth && hasSupportedDepth(target.connection, target.root)
+        && !hasCompositingManager(target.connection, target.screenNumber);
+}
+
+} // namespace
+
+QCoro::Task<QImage> X11ScreenCapture::captureImage(std::optional<ScreenCaptureRegion> region, bool excludingOwnWindows)
+{
+    QScreen* screen = screenFor(region);
+    const CaptureTarget target = targetOf(screen, region);
+    const double ratio = screen->devicePixelRatio();
+    QImage image;
+    const auto grab = [&] { image = grabRoot(target.connection, target.root, target.nativeRect); };
+    if (excludingOwnWindows)
+        co_await awayFromOwnWindows(m_clock, screen, target, grab);
+    else
+        grab();
 
     // Native Wayland windows read back as black through XWayland.
     if (isWaylandSession() && isAllBlack(image))
         throw KorvanelError::permission(recordingPermission);
     image.setDevicePixelRatio(ratio);
     co_return image;
+}
+
+QCoro::Task<bool> X11ScreenCapture::captureIntoPixmap(QScreen* screen, quint32 pixmap, int depth)
+{
+    if (!screen)
+        co_return false;
+    CaptureTarget target;
+    try {
+        target = targetOf(screen, std::nullopt);
+    } catch (...) {
+        co_return false;
+    }
+    if (!copiesOnServer(target, depth))
+        co_return false;
+    const auto copy = [&] {
+        xcb_connection_t* connection = target.connection;
+        // The root's picture with every window shown on it, as a grab reads it.
+        const uint32_t values[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
+        const xcb_gcontext_t gc = xcb_generate_id(connection);
+        xcb_create_gc(connection, gc, target.root->root, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, values);
+        xcb_copy_area(connection, target.root->root, pixmap, gc, static_cast<int16_t>(target.nativeRect.x()),
+                      static_cast<int16_t>(target.nativeRect.y()), 0, 0, static_cast<uint16_t>(target.nativeRect.width()),
+                      static_cast<uint16_t>(target.nativeRect.height()));
+        xcb_free_gc(connection, gc);
+        xcb_flush(connection);
+    };
+    co_await awayFromOwnWindows(m_clock, screen, target, copy);
+    co_return true;
 }
 
 } // namespace korvanel

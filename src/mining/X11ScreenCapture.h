@@ -6,7 +6,10 @@
 // unmapped) so that the picture shows what lies below them. An unmapped
 // window comes back where it was: its frame's place and its size, its state
 // and desktop are read from the X server before, and put back before it is
-// mapped again, also when the grab fails.
+// mapped again, also when the grab fails. Where the server's own picture
+// of the screen is what a grab reads, a caller that shows the screen on
+// the server anyway (the region selector) can have it copied there instead,
+// and no pixel travels to this process.
 
 #include "core/ScreenCapture.h"
 
@@ -32,9 +35,21 @@ public:
 
     QCoro::Task<QImage> captureImage(std::optional<ScreenCaptureRegion> region, bool excludingOwnWindows) override;
 
+    // The whole of `screen`, this application's windows excluded as
+    // captureImage() excludes them, copied by the X server into `pixmap`
+    // at (0, 0): a pixmap of the screen's X screen of `depth`, at least the
+    // screen's size in device pixels. Only where the server's own picture
+    // is what captureImage() reads: no compositing manager draws the
+    // screen, the session is not a Wayland one, and the root window has
+    // `depth` (one captureImage() reads); false, with nothing copied,
+    // elsewhere. Main thread only; may suspend.
+    QCoro::Task<bool> captureIntoPixmap(QScreen* screen, quint32 pixmap, int depth);
+
     // The screen a capture reads: the region's screen, else the one under the
     // mouse, else the first one; null without any screen.
     static QScreen* screenFor(const std::optional<ScreenCaptureRegion>& region);
+    // The size of a whole screen's capture, in device pixels.
+    static QSize nativeSizeOf(const QScreen* screen);
     // The visible windows of this application that cover part of `area`
     // (global device-independent pixels).
     static QList<QWindow*> ownWindowsOver(const QRectF& area);

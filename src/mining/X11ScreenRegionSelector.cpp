@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace korvanel {
@@ -55,11 +56,13 @@ xcb_connection_t* qtConnection()
 } // namespace
 
 // One screen's picture on the X server, kept for the session: the frozen
-// screenshot as it was grabbed, in memory this process shares with the
-// server where it can. The server draws the selector window from it and
-// dims it there (RENDER), so a selection makes no window buffer of its own
-// whose pages are filled anew, and paints no full-screen picture on this
-// side; the grab is only copied into the memory kept from the last one.
+// screenshot. The server draws the selector window from it and dims it
+// there (RENDER), so a selection makes no window buffer of its own whose
+// pages are filled anew, and paints no full-screen picture on this side.
+// Where the server's own picture of the screen is what a grab reads, the
+// server copies the screen into it and no pixel comes here; else the grab
+// is copied into it, through memory this process shares with the server
+// where it can.
 struct X11ScreenRegionSelector::ScreenPixmaps {
     QPointer<QScreen> screen;
     QSize size; // device pixels
@@ -75,6 +78,7 @@ struct X11ScreenRegionSelector::ScreenPixmaps {
     // copied in here and the server reads it from there.
     xcb_shm_seg_t segment = XCB_NONE;
     void* shared = nullptr;
+    bool sharingAsked = false; // made for grabs copied in here
 
     ScreenPixmaps() = default;
     ScreenPixmaps(const ScreenPixmaps&) = delete;
@@ -164,6 +168,32 @@ QRect devicePixels(const QRectF& rect, double ratio)
     return QRectF(rect.topLeft() * ratio, rect.size() * ratio).toAlignedRect();
 }
 
+// Asks the server for the pixels of `rect` of a pixmap of 24 or 32 bits.
+xcb_get_image_cookie_t requestPixels(xcb_connection_t* connection, xcb_pixmap_t pixmap, const QRect& rect)
+{
+    return xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, static_cast<int16_t>(rect.x()),
+                         static_cast<int16_t>(rect.y()), static_cast<uint16_t>(rect.width()),
+                         static_cast<uint16_t>(rect.height()), ~0U);
+}
+
+// The answer to requestPixels() for `size` pixels; null where the server
+// gave none. The image keeps the reply.
+QImage pixelsOf(xcb_connection_t* connection, xcb_get_image_cookie_t request, QSize size, double ratio)
+{
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, request, nullptr);
+    if (!reply)
+        return {};
+    if (xcb_get_image_data_length(reply) < size.width() * size.height() * 4) {
+        std::free(reply);
+        return {};
+    }
+    QImage image(
+        xcb_get_image_data(reply), size.width(), size.height(), size.width() * 4, QImage::Format_RGB32,
+        [](void* data) { std::free(data); }, reply);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
 } // namespace
 
 bool X11ScreenRegionSelector::ScreenPixmaps::makeShared(xcb_connection_t* connection, xcb_drawable_t drawable)
@@ -215,14 +245,14 @@ bool X11ScreenRegionSelector::ScreenPixmaps::makeShared(xcb_connection_t* connec
 // rectangle undimmed and framed. Its coordinates are the screen's with the
 // screen's top-left corner at (0, 0). It has no buffer of its own: every
 // part of it is drawn by the X server from the screen's kept pixmap, on
-// request from here.
+// request from here. It is made (not shown) before its screen is
+// captured, and gets its picture once it is.
 class ScreenRegionWindow final : public QWindow {
 public:
     using SelectionHandler = std::function<void(const ScreenRegionWindow*, std::optional<QRectF>)>;
 
-    ScreenRegionWindow(QScreen* screen, QImage frozen, SelectionHandler onSelection, std::function<void()> onPainted)
+    ScreenRegionWindow(QScreen* screen, SelectionHandler onSelection, std::function<void()> onPainted)
         : m_screen(screen)
-        , m_frozen(std::move(frozen))
         , m_onSelection(std::move(onSelection))
         , m_onPainted(std::move(onPainted))
     {
@@ -232,26 +262,42 @@ public:
         setGeometry(screen->geometry());
         setCursor(Qt::CrossCursor);
         create();
-        makeHint(QStringLiteral("Drag over Japanese text • Esc to cancel"));
     }
 
     QScreen* selectedScreen() const { return m_screen; }
-    const QImage& frozen() const { return m_frozen; }
+    // The frozen screenshot: as it was grabbed, or read back from the
+    // server where the server copied the screen.
+    QImage frozen() const
+    {
+        xcb_connection_t* connection = qtConnection();
+        if (!m_frozen.isNull() || !m_pixmaps || !connection || m_pixmaps->clear == XCB_NONE)
+            return m_frozen;
+        const QRect whole(QPoint(0, 0), m_pixmaps->size);
+        return pixelsOf(connection, requestPixels(connection, m_pixmaps->clear, whole), whole.size(), m_ratio);
+    }
 
     ~ScreenRegionWindow() override
     {
-        if (m_picture == XCB_NONE)
+        xcb_connection_t* connection = qtConnection();
+        if (!connection)
             return;
-        if (xcb_connection_t* connection = qtConnection())
+        if (m_hintRead)
+            xcb_discard_reply(connection, m_hintRead->sequence);
+        if (m_picture != XCB_NONE)
             xcb_render_free_picture(connection, m_picture);
     }
     ScreenRegionWindow(const ScreenRegionWindow&) = delete;
     ScreenRegionWindow& operator=(const ScreenRegionWindow&) = delete;
 
-    // The screen's picture on the server; before the window shows.
-    void setPixmaps(std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> pixmaps)
+    // The screen's picture on the server, holding `frozen` (null where the
+    // server copied the screen itself), of `ratio` device pixels a point;
+    // before the window shows.
+    void setPicture(std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> pixmaps, QImage frozen, double ratio)
     {
         m_pixmaps = std::move(pixmaps);
+        m_frozen = std::move(frozen);
+        m_ratio = ratio;
+        makeHint(QStringLiteral("Drag over Japanese text • Esc to cancel"));
         xcb_connection_t* connection = qtConnection();
         if (!connection || m_pixmaps->format == XCB_NONE)
             return;
@@ -301,31 +347,58 @@ protected:
     }
 
 private:
-    double ratio() const { return m_frozen.devicePixelRatio(); }
+    double ratio() const { return m_ratio; }
 
     // The hint on the middle line, centred across, over the dimmed picture:
     // a small picture of its own, put into the window while no drag shows.
+    // Where the picture is on the server only, the pixels below the hint
+    // are asked for here and taken when the hint is first drawn.
     void makeHint(const QString& hint)
     {
-        QFont font = QGuiApplication::font();
-        font.setPixelSize(18);
-        font.setWeight(QFont::Medium);
-        const QFontMetricsF metrics(font);
-        const QPointF baseline((width() - metrics.horizontalAdvance(hint)) * 0.5, height() * 0.5 - metrics.descent());
-        const QRectF bounds = metrics.boundingRect(hint).translated(baseline).adjusted(-2, -2, 2, 2);
+        m_hintFont = QGuiApplication::font();
+        m_hintFont.setPixelSize(18);
+        m_hintFont.setWeight(QFont::Medium);
+        const QFontMetricsF metrics(m_hintFont);
+        m_hintText = hint;
+        m_hintBaseline = QPointF((width() - metrics.horizontalAdvance(hint)) * 0.5, height() * 0.5 - metrics.descent());
+        const QRectF bounds = metrics.boundingRect(hint).translated(m_hintBaseline).adjusted(-2, -2, 2, 2);
         const QRect area = bounds.toAlignedRect().intersected(QRect(QPoint(0, 0), size()));
-        const QRect native = devicePixels(area, ratio()).intersected(m_frozen.rect());
+        const QRect native = devicePixels(area, ratio()).intersected(QRect(QPoint(0, 0), m_pixmaps->size));
         if (native.isEmpty())
             return;
-        m_hint = m_frozen.copy(native).convertToFormat(QImage::Format_RGB32);
+        m_hintAt = native.topLeft();
+        m_hintSize = native.size();
+        if (!m_frozen.isNull()) {
+            paintHint(m_frozen.copy(native));
+        } else if (xcb_connection_t* connection = qtConnection(); connection && m_pixmaps->clear != XCB_NONE) {
+            m_hintRead = requestPixels(connection, m_pixmaps->clear, native);
+            xcb_flush(connection);
+        }
+    }
+
+    // The hint's picture, once its pixels are here.
+    const QImage& hint()
+    {
+        if (m_hintRead) {
+            const xcb_get_image_cookie_t read = *std::exchange(m_hintRead, std::nullopt);
+            if (xcb_connection_t* connection = qtConnection())
+                paintHint(pixelsOf(connection, read, m_hintSize, ratio()));
+        }
+        return m_hint;
+    }
+
+    void paintHint(const QImage& below)
+    {
+        if (below.isNull())
+            return;
+        m_hint = below.convertToFormat(QImage::Format_RGB32);
         m_hint.setDevicePixelRatio(ratio());
         QPainter painter(&m_hint);
-        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(native.size()) / ratio()), dimColour);
-        painter.setFont(font);
+        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(m_hint.size()) / ratio()), dimColour);
+        painter.setFont(m_hintFont);
         painter.setPen(Qt::white);
-        painter.drawText(baseline - QPointF(native.topLeft()) / ratio(), hint);
+        painter.drawText(m_hintBaseline - QPointF(m_hintAt) / ratio(), m_hintText);
         painter.end();
-        m_hintAt = native.topLeft();
     }
 
     // Draws `area` (window coordinates): the dimmed screenshot, then the
@@ -352,7 +425,7 @@ private:
             xcb_copy_area(connection, m_pixmaps->dimmed, window, m_pixmaps->copying, x, y, x, y, w, h);
         }
         if (m_selection.isEmpty()) {
-            if (!m_hint.isNull() && native.intersects(QRect(m_hintAt, m_hint.size())))
+            if (native.intersects(QRect(m_hintAt, m_hintSize)) && !hint().isNull())
                 putImage(connection, window, m_pixmaps->copying, m_pixmaps->depth, m_hint, m_hintAt);
         } else {
             const QRect selected = devicePixels(m_selection, ratio());
@@ -381,20 +454,26 @@ private:
             return;
         const bool wholeWindow = selection.isEmpty() != m_selection.isEmpty(); // the hint comes or goes
         QRect changed = m_selection.united(selection).toAlignedRect().adjusted(-2, -2, 2, 2);
-        if (wholeWindow && !m_hint.isNull())
-            changed = changed.united(QRectF(QPointF(m_hintAt) / ratio(), QSizeF(m_hint.size()) / ratio()).toAlignedRect());
+        if (wholeWindow && !m_hintSize.isEmpty())
+            changed = changed.united(QRectF(QPointF(m_hintAt) / ratio(), QSizeF(m_hintSize) / ratio()).toAlignedRect());
         m_selection = selection;
         drawOver(changed);
     }
 
     QPointer<QScreen> m_screen;
-    QImage m_frozen;
+    QImage m_frozen; // null where the server copied the screen
+    double m_ratio = 1.0;
     std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> m_pixmaps;
     xcb_render_picture_t m_picture = XCB_NONE; // the window's, for the dimming
     SelectionHandler m_onSelection;
     std::function<void()> m_onPainted;
-    QImage m_hint; // device pixels
+    QString m_hintText;
+    QFont m_hintFont;
+    QPointF m_hintBaseline;
+    std::optional<xcb_get_image_cookie_t> m_hintRead; // the pixels below it, asked for
+    QImage m_hint;                                    // device pixels
     QPoint m_hintAt;
+    QSize m_hintSize;
     std::optional<QPointF> m_start;
     QRectF m_selection;
 };
@@ -466,42 +545,70 @@ QCoro::Task<std::optional<ScreenCaptureRegion>> X11ScreenRegionSelector::select(
     m_selecting = true;
     const QPointer<X11ScreenRegionSelector> self(this);
     const std::shared_ptr<ScreenCapture> capture = m_capture;
+    auto* const onServer = dynamic_cast<X11ScreenCapture*>(capture.get());
     Clock& clock = m_clock;
 
-    // Every screen is captured before any selector window shows.
+    // Every screen is captured before any selector window shows. Each
+    // window is made (not shown) first: where the X server's picture of its
+    // screen is the one a grab reads, the server copies the screen into the
+    // pixmap the window is drawn from.
     QList<QPointer<QScreen>> captured;
-    QList<QImage> images;
+    std::vector<std::unique_ptr<ScreenRegionWindow>> made;
     bool failed = false;
     for (QScreen* screen : screens) {
         const ScreenCaptureRegion whole{ScreenCaptureRegion::displayIDOf(screen), screen->geometry()};
+        const double ratio = screen->devicePixelRatio();
         captured.append(screen);
+        auto window = std::make_unique<ScreenRegionWindow>(
+            screen, [this](const ScreenRegionWindow* from, std::optional<QRectF> rect) { onSelection(from, rect); },
+            [this] { Q_EMIT framePainted(); });
+        const auto windowId = static_cast<quint32>(window->winId());
         try {
-            QCoro::Task<QImage> capturing = capture->captureImage(whole, true);
-            images.append(co_await std::move(capturing));
+            bool copied = false;
+            if (onServer) {
+                const Surface surface = surfaceOf(screen, windowId);
+                if (surface.format != XCB_NONE) {
+                    std::shared_ptr<ScreenPixmaps> pixmaps =
+                        pixmapsFor(screen, X11ScreenCapture::nativeSizeOf(screen), surface, windowId, false);
+                    QCoro::Task<bool> copying = onServer->captureIntoPixmap(screen, pixmaps->clear, surface.depth);
+                    copied = co_await std::move(copying);
+                    if (copied && self)
+                        window->setPicture(std::move(pixmaps), QImage(), ratio);
+                }
+            }
+            if (!copied && self) {
+                QCoro::Task<QImage> capturing = capture->captureImage(whole, true);
+                const QImage image = co_await std::move(capturing);
+                QScreen* still = captured.last();
+                if (self && still && !image.isNull()) {
+                    const Surface surface = surfaceOf(still, windowId);
+                    const QImage picture =
+                        image.convertToFormat(surface.depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+                    std::shared_ptr<ScreenPixmaps> pixmaps = pixmapsFor(still, picture.size(), surface, windowId, true);
+                    fill(*pixmaps, picture);
+                    window->setPicture(std::move(pixmaps), image, image.devicePixelRatio());
+                } else {
+                    failed = true;
+                }
+            }
         } catch (...) {
             failed = true;
         }
         if (!self)
             co_return std::nullopt;
+        made.push_back(std::move(window));
         if (failed)
             break;
     }
     // A screen that went away meanwhile ends the selection as well.
-    QList<QScreen*> shown;
-    for (const QPointer<QScreen>& screen : captured) {
-        if (!screen)
-            failed = true;
-        else
-            shown.append(screen.data());
-    }
-    for (const QImage& image : images)
-        failed = failed || image.isNull();
+    for (const QPointer<QScreen>& screen : captured)
+        failed = failed || !screen;
     if (failed) {
         m_selecting = false;
         co_return std::nullopt;
     }
 
-    showWindows(shown, images);
+    showWindows(made);
     SelectionWait wait{this, {}, std::nullopt};
     std::optional<ScreenCaptureRegion> region = co_await wait;
     // Resumed by finish(); the selector is not touched again. Without a
@@ -512,19 +619,15 @@ QCoro::Task<std::optional<ScreenCaptureRegion>> X11ScreenRegionSelector::select(
     co_return region;
 }
 
-void X11ScreenRegionSelector::showWindows(const QList<QScreen*>& screens, const QList<QImage>& images)
+void X11ScreenRegionSelector::showWindows(std::vector<std::unique_ptr<ScreenRegionWindow>>& made)
 {
     QScreen* underMouse = X11ScreenCapture::screenFor(std::nullopt);
-    for (qsizetype i = 0; i < screens.size(); ++i) {
-        auto* window = new ScreenRegionWindow(
-            screens.at(i), images.at(i),
-            [this](const ScreenRegionWindow* from, std::optional<QRectF> rect) { onSelection(from, rect); },
-            [this] { Q_EMIT framePainted(); });
-        window->setPixmaps(pixmapsFor(screens.at(i), images.at(i), static_cast<quint32>(window->winId())));
-        m_windows.append(window);
-        if (screens.at(i) == underMouse || !m_keyboardWindow)
-            m_keyboardWindow = window;
+    for (std::unique_ptr<ScreenRegionWindow>& window : made) {
+        if (window->selectedScreen() == underMouse || !m_keyboardWindow)
+            m_keyboardWindow = window.get();
+        m_windows.append(window.release());
     }
+    made.clear();
     for (const QPointer<ScreenRegionWindow>& window : m_windows)
         window->show();
 
@@ -545,72 +648,85 @@ void X11ScreenRegionSelector::showWindows(const QList<QScreen*>& screens, const 
     grabKeyboard();
 }
 
-std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> X11ScreenRegionSelector::pixmapsFor(QScreen* screen, const QImage& frozen,
-                                                                                            quint32 window)
+X11ScreenRegionSelector::Surface X11ScreenRegionSelector::surfaceOf(QScreen* screen, quint32 window)
 {
-    auto pixmaps = std::make_shared<ScreenPixmaps>();
     xcb_connection_t* connection = qtConnection();
     if (!connection)
-        return pixmaps;
+        return {};
     // The depth and visual of the screen's last window: Qt makes every
     // window of a screen with the same ones, so only a new screen costs the
-    // two round trips.
+    // round trips.
     std::erase_if(m_pixmaps, [](const std::shared_ptr<ScreenPixmaps>& kept) { return !kept->screen; });
     const auto known = std::find_if(m_pixmaps.begin(), m_pixmaps.end(),
                                     [&](const std::shared_ptr<ScreenPixmaps>& p) { return p->screen == screen; });
-    uint8_t depth = 0;
-    xcb_visualid_t visual = XCB_NONE;
-    if (known != m_pixmaps.end() && (*known)->visual != XCB_NONE) {
-        depth = (*known)->depth;
-        visual = (*known)->visual;
-    } else {
-        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-        xcb_get_window_attributes_reply_t* attributes =
-            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
-        depth = geometry ? geometry->depth : 0;
-        visual = attributes ? attributes->visual : XCB_NONE;
-        std::free(geometry);
-        std::free(attributes);
-    }
-    const QImage image = frozen.convertToFormat(depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (known != m_pixmaps.end() && (*known)->visual != XCB_NONE)
+        return {(*known)->depth, (*known)->visual, (*known)->format};
+    Surface surface;
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    surface.depth = geometry ? geometry->depth : 0;
+    surface.visual = attributes ? attributes->visual : XCB_NONE;
+    std::free(geometry);
+    std::free(attributes);
+    surface.format = pictureFormatOf(connection, surface.visual);
+    return surface;
+}
 
+std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps>
+X11ScreenRegionSelector::pixmapsFor(QScreen* screen, QSize size, const Surface& surface, quint32 window, bool shared)
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection)
+        return std::make_shared<ScreenPixmaps>();
     // The pixmaps of the last selection on this screen when they still fit.
+    // Plain ones made for a copy on the server are made anew in shared
+    // memory once a grab comes here instead (a compositing manager started).
     const auto kept = std::find_if(m_pixmaps.begin(), m_pixmaps.end(), [&](const std::shared_ptr<ScreenPixmaps>& p) {
-        return p->screen == screen && p->size == image.size() && p->depth == depth;
+        return p->screen == screen && p->size == size && p->depth == surface.depth && (!shared || p->sharingAsked);
     });
-    if (kept != m_pixmaps.end()) {
-        pixmaps = *kept;
-    } else {
-        dropPixmaps(screen);
-        pixmaps->screen = screen;
-        pixmaps->size = image.size();
-        pixmaps->depth = depth;
-        pixmaps->visual = visual;
-        const auto width = static_cast<uint16_t>(image.width());
-        const auto height = static_cast<uint16_t>(image.height());
-        if (!pixmaps->makeShared(connection, window)) {
-            pixmaps->clear = xcb_generate_id(connection);
-            xcb_create_pixmap(connection, depth, pixmaps->clear, window, width, height);
-        }
-        const uint32_t noExposures = 0;
-        pixmaps->copying = xcb_generate_id(connection);
-        xcb_create_gc(connection, pixmaps->copying, pixmaps->clear, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-        const uint32_t frame[] = {pixelOf(frameColour), 2, 0};
-        pixmaps->framing = xcb_generate_id(connection);
-        xcb_create_gc(connection, pixmaps->framing, pixmaps->clear,
-                      XCB_GC_FOREGROUND | XCB_GC_LINE_WIDTH | XCB_GC_GRAPHICS_EXPOSURES, frame);
-        pixmaps->format = pictureFormatOf(connection, visual);
-        if (pixmaps->format == XCB_NONE) {
-            pixmaps->dimmed = xcb_generate_id(connection);
-            xcb_create_pixmap(connection, depth, pixmaps->dimmed, window, width, height);
-        }
-        m_pixmaps.push_back(pixmaps);
-    }
+    if (kept != m_pixmaps.end())
+        return *kept;
 
-    if (pixmaps->shared) {
+    dropPixmaps(screen);
+    auto pixmaps = std::make_shared<ScreenPixmaps>();
+    pixmaps->screen = screen;
+    pixmaps->size = size;
+    pixmaps->depth = surface.depth;
+    pixmaps->visual = surface.visual;
+    pixmaps->format = surface.format;
+    const auto width = static_cast<uint16_t>(size.width());
+    const auto height = static_cast<uint16_t>(size.height());
+    // Shared memory only helps where the grab is copied in here.
+    pixmaps->sharingAsked = shared;
+    if (!shared || !pixmaps->makeShared(connection, window)) {
+        pixmaps->clear = xcb_generate_id(connection);
+        xcb_create_pixmap(connection, surface.depth, pixmaps->clear, window, width, height);
+    }
+    const uint32_t noExposures = 0;
+    pixmaps->copying = xcb_generate_id(connection);
+    xcb_create_gc(connection, pixmaps->copying, pixmaps->clear, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    const uint32_t frame[] = {pixelOf(frameColour), 2, 0};
+    pixmaps->framing = xcb_generate_id(connection);
+    xcb_create_gc(connection, pixmaps->framing, pixmaps->clear, XCB_GC_FOREGROUND | XCB_GC_LINE_WIDTH | XCB_GC_GRAPHICS_EXPOSURES,
+                  frame);
+    if (pixmaps->format == XCB_NONE) {
+        pixmaps->dimmed = xcb_generate_id(connection);
+        xcb_create_pixmap(connection, surface.depth, pixmaps->dimmed, window, width, height);
+    }
+    m_pixmaps.push_back(pixmaps);
+    return pixmaps;
+}
+
+void X11ScreenRegionSelector::fill(const ScreenPixmaps& pixmaps, const QImage& image)
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || pixmaps.clear == XCB_NONE)
+        return;
+    if (pixmaps.shared) {
         // Every request that read the memory has been served: the capture
         // has had its replies since.
-        auto* pixels = static_cast<uchar*>(pixmaps->shared);
+        auto* pixels = static_cast<uchar*>(pixmaps.shared);
         const qsizetype line = qsizetype(image.width()) * 4;
         if (image.bytesPerLine() == line) {
             std::memcpy(pixels, image.constBits(), std::size_t(line) * std::size_t(image.height()));
@@ -619,17 +735,16 @@ std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> X11ScreenRegionSelector:
                 std::memcpy(pixels + line * y, image.constScanLine(y), std::size_t(line));
         }
     } else {
-        putImage(connection, pixmaps->clear, pixmaps->copying, depth, image, QPoint(0, 0));
+        putImage(connection, pixmaps.clear, pixmaps.copying, pixmaps.depth, image, QPoint(0, 0));
     }
-    if (pixmaps->dimmed != XCB_NONE) {
+    if (pixmaps.dimmed != XCB_NONE) {
         // Without RENDER the dimmed picture is made here.
         QImage dimmed = image.copy();
         QPainter painter(&dimmed);
         painter.fillRect(dimmed.rect(), dimColour);
         painter.end();
-        putImage(connection, pixmaps->dimmed, pixmaps->copying, depth, dimmed, QPoint(0, 0));
+        putImage(connection, pixmaps.dimmed, pixmaps.copying, pixmaps.depth, dimmed, QPoint(0, 0));
     }
-    return pixmaps;
 }
 
 void X11ScreenRegionSelector::dropPixmaps(const QScreen* screen)

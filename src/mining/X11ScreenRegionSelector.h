@@ -3,11 +3,13 @@
 // selector window is ever in the picture), then each screen gets a
 // frameless override-redirect window showing its frozen, dimmed screenshot;
 // the user drags a rectangle on one of them, shown undimmed with a green
-// frame. The X server draws the windows from two pixmaps per screen (the
-// screenshot and the same dimmed) that the selector keeps from one
-// selection to the next. The keyboard is grabbed (without a window manager's focus Esc
-// would never arrive) and the crosshair is the application's cursor while a
-// selection runs. Main thread only.
+// frame. The X server draws the windows from a pixmap per screen (the
+// screenshot; without RENDER a second one, dimmed) that the selector keeps
+// from one selection to the next; with X11ScreenCapture and no compositing
+// manager the server copies the screen into it itself. The keyboard is
+// grabbed (without a window manager's focus Esc would never arrive) and the
+// crosshair is the application's cursor while a selection runs. Main
+// thread only.
 
 #include "base/Clock.h"
 #include "core/MiningWindows.h"
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 #include <coroutine>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,7 +64,8 @@ public:
     bool isSelecting() const { return m_selecting; }
     // The windows of the running selection, one per screen.
     QList<QWindow*> windows() const;
-    // The frozen screenshot shown on `screen` by the running selection.
+    // The frozen screenshot shown on `screen` by the running selection
+    // (read back from the X server where the server copied the screen).
     QImage frozenImage(const QScreen* screen) const;
     // What the pixmaps kept between selections take on the X server.
     qsizetype keptPixmapBytes() const;
@@ -74,16 +78,29 @@ private:
     struct SelectionWait;
     struct ScreenPixmaps;
     friend class ScreenRegionWindow;
+    // How the X server draws a screen's windows: their depth and visual,
+    // and the visual's RENDER format (none without RENDER).
+    struct Surface {
+        uint8_t depth = 0;
+        quint32 visual = 0;
+        quint32 format = 0;
+    };
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-    void showWindows(const QList<QScreen*>& screens, const QList<QImage>& images);
+    void showWindows(std::vector<std::unique_ptr<ScreenRegionWindow>>& made);
     void onSelection(const ScreenRegionWindow* window, std::optional<QRectF> rect);
     void grabKeyboard();
     void finish(std::optional<ScreenCaptureRegion> region);
     void tearDown();
     bool isOwnWindow(quint32 windowId) const;
-    // The kept pixmaps of `screen` for a window `window` of it, holding `frozen`.
-    std::shared_ptr<ScreenPixmaps> pixmapsFor(QScreen* screen, const QImage& frozen, quint32 window);
+    // The surface of `window`, a window of `screen`.
+    Surface surfaceOf(QScreen* screen, quint32 window);
+    // The kept pixmaps of `screen`, of `size` device pixels for windows like
+    // `window`; new ones in memory shared with the server where `shared`
+    // and the server can.
+    std::shared_ptr<ScreenPixmaps> pixmapsFor(QScreen* screen, QSize size, const Surface& surface, quint32 window, bool shared);
+    // `image` into the kept pixmaps.
+    static void fill(const ScreenPixmaps& pixmaps, const QImage& image);
     void dropPixmaps(const QScreen* screen);
 
     std::shared_ptr<ScreenCapture> m_capture;

@@ -3,8 +3,9 @@
 // pointer and key events (XTEST): drags that give a region (on either
 // screen, in global coordinates) and those that give none, Esc, a second
 // call while one runs, the frozen screenshot taken before any selector
-// window shows, and every way out leaving no cursor, keyboard grab or
-// window behind.
+// window shows (copied by the X server, or handed over by a capture of
+// another kind), without our own windows, and every way out leaving no
+// cursor, keyboard grab or window behind.
 
 #include "base/Clock.h"
 #include "base/TaskOutcome.h"
@@ -16,6 +17,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRasterWindow>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -114,14 +116,14 @@ bool keyboardIsFree()
     return free;
 }
 
-// One pixel of X screen 0 as the server shows it now.
-QRgb screenPixel(QPoint local)
+// One pixel of X screen `xScreen` as the server shows it now.
+QRgb screenPixel(QPoint local, int xScreen = 0)
 {
-    const QPoint position = nativePoint(0, local);
+    const QPoint position = nativePoint(xScreen, local);
     xcb_connection_t* c = connection();
     xcb_get_image_reply_t* reply =
         xcb_get_image_reply(c,
-                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, rootOf(c, 0), static_cast<int16_t>(position.x()),
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, rootOf(c, xScreen), static_cast<int16_t>(position.x()),
                                           static_cast<int16_t>(position.y()), 1, 1, ~0U),
                             nullptr);
     QRgb pixel = 0;
@@ -152,6 +154,32 @@ QImage pattern(QSize size)
 }
 
 using Outcome = std::shared_ptr<TaskOutcome<std::optional<ScreenCaptureRegion>>>;
+
+// A capture that hands the selector its grab, as every capture but the X
+// server's own does.
+class HandingOverCapture final : public ScreenCapture {
+public:
+    explicit HandingOverCapture(std::shared_ptr<ScreenCapture> capture) : m_capture(std::move(capture)) {}
+    QCoro::Task<QImage> captureImage(std::optional<ScreenCaptureRegion> region, bool excludingOwnWindows) override
+    {
+        return m_capture->captureImage(region, excludingOwnWindows);
+    }
+
+private:
+    std::shared_ptr<ScreenCapture> m_capture;
+};
+
+// A window of this application, one colour.
+class OwnWindow final : public QRasterWindow {
+public:
+    explicit OwnWindow(QColor colour) : m_colour(colour) { setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), m_colour); }
+
+private:
+    QColor m_colour;
+};
 
 } // namespace
 
@@ -341,6 +369,56 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, wait);
         QVERIFY(outcome->value->has_value());
         QCOMPARE((*outcome->value)->rect, QRectF(120, 120, 100, 100));
+        QVERIFY(leftNothingBehind());
+    }
+
+    void ourWindowsAreLeftOutOfTheFrozenScreenshot_data()
+    {
+        QTest::addColumn<bool>("handedOver");
+        QTest::addColumn<int>("xScreen");
+        QTest::newRow("copied by the server") << false << 0;
+        QTest::newRow("handed over") << true << 0;
+        QTest::newRow("copied by the server, second screen") << false << 1;
+    }
+    // Our own window over the screen is neither in the frozen picture nor
+    // in what the selector shows, and is back on the screen afterwards.
+    void ourWindowsAreLeftOutOfTheFrozenScreenshot()
+    {
+        QFETCH(bool, handedOver);
+        QFETCH(int, xScreen);
+        QScreen* screen = screenOf(xScreen);
+        const double ratio = screen->devicePixelRatio();
+        const QRect placed = QRectF(QPointF(100, 100) * ratio, QSizeF(300, 200) * ratio).toRect();
+        ForeignWindow other(xScreen, placed, pattern(placed.size()));
+        QImage before;
+        {
+            auto capture = watch(
+                m_capture->captureImage(ScreenCaptureRegion{ScreenCaptureRegion::displayIDOf(screen), screen->geometry()}, true));
+            QTRY_VERIFY_WITH_TIMEOUT(capture->finished, wait);
+            QVERIFY(capture->succeeded());
+            before = capture->value->convertToFormat(QImage::Format_RGB32);
+        }
+        const QPoint probe(180, 170); // blue below our window
+        const QRgb below = before.pixel(nativePoint(xScreen, probe));
+        {
+            const QColor green(0, 255, 0);
+            OwnWindow own(green);
+            own.setScreen(screen);
+            own.setGeometry(QRect(screen->geometry().topLeft() + QPoint(160, 150), QSize(100, 60)));
+            own.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&own));
+            QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe, xScreen), green.rgb()), wait);
+
+            if (handedOver)
+                m_selector = std::make_unique<X11ScreenRegionSelector>(std::make_shared<HandingOverCapture>(m_capture));
+            Outcome outcome = startSelection();
+            QCOMPARE(m_selector->frozenImage(screen).convertToFormat(QImage::Format_RGB32), before);
+            QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe, xScreen), dimmed(below)), wait);
+            QVERIFY(own.isVisible());
+            tapKey(escapeKey);
+            QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, wait);
+            QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe, xScreen), green.rgb()), wait);
+        }
         QVERIFY(leftNothingBehind());
     }
 
