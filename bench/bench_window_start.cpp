@@ -21,7 +21,9 @@
 //                            first widget drawn through OpenGL (a video picture)
 //                            entering a window already shown: the OpenGL
 //                            driver's load, the shared context, the window's
-//                            new native window, up to the picture's first frame.
+//                            new native window, up to the picture's first frame;
+//                            the token store's module ("secret") is opened at
+//                            every start, on the thread that reads the token.
 // Each reports the median, lowest and highest of its runs ("ms_median",
 // "ms_min", "ms_max"); the window also starts a floor child before each of its
 // own and reports the spread of the paired ratios ("ratio_to_bare_median",
@@ -34,12 +36,15 @@
 
 #include "base/Clock.h"
 #include "base/LazyModule.h"
+#include "base/engines/AtspiEngine.h"
 #include "base/engines/AvEngine.h"
 #include "base/engines/HeifEngine.h"
 #include "base/engines/MecabEngine.h"
 #include "base/engines/MpvEngine.h"
+#include "base/engines/SecretEngine.h"
 #include "base/engines/TesseractEngine.h"
 #include "base/engines/WebViews.h"
+#include "base/engines/ZipEngine.h"
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
 #include "client/ServiceEndpoint.h"
@@ -205,6 +210,12 @@ int runEngineChild(int argc, char** argv, const char* engine)
         return openEngine<MecabEngine>();
     if (std::strcmp(engine, "heif") == 0)
         return openEngine<HeifEngine>();
+    if (std::strcmp(engine, "zip") == 0)
+        return openEngine<ZipEngine>();
+    if (std::strcmp(engine, "atspi") == 0)
+        return openEngine<AtspiEngine>();
+    if (std::strcmp(engine, "secret") == 0)
+        return openEngine<SecretEngine>();
     if (std::strcmp(engine, "web") == 0)
         return openEngine<WebViews>(&WordVideoProcess::webViews);
     if (std::strcmp(engine, "gl") == 0)
@@ -425,6 +436,9 @@ BENCHMARK_CAPTURE(EngineFirstOpen, tesseract, "tesseract")->UseManualTime()->Uni
 BENCHMARK_CAPTURE(EngineFirstOpen, mecab, "mecab")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(EngineFirstOpen, heif, "heif")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(EngineFirstOpen, web, "web")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(EngineFirstOpen, zip, "zip")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(EngineFirstOpen, atspi, "atspi")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(EngineFirstOpen, secret, "secret")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(EngineFirstOpen, gl, "gl")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
