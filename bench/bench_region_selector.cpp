@@ -10,12 +10,19 @@
 //                        moment the X server has served every drawing
 //                        request of that frame (a round trip after it); the
 //                        counter allPainted_us is the time until every
-//                        screen's window has painted once, keptPixmap_MiB
+//                        screen's window has painted once, paintsPerWindow
+//                        how often each window is drawn whole when it
+//                        shows, settled_us the time until those paints
+//                        are served as well, keptPixmap_MiB
 //                        what the selector keeps on the server between
 //                        selections. The selection is then ended by a click,
 //                        outside the timing.
+//   SelectorFirstFrameSharedMemory  the same under a compositing manager
+//                        (its selections owned by a stand-in): the X
+//                        server writes each grab straight into the memory
+//                        the kept pixmap shares with this process;
 //   SelectorFirstFrameHandedOver  the same with the grabs handed to the
-//                        selector, as under a compositing manager (the
+//                        selector by a capture of another kind (the
 //                        ScreenGrab captures, then copied into the kept
 //                        pixmap).
 
@@ -38,6 +45,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -124,6 +132,8 @@ void firstFrame(benchmark::State& state, std::shared_ptr<ScreenCapture> capture)
     X11ScreenRegionSelector selector(std::move(capture), Clock::system());
     const qsizetype screens = QGuiApplication::screens().size();
     double allPainted = 0;
+    double paints = 0;
+    double settled = 0;
     for (auto _ : state) {
         int frames = 0;
         qint64 firstFrame = 0;
@@ -139,7 +149,15 @@ void firstFrame(benchmark::State& state, std::shared_ptr<ScreenCapture> capture)
         timer.start();
         const std::shared_ptr<bool> ended = start(selector.select());
         const bool shown = spinUntil([&] { return frames >= screens; });
+        // The paints that follow at once (the X server's Expose of a window
+        // just mapped), outside the timing.
+        for (int round = 0; shown && round < 3; ++round) {
+            syncWithServer();
+            QCoreApplication::processEvents();
+        }
+        settled += double(timer.nsecsElapsed()) / 1e3;
         QObject::disconnect(counting);
+        paints += frames;
         if (!shown) {
             state.SkipWithError("the selector did not paint");
             return;
@@ -159,11 +177,48 @@ void firstFrame(benchmark::State& state, std::shared_ptr<ScreenCapture> capture)
         }
     }
     state.counters["allPainted_us"] = benchmark::Counter(allPainted, benchmark::Counter::kAvgIterations);
+    state.counters["settled_us"] = benchmark::Counter(settled, benchmark::Counter::kAvgIterations);
+    state.counters["paintsPerWindow"] =
+        benchmark::Counter(paints / double(std::max<qsizetype>(1, screens)), benchmark::Counter::kAvgIterations);
     state.counters["keptPixmap_MiB"] = double(selector.keptPixmapBytes()) / double(1 << 20);
 }
 
 void SelectorFirstFrame(benchmark::State& state)
 {
+    firstFrame(state, std::make_shared<X11ScreenCapture>(Clock::system()));
+}
+
+// What a compositing manager shows of itself: the selection _NET_WM_CM_Sn
+// of every X screen, owned by a window on a connection of its own.
+class CompositingManagerSelections {
+public:
+    CompositingManagerSelections() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, root->root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        for (int number = 0; number < xcb_setup_roots_length(xcb_get_setup(m_connection)); ++number) {
+            const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(number);
+            xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+                m_connection, xcb_intern_atom(m_connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+            if (atom)
+                xcb_set_selection_owner(m_connection, window, atom->atom, XCB_CURRENT_TIME);
+            std::free(atom);
+        }
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~CompositingManagerSelections() { xcb_disconnect(m_connection); }
+    CompositingManagerSelections(const CompositingManagerSelections&) = delete;
+    CompositingManagerSelections& operator=(const CompositingManagerSelections&) = delete;
+
+private:
+    xcb_connection_t* m_connection;
+};
+
+void SelectorFirstFrameSharedMemory(benchmark::State& state)
+{
+    const CompositingManagerSelections manager;
     firstFrame(state, std::make_shared<X11ScreenCapture>(Clock::system()));
 }
 
@@ -174,6 +229,7 @@ void SelectorFirstFrameHandedOver(benchmark::State& state)
 
 BENCHMARK(ScreenGrab)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(SelectorFirstFrame)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(SelectorFirstFrameSharedMemory)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
 BENCHMARK(SelectorFirstFrameHandedOver)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
 
 } // namespace

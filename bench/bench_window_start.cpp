@@ -16,7 +16,14 @@
 //   EngineFirstOpen/<engine> a process that opens one engine's module (and so
 //                            its libraries) the first time: the cost a feature
 //                            pays on its first use ("open_ms_*", timed inside
-//                            the child).
+//                            the child); "web" with the shared OpenGL context
+//                            made first, as the application does, and "gl" the
+//                            first widget drawn through OpenGL (a video picture)
+//                            entering a window already shown: the OpenGL
+//                            driver's load, the shared context, the window's
+//                            new native window, up to the picture's first frame;
+//                            the token store's module ("secret") is opened at
+//                            every start, on the thread that reads the token.
 // Each reports the median, lowest and highest of its runs ("ms_median",
 // "ms_min", "ms_max"); the window also starts a floor child before each of its
 // own and reports the spread of the paired ratios ("ratio_to_bare_median",
@@ -29,12 +36,15 @@
 
 #include "base/Clock.h"
 #include "base/LazyModule.h"
+#include "base/engines/AtspiEngine.h"
 #include "base/engines/AvEngine.h"
 #include "base/engines/HeifEngine.h"
 #include "base/engines/MecabEngine.h"
 #include "base/engines/MpvEngine.h"
+#include "base/engines/SecretEngine.h"
 #include "base/engines/TesseractEngine.h"
 #include "base/engines/WebViews.h"
+#include "base/engines/ZipEngine.h"
 #include "base/SettingsStore.h"
 #include "client/KeychainTokenStore.h"
 #include "client/ServiceEndpoint.h"
@@ -44,6 +54,7 @@
 #include "mining/MiningPlatform.h"
 #include "mining/X11GlobalHotKey.h"
 #include "presentation/WordVideoProcess.h"
+#include "presentation/mpv/MpvRenderWidget.h"
 #include "shell/ContentView.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
@@ -145,11 +156,11 @@ private:
 
 // Opens one engine's module and reports the milliseconds it took.
 template<class Table>
-int openEngine()
+int openEngine(const Table* (*open)() = &lazyTable<Table>)
 {
     QElapsedTimer timer;
     timer.start();
-    const Table* table = lazyTable<Table>();
+    const Table* table = open();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (!table) {
         std::fprintf(stderr, "%s did not open: %s\n", Table::moduleName, qPrintable(LazyModule::failure(Table::moduleName)));
@@ -160,9 +171,33 @@ int openEngine()
     return 0;
 }
 
+// A window without OpenGL, shown; then the first video picture enters it.
+int firstOpenGLWidget()
+{
+    QMainWindow window;
+    window.setCentralWidget(new QLabel(QStringLiteral("Korvanel")));
+    window.resize(640, 400);
+    window.show();
+    while (!window.windowHandle() || !window.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    auto* picture = new MpvRenderWidget(window.centralWidget());
+    bool drawn = false;
+    QObject::connect(picture, &QOpenGLWidget::frameSwapped, picture, [&drawn] { drawn = true; });
+    picture->setGeometry(0, 0, 320, 180);
+    picture->show();
+    while (!drawn)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("first-paint %.3f\n", double(timer.nsecsElapsed()) / 1e6);
+    std::fflush(stdout);
+    return 0;
+}
+
 int runEngineChild(int argc, char** argv, const char* engine)
 {
-    // As main() starts: the web engine wants its shared contexts settled first.
+    // As main() starts.
     WordVideoProcess::prepare();
     QApplication app(argc, argv);
     if (std::strcmp(engine, "mpv") == 0)
@@ -175,8 +210,16 @@ int runEngineChild(int argc, char** argv, const char* engine)
         return openEngine<MecabEngine>();
     if (std::strcmp(engine, "heif") == 0)
         return openEngine<HeifEngine>();
+    if (std::strcmp(engine, "zip") == 0)
+        return openEngine<ZipEngine>();
+    if (std::strcmp(engine, "atspi") == 0)
+        return openEngine<AtspiEngine>();
+    if (std::strcmp(engine, "secret") == 0)
+        return openEngine<SecretEngine>();
     if (std::strcmp(engine, "web") == 0)
-        return openEngine<WebViews>();
+        return openEngine<WebViews>(&WordVideoProcess::webViews);
+    if (std::strcmp(engine, "gl") == 0)
+        return firstOpenGLWidget();
     std::fprintf(stderr, "unknown engine %s\n", engine);
     return 2;
 }
@@ -393,6 +436,10 @@ BENCHMARK_CAPTURE(EngineFirstOpen, tesseract, "tesseract")->UseManualTime()->Uni
 BENCHMARK_CAPTURE(EngineFirstOpen, mecab, "mecab")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(EngineFirstOpen, heif, "heif")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(EngineFirstOpen, web, "web")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(EngineFirstOpen, zip, "zip")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(EngineFirstOpen, atspi, "atspi")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(EngineFirstOpen, secret, "secret")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(EngineFirstOpen, gl, "gl")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {

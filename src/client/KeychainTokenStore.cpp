@@ -1,10 +1,9 @@
 #include "client/KeychainTokenStore.h"
 
+#include "base/engines/SecretEngine.h"
 #include "client/KorvanelError.h"
 
 #include <QStringDecoder>
-
-#include <libsecret/secret.h>
 
 #include <memory>
 
@@ -17,6 +16,16 @@
 namespace korvanel {
 
 namespace {
+
+// libsecret's table; without its module every operation fails as a failing
+// Secret Service does.
+const SecretEngine& secret()
+{
+    const SecretEngine* table = secretEngine();
+    if (!table)
+        throw KorvanelError::keychain(-1);
+    return *table;
+}
 
 // "org.freedesktop.Secret.Generic" with the two attributes. The schema name
 // is not matched, so an item made by another tool (secret-tool, Seahorse)
@@ -38,20 +47,20 @@ const SecretSchema* tokenSchema()
 constexpr char itemLabel[] = "Korvanel API token";
 
 struct GErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
+    void operator()(GError* error) const { secret().g_error_free(error); }
 };
 struct SecretValueUnref {
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
+    void operator()(SecretValue* value) const { secret().secret_value_unref(value); }
 };
 
 struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    void operator()(gpointer object) const { secret().g_object_unref(object); }
 };
 struct HashTableUnref {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+    void operator()(GHashTable* table) const { secret().g_hash_table_unref(table); }
 };
 struct ItemListFree {
-    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+    void operator()(GList* list) const { secret().g_list_free_full(list, secret().g_object_unref); }
 };
 
 // A failed call without a GError (not expected from libsecret) is still a failure.
@@ -79,7 +88,7 @@ KeychainTokenStore::KeychainTokenStore() : service(QStringLiteral("local.korvane
 std::optional<QString> KeychainTokenStore::lookUp(const QByteArray& service, const QByteArray& account)
 {
     GError* error = nullptr;
-    const std::unique_ptr<SecretValue, SecretValueUnref> value(secret_password_lookup_binary_sync(
+    const std::unique_ptr<SecretValue, SecretValueUnref> value(secret().secret_password_lookup_binary_sync(
         tokenSchema(), nullptr, &error, "service", service.constData(), "account", account.constData(), nullptr));
     if (error)
         throwKeychain(error);
@@ -87,7 +96,7 @@ std::optional<QString> KeychainTokenStore::lookUp(const QByteArray& service, con
         return std::nullopt; // no item
 
     gsize length = 0;
-    const char* data = secret_value_get(value.get(), &length);
+    const char* data = secret().secret_value_get(value.get(), &length);
     return decodeUtf8(data, length);
 }
 
@@ -124,32 +133,34 @@ void KeychainTokenStore::save(const QString& token)
     const QByteArray bytes = token.toUtf8();
     const QByteArray serviceValue = service.toUtf8();
     const QByteArray accountValue = account.toUtf8();
-    const std::unique_ptr<SecretValue, SecretValueUnref> value(secret_value_new(bytes.constData(), bytes.size(), "text/plain"));
+    const std::unique_ptr<SecretValue, SecretValueUnref> value(
+        secret().secret_value_new(bytes.constData(), bytes.size(), "text/plain"));
 
     GError* error = nullptr;
     const std::unique_ptr<SecretService, GObjectUnref> secrets(
-        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+        secret().secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
     if (error)
         throwKeychain(error);
-    const std::unique_ptr<GHashTable, HashTableUnref> attributes(secret_attributes_build(
+    const std::unique_ptr<GHashTable, HashTableUnref> attributes(secret().secret_attributes_build(
         tokenSchema(), "service", serviceValue.constData(), "account", accountValue.constData(), nullptr));
 
     // Update: every item with the two attributes gets the new value. A store
     // with "replace" would miss items whose attribute set differs from ours
     // (another tool's item without the schema attribute) and leave two items.
-    GList* found = secret_service_search_sync(secrets.get(), tokenSchema(), attributes.get(),
-                                              SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr, &error);
+    GList* found =
+        secret().secret_service_search_sync(secrets.get(), tokenSchema(), attributes.get(),
+                                            SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr, &error);
     const std::unique_ptr<GList, ItemListFree> items(found);
     if (error)
         throwKeychain(error);
     for (GList* entry = items.get(); entry; entry = entry->next) {
-        if (!secret_item_set_secret_sync(SECRET_ITEM(entry->data), value.get(), nullptr, &error))
+        if (!secret().secret_item_set_secret_sync(static_cast<SecretItem*>(entry->data), value.get(), nullptr, &error))
             throwKeychain(error);
     }
     // Add, when there was no item yet.
     if (!items
-        && !secret_service_store_sync(secrets.get(), tokenSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT, itemLabel,
-                                      value.get(), nullptr, &error))
+        && !secret().secret_service_store_sync(secrets.get(), tokenSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                               itemLabel, value.get(), nullptr, &error))
         throwKeychain(error);
     m_cachedToken = token;
 }
@@ -163,8 +174,8 @@ void KeychainTokenStore::remove()
     // token is not used again by this process.
     m_cachedToken.reset();
     GError* error = nullptr;
-    secret_password_clear_sync(tokenSchema(), nullptr, &error, "service", serviceValue.constData(), "account",
-                               accountValue.constData(), nullptr);
+    secret().secret_password_clear_sync(tokenSchema(), nullptr, &error, "service", serviceValue.constData(), "account",
+                                        accountValue.constData(), nullptr);
     if (error)
         throwKeychain(error);
 }

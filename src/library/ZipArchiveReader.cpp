@@ -1,9 +1,10 @@
 #include "library/ZipArchiveReader.h"
 
+#include "base/engines/ZipEngine.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
-#include <zip.h>
 
 namespace korvanel {
 namespace {
@@ -13,15 +14,15 @@ constexpr zip_uint32_t dosDirectory = 0x10;
 
 class OpenEntry {
 public:
-    OpenEntry(zip_t* archive, quint64 index) : m_file(zip_fopen_index(archive, index, 0))
+    OpenEntry(zip_t* archive, quint64 index) : m_file(zipEngine()->zip_fopen_index(archive, index, 0))
     {
         if (!m_file)
-            throw ZipArchiveError(zip_error_code_zip(zip_get_error(archive)));
+            throw ZipArchiveError(zipEngine()->zip_error_code_zip(zipEngine()->zip_get_error(archive)));
     }
     ~OpenEntry()
     {
         if (m_file)
-            zip_fclose(m_file);
+            zipEngine()->zip_fclose(m_file);
     }
     OpenEntry(const OpenEntry&) = delete;
     OpenEntry& operator=(const OpenEntry&) = delete;
@@ -31,7 +32,7 @@ public:
     // Closes the entry; a failure at the end (libzip checks the CRC there) throws.
     void close()
     {
-        const int code = zip_fclose(m_file);
+        const int code = zipEngine()->zip_fclose(m_file);
         m_file = nullptr;
         if (code != 0)
             throw ZipArchiveError(code);
@@ -61,8 +62,11 @@ QString ZipArchiveError::checksumText()
 
 ZipArchiveReader::ZipArchiveReader(const QString& path)
 {
+    // Without libzip's module no archive opens, as an unreadable one does not.
+    if (!zipEngine())
+        throw ZipArchiveError(ZIP_ER_OPEN);
     int error = 0;
-    m_archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    m_archive = zipEngine()->zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!m_archive)
         throw ZipArchiveError(error);
 }
@@ -70,20 +74,20 @@ ZipArchiveReader::ZipArchiveReader(const QString& path)
 ZipArchiveReader::~ZipArchiveReader()
 {
     if (m_archive)
-        zip_discard(m_archive);
+        zipEngine()->zip_discard(m_archive);
 }
 
 qint64 ZipArchiveReader::entryCount() const
 {
-    return qint64(zip_get_num_entries(m_archive, 0));
+    return qint64(zipEngine()->zip_get_num_entries(m_archive, 0));
 }
 
 ZipArchiveReader::Entry ZipArchiveReader::entry(quint64 index) const
 {
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(m_archive, index, 0, &stat) != 0)
-        throw ZipArchiveError(zip_error_code_zip(zip_get_error(m_archive)));
+    zipEngine()->zip_stat_init(&stat);
+    if (zipEngine()->zip_stat_index(m_archive, index, 0, &stat) != 0)
+        throw ZipArchiveError(zipEngine()->zip_error_code_zip(zipEngine()->zip_get_error(m_archive)));
     Entry entry;
     entry.index = index;
     entry.path = QString::fromUtf8(stat.name ? stat.name : "");
@@ -93,7 +97,8 @@ ZipArchiveReader::Entry ZipArchiveReader::entry(quint64 index) const
 
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(m_archive, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX) {
+    if (zipEngine()->zip_file_get_external_attributes(m_archive, index, 0, &system, &attributes) == 0
+        && system == ZIP_OPSYS_UNIX) {
         const mode_t mode = mode_t(attributes >> 16);
         if (S_ISLNK(mode))
             entry.kind = EntryKind::symbolicLink;
@@ -111,7 +116,7 @@ std::optional<ZipArchiveReader::Entry> ZipArchiveReader::find(const QString& pat
 {
     if (path.contains(QChar(0)))
         return std::nullopt;
-    const zip_int64_t index = zip_name_locate(m_archive, path.toUtf8().constData(), 0);
+    const zip_int64_t index = zipEngine()->zip_name_locate(m_archive, path.toUtf8().constData(), 0);
     if (index < 0)
         return std::nullopt;
     return entry(quint64(index));
@@ -122,9 +127,9 @@ void ZipArchiveReader::extract(const Entry& entry, const std::function<void(cons
     OpenEntry file(m_archive, entry.index);
     char buffer[chunkSize];
     for (;;) {
-        const zip_int64_t read = zip_fread(file.get(), buffer, sizeof buffer);
+        const zip_int64_t read = zipEngine()->zip_fread(file.get(), buffer, sizeof buffer);
         if (read < 0)
-            throw ZipArchiveError(zip_error_code_zip(zip_file_get_error(file.get())));
+            throw ZipArchiveError(zipEngine()->zip_error_code_zip(zipEngine()->zip_file_get_error(file.get())));
         if (read == 0)
             break;
         consume(buffer, qsizetype(read));

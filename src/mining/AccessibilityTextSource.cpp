@@ -1,13 +1,12 @@
 #include "mining/AccessibilityTextSource.h"
 
+#include "base/engines/AtspiEngine.h"
 #include "client/KorvanelError.h"
 #include "mining/AccessibleTextRange.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QGuiApplication>
-
-#include <atspi/atspi.h>
 
 #include <unistd.h>
 
@@ -32,14 +31,14 @@ struct GObjectUnref {
     void operator()(gpointer object) const
     {
         if (object)
-            g_object_unref(object);
+            atspiEngine()->g_object_unref(object);
     }
 };
 template<class T>
 using Ref = std::unique_ptr<T, GObjectUnref>;
 
 struct GFree {
-    void operator()(gpointer p) const { g_free(p); }
+    void operator()(gpointer p) const { atspiEngine()->g_free(p); }
 };
 using GText = std::unique_ptr<gchar, GFree>;
 
@@ -48,14 +47,14 @@ bool ok(GError*& error)
 {
     if (!error)
         return true;
-    g_clear_error(&error);
+    atspiEngine()->g_clear_error(&error);
     return false;
 }
 
 bool hasState(AtspiAccessible* accessible, AtspiStateType state)
 {
-    const Ref<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
-    return states && atspi_state_set_contains(states.get(), state);
+    const Ref<AtspiStateSet> states(atspiEngine()->atspi_accessible_get_state_set(accessible));
+    return states && atspiEngine()->atspi_state_set_contains(states.get(), state);
 }
 
 std::optional<QString> text(gchar* utf8)
@@ -78,12 +77,12 @@ public:
     {
         if (!m_initialised)
             return false;
-        AtspiAccessible* desktop = atspi_get_desktop(0); // transfer full
+        AtspiAccessible* desktop = atspiEngine()->atspi_get_desktop(0); // transfer full
         if (!desktop)
             return false;
         const Ref<AtspiAccessible> owned(desktop);
         GError* error = nullptr;
-        (void)atspi_accessible_get_child_count(desktop, &error);
+        (void)atspiEngine()->atspi_accessible_get_child_count(desktop, &error);
         return ok(error);
     }
 
@@ -91,7 +90,7 @@ public:
     Ref<AtspiAccessible> focused()
     {
         if (m_focused && hasState(m_focused.get(), ATSPI_STATE_FOCUSED) && !isOwn(m_focused.get()))
-            return Ref<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(m_focused.get())));
+            return Ref<AtspiAccessible>(static_cast<AtspiAccessible*>((atspiEngine()->g_object_ref)(m_focused.get())));
         return walkActiveWindow();
     }
 
@@ -101,13 +100,16 @@ private:
         // libdbus would start a session bus of its own over X11 without one.
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS"))
             return;
-        if (atspi_init() > 1)
+        // Without libatspi's module the bus counts as unavailable.
+        if (!atspiEngine())
+            return;
+        if (atspiEngine()->atspi_init() > 1)
             return;
         m_initialised = true;
-        atspi_set_timeout(callTimeoutMs, callTimeoutMs * 4);
-        m_listener.reset(atspi_event_listener_new(&AtspiSession::onFocus, this, nullptr));
+        atspiEngine()->atspi_set_timeout(callTimeoutMs, callTimeoutMs * 4);
+        m_listener.reset(atspiEngine()->atspi_event_listener_new(&AtspiSession::onFocus, this, nullptr));
         GError* error = nullptr;
-        atspi_event_listener_register(m_listener.get(), "object:state-changed:focused", &error);
+        atspiEngine()->atspi_event_listener_register(m_listener.get(), "object:state-changed:focused", &error);
         (void)ok(error);
     }
 
@@ -115,35 +117,35 @@ private:
     {
         auto* self = static_cast<AtspiSession*>(data);
         if (event->detail1 == 1 && event->source)
-            self->m_focused.reset(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
-        g_boxed_free(ATSPI_TYPE_EVENT, event);
+            self->m_focused.reset(static_cast<AtspiAccessible*>((atspiEngine()->g_object_ref)(event->source)));
+        atspiEngine()->g_boxed_free(atspiEngine()->atspi_event_get_type(), event);
     }
 
     static bool isOwn(AtspiAccessible* accessible)
     {
         GError* error = nullptr;
-        const guint pid = atspi_accessible_get_process_id(accessible, &error);
+        const guint pid = atspiEngine()->atspi_accessible_get_process_id(accessible, &error);
         return ok(error) && pid == guint(::getpid());
     }
 
     Ref<AtspiAccessible> walkActiveWindow()
     {
-        const Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+        const Ref<AtspiAccessible> desktop(atspiEngine()->atspi_get_desktop(0));
         if (!desktop)
             return nullptr;
         GError* error = nullptr;
-        const int applications = atspi_accessible_get_child_count(desktop.get(), &error);
+        const int applications = atspiEngine()->atspi_accessible_get_child_count(desktop.get(), &error);
         if (!ok(error))
             return nullptr;
         for (int a = 0; a < applications; ++a) {
-            Ref<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), a, &error));
+            Ref<AtspiAccessible> application(atspiEngine()->atspi_accessible_get_child_at_index(desktop.get(), a, &error));
             if (!ok(error) || !application || isOwn(application.get()))
                 continue;
-            const int windows = atspi_accessible_get_child_count(application.get(), &error);
+            const int windows = atspiEngine()->atspi_accessible_get_child_count(application.get(), &error);
             if (!ok(error))
                 continue;
             for (int w = 0; w < windows; ++w) {
-                Ref<AtspiAccessible> window(atspi_accessible_get_child_at_index(application.get(), w, &error));
+                Ref<AtspiAccessible> window(atspiEngine()->atspi_accessible_get_child_at_index(application.get(), w, &error));
                 if (!ok(error) || !window || !hasState(window.get(), ATSPI_STATE_ACTIVE))
                     continue;
                 int budget = walkLimit;
@@ -157,18 +159,18 @@ private:
     {
         if (--budget < 0)
             return nullptr;
-        const Ref<AtspiStateSet> states(atspi_accessible_get_state_set(node.get()));
-        if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
+        const Ref<AtspiStateSet> states(atspiEngine()->atspi_accessible_get_state_set(node.get()));
+        if (states && atspiEngine()->atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
             return node;
         // Lists and tables with many rows name their focused row themselves.
-        if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS))
+        if (states && atspiEngine()->atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS))
             return nullptr;
         GError* error = nullptr;
-        const int children = atspi_accessible_get_child_count(node.get(), &error);
+        const int children = atspiEngine()->atspi_accessible_get_child_count(node.get(), &error);
         if (!ok(error))
             return nullptr;
         for (int i = 0; i < children && budget > 0; ++i) {
-            Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(node.get(), i, &error));
+            Ref<AtspiAccessible> child(atspiEngine()->atspi_accessible_get_child_at_index(node.get(), i, &error));
             if (!ok(error) || !child)
                 continue;
             if (Ref<AtspiAccessible> found = findFocused(std::move(child), budget))
@@ -187,31 +189,31 @@ private:
 std::optional<QString> selectedText(AtspiAccessible* accessible)
 {
     GError* error = nullptr;
-    const AtspiRole role = atspi_accessible_get_role(accessible, &error);
+    const AtspiRole role = atspiEngine()->atspi_accessible_get_role(accessible, &error);
     if (!ok(error) || role == ATSPI_ROLE_PASSWORD_TEXT)
         return std::nullopt;
-    const Ref<AtspiText> textInterface(atspi_accessible_get_text_iface(accessible));
+    const Ref<AtspiText> textInterface(atspiEngine()->atspi_accessible_get_text_iface(accessible));
     if (!textInterface)
         return std::nullopt;
-    const int selections = atspi_text_get_n_selections(textInterface.get(), &error);
+    const int selections = atspiEngine()->atspi_text_get_n_selections(textInterface.get(), &error);
     if (!ok(error) || selections < 1)
         return std::nullopt;
-    AtspiRange* range = atspi_text_get_selection(textInterface.get(), 0, &error);
+    AtspiRange* range = atspiEngine()->atspi_text_get_selection(textInterface.get(), 0, &error);
     if (!ok(error) || !range)
         return std::nullopt;
     const int start = range->start_offset;
     const int end = range->end_offset;
-    g_free(range);
+    atspiEngine()->g_free(range);
     if (start < 0 || end <= start)
         return std::nullopt;
 
-    std::optional<QString> cut = text(atspi_text_get_text(textInterface.get(), start, end, &error));
+    std::optional<QString> cut = text(atspiEngine()->atspi_text_get_text(textInterface.get(), start, end, &error));
     if (ok(error) && cut && AccessibleTextRange::isNonBlank(*cut))
         return cut;
-    const int count = atspi_text_get_character_count(textInterface.get(), &error);
+    const int count = atspiEngine()->atspi_text_get_character_count(textInterface.get(), &error);
     if (!ok(error) || count <= 0)
         return std::nullopt;
-    const std::optional<QString> whole = text(atspi_text_get_text(textInterface.get(), 0, count, &error));
+    const std::optional<QString> whole = text(atspiEngine()->atspi_text_get_text(textInterface.get(), 0, count, &error));
     if (!ok(error) || !whole)
         return std::nullopt;
     return AccessibleTextRange::selectedText(*whole, start, end);
@@ -220,10 +222,10 @@ std::optional<QString> selectedText(AtspiAccessible* accessible)
 std::optional<QString> applicationName(AtspiAccessible* accessible)
 {
     GError* error = nullptr;
-    const Ref<AtspiAccessible> application(atspi_accessible_get_application(accessible, &error));
+    const Ref<AtspiAccessible> application(atspiEngine()->atspi_accessible_get_application(accessible, &error));
     if (!ok(error) || !application)
         return std::nullopt;
-    std::optional<QString> name = text(atspi_accessible_get_name(application.get(), &error));
+    std::optional<QString> name = text(atspiEngine()->atspi_accessible_get_name(application.get(), &error));
     if (!ok(error) || !name || name->isEmpty())
         return std::nullopt;
     return name;

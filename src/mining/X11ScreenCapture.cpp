@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -581,6 +582,38 @@ QCoro::Task<bool> X11ScreenCapture::captureIntoPixmap(QScreen* screen, quint32 p
     };
     co_await awayFromOwnWindows(m_clock, screen, target, copy);
     co_return true;
+}
+
+QCoro::Task<bool> X11ScreenCapture::captureIntoSegment(QScreen* screen, quint32 segment, qsizetype bytes, int depth)
+{
+    if (!screen || isWaylandSession())
+        co_return false;
+    CaptureTarget target;
+    try {
+        target = targetOf(screen, std::nullopt);
+    } catch (...) {
+        co_return false;
+    }
+    const QRect& rect = target.nativeRect;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(target.connection, &xcb_shm_id);
+    if (!extension || !extension->present || target.root->root_depth != depth
+        || !hasSupportedDepth(target.connection, target.root) || qsizetype(rect.width()) * rect.height() * 4 > bytes)
+        co_return false;
+    bool written = false;
+    const auto grab = [&] {
+        // The same request as captureImage()'s, its pixels left in the segment.
+        xcb_connection_t* connection = target.connection;
+        xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
+            connection,
+            xcb_shm_get_image(connection, target.root->root, static_cast<int16_t>(rect.x()), static_cast<int16_t>(rect.y()),
+                              static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height()), ~0U,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+            nullptr);
+        written = reply && reply->size >= uint32_t(rect.width()) * uint32_t(rect.height()) * 4;
+        std::free(reply);
+    };
+    co_await awayFromOwnWindows(m_clock, screen, target, grab);
+    co_return written;
 }
 
 } // namespace korvanel

@@ -9,7 +9,9 @@
 // mapped again, also when the grab fails. Where the server's own picture
 // of the screen is what a grab reads, a caller that shows the screen on
 // the server anyway (the region selector) can have it copied there instead,
-// and no pixel travels to this process.
+// and no pixel travels to this process; elsewhere (a compositing manager)
+// the same grab can be written by the server straight into memory the
+// caller shares with it, with no pixel on the socket.
 
 #include "core/ScreenCapture.h"
 
@@ -44,6 +46,15 @@ public:
     // `depth` (one captureImage() reads); false, with nothing copied,
     // elsewhere. Main thread only; may suspend.
     QCoro::Task<bool> captureIntoPixmap(QScreen* screen, quint32 pixmap, int depth);
+    // The whole of `screen` as captureImage() reads it, this application's
+    // windows excluded as there, written by the X server (MIT-SHM) into the
+    // shared-memory segment `segment` this client has attached, from its
+    // start: rows of the screen's width in device pixels, 4 bytes a pixel in
+    // the server's order. Only where the segment's `bytes` hold the screen,
+    // the root window has `depth` (one captureImage() reads) and the session
+    // is not a Wayland one; false elsewhere or where the server refuses (the
+    // segment then holds nothing to show). Main thread only; may suspend.
+    QCoro::Task<bool> captureIntoSegment(QScreen* screen, quint32 segment, qsizetype bytes, int depth);
 
     // The screen a capture reads: the region's screen, else the one under the
     // mouse, else the first one; null without any screen.

@@ -60,9 +60,10 @@ xcb_connection_t* qtConnection()
 // there (RENDER), so a selection makes no window buffer of its own whose
 // pages are filled anew, and paints no full-screen picture on this side.
 // Where the server's own picture of the screen is what a grab reads, the
-// server copies the screen into it and no pixel comes here; else the grab
-// is copied into it, through memory this process shares with the server
-// where it can.
+// server copies the screen into it and no pixel comes here; else the
+// server writes its grab into the memory it shares with this process
+// (X11ScreenCapture), or a grab handed over is copied into it, through that
+// memory where the server can share it.
 struct X11ScreenRegionSelector::ScreenPixmaps {
     QPointer<QScreen> screen;
     QSize size; // device pixels
@@ -104,6 +105,19 @@ struct X11ScreenRegionSelector::ScreenPixmaps {
     }
 
     qsizetype bytes() const { return qsizetype(size.width()) * size.height() * 4 * (dimmed == XCB_NONE ? 1 : 2); }
+
+    // The pixels of `clear` where they are in shared memory, without a
+    // copy: valid while these pixmaps live, and until the next grab
+    // written there. Null elsewhere.
+    QImage sharedImage(double ratio) const
+    {
+        if (!shared)
+            return {};
+        QImage image(static_cast<const uchar*>(shared), size.width(), size.height(), size.width() * 4,
+                     depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        return image;
+    }
 
     // Makes `clear` a pixmap of `size` whose pixels are a shared-memory
     // segment of this process; false where the server cannot share memory
@@ -270,6 +284,9 @@ public:
     QImage frozen() const
     {
         xcb_connection_t* connection = qtConnection();
+        // A picture in the memory shared with the server is the next grab's.
+        if (!m_frozen.isNull() && m_pixmaps && m_frozen.constBits() == m_pixmaps->shared)
+            return m_frozen.copy();
         if (!m_frozen.isNull() || !m_pixmaps || !connection || m_pixmaps->clear == XCB_NONE)
             return m_frozen;
         const QRect whole(QPoint(0, 0), m_pixmaps->size);
@@ -288,6 +305,14 @@ public:
     }
     ScreenRegionWindow(const ScreenRegionWindow&) = delete;
     ScreenRegionWindow& operator=(const ScreenRegionWindow&) = delete;
+
+    // The X server made an Expose event for this window with `sequence`
+    // (the last request it had read then), before Qt reports it.
+    void noteExposure(uint32_t sequence)
+    {
+        if (!m_lastExposure || sequence > *m_lastExposure)
+            m_lastExposure = sequence;
+    }
 
     // The screen's picture on the server, holding `frozen` (null where the
     // server copied the screen itself), of `ratio` device pixels a point;
@@ -309,10 +334,18 @@ protected:
     void exposeEvent(QExposeEvent* event) override
     {
         QWindow::exposeEvent(event);
-        if (!isExposed())
+        if (!isExposed()) {
+            m_wholeDrawnAt.reset();
             return;
-        drawOver(QRect(QPoint(0, 0), size()));
-        if (m_onPainted)
+        }
+        // Qt reports a window's mapping and then the server's Expose of it:
+        // the picture drawn whole after the server made that event mends
+        // what it names already. Whatever the window loses later (covered
+        // and uncovered, moved) comes in an Expose made after the drawing.
+        if (m_wholeDrawnAt && (!m_lastExposure || *m_lastExposure < *m_wholeDrawnAt))
+            return;
+        m_wholeDrawnAt = drawOver(QRect(QPoint(0, 0), size()));
+        if (m_wholeDrawnAt && m_onPainted)
             m_onPainted();
     }
 
@@ -402,27 +435,29 @@ private:
     }
 
     // Draws `area` (window coordinates): the dimmed screenshot, then the
-    // hint or the dragged rectangle with its frame.
-    void drawOver(const QRect& area)
+    // hint or the dragged rectangle with its frame. The sequence number of
+    // its first request; nothing where nothing was drawn.
+    std::optional<uint32_t> drawOver(const QRect& area)
     {
         xcb_connection_t* connection = qtConnection();
         if (!connection || !handle() || !m_pixmaps)
-            return;
+            return std::nullopt;
         const auto window = static_cast<xcb_window_t>(winId());
         const QRect native = devicePixels(area, ratio()).intersected(QRect(QPoint(0, 0), m_pixmaps->size));
         if (native.isEmpty())
-            return;
+            return std::nullopt;
         const auto x = static_cast<int16_t>(native.x());
         const auto y = static_cast<int16_t>(native.y());
         const auto w = static_cast<uint16_t>(native.width());
         const auto h = static_cast<uint16_t>(native.height());
+        std::optional<uint32_t> first;
         if (m_picture != XCB_NONE) {
-            xcb_copy_area(connection, m_pixmaps->clear, window, m_pixmaps->copying, x, y, x, y, w, h);
+            first = xcb_copy_area(connection, m_pixmaps->clear, window, m_pixmaps->copying, x, y, x, y, w, h).sequence;
             const xcb_render_color_t dim{0, 0, 0, static_cast<uint16_t>(std::lround(dimColour.alphaF() * 0xffff))};
             const xcb_rectangle_t dimmed{x, y, w, h};
             xcb_render_fill_rectangles(connection, XCB_RENDER_PICT_OP_OVER, m_picture, dim, 1, &dimmed);
         } else {
-            xcb_copy_area(connection, m_pixmaps->dimmed, window, m_pixmaps->copying, x, y, x, y, w, h);
+            first = xcb_copy_area(connection, m_pixmaps->dimmed, window, m_pixmaps->copying, x, y, x, y, w, h).sequence;
         }
         if (m_selection.isEmpty()) {
             if (native.intersects(QRect(m_hintAt, m_hintSize)) && !hint().isNull())
@@ -441,6 +476,7 @@ private:
             xcb_poly_rectangle(connection, window, m_pixmaps->framing, 1, &outline);
         }
         xcb_flush(connection);
+        return first;
     }
 
     QPointF clamped(QPointF p) const
@@ -461,7 +497,7 @@ private:
     }
 
     QPointer<QScreen> m_screen;
-    QImage m_frozen; // null where the server copied the screen
+    QImage m_frozen; // null where the server copied the screen; else the grab, perhaps in the shared memory
     double m_ratio = 1.0;
     std::shared_ptr<X11ScreenRegionSelector::ScreenPixmaps> m_pixmaps;
     xcb_render_picture_t m_picture = XCB_NONE; // the window's, for the dimming
@@ -476,6 +512,8 @@ private:
     QSize m_hintSize;
     std::optional<QPointF> m_start;
     QRectF m_selection;
+    std::optional<uint32_t> m_wholeDrawnAt; // the sequence of the last whole drawing
+    std::optional<uint32_t> m_lastExposure; // of the last Expose event
 };
 
 // The one suspension of select(): finish() hands over the region and
@@ -568,12 +606,24 @@ QCoro::Task<std::optional<ScreenCaptureRegion>> X11ScreenRegionSelector::select(
             if (onServer) {
                 const Surface surface = surfaceOf(screen, windowId);
                 if (surface.format != XCB_NONE) {
-                    std::shared_ptr<ScreenPixmaps> pixmaps =
-                        pixmapsFor(screen, X11ScreenCapture::nativeSizeOf(screen), surface, windowId, false);
+                    const QSize size = X11ScreenCapture::nativeSizeOf(screen);
+                    std::shared_ptr<ScreenPixmaps> pixmaps = pixmapsFor(screen, size, surface, windowId, false);
                     QCoro::Task<bool> copying = onServer->captureIntoPixmap(screen, pixmaps->clear, surface.depth);
                     copied = co_await std::move(copying);
                     if (copied && self)
                         window->setPicture(std::move(pixmaps), QImage(), ratio);
+                    // Elsewhere the server writes the grab into the memory
+                    // the pixmap shares with this process.
+                    if (!copied && self && captured.last()) {
+                        pixmaps = pixmapsFor(screen, size, surface, windowId, true);
+                        if (pixmaps->shared) {
+                            QCoro::Task<bool> grabbing = onServer->captureIntoSegment(
+                                screen, pixmaps->segment, qsizetype(size.width()) * size.height() * 4, surface.depth);
+                            copied = co_await std::move(grabbing);
+                            if (copied && self)
+                                window->setPicture(pixmaps, pixmaps->sharedImage(ratio), ratio);
+                        }
+                    }
                 }
             }
             if (!copied && self) {
@@ -804,6 +854,15 @@ bool X11ScreenRegionSelector::nativeEventFilter(const QByteArray& eventType, voi
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_EXPOSE) {
+        // Noted for the window, and left to Qt.
+        const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+        for (const QPointer<ScreenRegionWindow>& window : std::as_const(m_windows)) {
+            if (window && window->handle() && static_cast<quint32>(window->winId()) == expose->window)
+                window->noteExposure(event->full_sequence);
+        }
+        return false;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     // Layout-independent fields: press and release share them.

@@ -6,7 +6,8 @@
 // frame. The X server draws the windows from a pixmap per screen (the
 // screenshot; without RENDER a second one, dimmed) that the selector keeps
 // from one selection to the next; with X11ScreenCapture and no compositing
-// manager the server copies the screen into it itself. The keyboard is
+// manager the server copies the screen into it itself, and under one it
+// writes its grab into the memory the pixmap shares with this process. The keyboard is
 // grabbed (without a window manager's focus Esc would never arrive) and the
 // crosshair is the application's cursor while a selection runs. Main
 // thread only.

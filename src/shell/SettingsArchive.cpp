@@ -1,5 +1,7 @@
 #include "shell/SettingsArchive.h"
 
+#include "base/engines/ZipEngine.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -8,7 +10,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 namespace korvanel {
 
@@ -88,7 +89,7 @@ bool isRegularEntry(zip_t* archive, zip_uint64_t index, const QByteArray& name)
         return false;
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) != 0)
+    if (zipEngine()->zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) != 0)
         return false;
     if (opsys == ZIP_OPSYS_UNIX) {
         const mode_t type = (attributes >> 16) & S_IFMT;
@@ -214,13 +215,13 @@ public:
             fail("an entry name holds a NUL");
         }
         int error = 0;
-        m_archive = zip_fdopen(fd, ZIP_CHECKCONS, &error);
+        m_archive = zipEngine() ? zipEngine()->zip_fdopen(fd, ZIP_CHECKCONS, &error) : nullptr;
         if (!m_archive) {
             ::close(fd);
             fail("not a readable ZIP archive");
         }
     }
-    ~ArchiveReader() { zip_discard(m_archive); }
+    ~ArchiveReader() { zipEngine()->zip_discard(m_archive); }
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
@@ -228,14 +229,14 @@ public:
     // encrypted entry, and notes the regular ones by name.
     void scan()
     {
-        const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+        const zip_int64_t count = zipEngine()->zip_get_num_entries(m_archive, 0);
         if (count < 0)
             fail("the archive has no directory");
         QSet<QByteArray> seen;
         for (zip_uint64_t index = 0; index < zip_uint64_t(count); ++index) {
-            const char* raw = zip_get_name(m_archive, index, ZIP_FL_ENC_RAW);
+            const char* raw = zipEngine()->zip_get_name(m_archive, index, ZIP_FL_ENC_RAW);
             zip_stat_t stat;
-            if (!raw || zip_stat_index(m_archive, index, ZIP_FL_ENC_RAW, &stat) != 0)
+            if (!raw || zipEngine()->zip_stat_index(m_archive, index, ZIP_FL_ENC_RAW, &stat) != 0)
                 fail("an entry cannot be read");
             const QByteArray name(raw);
             if (isHostileName(name) || seen.contains(name))
@@ -261,11 +262,11 @@ public:
     QByteArray readEntry(zip_uint64_t index, qint64 cap)
     {
         zip_stat_t stat;
-        if (zip_stat_index(m_archive, index, 0, &stat) != 0)
+        if (zipEngine()->zip_stat_index(m_archive, index, 0, &stat) != 0)
             fail("an entry cannot be read");
         if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(cap))
             fail("an entry is larger than its cap");
-        zip_file_t* file = zip_fopen_index(m_archive, index, 0);
+        zip_file_t* file = zipEngine()->zip_fopen_index(m_archive, index, 0);
         if (!file)
             fail("an entry cannot be opened");
         QByteArray bytes;
@@ -277,7 +278,7 @@ public:
             bytes.resize(qsizetype(stat.size));
             qsizetype filled = 0;
             while (ok && filled < bytes.size()) {
-                const zip_int64_t n = zip_fread(file, bytes.data() + filled, zip_uint64_t(bytes.size() - filled));
+                const zip_int64_t n = zipEngine()->zip_fread(file, bytes.data() + filled, zip_uint64_t(bytes.size() - filled));
                 if (n < 0)
                     ok = false;
                 else if (n == 0)
@@ -287,13 +288,13 @@ public:
             }
             bytes.truncate(filled);
             char probe = 0;
-            ok = ok && zip_fread(file, &probe, 1) == 0;
+            ok = ok && zipEngine()->zip_fread(file, &probe, 1) == 0;
         } else {
             char chunk[64 * 1024];
             for (;;) {
                 // One byte past the cap tells an entry over it.
                 const qint64 room = cap + 1 - bytes.size();
-                const zip_int64_t n = zip_fread(file, chunk, zip_uint64_t(std::min<qint64>(room, sizeof chunk)));
+                const zip_int64_t n = zipEngine()->zip_fread(file, chunk, zip_uint64_t(std::min<qint64>(room, sizeof chunk)));
                 if (n < 0) {
                     ok = false;
                     break;
@@ -307,7 +308,7 @@ public:
                 }
             }
         }
-        const int closed = zip_fclose(file);
+        const int closed = zipEngine()->zip_fclose(file);
         if (!ok || closed != 0)
             fail("an entry is damaged or larger than its cap");
         m_readSize += bytes.size();
@@ -327,23 +328,24 @@ private:
 void SettingsArchive::write(const QString& path, const QByteArray& settingsJSON, const QList<DeckCoverStore::CoverFile>& covers)
 {
     int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive =
+        zipEngine() ? zipEngine()->zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
     if (!archive)
         fail("the archive cannot be created");
     const auto add = [&](const QString& name, const QByteArray& bytes, bool stored) {
         // The buffers outlive zip_close: libzip reads them only then.
-        zip_source_t* source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        zip_source_t* source = zipEngine()->zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
         if (!source)
             return false;
-        const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = zipEngine()->zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(source);
+            zipEngine()->zip_source_free(source);
             return false;
         }
-        return !stored || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
+        return !stored || zipEngine()->zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
     };
-    bool ok =
-        zip_dir_add(archive, coversFolder.toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0 && add(settingsEntry, settingsJSON, false);
+    bool ok = zipEngine()->zip_dir_add(archive, coversFolder.toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0
+        && add(settingsEntry, settingsJSON, false);
     QSet<QString> added;
     for (const DeckCoverStore::CoverFile& cover : covers) {
         if (!ok)
@@ -353,8 +355,8 @@ void SettingsArchive::write(const QString& path, const QByteArray& settingsJSON,
         added.insert(cover.fileName);
         ok = add(coversFolder + u'/' + cover.fileName, cover.bytes, true);
     }
-    if (!ok || zip_close(archive) != 0) {
-        zip_discard(archive);
+    if (!ok || zipEngine()->zip_close(archive) != 0) {
+        zipEngine()->zip_discard(archive);
         fail("the archive cannot be written");
     }
 }

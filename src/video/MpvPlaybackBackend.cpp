@@ -70,6 +70,13 @@ void MpvPlaybackBackend::setPictureTarget(bool present)
         return;
     if (!present) {
         if (m_handOver) {
+            // A reopen under way loses its picture too and ends (or stops
+            // short of its tracks) with it: it belongs to no load now, and
+            // the next return opens the file again.
+            if (m_handOver->returning) {
+                forgetEntriesOf(m_lastLoad);
+                m_currentLoaded = false;
+            }
             m_handOver->returning = false;
             return;
         }
@@ -104,12 +111,18 @@ void MpvPlaybackBackend::returnToKeptPlace()
     if (m_handOver->returning)
         return;
     // The same load opened anew at the kept place, whether or not mpv has
-    // ended the old file yet; the old file's end then belongs to no load.
+    // ended the old file yet, or started an earlier reopen that this one
+    // replaces: their reports then belong to no load.
     m_handOver->returning = true;
-    m_loadOfEntry.remove(m_currentEntry);
+    forgetEntriesOf(m_lastLoad);
     m_currentLoaded = false;
     session().setFlag("pause", m_handOver->paused);
     start(Pending{m_lastLoad, m_currentPath, m_handOver->position});
+}
+
+void MpvPlaybackBackend::forgetEntriesOf(quint64 load)
+{
+    m_loadOfEntry.removeIf([load](const auto& entry) { return entry.value() == load; });
 }
 
 quint64 MpvPlaybackBackend::load(const QString& path, double startTime)

@@ -61,6 +61,8 @@ private:
     };
     void start(const Pending& pending);
     void returnToKeptPlace();
+    // mpv's entries of `load` report to nobody from now on.
+    void forgetEntriesOf(quint64 load);
     void handleEvent(const struct mpv_event& event);
     bool hasPlayableTrack() const;
 

@@ -6,9 +6,11 @@
 #include "base/engines/HeifEngine.h"
 #include "base/engines/WebViews.h"
 #include "library/LocalVideoProbe.h"
+#include "library/ZipArchiveReader.h"
 #include "lookup/JapaneseWordTokenizer.h"
 #include "mining/TesseractTextRecognition.h"
 #include "presentation/mpv/MpvSession.h"
+#include "shell/SettingsArchive.h"
 #include "support/MappedLibraries.h"
 
 #include <QTemporaryDir>
@@ -53,6 +55,24 @@ bool recognisesHeif()
     return heif && heif->heif_check_filetype(heic, sizeof heic) != heif_filetype_no;
 }
 
+// A settings export written and read back as an archive.
+bool writesAndReadsAnArchive()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.zip"));
+    try {
+        SettingsArchive::write(path, QByteArrayLiteral("{}"), {});
+        const ZipArchiveReader reader(path);
+        for (qint64 index = 0; index < reader.entryCount(); ++index) {
+            const ZipArchiveReader::Entry entry = reader.entry(quint64(index));
+            if (entry.path == QStringLiteral("settings.json"))
+                return reader.read(entry, 1024, [] {}) == QByteArrayLiteral("{}");
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
 // The views themselves need a display with OpenGL (the Xvfb tests of the
 // screenshot and the scene player make them through this same table).
 bool opensTheWebViews()
@@ -71,6 +91,7 @@ bool firstUse(int row)
     case 2: return startsAPlayer();
     case 3: return loadsRecognition();
     case 4: return recognisesHeif();
+    case 5: return writesAndReadsAnArchive();
     default: return opensTheWebViews();
     }
 }
@@ -93,7 +114,8 @@ private Q_SLOTS:
         QTest::newRow("recognition") << QStringLiteral("libkorvanel_engine_tesseract.so") << QStringLiteral("libtesseract.so")
                                      << 3;
         QTest::newRow("HEIF pictures") << QStringLiteral("libkorvanel_engine_heif.so") << QStringLiteral("libheif.so") << 4;
-        QTest::newRow("web views") << QStringLiteral("libkorvanel_web.so") << QStringLiteral("libQt6WebEngineCore.so") << 5;
+        QTest::newRow("ZIP archives") << QStringLiteral("libkorvanel_engine_zip.so") << QStringLiteral("libzip.so") << 5;
+        QTest::newRow("web views") << QStringLiteral("libkorvanel_web.so") << QStringLiteral("libQt6WebEngineCore.so") << 6;
     }
 
     void firstUseOpensTheEngine()

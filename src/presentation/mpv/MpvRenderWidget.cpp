@@ -3,6 +3,7 @@
 #include "base/engines/MpvEngine.h"
 
 #include "presentation/mpv/MpvSession.h"
+#include "presentation/mpv/SharedOpenGLContext.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -29,10 +30,17 @@ void renderWanted(void* context)
         QMetaObject::invokeMethod(target.data(), "renderUpdate", Qt::QueuedConnection);
 }
 
+// The shared context comes before the first widget drawn through OpenGL.
+QWidget* withSharedContext(QWidget* parent)
+{
+    SharedOpenGLContext::settle();
+    return parent;
+}
+
 } // namespace
 
 MpvRenderWidget::MpvRenderWidget(QWidget* parent)
-    : QOpenGLWidget(parent)
+    : QOpenGLWidget(withSharedContext(parent))
     , m_updateContext(std::make_unique<QPointer<MpvRenderWidget>>(this))
 {
 }

@@ -58,6 +58,14 @@ public:
     ForeignWindow(const ForeignWindow&) = delete;
     ForeignWindow& operator=(const ForeignWindow&) = delete;
 
+    // Moves the window to `position` (its root's device pixels).
+    void moveTo(QPoint position)
+    {
+        const uint32_t values[] = {uint32_t(position.x()), uint32_t(position.y())};
+        xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        sync();
+    }
+
     // The presses received so far (button, position in the window's device
     // pixels), oldest first.
     QList<QPair<int, QPoint>> buttonPresses()

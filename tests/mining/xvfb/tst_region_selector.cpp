@@ -3,7 +3,8 @@
 // pointer and key events (XTEST): drags that give a region (on either
 // screen, in global coordinates) and those that give none, Esc, a second
 // call while one runs, the frozen screenshot taken before any selector
-// window shows (copied by the X server, or handed over by a capture of
+// window shows (copied by the X server, written by it into shared memory
+// under a compositing manager, or handed over by a capture of
 // another kind), without our own windows, and every way out leaving no
 // cursor, keyboard grab or window behind.
 
@@ -28,6 +29,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 using namespace korvanel;
 using namespace korvanel::testing;
@@ -167,6 +169,48 @@ public:
 
 private:
     std::shared_ptr<ScreenCapture> m_capture;
+};
+
+// The X server's capture that counts the grabs it hands over.
+class CountingCapture final : public X11ScreenCapture {
+public:
+    CountingCapture() : X11ScreenCapture(Clock::system()) {}
+    QCoro::Task<QImage> captureImage(std::optional<ScreenCaptureRegion> region, bool excludingOwnWindows) override
+    {
+        ++grabs;
+        return X11ScreenCapture::captureImage(region, excludingOwnWindows);
+    }
+    int grabs = 0;
+};
+
+// What a compositing manager shows of itself: the selection _NET_WM_CM_Sn
+// of every X screen, owned by a window on a connection of its own.
+class CompositingManagerSelections {
+public:
+    CompositingManagerSelections() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        m_window = xcb_generate_id(m_connection);
+        const xcb_window_t root = rootOf(m_connection, 0);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        for (int number = 0; number < xcb_setup_roots_length(xcb_get_setup(m_connection)); ++number) {
+            const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(number);
+            xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+                m_connection, xcb_intern_atom(m_connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+            if (atom)
+                xcb_set_selection_owner(m_connection, m_window, atom->atom, XCB_CURRENT_TIME);
+            std::free(atom);
+        }
+        // Owned once the server has answered.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~CompositingManagerSelections() { xcb_disconnect(m_connection); }
+    CompositingManagerSelections(const CompositingManagerSelections&) = delete;
+    CompositingManagerSelections& operator=(const CompositingManagerSelections&) = delete;
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window = XCB_WINDOW_NONE;
 };
 
 // A window of this application, one colour.
@@ -336,10 +380,23 @@ private Q_SLOTS:
         QVERIFY(leftNothingBehind());
     }
 
+    void theFrozenScreenshotIsTheScreenBefore_data()
+    {
+        QTest::addColumn<bool>("compositing");
+        QTest::newRow("copied by the server") << false;
+        QTest::newRow("written by the server into shared memory, under a compositing manager") << true;
+    }
     // The picture shown is the screen as it was before the selector came,
-    // dimmed, with the dragged part undimmed.
+    // dimmed, with the dragged part undimmed; the X server's capture hands
+    // no grab over to the selector, with or without a compositing manager.
     void theFrozenScreenshotIsTheScreenBefore()
     {
+        QFETCH(bool, compositing);
+        std::optional<CompositingManagerSelections> manager;
+        if (compositing)
+            manager.emplace();
+        auto counting = std::make_shared<CountingCapture>();
+        m_selector = std::make_unique<X11ScreenRegionSelector>(counting, Clock::system());
         QScreen* screen = screenOf(0);
         const double ratio = screen->devicePixelRatio();
         const QRect placed = QRectF(QPointF(100, 100) * ratio, QSizeF(300, 200) * ratio).toRect();
@@ -354,6 +411,7 @@ private Q_SLOTS:
         }
         Outcome outcome = startSelection();
         QCOMPARE(m_selector->frozenImage(screen).convertToFormat(QImage::Format_RGB32), before);
+        QCOMPARE(counting->grabs, 0);
 
         const QPoint inside(150, 150);  // blue, in the drag
         const QPoint outside(350, 250); // yellow, outside it
@@ -419,6 +477,49 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, wait);
             QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe, xScreen), green.rgb()), wait);
         }
+        QVERIFY(leftNothingBehind());
+    }
+
+    void aPartUncoveredIsDrawnAgain_data()
+    {
+        QTest::addColumn<bool>("moved"); // else taken away
+        QTest::newRow("another window taken away") << false;
+        QTest::newRow("another window moved aside") << true;
+    }
+    // What another window covered of a selector window shows the dimmed
+    // picture again once it is uncovered.
+    void aPartUncoveredIsDrawnAgain()
+    {
+        QFETCH(bool, moved);
+        QScreen* screen = screenOf(0);
+        const double ratio = screen->devicePixelRatio();
+        Outcome outcome = startSelection();
+        const QImage frozen = m_selector->frozenImage(screen).convertToFormat(QImage::Format_RGB32);
+        const QPoint hint = screen->geometry().center() - screen->geometry().topLeft(); // on the hint
+        const QPoint coveredAt = hint - QPoint(100, 80);
+        const QPoint probe = hint - QPoint(50, 40);
+        const QPoint movedTo = hint + QPoint(150, 110);
+        const QPoint besideIt = movedTo + QPoint(10, 10);
+        const QRgb shown = dimmed(frozen.pixel(nativePoint(0, probe)));
+        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), shown), wait);
+        const QRgb hintShown = screenPixel(hint);
+        const QRgb blue = qRgb(30, 90, 220);
+        {
+            const QRect placed = QRectF(QPointF(coveredAt) * ratio, QSizeF(250, 200) * ratio).toRect();
+            ForeignWindow over(0, placed, pattern(placed.size()));
+            QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), blue), wait);
+            if (moved) {
+                over.moveTo(nativePoint(0, movedTo));
+                QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(besideIt), blue), wait);
+                QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), shown), wait);
+                QTRY_COMPARE_WITH_TIMEOUT(screenPixel(hint), hintShown, wait);
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(probe), shown), wait);
+        QTRY_COMPARE_WITH_TIMEOUT(screenPixel(hint), hintShown, wait);
+        QTRY_VERIFY_WITH_TIMEOUT(closeTo(screenPixel(besideIt), dimmed(frozen.pixel(nativePoint(0, besideIt)))), wait);
+        tapKey(escapeKey);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->finished, wait);
         QVERIFY(leftNothingBehind());
     }
 

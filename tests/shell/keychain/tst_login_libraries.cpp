@@ -1,7 +1,7 @@
 // The process of the login window, built as main() builds it, has loaded
 // none of the engines: playback, video decoding, text recognition, the
-// tokenizer, HEIF pictures and the web views open their modules only when a
-// feature first uses them.
+// tokenizer, HEIF pictures, ZIP archives, the accessibility bus and the web
+// views open their modules only when a feature first uses them.
 
 #include "base/Clock.h"
 #include "base/SettingsStore.h"
@@ -54,9 +54,14 @@ private Q_SLOTS:
         QTest::newRow("Tesseract") << QStringLiteral("libtesseract.so");
         QTest::newRow("MeCab") << QStringLiteral("libmecab.so");
         QTest::newRow("libheif") << QStringLiteral("libheif.so");
+        QTest::newRow("libzip") << QStringLiteral("libzip.so");
+        QTest::newRow("libatspi") << QStringLiteral("libatspi.so");
         QTest::newRow("WebEngine") << QStringLiteral("libQt6WebEngineCore.so");
         QTest::newRow("the web views") << QStringLiteral("libkorvanel_web.so");
-        QTest::newRow("an engine's module") << QStringLiteral("libkorvanel_engine_");
+        // Every engine's module but the token store's, which read the stored token.
+        for (const char* engine : {"mpv", "av", "tesseract", "mecab", "heif", "zip", "atspi"})
+            QTest::newRow(qPrintable(QStringLiteral("module %1").arg(QLatin1String(engine))))
+                << QStringLiteral("libkorvanel_engine_%1.so").arg(QLatin1String(engine));
     }
 
     void noEngineIsLoaded()

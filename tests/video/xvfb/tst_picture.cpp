@@ -281,6 +281,37 @@ private Q_SLOTS:
         player.pause();
     }
 
+    // The picture moving on before the file has opened again where it left:
+    // the reopen under way gives way to the newer one, and the file is back
+    // at its place, paused, with no failure on the way.
+    void keepsItsPlaceWhenThePictureMovesOnAtOnce()
+    {
+        const QString clip = m_folder.filePath(QStringLiteral("silent.mp4"));
+        if (!QFile::exists(clip))
+            QVERIFY(test::makeClip(clip, {8, 100000, true, QStringLiteral("320x180"), false}));
+        auto owned = std::make_unique<MpvPlaybackBackend>();
+        MpvPlaybackBackend& backend = *owned;
+        LocalVideoPlayerState player(*m_settings, std::move(owned));
+        TwoPictures views(player);
+        QVERIFY(QTest::qWaitForWindowExposed(&views.window));
+        QTRY_VERIFY_WITH_TIMEOUT(views.first->hasRenderContext() && views.second->context(), wait);
+        player.load(clip, false, 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isRestoringPosition(), wait);
+        QSignalSpy failed(&backend, &PlaybackBackend::failed);
+        QSignalSpy landed(&backend, &PlaybackBackend::seekLanded);
+        QSignalSpy readyAgain(&backend, &PlaybackBackend::ready);
+        views.moveTo(views.second);
+        views.moveTo(views.first);
+        QTRY_VERIFY_WITH_TIMEOUT(landed.size() >= 1 || failed.size() >= 1, wait);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(readyAgain.size(), 0); // the player saw the file open once
+        const double at = backend.position().value_or(-1);
+        QVERIFY2(std::abs(at - 1.0) < 0.02, qPrintable(QString::number(at)));
+        QVERIFY(backend.isPaused());
+        QVERIFY(!backend.session().flag("eof-reached").value_or(false));
+        QVERIFY(!player.playbackError());
+    }
+
     // The way a person gets there: the window's container opens a library
     // video in the module, which draws once its screen is on show.
     void theModuleDrawsAnOpenedVideo()

@@ -291,6 +291,8 @@ private Q_SLOTS:
             connection.get(), xcb_get_selection_owner(connection.get(), connection.atom("WM_S0")), nullptr);
         QVERIFY(owner && owner->owner != XCB_NONE); // openbox manages the screen
         std::free(owner);
+        // The pictures' folder, which no other test may have made yet.
+        QVERIFY(QDir().mkpath(QStringLiteral(KORVANEL_SCREENSHOT_DIR)));
         m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.json")));
         m_settings->set(QStringLiteral("interfaceLanguage"), QStringLiteral("ru"));
         KorvanelLocalization::setSettingsStore(m_settings.get());
