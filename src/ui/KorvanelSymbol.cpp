@@ -3,6 +3,7 @@
 #include "ui/KorvanelStyles.h"
 
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QThreadPool>
 #include <QFontInfo>
 #include <QHash>
@@ -122,6 +123,10 @@ void KorvanelSymbol::prepareInBackground()
         (void)QFontDatabase::families();
         (void)family();
     });
+    // The first icon read from a file (the toolbar's extension button has
+    // one) probes every image-format plugin; they are loaded here instead,
+    // beside the fonts (the plugin loader is safe on any thread).
+    QThreadPool::globalInstance()->start([] { (void)QImageReader::supportedImageFormats(); });
 }
 
 bool KorvanelSymbol::isAvailable()
