@@ -61,6 +61,18 @@ void moveLikeTheUser(QWidget& window, QPoint to)
 
 constexpr xcb_keycode_t keyN = 57;
 
+// The main window over a model of its own, with its settings in a folder of
+// its own.
+struct MainWindowRig {
+    QTemporaryDir dir;
+    SettingsStore settings{dir.filePath(QStringLiteral("settings.json"))};
+    LocalizationStore localization{settings};
+    FakeClock clock;
+    KeychainTokenStore tokenStore;
+    KorvanelModel model{settings, clock, tokenStore};
+    KorvanelMainWindow window{model, settings};
+};
+
 } // namespace
 
 class NativeWindowRemadeTest : public QObject {
@@ -71,13 +83,8 @@ private Q_SLOTS:
     // library) loaded.
     void theWindowShowsWithoutTheOpenGLDriver()
     {
-        QTemporaryDir dir;
-        SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
-        LocalizationStore localization(settings);
-        FakeClock clock;
-        KeychainTokenStore tokenStore;
-        KorvanelModel model(settings, clock, tokenStore);
-        KorvanelMainWindow window(model, settings);
+        MainWindowRig rig;
+        KorvanelMainWindow& window = rig.window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
@@ -97,13 +104,8 @@ private Q_SLOTS:
         QFETCH(bool, webView);
         QFETCH(Qt::FocusReason, reason);
 
-        QTemporaryDir dir;
-        SettingsStore settings(dir.filePath(QStringLiteral("settings.json")));
-        LocalizationStore localization(settings);
-        FakeClock clock;
-        KeychainTokenStore tokenStore;
-        KorvanelModel model(settings, clock, tokenStore);
-        KorvanelMainWindow window(model, settings);
+        MainWindowRig rig;
+        KorvanelMainWindow& window = rig.window;
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         // The manager has framed the window; the user puts it somewhere else.
