@@ -527,6 +527,17 @@ QCoro::Task<void> awayFromOwnWindows(Clock& clock, QScreen* screen, CaptureTarge
         std::rethrow_exception(failure);
 }
 
+// The whole of `screen` as a capture reads it; nothing where it cannot be
+// read (no X connection, no root window).
+std::optional<CaptureTarget> wholeScreenTarget(QScreen* screen)
+{
+    try {
+        return targetOf(screen, std::nullopt);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // Whether the server's own picture of the target's screen is what a grab
 // of it reads, in a pixmap of `depth`.
 bool copiesOnServer(const CaptureTarget& target, int depth)
@@ -560,14 +571,10 @@ QCoro::Task<bool> X11ScreenCapture::captureIntoPixmap(QScreen* screen, quint32 p
 {
     if (!screen)
         co_return false;
-    CaptureTarget target;
-    try {
-        target = targetOf(screen, std::nullopt);
-    } catch (...) {
+    const std::optional<CaptureTarget> whole = wholeScreenTarget(screen);
+    if (!whole || !copiesOnServer(*whole, depth))
         co_return false;
-    }
-    if (!copiesOnServer(target, depth))
-        co_return false;
+    const CaptureTarget& target = *whole;
     const auto copy = [&] {
         xcb_connection_t* connection = target.connection;
         // The root's picture with every window shown on it, as a grab reads it.
@@ -588,12 +595,10 @@ QCoro::Task<bool> X11ScreenCapture::captureIntoSegment(QScreen* screen, quint32 
 {
     if (!screen || isWaylandSession())
         co_return false;
-    CaptureTarget target;
-    try {
-        target = targetOf(screen, std::nullopt);
-    } catch (...) {
+    const std::optional<CaptureTarget> whole = wholeScreenTarget(screen);
+    if (!whole)
         co_return false;
-    }
+    const CaptureTarget& target = *whole;
     const QRect& rect = target.nativeRect;
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(target.connection, &xcb_shm_id);
     if (!extension || !extension->present || target.root->root_depth != depth
