@@ -59,6 +59,7 @@
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
 #include "ui/KorvanelSymbol.h"
+#include "ui/KorvanelSystemAppearance.h"
 #include "shell/PlatformChoice.h"
 #include "support/ServiceEndpointTestSeam.h"
 
@@ -235,6 +236,7 @@ int runWindowChild(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Korvanel"));
     ServiceEndpoint::prepareInBackground();
     KorvanelSymbol::prepareInBackground();
+    KorvanelSystemAppearance::prefetch();
     SettingsStore& settings = SettingsStore::shared();
     InterfaceLanguageFollower language(settings);
     KorvanelModel model(settings, Clock::system(), tokenStore, MiningPlatform::services());

@@ -9,6 +9,7 @@
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
 #include "ui/KorvanelSymbol.h"
+#include "ui/KorvanelSystemAppearance.h"
 #include "shell/PlatformChoice.h"
 #include "shell/TerminationSignals.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Korvanel"));
     ServiceEndpoint::prepareInBackground();
     KorvanelSymbol::prepareInBackground();
+    KorvanelSystemAppearance::prefetch();
 
     // SIGTERM (the session ending) and SIGINT quit through the event loop,
     // so the window's quit handlers run as on an ordinary quit.

@@ -2,11 +2,25 @@
 
 #include "ui/KorvanelApplicationStyle.h"
 
+#include <QCoreApplication>
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QPalette>
+#include <QThreadPool>
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+#include <QThreadPool>
+
+#include <future>
+#include <utility>
+#include <vector>
 
 namespace korvanel {
 
@@ -67,34 +81,105 @@ bool portalAbsent(const QDBusMessage& reply)
         || name == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface");
 }
 
+// Subscribes `receiver`'s settingChanged(QString, QString, QDBusVariant) to
+// the portal's changes. Subscribing comes before the reading, so a change
+// between the two is not lost.
+void subscribe(QDBusConnection& bus, QObject* receiver)
+{
+    // The slot's QDBusVariant must be known by name before connecting, or
+    // the connection is refused without an error.
+    qRegisterMetaType<QDBusVariant>();
+    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), receiver,
+                SLOT(settingChanged(QString, QString, QDBusVariant)));
+}
+
+// The first reading blocks briefly, so the first frame is drawn in the
+// desktop's scheme; a portal that does not answer in time leaves the fallback.
+std::vector<std::pair<QString, QVariant>> readFirst(QDBusConnection& bus)
+{
+    std::vector<std::pair<QString, QVariant>> values;
+    for (const QString& key : {colorSchemeKey, accentColorKey}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
+        call << appearanceNamespace << key;
+        const QDBusMessage reply = bus.call(call, QDBus::Block, KorvanelSystemAppearance::firstReadTimeoutMs);
+        if (portalAbsent(reply))
+            break;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            values.emplace_back(key, unwrapped(reply.arguments().constFirst()));
+    }
+    return values;
+}
+
+// What prefetch() made on the pool. The portal's changes reach `relay`, an
+// object of the main thread, from the subscription on, and wait in its event
+// queue until an appearance object takes it over.
+struct FirstReading {
+    PortalSettingRelay* relay = nullptr;
+    std::vector<std::pair<QString, QVariant>> values;
+};
+
+std::optional<std::future<FirstReading>>& pendingReading()
+{
+    static std::optional<std::future<FirstReading>> pending;
+    return pending;
+}
+
 } // namespace
 
-KorvanelSystemAppearance::KorvanelSystemAppearance(QObject* parent)
-    : KorvanelSystemAppearance(QDBusConnection::sessionBus(), parent)
+void PortalSettingRelay::settingChanged(const QString& settingsNamespace, const QString& key, const QDBusVariant& value)
 {
+    Q_EMIT changed(settingsNamespace, key, value);
+}
+
+void KorvanelSystemAppearance::prefetch()
+{
+    if (pendingReading())
+        return;
+    qRegisterMetaType<QDBusVariant>();
+    // The application object outlives the pool's tasks (it waits for them
+    // before deleting its children), so the task may hold the relay plainly.
+    auto* relay = new PortalSettingRelay(QCoreApplication::instance());
+    auto promise = std::make_shared<std::promise<FirstReading>>();
+    pendingReading() = promise->get_future();
+    QThreadPool::globalInstance()->start([promise, relay] {
+        FirstReading reading{relay, {}};
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            subscribe(bus, relay);
+            reading.values = readFirst(bus);
+        }
+        promise->set_value(std::move(reading));
+    });
+}
+
+KorvanelSystemAppearance::KorvanelSystemAppearance(QObject* parent) : QObject(parent), m_bus(QDBusConnection::sessionBus())
+{
+    std::optional<std::future<FirstReading>>& pending = pendingReading();
+    if (!pending || !pending->valid()) {
+        subscribeAndRead();
+        return;
+    }
+    FirstReading reading = pending->get();
+    if (!m_bus.isConnected())
+        return;
+    reading.relay->setParent(this);
+    connect(reading.relay, &PortalSettingRelay::changed, this, &KorvanelSystemAppearance::settingChanged);
+    for (const auto& [key, value] : reading.values)
+        apply(key, value);
 }
 
 KorvanelSystemAppearance::KorvanelSystemAppearance(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus)
 {
+    subscribeAndRead();
+}
+
+void KorvanelSystemAppearance::subscribeAndRead()
+{
     if (!m_bus.isConnected())
         return;
-    // Subscribe first, so a change between the reads and the subscription is not lost.
-    // The slot's QDBusVariant must be known by name before connecting, or
-    // the connection is refused without an error.
-    qRegisterMetaType<QDBusVariant>();
-    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(settingChanged(QString, QString, QDBusVariant)));
-    // The first reading blocks briefly, so the first frame is drawn in the
-    // desktop's scheme; a portal that does not answer in time leaves the fallback.
-    for (const QString& key : {colorSchemeKey, accentColorKey}) {
-        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
-        call << appearanceNamespace << key;
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, firstReadTimeoutMs);
-        if (portalAbsent(reply))
-            break;
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            apply(key, unwrapped(reply.arguments().constFirst()));
-    }
+    subscribe(m_bus, this);
+    for (const auto& [key, value] : readFirst(m_bus))
+        apply(key, value);
 }
 
 SystemAccent KorvanelSystemAppearance::accent() const

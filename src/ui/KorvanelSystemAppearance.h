@@ -17,10 +17,31 @@ class QDBusVariant;
 
 namespace korvanel {
 
+// Passes the portal's changes on to the appearance object that takes it over
+// (see KorvanelSystemAppearance::prefetch()).
+class PortalSettingRelay : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void changed(const QString& settingsNamespace, const QString& key, const QDBusVariant& value);
+
+public Q_SLOTS:
+    void settingChanged(const QString& settingsNamespace, const QString& key, const QDBusVariant& value);
+};
+
 class KorvanelSystemAppearance : public QObject {
     Q_OBJECT
 public:
-    // Reads the portal on the session bus.
+    // Connects to the session bus, subscribes to the portal's changes and
+    // reads it on the thread pool, so that the window's construction does not
+    // wait for each of these round trips in turn. Called once, on the main
+    // thread, after the application object; the next object made for the
+    // session bus takes the connection, the subscription and the reading over.
+    static void prefetch();
+
+    // Reads the portal on the session bus (or takes over what `prefetch()` read).
     explicit KorvanelSystemAppearance(QObject* parent = nullptr);
     // Reads the portal on `bus` (a connection that is not connected gives the fallback).
     explicit KorvanelSystemAppearance(const QDBusConnection& bus, QObject* parent = nullptr);
@@ -43,6 +64,7 @@ private Q_SLOTS:
     void settingChanged(const QString& settingsNamespace, const QString& key, const QDBusVariant& value);
 
 private:
+    void subscribeAndRead();
     void apply(const QString& key, const QVariant& value);
 
     QDBusConnection m_bus;

@@ -57,10 +57,12 @@ class FakePortal : public QObject, protected QDBusContext {
 public:
     QVariant colorScheme;
     QVariant accentColor;
+    QAtomicInt reads = 0;
 
 public Q_SLOTS:
     QDBusVariant Read(const QString& settingsNamespace, const QString& key)
     {
+        reads.fetchAndAddRelease(1);
         QVariant value;
         if (settingsNamespace == QLatin1String("org.freedesktop.appearance"))
             value = key == QLatin1String("color-scheme") ? colorScheme
@@ -134,6 +136,46 @@ private:
     QStringList names;
 };
 
+// The fake portal answering on its own thread, under the portal's name on `bus`.
+class PortalService {
+public:
+    bool start(QDBusConnection bus, const QVariant& colorScheme, const QVariant& accentColor)
+    {
+        m_bus = bus;
+        portal = new FakePortal;
+        portal->colorScheme = colorScheme;
+        portal->accentColor = accentColor;
+        portal->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, portal, &QObject::deleteLater);
+        m_thread.start();
+        return bus.isConnected()
+            && bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal, QDBusConnection::ExportAllSlots)
+            && bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+
+    ~PortalService()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    // Sends the portal's "SettingChanged" for `key` in the appearance namespace.
+    bool sendChange(const QString& key, const QVariant& value)
+    {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                       QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
+        signal << QStringLiteral("org.freedesktop.appearance") << key << QVariant::fromValue(QDBusVariant(value));
+        return m_bus.send(signal);
+    }
+
+    FakePortal* portal = nullptr;
+
+private:
+    QDBusConnection m_bus{QStringLiteral("not-connected")};
+    QThread m_thread;
+};
+
 KorvanelEnvironment environmentFor(const KorvanelAppearanceModifier::Evaluation& e)
 {
     KorvanelEnvironment env;
@@ -160,6 +202,41 @@ private Q_SLOTS:
         KorvanelApplicationStyle::restoreOriginal();
         store.reset();
         directory.reset();
+    }
+
+    // Made before the window, the connection, the subscription and the first
+    // reading are taken over by the first appearance object of the session
+    // bus, with a change sent before that object existed; later objects read
+    // for themselves. It is the first test, as the session bus is the
+    // process's own and is chosen once, at its first use.
+    void takesOverTheReadingMadeBeforeTheWindow()
+    {
+        PrivateBus bus;
+        if (!bus.start())
+            QSKIP("dbus-daemon is not available");
+        PortalService service;
+        QVERIFY(service.start(bus.connect(QStringLiteral("fake-portal")), QVariant::fromValue(uint(1)), rgb(0.2, 0.4, 0.6)));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+
+        KorvanelSystemAppearance::prefetch();
+        QTRY_COMPARE(service.portal->reads.loadAcquire(), 2);
+        QVERIFY(service.sendChange(QStringLiteral("color-scheme"), QVariant::fromValue(uint(2))));
+
+        KorvanelSystemAppearance system;
+        QCOMPARE(system.colorScheme(), ColorScheme::dark);
+        QVERIFY(system.chosenAccent());
+        QCOMPARE(hexString(*system.chosenAccent()), "#336699");
+        QSignalSpy changed(&system, &KorvanelSystemAppearance::changed);
+        QTRY_COMPARE(system.colorScheme(), ColorScheme::light);
+        QCOMPARE(changed.count(), 1);
+
+        KorvanelSystemAppearance later;
+        QCOMPARE(service.portal->reads.loadAcquire(), 4);
+        QCOMPARE(later.colorScheme(), ColorScheme::dark);
+        QCOMPARE(hexString(*later.chosenAccent()), "#336699");
+        QVERIFY(service.sendChange(QStringLiteral("accent-color"), rgb(-1, -1, -1)));
+        QTRY_VERIFY(!later.chosenAccent());
+        QTRY_VERIFY(!system.chosenAccent());
     }
 
     void evaluatesSchemePaletteAndAccent_data()
@@ -475,24 +552,9 @@ private Q_SLOTS:
         PrivateBus bus;
         if (!bus.start())
             QSKIP("dbus-daemon is not available");
-        QDBusConnection portalBus = bus.connect(QStringLiteral("fake-portal"));
-        QVERIFY(portalBus.isConnected());
-        struct PortalThread : QThread {
-            ~PortalThread() override
-            {
-                quit();
-                wait();
-            }
-        } thread;
-        auto* portal = new FakePortal;
-        portal->colorScheme = QVariant::fromValue(uint(1));
-        portal->accentColor = rgb(0.2, 0.4, 0.6);
-        portal->moveToThread(&thread);
-        connect(&thread, &QThread::finished, portal, &QObject::deleteLater);
-        thread.start();
-        QVERIFY(
-            portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal, QDBusConnection::ExportAllSlots));
-        QVERIFY(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        PortalService service;
+        QVERIFY(service.start(bus.connect(QStringLiteral("fake-portal")), QVariant::fromValue(uint(1)), rgb(0.2, 0.4, 0.6)));
+        FakePortal* portal = service.portal;
 
         {
             KorvanelSystemAppearance system(bus.connect(QStringLiteral("client")));
@@ -507,14 +569,7 @@ private Q_SLOTS:
             QCOMPARE(hexString(modifier->environment().korvanelAccent), "#65A3E3");
 
             QSignalSpy changed(&system, &KorvanelSystemAppearance::changed);
-            auto emitSetting = [&](const QString& key, const QVariant& value) {
-                QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                                 QStringLiteral("org.freedesktop.portal.Settings"),
-                                                                 QStringLiteral("SettingChanged"));
-                signal << QStringLiteral("org.freedesktop.appearance") << key << QVariant::fromValue(QDBusVariant(value));
-                QVERIFY(portalBus.send(signal));
-            };
-            emitSetting(QStringLiteral("color-scheme"), QVariant::fromValue(uint(2)));
+            QVERIFY(service.sendChange(QStringLiteral("color-scheme"), QVariant::fromValue(uint(2))));
             QTRY_COMPARE(changed.count(), 1);
             QCOMPARE(system.colorScheme(), ColorScheme::light);
             QCOMPARE(hexString(modifier->environment().korvanelAccent), "#295FA3");
@@ -524,7 +579,7 @@ private Q_SLOTS:
             QCOMPARE(hexString(QApplication::palette().color(QPalette::Window)), "#F3F6FB");
 
             // Components out of range mean no accent chosen.
-            emitSetting(QStringLiteral("accent-color"), rgb(-1, -1, -1));
+            QVERIFY(service.sendChange(QStringLiteral("accent-color"), rgb(-1, -1, -1)));
             QTRY_COMPARE(changed.count(), 2);
             QVERIFY(!system.chosenAccent());
             QVERIFY(!system.accent().isCustomAccent);
