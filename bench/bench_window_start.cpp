@@ -228,6 +228,7 @@ int runEngineChild(int argc, char** argv, const char* engine)
 // What main() builds, with the requests sent to a closed port on loopback.
 int runWindowChild(int argc, char** argv)
 {
+    KorvanelSymbol::startFontconfig();
     PlatformChoice::apply(argc, argv);
     WordVideoProcess::prepare();
     KeychainTokenStore tokenStore;

@@ -21,6 +21,7 @@ using namespace korvanel;
 
 int main(int argc, char* argv[])
 {
+    KorvanelSymbol::startFontconfig();
     PlatformChoice::apply(argc, argv);
     WordVideoProcess::prepare();
     // The stored token is read while the window system comes up.

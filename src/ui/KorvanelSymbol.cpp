@@ -10,6 +10,9 @@
 #include <QPainter>
 
 #include <cmath>
+#include <future>
+
+#include <fontconfig/fontconfig.h>
 
 namespace korvanel {
 
@@ -117,9 +120,28 @@ QStringList KorvanelSymbol::symbolNames()
     return names;
 }
 
+namespace {
+
+std::future<void>& fontconfigSetUp()
+{
+    static std::future<void> setUp;
+    return setUp;
+}
+
+} // namespace
+
+void KorvanelSymbol::startFontconfig()
+{
+    if (!fontconfigSetUp().valid())
+        fontconfigSetUp() = std::async(std::launch::async, [] { FcInit(); });
+}
+
 void KorvanelSymbol::prepareInBackground()
 {
     QThreadPool::globalInstance()->start([] {
+        // Two set-ups at once would each read every file; the second is thrown away.
+        if (fontconfigSetUp().valid())
+            fontconfigSetUp().wait();
         (void)QFontDatabase::families();
         (void)family();
     });

@@ -29,6 +29,11 @@ public:
 
     // Whether the icon font could be loaded.
     static bool isAvailable();
+    // Starts fontconfig's own set-up (its configuration files and the font
+    // caches) on a thread of its own. Call first thing in main(): it runs
+    // beside the application object's construction, and the font list that
+    // prepareInBackground() loads waits for it instead of reading them again.
+    static void startFontconfig();
     // Loads the system's font list and the icon font on the thread pool
     // (the font database is safe on any thread), so the window's first
     // text does not wait for them on the main thread, and the image-format
