@@ -9,6 +9,7 @@
 
 #include "mining/OCRTextOverlayView.h"
 #include "mining/X11OCRTextOverlay.h"
+#include "support/CompositingManagerSelections.h"
 
 #include "ForeignWindow.h"
 
@@ -190,31 +191,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(0, 0), size()), QColor(240, 240, 240)); }
     void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
-
-// A stand-in compositing manager: a client owning the X screen's
-// _NET_WM_CM_S selection, for as long as it lives.
-class CompositorOwner {
-public:
-    CompositorOwner() : m_connection(xcb_connect(nullptr, nullptr))
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        const xcb_window_t window = xcb_generate_id(m_connection);
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        const QByteArray name = "_NET_WM_CM_S0";
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(name.size()), name.constData()), nullptr);
-        xcb_set_selection_owner(m_connection, window, atom->atom, XCB_CURRENT_TIME);
-        std::free(atom);
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    }
-    ~CompositorOwner() { xcb_disconnect(m_connection); }
-    CompositorOwner(const CompositorOwner&) = delete;
-    CompositorOwner& operator=(const CompositorOwner&) = delete;
-
-private:
-    xcb_connection_t* m_connection;
 };
 
 } // namespace
@@ -411,7 +387,7 @@ private Q_SLOTS:
 
     void withACompositingManagerTheFramesAreFilledAndTheWindowIsNotShaped()
     {
-        CompositorOwner compositor;
+        CompositingManagerSelections compositor;
         X11OCRTextOverlay overlay;
         overlay.show(m_tokens, recorder());
         QVERIFY(overlay.view());

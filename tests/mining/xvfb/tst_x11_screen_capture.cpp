@@ -11,11 +11,11 @@
 
 #include "../TextPictures.h"
 #include "ForeignWindow.h"
+#include "OwnWindow.h"
 #include "base/TaskOutcome.h"
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QRasterWindow>
 #include <QScreen>
 #include <QTest>
 
@@ -57,17 +57,6 @@ std::shared_ptr<TaskOutcome<T>> finished(QCoro::Task<T>&& task)
         qWarning("the task did not finish");
     return outcome;
 }
-
-class OwnWindow : public QRasterWindow {
-public:
-    explicit OwnWindow(QColor colour) : m_colour(colour) { setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), m_colour); }
-
-private:
-    QColor m_colour;
-};
 
 // The pixels of a capture, without its device pixel ratio.
 QImage samePixels(const QImage& capture)
