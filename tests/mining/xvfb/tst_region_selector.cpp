@@ -15,11 +15,11 @@
 #include "support/CompositingManagerSelections.h"
 
 #include "ForeignWindow.h"
+#include "OwnWindow.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QRasterWindow>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -184,18 +184,6 @@ public:
     int grabs = 0;
 };
 
-// A window of this application, one colour.
-class OwnWindow final : public QRasterWindow {
-public:
-    explicit OwnWindow(QColor colour) : m_colour(colour) { setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), m_colour); }
-
-private:
-    QColor m_colour;
-};
-
 } // namespace
 
 class RegionSelectorTest : public QObject {
@@ -218,6 +206,19 @@ private:
                 wait))
             qWarning("the selector did not show");
         return outcome;
+    }
+
+    // The whole of `screen` as the capture takes it, leaving our own windows
+    // out, in RGB32; a null image when the capture failed or did not finish.
+    QImage capturedScreen(QScreen* screen)
+    {
+        auto capture = watch(
+            m_capture->captureImage(ScreenCaptureRegion{ScreenCaptureRegion::displayIDOf(screen), screen->geometry()}, true));
+        if (!QTest::qWaitFor([&] { return capture->finished; }, wait) || !capture->succeeded()) {
+            qWarning("the capture of the whole screen failed");
+            return {};
+        }
+        return capture->value->convertToFormat(QImage::Format_RGB32);
     }
 
     // What every way out leaves: no cursor of ours, no keyboard grab, no
@@ -372,14 +373,8 @@ private Q_SLOTS:
         const double ratio = screen->devicePixelRatio();
         const QRect placed = QRectF(QPointF(100, 100) * ratio, QSizeF(300, 200) * ratio).toRect();
         ForeignWindow other(0, placed, pattern(placed.size()));
-        QImage before;
-        {
-            auto capture = watch(
-                m_capture->captureImage(ScreenCaptureRegion{ScreenCaptureRegion::displayIDOf(screen), screen->geometry()}, true));
-            QTRY_VERIFY_WITH_TIMEOUT(capture->finished, wait);
-            QVERIFY(capture->succeeded());
-            before = capture->value->convertToFormat(QImage::Format_RGB32);
-        }
+        const QImage before = capturedScreen(screen);
+        QVERIFY(!before.isNull());
         Outcome outcome = startSelection();
         QCOMPARE(m_selector->frozenImage(screen).convertToFormat(QImage::Format_RGB32), before);
         QCOMPARE(counting->grabs, 0);
@@ -419,14 +414,8 @@ private Q_SLOTS:
         const double ratio = screen->devicePixelRatio();
         const QRect placed = QRectF(QPointF(100, 100) * ratio, QSizeF(300, 200) * ratio).toRect();
         ForeignWindow other(xScreen, placed, pattern(placed.size()));
-        QImage before;
-        {
-            auto capture = watch(
-                m_capture->captureImage(ScreenCaptureRegion{ScreenCaptureRegion::displayIDOf(screen), screen->geometry()}, true));
-            QTRY_VERIFY_WITH_TIMEOUT(capture->finished, wait);
-            QVERIFY(capture->succeeded());
-            before = capture->value->convertToFormat(QImage::Format_RGB32);
-        }
+        const QImage before = capturedScreen(screen);
+        QVERIFY(!before.isNull());
         const QPoint probe(180, 170); // blue below our window
         const QRgb below = before.pixel(nativePoint(xScreen, probe));
         {
@@ -516,14 +505,8 @@ private Q_SLOTS:
         QVERIFY(kept > 0);
 
         // The window is gone: the second selection starts on the bare screen.
-        QImage bare;
-        {
-            auto capture = watch(
-                m_capture->captureImage(ScreenCaptureRegion{ScreenCaptureRegion::displayIDOf(screen), screen->geometry()}, true));
-            QTRY_VERIFY_WITH_TIMEOUT(capture->finished, wait);
-            QVERIFY(capture->succeeded());
-            bare = capture->value->convertToFormat(QImage::Format_RGB32);
-        }
+        const QImage bare = capturedScreen(screen);
+        QVERIFY(!bare.isNull());
         const QRgb without = bare.pixel(nativePoint(0, probe));
         QVERIFY(!closeTo(without, withWindow));
         Outcome second = startSelection();
