@@ -135,7 +135,6 @@ void KorvanelSystemAppearance::prefetch()
 {
     if (pendingReading())
         return;
-    qRegisterMetaType<QDBusVariant>();
     // The application object outlives the pool's tasks (it waits for them
     // before deleting its children), so the task may hold the relay plainly.
     auto* relay = new PortalSettingRelay(QCoreApplication::instance());
