@@ -12,7 +12,6 @@
 #include <QPainterPath>
 
 #include <cmath>
-#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -255,23 +254,10 @@ void PitchAccentGraph::paintLine(QPainter& painter, const QList<QPointF>& dots, 
 const QPixmap& PitchAccentGraph::linePicture(const QSize& size, qreal scale, qsizetype morae, int accent, const QColor& color,
                                              const QColor& canvas)
 {
-    const auto matches = [&](const LinePicture& kept) {
-        return kept.size == size && kept.scale == scale && kept.morae == morae && kept.accent == accent
-            && kept.color == color.rgba() && kept.canvas == canvas.rgba();
-    };
-    if (matches(m_lines[0]))
-        return m_lines[0].picture;
-    std::swap(m_lines[0], m_lines[1]);
-    if (matches(m_lines[0]))
-        return m_lines[0].picture;
-    LinePicture& made = m_lines[0];
-    made = LinePicture{size, scale, morae, accent, color.rgba(), canvas.rgba(), QPixmap((QSizeF(size) * scale).toSize())};
-    made.picture.setDevicePixelRatio(scale);
-    made.picture.fill(Qt::transparent);
-    QPainter painter(&made.picture);
-    painter.translate(frameOffset(size, morae));
-    paintLine(painter, pointsOf(morae, accent), color, canvas);
-    return made.picture;
+    return m_lines.picture(LineLook{morae, accent, color.rgba(), canvas.rgba()}, size, scale, [&](QPainter& painter) {
+        painter.translate(frameOffset(size, morae));
+        paintLine(painter, pointsOf(morae, accent), color, canvas);
+    });
 }
 
 void PitchAccentGraph::paintEvent(QPaintEvent*)
@@ -289,10 +275,7 @@ void PitchAccentGraph::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     // On whole device pixels the line and the dots are blended from their
     // picture (made ahead by prepare(), or by the first paint of the pattern).
-    const QTransform device = painter.deviceTransform();
-    const bool onPixels = device.type() <= QTransform::TxScale && device.m11() == devicePixelRatioF()
-        && device.m22() == devicePixelRatioF() && device.dx() == std::floor(device.dx())
-        && device.dy() == std::floor(device.dy());
+    const bool onPixels = drawsOnWholeDevicePixels(painter, devicePixelRatioF());
     if (onPixels)
         painter.drawPixmap(QPointF(0, 0), linePicture(size(), devicePixelRatioF(), m_morae.size(), m_accent, line, canvas));
     painter.translate(frameOffset(size(), m_morae.size()));

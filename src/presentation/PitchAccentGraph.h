@@ -5,6 +5,8 @@
 // for a flat pattern, else the mora after which the pitch falls. Drawn in a
 // full and a compact size; shows nothing for a reading without morae.
 
+#include "ui/RecentPictures.h"
+
 #include <QColor>
 #include <QList>
 #include <QPixmap>
@@ -12,7 +14,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <array>
 #include <optional>
 
 namespace korvanel {
@@ -75,17 +76,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The line and the dots of one pattern at one widget size, scale and
-    // pair of colours, drawn once; a graph keeps the one it shows and the
-    // one it shows next or showed last.
-    struct LinePicture {
-        QSize size;
-        qreal scale = 0;
+    // The line and the dots of one pattern in one pair of colours, drawn
+    // once; a graph keeps the one it shows and the one it shows next or
+    // showed last.
+    struct LineLook {
         qsizetype morae = 0;
         int accent = 0;
         QRgb color = 0;
         QRgb canvas = 0;
-        QPixmap picture;
+        bool operator==(const LineLook&) const = default;
     };
 
     void refreshTexts();
@@ -107,7 +106,7 @@ private:
     bool m_compact;
     std::optional<qreal> m_labelFontSize;
     QStringList m_morae;
-    std::array<LinePicture, 2> m_lines;
+    RecentPictures<LineLook> m_lines;
 };
 
 } // namespace korvanel

@@ -7,9 +7,6 @@
 #include <QEvent>
 #include <QPainter>
 
-#include <cmath>
-#include <utility>
-
 namespace korvanel {
 
 namespace {
@@ -111,23 +108,8 @@ void KorvanelAccentButton::paintFill(QPainter& painter, const QColor& fill, qrea
 
 const QPixmap& KorvanelAccentButton::fillPicture(const QColor& fill, qreal opacity)
 {
-    const qreal scale = devicePixelRatioF();
-    const auto matches = [&](const FillPicture& kept) {
-        return kept.size == size() && kept.scale == scale && kept.color == fill.rgba() && kept.opacity == opacity;
-    };
-    if (matches(m_fills[0]))
-        return m_fills[0].picture;
-    // The look asked for now goes first; the other one stays behind it.
-    std::swap(m_fills[0], m_fills[1]);
-    if (matches(m_fills[0]))
-        return m_fills[0].picture;
-    FillPicture& made = m_fills[0];
-    made = FillPicture{size(), scale, fill.rgba(), opacity, QPixmap((QSizeF(size()) * scale).toSize())};
-    made.picture.setDevicePixelRatio(scale);
-    made.picture.fill(Qt::transparent);
-    QPainter painter(&made.picture);
-    paintFill(painter, fill, opacity);
-    return made.picture;
+    return m_fills.picture(FillLook{fill.rgba(), opacity}, size(), devicePixelRatioF(),
+                           [&](QPainter& painter) { paintFill(painter, fill, opacity); });
 }
 
 void KorvanelAccentButton::paintEvent(QPaintEvent*)
@@ -140,11 +122,7 @@ void KorvanelAccentButton::paintEvent(QPaintEvent*)
     // screen around it, blends it instead of filling the rounded shape again.
     // The frames of the press animation in between are drawn directly.
     const bool resting = m_pressed <= 0 || m_pressed >= 1;
-    const QTransform device = painter.deviceTransform();
-    const bool onPixels = device.type() <= QTransform::TxScale && device.m11() == devicePixelRatioF()
-        && device.m22() == devicePixelRatioF() && device.dx() == std::floor(device.dx())
-        && device.dy() == std::floor(device.dy());
-    if (resting && onPixels)
+    if (resting && drawsOnWholeDevicePixels(painter, devicePixelRatioF()))
         painter.drawPixmap(QPointF(0, 0), fillPicture(fill, fillOpacity()));
     else
         paintFill(painter, fill, fillOpacity());

@@ -6,13 +6,13 @@
 // LookupHeaderButton.
 
 #include "ui/InterfaceText.h"
+#include "ui/RecentPictures.h"
 
 #include <QAbstractButton>
 #include <QColor>
 #include <QPixmap>
 #include <QVariantAnimation>
 
-#include <array>
 #include <optional>
 
 namespace korvanel {
@@ -47,14 +47,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The rounded fill of one look (size, scale, colour, opacity), drawn
-    // once; a button keeps its enabled and its disabled look.
-    struct FillPicture {
-        QSize size;
-        qreal scale = 0;
+    // The rounded fill of one look, drawn once; a button keeps its enabled
+    // and its disabled look.
+    struct FillLook {
         QRgb color = 0;
         qreal opacity = 0;
-        QPixmap picture;
+        bool operator==(const FillLook&) const = default;
     };
 
     void animatePress(bool down);
@@ -66,7 +64,7 @@ private:
     std::optional<QColor> m_color;
     qreal m_pressed = 0;
     QVariantAnimation m_animation;
-    std::array<FillPicture, 2> m_fills;
+    RecentPictures<FillLook> m_fills;
 };
 
 // The application's main button style: body text, exactly `height` high,
