@@ -92,6 +92,16 @@ class PictureTest : public QObject {
         VideoModuleView* view = nullptr;
     };
 
+    // An 8 s clip of 320×180, its grey level the frame number, without a
+    // sound track; made on first use, empty when it could not be made.
+    QString silentClip()
+    {
+        const QString clip = m_folder.filePath(QStringLiteral("silent.mp4"));
+        if (!QFile::exists(clip) && !test::makeClip(clip, {8, 100000, true, QStringLiteral("320x180"), false}))
+            return {};
+        return clip;
+    }
+
     std::unique_ptr<Screen> screen(const QString& clip, QSize size)
     {
         auto made = std::make_unique<Screen>();
@@ -227,9 +237,8 @@ private Q_SLOTS:
     void keepsItsPlaceWhenThePictureOfASilentFileMoves()
     {
         QFETCH(bool, playing);
-        const QString clip = m_folder.filePath(QStringLiteral("silent.mp4"));
-        if (!QFile::exists(clip))
-            QVERIFY(test::makeClip(clip, {8, 100000, true, QStringLiteral("320x180"), false}));
+        const QString clip = silentClip();
+        QVERIFY(!clip.isEmpty());
         auto owned = std::make_unique<MpvPlaybackBackend>();
         MpvPlaybackBackend& backend = *owned;
         LocalVideoPlayerState player(*m_settings, std::move(owned));
@@ -286,9 +295,8 @@ private Q_SLOTS:
     // at its place, paused, with no failure on the way.
     void keepsItsPlaceWhenThePictureMovesOnAtOnce()
     {
-        const QString clip = m_folder.filePath(QStringLiteral("silent.mp4"));
-        if (!QFile::exists(clip))
-            QVERIFY(test::makeClip(clip, {8, 100000, true, QStringLiteral("320x180"), false}));
+        const QString clip = silentClip();
+        QVERIFY(!clip.isEmpty());
         auto owned = std::make_unique<MpvPlaybackBackend>();
         MpvPlaybackBackend& backend = *owned;
         LocalVideoPlayerState player(*m_settings, std::move(owned));
