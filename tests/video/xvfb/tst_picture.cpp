@@ -96,7 +96,7 @@ class PictureTest : public QObject {
     // sound track; made on first use, empty when it could not be made.
     QString silentClip()
     {
-        const QString clip = m_folder.filePath(QStringLiteral("silent.mp4"));
+        QString clip = m_folder.filePath(QStringLiteral("silent.mp4"));
         if (!QFile::exists(clip) && !test::makeClip(clip, {8, 100000, true, QStringLiteral("320x180"), false}))
             return {};
         return clip;
