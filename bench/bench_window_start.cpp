@@ -58,6 +58,7 @@
 #include "shell/ContentView.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
+#include "ui/KorvanelApplicationStyle.h"
 #include "ui/KorvanelSymbol.h"
 #include "ui/KorvanelSystemAppearance.h"
 #include "shell/PlatformChoice.h"
@@ -238,6 +239,7 @@ int runWindowChild(int argc, char** argv)
     ServiceEndpoint::prepareInBackground();
     KorvanelSymbol::prepareInBackground();
     KorvanelSystemAppearance::prefetch();
+    KorvanelApplicationStyle::install();
     SettingsStore& settings = SettingsStore::shared();
     InterfaceLanguageFollower language(settings);
     KorvanelModel model(settings, Clock::system(), tokenStore, MiningPlatform::services());

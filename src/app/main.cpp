@@ -8,6 +8,7 @@
 #include "presentation/WordVideoProcess.h"
 #include "shell/InterfaceLanguageFollower.h"
 #include "shell/KorvanelMainWindow.h"
+#include "ui/KorvanelApplicationStyle.h"
 #include "ui/KorvanelSymbol.h"
 #include "ui/KorvanelSystemAppearance.h"
 #include "shell/PlatformChoice.h"
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
     ServiceEndpoint::prepareInBackground();
     KorvanelSymbol::prepareInBackground();
     KorvanelSystemAppearance::prefetch();
+    KorvanelApplicationStyle::install();
 
     // SIGTERM (the session ending) and SIGINT quit through the event loop,
     // so the window's quit handlers run as on an ordinary quit.

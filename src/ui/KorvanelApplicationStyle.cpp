@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QMenu>
 #include <QImage>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QStyleOption>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -58,6 +62,36 @@ QColor readableOn(const QColor& wanted, const QColor& background)
 class KorvanelStyle : public QProxyStyle {
 public:
     KorvanelStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    // Fusion's toolbar extension arrows, read as Fusion reads them but with
+    // the PNG reader named: a picture read from a file without a named format
+    // is first offered to every image-format plugin, which loads them all
+    // (some 6 ms on the main thread) while the window's toolbar is built.
+    QIcon standardIcon(StandardPixmap pixmap, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const bool rightToLeft = (option ? option->direction : QGuiApplication::layoutDirection()) == Qt::RightToLeft;
+        QString name;
+        QList<int> sizes;
+        if (pixmap == SP_ToolBarHorizontalExtensionButton) {
+            name = rightToLeft ? QStringLiteral("toolbar-ext-h-rtl-%1.png") : QStringLiteral("toolbar-ext-h-%1.png");
+            sizes = {8, 16, 32};
+        } else if (pixmap == SP_ToolBarVerticalExtensionButton) {
+            name = QStringLiteral("toolbar-ext-v-%1.png");
+            sizes = {5, 10, 20};
+        } else {
+            return QProxyStyle::standardIcon(pixmap, option, widget);
+        }
+        QIcon icon;
+        for (const int size : sizes) {
+            QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/") + name.arg(size), "png");
+            reader.setAutoDetectImageFormat(false);
+            const QImage image = reader.read();
+            if (image.isNull())
+                return QProxyStyle::standardIcon(pixmap, option, widget);
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+        return icon;
+    }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override
@@ -302,6 +336,11 @@ QPalette KorvanelApplicationStyle::applicationPalette(const KorvanelEnvironment&
     setAll(p, QPalette::Link, accent);
     setAll(p, QPalette::LinkVisited, accent);
     return p;
+}
+
+void KorvanelApplicationStyle::install()
+{
+    ensureFusion();
 }
 
 void KorvanelApplicationStyle::apply(const KorvanelEnvironment& environment)

@@ -17,6 +17,10 @@ struct KorvanelEnvironment;
 
 class KorvanelApplicationStyle {
 public:
+    // Sets the Fusion style once, so that the widgets made after it are
+    // polished once, by it (main() calls it before the window is built).
+    static void install();
+
     // Sets the Fusion style once and the application palette for
     // `environment`; writes nothing when the palette is already the one wanted.
     static void apply(const KorvanelEnvironment& environment);

@@ -3,7 +3,6 @@
 #include "ui/KorvanelStyles.h"
 
 #include <QFontDatabase>
-#include <QImageReader>
 #include <QThreadPool>
 #include <QFontInfo>
 #include <QHash>
@@ -145,10 +144,6 @@ void KorvanelSymbol::prepareInBackground()
         (void)QFontDatabase::families();
         (void)family();
     });
-    // The first icon read from a file (the toolbar's extension button has
-    // one) probes every image-format plugin; they are loaded here instead,
-    // beside the fonts (the plugin loader is safe on any thread).
-    QThreadPool::globalInstance()->start([] { (void)QImageReader::supportedImageFormats(); });
 }
 
 bool KorvanelSymbol::isAvailable()

@@ -36,9 +36,8 @@ public:
     static void startFontconfig();
     // Loads the system's font list and the icon font on the thread pool
     // (the font database is safe on any thread), so the window's first
-    // text does not wait for them on the main thread, and the image-format
-    // plugins beside them, so the first icon read from a file does not load
-    // them there either. Call once, after the application object exists.
+    // text does not wait for them on the main thread. Call once, after the
+    // application object exists.
     static void prepareInBackground();
     // The icon font with icons `pixelSize` pixels high.
     static QFont font(qreal pixelSize);

@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionButton>
+#include <QIcon>
 #include <QImage>
 #include <QTest>
 #include <QThread>
@@ -425,6 +426,44 @@ private Q_SLOTS:
             return image;
         };
         QCOMPARE(drawn(*QApplication::style()), drawn(*fusion));
+    }
+
+    // The toolbar's extension arrows, which the application style reads
+    // itself, are Fusion's: every size Fusion has and sizes between them,
+    // enabled and disabled, right to left too, at one and two device pixels
+    // a point.
+    void toolbarExtensionArrowsAreFusions_data()
+    {
+        QTest::addColumn<int>("pixmap");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addColumn<qreal>("density");
+        QTest::newRow("horizontal") << int(QStyle::SP_ToolBarHorizontalExtensionButton) << Qt::LeftToRight << 1.0;
+        QTest::newRow("horizontal, right to left") << int(QStyle::SP_ToolBarHorizontalExtensionButton) << Qt::RightToLeft << 1.0;
+        QTest::newRow("horizontal 2x") << int(QStyle::SP_ToolBarHorizontalExtensionButton) << Qt::LeftToRight << 2.0;
+        QTest::newRow("vertical") << int(QStyle::SP_ToolBarVerticalExtensionButton) << Qt::LeftToRight << 1.0;
+        QTest::newRow("vertical 2x") << int(QStyle::SP_ToolBarVerticalExtensionButton) << Qt::LeftToRight << 2.0;
+    }
+    void toolbarExtensionArrowsAreFusions()
+    {
+        QFETCH(int, pixmap);
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(qreal, density);
+        KorvanelApplicationStyle::install();
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QStyleOption option;
+        option.direction = direction;
+        const auto which = QStyle::StandardPixmap(pixmap);
+        const QIcon ours = QApplication::style()->standardIcon(which, &option);
+        const QIcon theirs = fusion->standardIcon(which, &option);
+        QVERIFY(!ours.isNull());
+        QCOMPARE(ours.availableSizes(), theirs.availableSizes());
+        for (const int size : {5, 8, 10, 12, 16, 20, 24, 32, 48}) {
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+                const QImage drawn = ours.pixmap(QSize(size, size), density, mode).toImage();
+                QVERIFY2(drawn == theirs.pixmap(QSize(size, size), density, mode).toImage(),
+                         qPrintable(QStringLiteral("size %1, mode %2").arg(size).arg(int(mode))));
+            }
+        }
     }
 
     // A tall card, filled in bands, comes out as one rounded rectangle drawn

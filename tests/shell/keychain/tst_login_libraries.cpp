@@ -1,7 +1,9 @@
 // The process of the login window, built as main() builds it, has loaded
 // none of the engines: playback, video decoding, text recognition, the
 // tokenizer, HEIF pictures, ZIP archives, the accessibility bus and the web
-// views open their modules only when a feature first uses them.
+// views open their modules only when a feature first uses them. Nor has it
+// loaded Qt's image-format plugins, which the first picture of a format
+// that Qt does not read itself loads.
 
 #include "base/Clock.h"
 #include "base/SettingsStore.h"
@@ -12,6 +14,7 @@
 #include "shell/ContentView.h"
 #include "shell/KorvanelMainWindow.h"
 #include "support/MappedLibraries.h"
+#include "ui/KorvanelApplicationStyle.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -32,6 +35,7 @@ private Q_SLOTS:
         QVERIFY(tool.waitForFinished(30000));
         m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.json")));
         KorvanelLocalization::setSettingsStore(m_settings.get());
+        KorvanelApplicationStyle::install();
         m_model = std::make_unique<KorvanelModel>(*m_settings, Clock::system(), m_tokenStore, MiningPlatform::services());
         m_window = std::make_unique<KorvanelMainWindow>(*m_model, *m_settings);
         m_window->show();
@@ -58,6 +62,8 @@ private Q_SLOTS:
         QTest::newRow("libatspi") << QStringLiteral("libatspi.so");
         QTest::newRow("WebEngine") << QStringLiteral("libQt6WebEngineCore.so");
         QTest::newRow("the web views") << QStringLiteral("libkorvanel_web.so");
+        QTest::newRow("image formats: GIF") << QStringLiteral("libqgif.so");
+        QTest::newRow("image formats: JPEG") << QStringLiteral("libqjpeg.so");
         // Every engine's module but the token store's, which read the stored token.
         for (const char* engine : {"mpv", "av", "tesseract", "mecab", "heif", "zip", "atspi"})
             QTest::newRow(qPrintable(QStringLiteral("module %1").arg(QLatin1String(engine))))
