@@ -3,7 +3,6 @@
 #include "ui/KorvanelApplicationStyle.h"
 
 #include <QCoreApplication>
-#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -14,11 +13,6 @@
 #include <future>
 #include <memory>
 #include <optional>
-#include <utility>
-#include <vector>
-#include <QThreadPool>
-
-#include <future>
 #include <utility>
 #include <vector>
 
